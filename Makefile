@@ -1,0 +1,56 @@
+# Varnik: `make run` builds and starts the app, `make test` builds and runs every test.
+# Both install whatever this machine is missing first (scripts/setup).
+
+PRESET ?= dev
+JOBS ?= $(shell nproc)
+WEB := web
+HAVE_WEB := $(wildcard $(WEB)/package.json)
+XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
+
+.PHONY: all setup web web-check build test test-native run format clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+# The front end is built first: the executable embeds web/dist.
+web: setup
+ifneq ($(HAVE_WEB),)
+	npm --prefix $(WEB) run build
+endif
+
+web-check: setup
+ifneq ($(HAVE_WEB),)
+	npm --prefix $(WEB) run lint
+	npm --prefix $(WEB) run typecheck
+	npm --prefix $(WEB) run test
+endif
+
+build: web
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build)
+# with the end-to-end suite under Xvfb.
+test: web-check
+	$(MAKE) --no-print-directory build PRESET=ci
+	$(MAKE) --no-print-directory test-native PRESET=ci
+
+test-native:
+	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 \
+	  $(XVFB) ctest --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: starting Varnik under Xvfb (virtual display)."; \
+	  $(XVFB) build/$(PRESET)/src/main/varnik; \
+	else \
+	  build/$(PRESET)/src/main/varnik; \
+	fi
+
+format:
+	find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build $(WEB)/dist

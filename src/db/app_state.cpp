@@ -1,0 +1,1 @@
+#include "db/app_state.hpp"

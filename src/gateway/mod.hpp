@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "gateway/gateway_state.hpp"
+#include "platform/app.hpp"
+
+namespace varnik::gateway {
+
+// Builds the gateway's configuration and shared state and starts its tasks on the async
+// runtime without waiting for them. Called once by the set-up step on the main thread.
+std::shared_ptr<GatewayState> start_gateway(platform::App& app);
+
+}  // namespace varnik::gateway

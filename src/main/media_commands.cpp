@@ -1,0 +1,7 @@
+#include "main/command_list.hpp"
+
+namespace varnik::commands {
+
+void add_media_commands(platform::CommandTable& /*table*/) {}
+
+}  // namespace varnik::commands

@@ -1,0 +1,59 @@
+#include "main/run_app.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+#include "log/log.hpp"
+#include "main/command_list.hpp"
+#include "main/setup.hpp"
+#include "platform/app.hpp"
+#include "platform/gtk/gtk_app.hpp"
+#include "platform/plugins/registered_only.hpp"
+#include "runtime/runtime.hpp"
+
+namespace varnik::shell {
+namespace {
+
+platform::Config runtime_config() {
+  platform::Config config = platform::builtin_config();
+  // Tests and local runs point the program at a chat service of their own.
+  if (const char* api_base = std::getenv("VARNIK_API_BASE"); api_base && *api_base) {
+    config.api_base = api_base;
+  }
+  return config;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+  log::info(log::kShell, "开始启动应用...");
+
+  runtime::Runtime runtime;
+  auto table = std::make_shared<const platform::CommandTable>(commands::build_command_table());
+
+  platform::Builder builder;
+  builder.plugin(std::make_unique<platform::RegisteredOnlyPlugin>("updater"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("process"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("http"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("shell"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("dialog"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("fs"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("screenshots"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("single-instance"))
+      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("notification"));
+  builder.invoke_handler([table](platform::App& app, platform::Invocation invocation) {
+    return table->dispatch(app, std::move(invocation));
+  });
+  builder.setup(setup_app);
+
+  Result<int> code = platform::gtk::run(std::move(builder).take(), runtime_config(), runtime,
+                                        argc, argv);
+  runtime.shutdown();
+  if (!code) {
+    log::error(log::kShell, "error while running Varnik application: " + code.error());
+    return 1;
+  }
+  return *code;
+}
+
+}  // namespace varnik::shell

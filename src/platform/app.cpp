@@ -1,0 +1,59 @@
+#include "platform/app.hpp"
+
+#include <cstdlib>
+
+namespace varnik::platform {
+
+App::App(Config config, runtime::Runtime& runtime)
+    : config_(std::move(config)), runtime_(runtime) {}
+
+App::~App() = default;
+
+Result<std::filesystem::path> App::app_data_dir() const {
+  return default_app_data_dir(config_.identifier);
+}
+
+Plugin* App::plugin(std::string_view name) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+void App::dispatch(Invocation invocation) {
+  invocation.reply.set_drop_text(unknown_command_text(invocation.command));
+  if (invoke_handler_) {
+    // A handler that does not know the name returns false; the invocation it was given is
+    // gone by then and its reply has rejected with the drop text set above.
+    (void)invoke_handler_(*this, std::move(invocation));
+  }
+}
+
+Status App::start_parts(AppParts parts) {
+  plugins_ = std::move(parts.plugins);
+  invoke_handler_ = std::move(parts.invoke_handler);
+  for (const auto& plugin : plugins_) {
+    if (Status started = plugin->start(*this); !started) return started;
+  }
+  if (parts.setup) return parts.setup(*this);
+  return ok();
+}
+
+Result<std::filesystem::path> default_app_data_dir(std::string_view identifier) {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') {
+    return std::filesystem::path(data_home) / std::string(identifier);
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return std::filesystem::path(home) / ".local" / "share" / std::string(identifier);
+  }
+  return fail("no data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+}
+
+void Plugin::call(App& /*app*/, std::string_view operation, const nlohmann::json& /*args*/,
+                  std::string_view /*window_label*/, Reply reply) {
+  reply.reject(std::string(name()) + "." + std::string(operation) + " not supported");
+}
+
+}  // namespace varnik::platform

@@ -1,0 +1,188 @@
+#pragma once
+
+// The in-memory backend: the same App interface with no display. Windows, tray, clipboard,
+// dialogs, processes and notifications record what is done to them in one operation log and
+// answer from scripts, so tests can assert the exact order of operations and inject failures.
+// A thread of its own plays the main thread.
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/app.hpp"
+
+namespace varnik::platform::memory {
+
+struct EmittedEvent {
+  std::string target;  // a label, or "*" for every window
+  std::string event;
+  nlohmann::json payload;
+};
+
+struct PageAnswer {
+  bool ok = false;
+  nlohmann::json value;  // the result, or the error text as a string
+};
+
+class MemoryApp;
+
+class MemoryWindow final : public Window {
+ public:
+  MemoryWindow(MemoryApp& app, WindowConfig config);
+
+  const std::string& label() const override { return config_.label; }
+  const WindowConfig& config() const { return config_; }
+
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status center() override;
+  Status set_title(std::string_view title) override;
+  Status set_size(PhysicalSize size) override;
+  Status set_position(PhysicalPosition position) override;
+  Status start_dragging() override;
+  Status toggle_devtools() override;
+  Status close() override;
+  Status destroy() override;
+  Status eval(std::string_view script) override;
+
+  Result<bool> is_visible() const override;
+  Result<bool> is_focused() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_maximized() const override;
+  Result<bool> is_fullscreen() const override;
+  Result<double> scale_factor() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::optional<Monitor>> primary_monitor() const override;
+
+  void on_event(WindowEventHandler handler) override;
+
+  // Test-side state.
+  bool visible = false;
+  bool focused = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool destroyed = false;
+  double scale = 1.0;
+  std::optional<Monitor> monitor;
+  std::string title;
+  std::optional<PhysicalSize> size;
+  std::optional<PhysicalPosition> position;
+
+  // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented.
+  void raise(WindowEventKind kind);
+
+ private:
+  Status record(std::string_view op, std::string detail = {}) const;
+  MemoryApp& app_;
+  WindowConfig config_;
+  std::vector<WindowEventHandler> handlers_;
+};
+
+class MemoryApp final : public App {
+ public:
+  MemoryApp(Config config, runtime::Runtime& runtime, std::filesystem::path data_dir);
+  ~MemoryApp() override;
+
+  // Creates the configured windows (hidden) and starts the parts on the main thread; the
+  // set-up step's result.
+  Status start(AppParts parts);
+
+  // App
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  Result<std::shared_ptr<Window>> build_window(const WindowConfig& config) override;
+  TrayHost& tray() override;
+  Clipboard& clipboard() override;
+  Dialogs& dialogs() override;
+  Status emit_to(std::string_view label, std::string_view event,
+                 const nlohmann::json& payload) override;
+  Status emit_all(std::string_view event, const nlohmann::json& payload) override;
+  void post_main(std::function<void()> fn) override;
+  bool is_main_thread() const override;
+  void exit(int code) override;
+  Result<std::filesystem::path> app_data_dir() const override;
+  ProcessLauncher& processes() override;
+  Notifier& notifier() override;
+
+  // --- test side ---
+  // Runs fn on the main thread and waits for it.
+  template <class Fn>
+  auto run_on_main(Fn fn) -> std::invoke_result_t<Fn> {
+    using R = std::invoke_result_t<Fn>;
+    std::packaged_task<R()> task(std::move(fn));
+    auto future = task.get_future();
+    auto shared = std::make_shared<std::packaged_task<R()>>(std::move(task));
+    post_main([shared] { (*shared)(); });
+    return future.get();
+  }
+  // Calls a command as the page of window `label` would; the future holds the one answer.
+  std::future<PageAnswer> page_invoke(std::string label, std::string command,
+                                      nlohmann::json args = nlohmann::json::object());
+  // The same, waiting at most `timeout` for the answer (none on time-out).
+  std::optional<PageAnswer> page_invoke_wait(std::string label, std::string command,
+                                             nlohmann::json args = nlohmann::json::object(),
+                                             std::chrono::milliseconds timeout =
+                                                 std::chrono::seconds(10));
+  std::shared_ptr<MemoryWindow> memory_window(std::string_view label);
+
+  // Every operation, in order: "<label>.<op>[ <detail>]", "tray.<op>", "clipboard.<op>", ...
+  std::vector<std::string> operations() const;
+  void clear_operations();
+  std::vector<EmittedEvent> events() const;
+  std::optional<int> exit_code() const;
+  // Makes every later call of "<label>.<op>" (e.g. "main.hide", "tray.build", "emit.notify",
+  // "clipboard.set_image", "process.spawn") fail with `error`; an empty error clears it.
+  void set_failure(std::string operation, std::string error);
+  // The answer the next save dialogs give (none = cancelled).
+  void script_save_dialog(std::optional<std::filesystem::path> answer);
+  // Monitors; the first is the primary one.
+  void set_monitors(std::vector<Monitor> monitors);
+  std::vector<Monitor> monitors() const;
+
+  // Used by the fakes.
+  Status record(std::string operation) const;
+  std::optional<std::filesystem::path> next_save_answer();
+
+ private:
+  void main_loop();
+  friend class MemoryWindow;
+
+  std::filesystem::path data_dir_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread::id main_id_;
+  std::map<std::string, std::shared_ptr<MemoryWindow>, std::less<>> windows_;
+  mutable std::vector<std::string> operations_;
+  std::vector<EmittedEvent> events_;
+  std::map<std::string, std::string, std::less<>> failures_;
+  std::optional<int> exit_code_;
+  std::deque<std::optional<std::filesystem::path>> save_answers_;
+  std::vector<Monitor> monitors_;
+  std::unique_ptr<TrayHost> tray_;
+  std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<ProcessLauncher> processes_;
+  std::unique_ptr<Notifier> notifier_;
+  std::thread main_thread_;  // last: joins before the members above go
+};
+
+}  // namespace varnik::platform::memory

@@ -1,0 +1,31 @@
+#pragma once
+
+// A plug-in of the framework: a named set of operations that pages call as
+// "<plugin>:<operation>" once the calling window's capability grants it.
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/invocation.hpp"
+#include "runtime/result.hpp"
+
+namespace varnik::platform {
+
+class App;
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  // "updater", "process", "http", "shell", "dialog", "fs", "screenshots", "single-instance",
+  // "notification".
+  virtual std::string_view name() const = 0;
+  // Runs once on the main thread when the application starts, before the set-up step.
+  virtual Status start(App& /*app*/) { return ok(); }
+  // A page's call of one operation, already allowed by the capability. Runs on the main
+  // thread; it answers through `reply`, at once or later from any thread.
+  virtual void call(App& app, std::string_view operation, const nlohmann::json& args,
+                    std::string_view window_label, Reply reply);
+};
+
+}  // namespace varnik::platform

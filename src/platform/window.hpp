@@ -1,0 +1,75 @@
+#pragma once
+
+// A window by label with its web view. Every operation runs on the main thread; a task hops
+// there with `on_main` first. Operations report failure as values; callers decide whether a
+// failure matters.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/geometry.hpp"
+#include "runtime/result.hpp"
+
+namespace varnik::platform {
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Resized, Moved };
+
+class WindowEvent {
+ public:
+  explicit WindowEvent(WindowEventKind kind) : kind_(kind) {}
+  WindowEventKind kind() const { return kind_; }
+  // Only meaningful for CloseRequested: the window stays open.
+  void prevent_close() { close_prevented_ = true; }
+  bool close_prevented() const { return close_prevented_; }
+
+ private:
+  WindowEventKind kind_;
+  bool close_prevented_ = false;
+};
+
+using WindowEventHandler = std::function<void(WindowEvent&)>;
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status minimize() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status maximize() = 0;
+  virtual Status unmaximize() = 0;
+  virtual Status set_fullscreen(bool fullscreen) = 0;
+  virtual Status center() = 0;
+  virtual Status set_title(std::string_view title) = 0;
+  virtual Status set_size(PhysicalSize size) = 0;
+  virtual Status set_position(PhysicalPosition position) = 0;
+  virtual Status start_dragging() = 0;
+  virtual Status toggle_devtools() = 0;
+  // Asks to close: raises CloseRequested, and closes unless a handler prevents it.
+  virtual Status close() = 0;
+  // Closes at once; never raises CloseRequested.
+  virtual Status destroy() = 0;
+  // Runs a script in the window's page (fire and forget).
+  virtual Status eval(std::string_view script) = 0;
+
+  virtual Result<bool> is_visible() const = 0;
+  virtual Result<bool> is_focused() const = 0;
+  virtual Result<bool> is_minimized() const = 0;
+  virtual Result<bool> is_maximized() const = 0;
+  virtual Result<bool> is_fullscreen() const = 0;
+  virtual Result<double> scale_factor() const = 0;
+  virtual Result<std::optional<Monitor>> current_monitor() const = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() const = 0;
+
+  // Adds a handler of this window's events; handlers run on the main thread in the order
+  // they were added.
+  virtual void on_event(WindowEventHandler handler) = 0;
+};
+
+}  // namespace varnik::platform
