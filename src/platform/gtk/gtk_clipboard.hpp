@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/clipboard.hpp"
+
+namespace varnik::platform::gtk {
+
+std::unique_ptr<Clipboard> make_clipboard();
+
+}  // namespace varnik::platform::gtk
