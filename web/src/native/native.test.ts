@@ -1,0 +1,137 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { base64ToBytes, bytesToBase64 } from "./base64";
+import { headerValue, httpFetch } from "./http";
+import {
+  convertFileSrc,
+  currentWindow,
+  emit,
+  emitTo,
+  hasNativeBridge,
+  invoke,
+  listen,
+  plugin,
+  windowLabel,
+} from "./index";
+import { installMockNative, type MockNative } from "./mock";
+
+let mock: MockNative;
+let uninstall: () => void;
+
+beforeEach(() => {
+  ({ mock, uninstall } = installMockNative("main"));
+});
+afterEach(() => uninstall());
+
+describe("native bridge", () => {
+  it("reports the window label and the bridge", () => {
+    expect(hasNativeBridge()).toBe(true);
+    expect(windowLabel()).toBe("main");
+  });
+
+  it("resolves and rejects commands with the scripted answers", async () => {
+    mock.onInvoke("echo", (args) => args);
+    mock.onInvoke("fails", () => {
+      throw new Error("bad thing");
+    });
+    await expect(invoke("echo", { a: 1 })).resolves.toEqual({ a: 1 });
+    await expect(invoke("fails")).rejects.toBe("bad thing");
+    await expect(invoke("missing")).rejects.toBe("command missing not found");
+    expect(mock.callsOf("invoke").map((c) => c.cmd)).toEqual(["echo", "fails", "missing"]);
+  });
+
+  it("delivers events to listeners until they unlisten", () => {
+    const seen: unknown[] = [];
+    const unlisten = listen("ping", (e) => seen.push(e.payload));
+    mock.deliver("ping", 1);
+    emit("ping", 2);
+    emitTo("main", "ping", 3);
+    emitTo("login", "ping", 4);
+    unlisten();
+    mock.deliver("ping", 5);
+    expect(seen).toEqual([1, 2, 3]);
+    expect(mock.listenerCount("ping")).toBe(0);
+    expect(mock.callsOf("emit")).toEqual([
+      { kind: "emit", event: "ping", payload: 2 },
+      { kind: "emit", event: "ping", payload: 3, target: "main" },
+      { kind: "emit", event: "ping", payload: 4, target: "login" },
+    ]);
+  });
+
+  it("records window operations and answers queries", async () => {
+    mock.onWindow("is_maximized", () => true);
+    await currentWindow.show();
+    await currentWindow.setFullscreen(true);
+    await expect(currentWindow.isMaximized()).resolves.toBe(true);
+    expect(mock.callsOf("window")).toEqual([
+      { kind: "window", op: "show", args: {} },
+      { kind: "window", op: "set_fullscreen", args: { fullscreen: true } },
+      { kind: "window", op: "is_maximized", args: {} },
+    ]);
+  });
+
+  it("routes plug-in calls to the handlers registered per plug-in", async () => {
+    mock.onPlugin("notification", { is_permission_granted: () => true });
+    mock.onPlugin("notification", { request_permission: () => "granted" });
+    await expect(plugin("notification", "is_permission_granted")).resolves.toBe(true);
+    await expect(plugin("notification", "request_permission")).resolves.toBe("granted");
+    await expect(plugin("shell", "open")).rejects.toBe("shell.open not allowed on window main");
+  });
+
+  it("builds local-file URLs", () => {
+    expect(convertFileSrc("/data/chat/a b.png")).toBe(
+      "varnik-file://localhost/%2Fdata%2Fchat%2Fa%20b.png",
+    );
+  });
+});
+
+describe("http plug-in", () => {
+  it("sends bodies as base64 and decodes the answer", async () => {
+    mock.onPlugin("http", {
+      fetch: (args) => {
+        const req = args as { body: string };
+        return {
+          status: 201,
+          statusText: "Created",
+          url: "https://example.test/x",
+          headers: [["Content-Type", "text/plain"]],
+          body: req.body,
+        };
+      },
+    });
+    const answer = await httpFetch({
+      url: "https://example.test/x",
+      method: "POST",
+      headers: [["a", "b"]],
+      body: "héllo",
+      timeoutMs: 5000,
+    });
+    expect(new TextDecoder().decode(answer.body)).toBe("héllo");
+    expect(answer.status).toBe(201);
+    expect(headerValue(answer.headers, "content-type")).toBe("text/plain");
+    expect(mock.callsOf("plugin")[0]?.args).toEqual({
+      url: "https://example.test/x",
+      method: "POST",
+      headers: [["a", "b"]],
+      body: bytesToBase64(new TextEncoder().encode("héllo")),
+      timeoutMs: 5000,
+    });
+  });
+
+  it("sends a null body when there is none", async () => {
+    mock.onPlugin("http", {
+      fetch: () => ({ status: 204, statusText: "", url: "u", headers: [], body: "" }),
+    });
+    const answer = await httpFetch({ url: "u", method: "GET" });
+    expect(answer.body).toHaveLength(0);
+    expect(mock.callsOf("plugin")[0]?.args).toMatchObject({ body: null, headers: [] });
+  });
+
+  it.each([[[]], [[0]], [[255, 0, 1]], [Array.from({ length: 40000 }, (_, i) => i & 255)]])(
+    "base64 round trip %#",
+    (bytes) => {
+      const data = Uint8Array.from(bytes);
+      expect(Buffer.from(base64ToBytes(bytesToBase64(data))).equals(data)).toBe(true);
+      expect(bytesToBase64(data)).toBe(Buffer.from(data).toString("base64"));
+    },
+  );
+});
