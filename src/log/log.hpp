@@ -27,7 +27,8 @@ std::string format_line(std::string_view tag, std::string_view message,
 
 // Writes one whole line to standard output (info) or standard error (error); lines written
 // from different threads never interleave.
-void info(std::string_view tag, std::string_view message, std::initializer_list<Detail> details = {});
+void info(std::string_view tag, std::string_view message,
+          std::initializer_list<Detail> details = {});
 void error(std::string_view tag, std::string_view message,
            std::initializer_list<Detail> details = {});
 

@@ -46,8 +46,8 @@ int run_app(int argc, char** argv) {
   });
   builder.setup(setup_app);
 
-  Result<int> code = platform::gtk::run(std::move(builder).take(), runtime_config(), runtime,
-                                        argc, argv);
+  Result<int> code =
+      platform::gtk::run(std::move(builder).take(), runtime_config(), runtime, argc, argv);
   runtime.shutdown();
   if (!code) {
     log::error(log::kShell, "error while running Varnik application: " + code.error());

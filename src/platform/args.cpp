@@ -56,8 +56,8 @@ std::string describe(const json& value) {
     case json::value_t::number_float:
       return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case json::value_t::string:
-      return "string " + json(value.get<std::string>()).dump(-1, ' ', false,
-                                                              json::error_handler_t::replace);
+      return "string " +
+             json(value.get<std::string>()).dump(-1, ' ', false, json::error_handler_t::replace);
     case json::value_t::array:
       return "sequence";
     case json::value_t::object:
@@ -80,12 +80,18 @@ Result<std::string> read_string(const json& value) {
   return value.get<std::string>();
 }
 
-Result<std::int32_t> read_i32(const json& value) { return read_integer<std::int32_t>(value, "i32"); }
+Result<std::int32_t> read_i32(const json& value) {
+  return read_integer<std::int32_t>(value, "i32");
+}
 Result<std::uint32_t> read_u32(const json& value) {
   return read_integer<std::uint32_t>(value, "u32");
 }
-Result<std::int64_t> read_i64(const json& value) { return read_integer<std::int64_t>(value, "i64"); }
-Result<std::uint8_t> read_u8(const json& value) { return read_integer<std::uint8_t>(value, "u8"); }
+Result<std::int64_t> read_i64(const json& value) {
+  return read_integer<std::int64_t>(value, "i64");
+}
+Result<std::uint8_t> read_u8(const json& value) {
+  return read_integer<std::uint8_t>(value, "u8");
+}
 
 Result<double> read_f64(const json& value) {
   if (!value.is_number()) return invalid_type(value, "f64");
@@ -106,8 +112,7 @@ Result<RecordFields> RecordFields::open(const json& value, std::string_view reco
                               value.size(), record_name, field_count));
     }
     if (value.size() > field_count) {
-      return fail(fmt::format("invalid length {}, expected fewer elements in array",
-                              value.size()));
+      return fail(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
     }
     return RecordFields(value, true);
   }

@@ -56,6 +56,8 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
-Runs CommandTable::runs(std::string_view name) const { return entries_.find(name)->second.runs; }
+Runs CommandTable::runs(std::string_view name) const {
+  return entries_.find(name)->second.runs;
+}
 
 }  // namespace varnik::platform

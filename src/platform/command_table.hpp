@@ -110,9 +110,9 @@ Result<T> read_argument(const nlohmann::json& args, std::string_view key,
 
 // Reads all arguments in declaration order into a tuple; stops at the first failure.
 template <class... Args, std::size_t... I>
-Result<std::tuple<Args...>> read_arguments(const nlohmann::json& args,
-                                           const std::array<std::string_view, sizeof...(Args)>& keys,
-                                           std::string_view command, std::index_sequence<I...>) {
+Result<std::tuple<Args...>> read_arguments(
+    const nlohmann::json& args, const std::array<std::string_view, sizeof...(Args)>& keys,
+    [[maybe_unused]] std::string_view command, std::index_sequence<I...>) {
   std::string error;
   std::tuple<std::optional<Args>...> slots;
   const bool all = ([&]() -> bool {
@@ -161,12 +161,11 @@ class CommandTable {
       auto prepared = prepare<Injected, Args...>(app, inv, name, keys);
       if (!prepared) return inv.reply.reject(prepared.error());
       auto reply = std::make_shared<Reply>(std::move(inv.reply));
-      asio::co_spawn(
-          app.runtime().executor(),
-          run_task(fn, std::move(prepared).value(), reply, name),
-          [name](std::exception_ptr error) {
-            if (error) log::error(log::kShell, "命令任务异常结束", {{"command", name}});
-          });
+      asio::co_spawn(app.runtime().executor(),
+                     run_task(fn, std::move(prepared).value(), reply, name),
+                     [name](std::exception_ptr error) {
+                       if (error) log::error(log::kShell, "命令任务异常结束", {{"command", name}});
+                     });
     });
   }
 
@@ -194,8 +193,8 @@ class CommandTable {
     if (detail::Injector<Injected>::missing(injected)) {
       return fail(state_missing_text(detail::Injector<Injected>::key, name));
     }
-    auto arguments = detail::read_arguments<Args...>(inv.args, keys, name,
-                                                     std::index_sequence_for<Args...>());
+    auto arguments =
+        detail::read_arguments<Args...>(inv.args, keys, name, std::index_sequence_for<Args...>());
     if (!arguments) return std::move(arguments).take_error();
     return std::tuple_cat(std::move(injected), std::move(arguments).value());
   }

@@ -57,15 +57,32 @@ Capability main_capability() {
   c.description = "Main window capabilities";
   c.windows = {"main", "login", "notify", "live"};
   c.permissions = {
-      "event:listen",       "event:unlisten",         "event:emit",
-      "event:emit_to",      "window:close",           "window:minimize",
-      "window:maximize",    "window:unmaximize",      "window:show",
-      "window:hide",        "window:start_dragging",  "window:is_maximized",
-      "window:set_focus",   "window:unminimize",      "window:set_fullscreen",
-      "window:is_fullscreen", "webview:toggle_devtools", "notification:is_permission_granted",
-      "notification:request_permission", "notification:notify", "http:fetch",
-      "updater:check",      "updater:download_and_install", "process:relaunch",
-      "dialog:save",        "fs:write_file",
+      "event:listen",
+      "event:unlisten",
+      "event:emit",
+      "event:emit_to",
+      "window:close",
+      "window:minimize",
+      "window:maximize",
+      "window:unmaximize",
+      "window:show",
+      "window:hide",
+      "window:start_dragging",
+      "window:is_maximized",
+      "window:set_focus",
+      "window:unminimize",
+      "window:set_fullscreen",
+      "window:is_fullscreen",
+      "webview:toggle_devtools",
+      "notification:is_permission_granted",
+      "notification:request_permission",
+      "notification:notify",
+      "http:fetch",
+      "updater:check",
+      "updater:download_and_install",
+      "process:relaunch",
+      "dialog:save",
+      "fs:write_file",
   };
   c.http_scope = {"http://*", "https://*"};
   return c;
@@ -84,20 +101,21 @@ Config builtin_config() {
       "https://update.varnik.invalid/v1/common/updater/{{target}}/{{current_version}}";
   // The release signing key's public half (minisign); updates signed with anything else are
   // refused.
-  config.updater.public_key = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMzZGRjg4NTFBQTAyMDQ5NwpSV1NYQkFLcVVZai9OdnlBQkY1U3R4b3B5dy9JNGI2V2p0SlBsZ0xGalQvd0pOTmkvR240NU9aZwo=";
+  config.updater.public_key =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMzZGRjg4NTFBQTAyMDQ5NwpSV1NYQkFLcVVZai9O"
+      "dnlBQkY1U3R4b3B5dy9JNGI2V2p0SlBsZ0xGalQvd0pOTmkvR240NU9aZwo=";
   config.api_base = "https://api.varnik.invalid/v1/";
   return config;
 }
 
 bool is_granted(const Config& config, std::string_view window_label, std::string_view permission) {
-  return std::any_of(config.capabilities.begin(), config.capabilities.end(),
-                     [&](const Capability& c) {
-                       const bool covers =
-                           std::find(c.windows.begin(), c.windows.end(), window_label) !=
-                           c.windows.end();
-                       return covers && std::find(c.permissions.begin(), c.permissions.end(),
-                                                  permission) != c.permissions.end();
-                     });
+  return std::any_of(
+      config.capabilities.begin(), config.capabilities.end(), [&](const Capability& c) {
+        const bool covers =
+            std::find(c.windows.begin(), c.windows.end(), window_label) != c.windows.end();
+        return covers && std::find(c.permissions.begin(), c.permissions.end(), permission) !=
+                             c.permissions.end();
+      });
 }
 
 }  // namespace varnik::platform

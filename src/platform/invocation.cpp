@@ -23,9 +23,13 @@ Reply::~Reply() {
   if (sink_) answer(false, drop_text_);
 }
 
-void Reply::resolve(nlohmann::json value) { answer(true, std::move(value)); }
+void Reply::resolve(nlohmann::json value) {
+  answer(true, std::move(value));
+}
 
-void Reply::reject(std::string message) { answer(false, std::move(message)); }
+void Reply::reject(std::string message) {
+  answer(false, std::move(message));
+}
 
 void Reply::answer(bool ok, nlohmann::json value) {
   Sink sink = std::exchange(sink_, nullptr);

@@ -10,6 +10,8 @@ class NoClipboard final : public Clipboard {
 
 }  // namespace
 
-std::unique_ptr<Clipboard> make_clipboard() { return std::make_unique<NoClipboard>(); }
+std::unique_ptr<Clipboard> make_clipboard() {
+  return std::make_unique<NoClipboard>();
+}
 
 }  // namespace varnik::platform::gtk

@@ -12,6 +12,8 @@ class NoDialogs final : public Dialogs {
 
 }  // namespace
 
-std::unique_ptr<Dialogs> make_dialogs() { return std::make_unique<NoDialogs>(); }
+std::unique_ptr<Dialogs> make_dialogs() {
+  return std::make_unique<NoDialogs>();
+}
 
 }  // namespace varnik::platform::gtk

@@ -12,6 +12,8 @@ class NoNotifier final : public Notifier {
 
 }  // namespace
 
-std::unique_ptr<Notifier> make_notifier() { return std::make_unique<NoNotifier>(); }
+std::unique_ptr<Notifier> make_notifier() {
+  return std::make_unique<NoNotifier>();
+}
 
 }  // namespace varnik::platform::gtk

@@ -13,6 +13,8 @@ class NoTray final : public TrayHost {
 
 }  // namespace
 
-std::unique_ptr<TrayHost> make_tray() { return std::make_unique<NoTray>(); }
+std::unique_ptr<TrayHost> make_tray() {
+  return std::make_unique<NoTray>();
+}
 
 }  // namespace varnik::platform::gtk

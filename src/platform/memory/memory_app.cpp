@@ -5,7 +5,9 @@
 namespace varnik::platform::memory {
 namespace {
 
-std::string bool_text(bool value) { return value ? "true" : "false"; }
+std::string bool_text(bool value) {
+  return value ? "true" : "false";
+}
 
 class MemoryTrayIcon final : public TrayIcon {
  public:
@@ -160,7 +162,9 @@ Status MemoryWindow::set_fullscreen(bool value) {
   fullscreen = value;
   return ok();
 }
-Status MemoryWindow::center() { return record("center"); }
+Status MemoryWindow::center() {
+  return record("center");
+}
 Status MemoryWindow::set_title(std::string_view value) {
   if (Status s = record("set_title", std::string(value)); !s) return s;
   title = value;
@@ -176,8 +180,12 @@ Status MemoryWindow::set_position(PhysicalPosition value) {
   position = value;
   return ok();
 }
-Status MemoryWindow::start_dragging() { return record("start_dragging"); }
-Status MemoryWindow::toggle_devtools() { return record("toggle_devtools"); }
+Status MemoryWindow::start_dragging() {
+  return record("start_dragging");
+}
+Status MemoryWindow::toggle_devtools() {
+  return record("toggle_devtools");
+}
 Status MemoryWindow::close() {
   if (Status s = record("close"); !s) return s;
   raise(WindowEventKind::CloseRequested);
@@ -196,7 +204,9 @@ Status MemoryWindow::destroy() {
   for (const auto& handler : handlers_) handler(event);
   return ok();
 }
-Status MemoryWindow::eval(std::string_view script) { return record("eval", std::string(script)); }
+Status MemoryWindow::eval(std::string_view script) {
+  return record("eval", std::string(script));
+}
 
 Result<bool> MemoryWindow::is_visible() const {
   if (Status s = record("is_visible"); !s) return s.take_error();
@@ -232,7 +242,9 @@ Result<std::optional<Monitor>> MemoryWindow::primary_monitor() const {
   return all.empty() ? std::optional<Monitor>() : std::optional<Monitor>(all.front());
 }
 
-void MemoryWindow::on_event(WindowEventHandler handler) { handlers_.push_back(std::move(handler)); }
+void MemoryWindow::on_event(WindowEventHandler handler) {
+  handlers_.push_back(std::move(handler));
+}
 
 void MemoryWindow::raise(WindowEventKind kind) {
   WindowEvent event(kind);
@@ -313,11 +325,21 @@ Result<std::shared_ptr<Window>> MemoryApp::build_window(const WindowConfig& conf
   return std::shared_ptr<Window>(window);
 }
 
-TrayHost& MemoryApp::tray() { return *tray_; }
-Clipboard& MemoryApp::clipboard() { return *clipboard_; }
-Dialogs& MemoryApp::dialogs() { return *dialogs_; }
-ProcessLauncher& MemoryApp::processes() { return *processes_; }
-Notifier& MemoryApp::notifier() { return *notifier_; }
+TrayHost& MemoryApp::tray() {
+  return *tray_;
+}
+Clipboard& MemoryApp::clipboard() {
+  return *clipboard_;
+}
+Dialogs& MemoryApp::dialogs() {
+  return *dialogs_;
+}
+ProcessLauncher& MemoryApp::processes() {
+  return *processes_;
+}
+Notifier& MemoryApp::notifier() {
+  return *notifier_;
+}
 
 Status MemoryApp::emit_to(std::string_view label, std::string_view event,
                           const nlohmann::json& payload) {

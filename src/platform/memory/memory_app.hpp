@@ -136,10 +136,9 @@ class MemoryApp final : public App {
   std::future<PageAnswer> page_invoke(std::string label, std::string command,
                                       nlohmann::json args = nlohmann::json::object());
   // The same, waiting at most `timeout` for the answer (none on time-out).
-  std::optional<PageAnswer> page_invoke_wait(std::string label, std::string command,
-                                             nlohmann::json args = nlohmann::json::object(),
-                                             std::chrono::milliseconds timeout =
-                                                 std::chrono::seconds(10));
+  std::optional<PageAnswer> page_invoke_wait(
+      std::string label, std::string command, nlohmann::json args = nlohmann::json::object(),
+      std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::shared_ptr<MemoryWindow> memory_window(std::string_view label);
 
   // Every operation, in order: "<label>.<op>[ <detail>]", "tray.<op>", "clipboard.<op>", ...
