@@ -1,0 +1,161 @@
+#pragma once
+
+// A broadcast channel: every value sent reaches every receiver subscribed at that moment. The
+// channel keeps the last `capacity` values; a receiver that falls further behind is told how
+// many it missed and goes on with the oldest value still kept. `receiver_count` is the number
+// of live receivers; sending with none fails and keeps nothing. After `close`, receivers get
+// what is left and then a closed notice.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runtime/result.hpp"
+#include "runtime/waiter.hpp"
+
+namespace varnik::runtime {
+
+struct Lagged {
+  std::uint64_t skipped = 0;
+};
+struct ChannelClosed {};
+
+template <class T>
+using BroadcastItem = std::variant<T, Lagged, ChannelClosed>;
+
+namespace detail {
+template <class T>
+struct BroadcastCore {
+  explicit BroadcastCore(std::size_t cap) : capacity(std::max<std::size_t>(cap, 1)) {}
+  std::mutex mutex;
+  const std::size_t capacity;
+  std::deque<T> ring;          // the kept values, oldest first
+  std::uint64_t head_seq = 0;  // sequence number of ring.front()
+  std::uint64_t next_seq = 0;  // sequence number of the next value sent
+  std::size_t receivers = 0;
+  bool closed = false;
+  std::vector<std::shared_ptr<Waiter>> waiting;
+
+  void wake_all() {
+    for (auto& waiter : waiting) {
+      if (auto parked = waiter->finish()) parked->complete(true);
+    }
+    waiting.clear();
+  }
+};
+}  // namespace detail
+
+template <class T>
+class BroadcastReceiver {
+ public:
+  BroadcastReceiver() = default;
+  BroadcastReceiver(std::shared_ptr<detail::BroadcastCore<T>> core, std::uint64_t next)
+      : core_(std::move(core)), next_(next) {}
+  BroadcastReceiver(BroadcastReceiver&& other) noexcept
+      : core_(std::move(other.core_)), next_(other.next_) {}
+  BroadcastReceiver& operator=(BroadcastReceiver&& other) noexcept {
+    if (this != &other) {
+      drop();
+      core_ = std::move(other.core_);
+      next_ = other.next_;
+    }
+    return *this;
+  }
+  ~BroadcastReceiver() { drop(); }
+
+  // The next value, a lag notice, or closed (also when the wait is cancelled).
+  asio::awaitable<BroadcastItem<T>> receive() {
+    if (!core_) co_return ChannelClosed{};
+    auto* core = core_.get();
+    for (;;) {
+      std::optional<BroadcastItem<T>> out;
+      auto waiter = std::make_shared<detail::Waiter>();
+      auto enlist = [&] {
+        if (next_ < core->head_seq) {
+          out.emplace(Lagged{core->head_seq - next_});
+          next_ = core->head_seq;
+          return false;
+        }
+        if (next_ < core->next_seq) {
+          out.emplace(std::in_place_index<0>, core->ring[next_ - core->head_seq]);
+          ++next_;
+          return false;
+        }
+        if (core->closed) {
+          out.emplace(ChannelClosed{});
+          return false;
+        }
+        core->waiting.push_back(waiter);
+        return true;
+      };
+      auto delist = [core = core_, waiter] {
+        auto& list = core->waiting;
+        list.erase(std::remove(list.begin(), list.end(), waiter), list.end());
+      };
+      const bool woken = co_await detail::park(core_, waiter, enlist, delist);
+      if (out) co_return std::move(*out);
+      if (!woken) co_return ChannelClosed{};
+    }
+  }
+
+ private:
+  void drop() {
+    if (!core_) return;
+    const std::scoped_lock lock(core_->mutex);
+    --core_->receivers;
+    core_.reset();
+  }
+  std::shared_ptr<detail::BroadcastCore<T>> core_;
+  std::uint64_t next_ = 0;
+};
+
+template <class T>
+class Broadcast {
+ public:
+  explicit Broadcast(std::size_t capacity)
+      : core_(std::make_shared<detail::BroadcastCore<T>>(capacity)) {}
+
+  // Sends to every receiver; the number reached, or "channel closed" when there is none.
+  Result<std::size_t> send(T value) {
+    const std::scoped_lock lock(core_->mutex);
+    if (core_->receivers == 0 || core_->closed) return fail("channel closed");
+    core_->ring.push_back(std::move(value));
+    ++core_->next_seq;
+    if (core_->ring.size() > core_->capacity) {
+      core_->ring.pop_front();
+      ++core_->head_seq;
+    }
+    core_->wake_all();
+    return core_->receivers;
+  }
+
+  // A new receiver that sees the values sent from now on.
+  BroadcastReceiver<T> subscribe() {
+    const std::scoped_lock lock(core_->mutex);
+    ++core_->receivers;
+    return BroadcastReceiver<T>(core_, core_->next_seq);
+  }
+
+  std::size_t receiver_count() const {
+    const std::scoped_lock lock(core_->mutex);
+    return core_->receivers;
+  }
+
+  void close() {
+    const std::scoped_lock lock(core_->mutex);
+    core_->closed = true;
+    core_->wake_all();
+  }
+
+ private:
+  std::shared_ptr<detail::BroadcastCore<T>> core_;
+};
+
+}  // namespace varnik::runtime
