@@ -1,5 +1,6 @@
 #include "image_cache/bmp_decoder.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -128,6 +129,10 @@ Result<Palette> read_palette(Bytes d, const Header& h) {
   Palette palette;
   std::size_t count = h.colours_used != 0 ? h.colours_used : (std::size_t{1} << h.bpp);
   if (count > 256) count = 256;
+  // Writers that leave the count at zero often store fewer entries than the depth allows.
+  if (h.data_offset > h.palette_offset) {
+    count = std::min(count, (h.data_offset - h.palette_offset) / h.palette_entry);
+  }
   const std::size_t end = h.palette_offset + count * h.palette_entry;
   if (end > d.size()) return fail("file too short for its palette");
   palette.rgb.reserve(count * 3);
