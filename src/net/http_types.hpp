@@ -1,0 +1,63 @@
+#pragma once
+
+// One HTTP exchange as the client sees it: the request to send and the final response.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/url.hpp"
+
+namespace varnik::net {
+
+struct Header {
+  std::string name;
+  std::string value;
+  bool operator==(const Header&) const = default;
+};
+
+// The largest response body the client reads into memory.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{256} << 20;
+// Redirects followed in a row; one more fails the exchange.
+inline constexpr std::size_t kMaxRedirects = 10;
+// The login token's header name.
+inline constexpr std::string_view kTokenHeader = "token";
+
+struct HttpRequest {
+  std::string method = "GET";  // an HTTP method token, sent as written
+  std::string url;
+  std::vector<Header> headers;  // appended in order; none replaces another
+  std::optional<std::string> body;
+  // A bound on the whole exchange, body included; none waits as long as the server takes.
+  std::optional<std::chrono::milliseconds> timeout;
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+  // When set, the `token` header goes only to requests of this origin: it is left out when the
+  // URL has another origin and dropped for good once a redirect leaves it.
+  std::optional<Origin> token_origin;
+};
+
+struct HttpResponse {
+  std::uint16_t status = 0;
+  std::string url;  // after redirects
+  std::vector<Header> headers;
+  std::string body;
+
+  // The first header of this name (any letter case).
+  std::optional<std::string> header(std::string_view name) const;
+  // The body decoded to text by its Content-Type charset and byte-order mark.
+  std::string text() const;
+};
+
+// The standard reason phrase of a status code ("OK", "Not Found"), empty for unknown codes.
+std::string_view reason_phrase(std::uint16_t status);
+
+// A header name is an HTTP token; a value has no control character but tab (and no DEL).
+bool is_valid_header_name(std::string_view name);
+bool is_valid_header_value(std::string_view value);
+bool equals_ignore_case(std::string_view a, std::string_view b);
+
+}  // namespace varnik::net
