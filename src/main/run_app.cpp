@@ -9,6 +9,7 @@
 #include "platform/app.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/plugins/registered_only.hpp"
+#include "platform/plugins/single_instance.hpp"
 #include "runtime/runtime.hpp"
 
 namespace varnik::shell {
@@ -39,7 +40,7 @@ int run_app(int argc, char** argv) {
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("dialog"))
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("fs"))
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("screenshots"))
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("single-instance"))
+      .plugin(std::make_unique<platform::SingleInstancePlugin>(on_second_instance))
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("notification"));
   builder.invoke_handler([table](platform::App& app, platform::Invocation invocation) {
     return table->dispatch(app, std::move(invocation));

@@ -39,6 +39,10 @@ Status App::start_parts(AppParts parts) {
   return ok();
 }
 
+void App::release_plugins() {
+  plugins_.clear();
+}
+
 Result<std::filesystem::path> default_app_data_dir(std::string_view identifier) {
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home != nullptr && data_home[0] == '/') {

@@ -103,6 +103,9 @@ class App {
  protected:
   // Installs the parts, starts the plug-ins and runs the set-up step (main thread).
   Status start_parts(AppParts parts);
+  // Destroys the plug-ins (their threads stop); backends call it first in their destructor,
+  // while their own members still stand.
+  void release_plugins();
 
  private:
   Config config_;

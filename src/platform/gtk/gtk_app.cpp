@@ -1,9 +1,76 @@
 #include "platform/gtk/gtk_app.hpp"
 
-namespace varnik::platform::gtk {
+#include <gtk/gtk.h>
 
-Result<int> run(AppParts, Config, runtime::Runtime&, int, char**) {
-  return fail("the GTK backend is not built yet");
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "log/log.hpp"
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/plugins/single_instance.hpp"
+
+namespace varnik::platform::gtk {
+namespace {
+
+constexpr std::string_view kAutomationSwitch = "--automation";
+
+std::string working_folder() {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  return error ? std::string() : cwd.string();
+}
+
+// Lets the single-instance plug-in claim the instance; false when this launch was handed over
+// to the running one.
+bool claim_instance(AppParts& parts, const Config& config,
+                    const std::optional<std::filesystem::path>& data_dir,
+                    const std::vector<std::string>& args) {
+  for (const auto& plugin : parts.plugins) {
+    auto* single = dynamic_cast<SingleInstancePlugin*>(plugin.get());
+    if (single == nullptr || !data_dir) continue;
+    Result<std::filesystem::path> runtime_dir = instance_runtime_dir(config.identifier);
+    if (!runtime_dir) {
+      log::error(log::kShell, "单实例检查失败", {{"error", runtime_dir.error()}});
+      return true;
+    }
+    Result<bool> first =
+        single->claim(*runtime_dir, config.identifier, *data_dir, args, working_folder());
+    if (!first) {
+      log::error(log::kShell, "单实例检查失败", {{"error", first.error()}});
+      return true;
+    }
+    return *first;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const bool automation = std::find(args.begin(), args.end(), kAutomationSwitch) != args.end();
+
+  Result<std::filesystem::path> data_dir_result = default_app_data_dir(config.identifier);
+  std::optional<std::filesystem::path> data_dir;
+  if (data_dir_result) data_dir = *data_dir_result;
+
+  if (!claim_instance(parts, config, data_dir, args)) return 0;
+
+  if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
+
+  auto app = std::make_unique<GtkApp>(std::move(config), runtime, automation, data_dir);
+  Status started = app->start(std::move(parts));
+  int code = 1;
+  if (started) code = app->run_loop();
+  // Nothing may reach the app from the runtime once it is gone.
+  runtime.shutdown();
+  app.reset();
+  if (!started) return started.take_error();
+  return code;
 }
 
 }  // namespace varnik::platform::gtk

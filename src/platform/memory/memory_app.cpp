@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/page_bridge.hpp"
+
 namespace varnik::platform::memory {
 namespace {
 
@@ -205,7 +207,10 @@ Status MemoryWindow::destroy() {
   return ok();
 }
 Status MemoryWindow::eval(std::string_view script) {
-  return record("eval", std::string(script));
+  if (Status s = record("eval", std::string(script)); !s) return s;
+  const std::scoped_lock lock(app_.mutex_);
+  scripts.emplace_back(script);
+  return ok();
 }
 
 Result<bool> MemoryWindow::is_visible() const {
@@ -271,6 +276,8 @@ MemoryApp::MemoryApp(Config config, runtime::Runtime& runtime, std::filesystem::
 }
 
 MemoryApp::~MemoryApp() {
+  // Plug-in threads may post to this app; they stop while it still stands.
+  release_plugins();
   {
     const std::scoped_lock lock(mutex_);
     stopping_ = true;
@@ -394,6 +401,23 @@ std::future<PageAnswer> MemoryApp::page_invoke(std::string label, std::string co
     dispatch(Invocation{std::move(command), std::move(args), std::move(label), std::move(reply)});
   });
   return future;
+}
+
+void MemoryApp::page_message(std::string label, std::string text) {
+  post_main([this, label = std::move(label), text = std::move(text)] {
+    handle_page_message(*this, memory_window(label), text);
+  });
+}
+
+std::vector<std::string> MemoryApp::page_scripts(std::string_view label) const {
+  const std::scoped_lock lock(mutex_);
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? std::vector<std::string>() : it->second->scripts;
+}
+
+void MemoryApp::drain_main() {
+  // Answers of the page bridge hop once more to the main thread; two rounds cover them.
+  for (int round = 0; round < 2; ++round) run_on_main([] {});
 }
 
 std::optional<PageAnswer> MemoryApp::page_invoke_wait(std::string label, std::string command,

@@ -85,6 +85,8 @@ class MemoryWindow final : public Window {
   std::string title;
   std::optional<PhysicalSize> size;
   std::optional<PhysicalPosition> position;
+  // Every script run in the page (answers and events of the page bridge among them).
+  std::vector<std::string> scripts;
 
   // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented.
   void raise(WindowEventKind kind);
@@ -140,6 +142,13 @@ class MemoryApp final : public App {
       std::string label, std::string command, nlohmann::json args = nlohmann::json::object(),
       std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::shared_ptr<MemoryWindow> memory_window(std::string_view label);
+  // Posts `text` as the page of window `label` would through the page bridge (handled on the
+  // main thread, like the real backend's message handler).
+  void page_message(std::string label, std::string text);
+  // Waits until every job posted to the main thread so far has run.
+  void drain_main();
+  // The scripts run so far in the page of window `label`.
+  std::vector<std::string> page_scripts(std::string_view label) const;
 
   // Every operation, in order: "<label>.<op>[ <detail>]", "tray.<op>", "clipboard.<op>", ...
   std::vector<std::string> operations() const;

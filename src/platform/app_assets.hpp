@@ -1,0 +1,31 @@
+#pragma once
+
+// The `varnik://app/…` scheme: the embedded front end with its MIME types and the page's
+// Content-Security-Policy.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/embedded_text.hpp"
+
+namespace varnik::platform {
+
+inline constexpr std::string_view kAppScheme = "varnik";
+inline constexpr std::string_view kAppHost = "app";
+inline constexpr std::string_view kLocalFileScheme = "varnik-file";
+
+// The application URL of a page such as "index.html" or "index.html#/login".
+std::string app_url(std::string_view page);
+
+// The embedded file for a request path ("/" is "/index.html"); none when there is none.
+std::optional<embedded::File> find_app_file(std::string_view path);
+
+// The MIME type for a file name by its extension; "application/octet-stream" when unknown.
+std::string_view mime_type_of(std::string_view path);
+
+// The policy every page of the app is served with: scripts only from the app itself (plus
+// WebAssembly compilation), connections to the chat service, media from the app, the
+// local-file scheme, data:, blob: and the web.
+std::string_view content_security_policy();
+
+}  // namespace varnik::platform

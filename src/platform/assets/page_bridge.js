@@ -1,0 +1,101 @@
+// window.__VARNIK__: the page side of the platform layer, injected before the page's own
+// scripts. The label mark below is replaced by the window's label as a JSON string.
+(function () {
+  "use strict";
+  if (window.__VARNIK__) return;
+  const label = __VARNIK_LABEL__;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varnik;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+
+  function post(message) {
+    if (!handler) throw new Error("the native bridge is not available");
+    handler.postMessage(JSON.stringify(message));
+  }
+
+  function request(message) {
+    return new Promise(function (resolve, reject) {
+      const id = nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      message.id = id;
+      try {
+        post(message);
+      } catch (error) {
+        pending.delete(id);
+        reject(String(error && error.message ? error.message : error));
+      }
+    });
+  }
+
+  function argsOf(args) {
+    return args === undefined || args === null ? {} : args;
+  }
+
+  function payloadOf(payload) {
+    return payload === undefined ? null : payload;
+  }
+
+  const bridge = {
+    label: label,
+    invoke: function (cmd, args) {
+      return request({ kind: "invoke", cmd: String(cmd), args: argsOf(args) });
+    },
+    listen: function (event, callback) {
+      const name = String(event);
+      let set = listeners.get(name);
+      if (!set) {
+        set = new Set();
+        listeners.set(name, set);
+      }
+      const entry = { callback: callback };
+      set.add(entry);
+      return function unlisten() {
+        const current = listeners.get(name);
+        if (!current) return;
+        current.delete(entry);
+        if (current.size === 0) listeners.delete(name);
+      };
+    },
+    emit: function (event, payload) {
+      post({ kind: "emit", event: String(event), payload: payloadOf(payload) });
+    },
+    emitTo: function (target, event, payload) {
+      post({ kind: "emit", target: String(target), event: String(event), payload: payloadOf(payload) });
+    },
+    window: function (op, args) {
+      return request({ kind: "window", op: String(op), args: argsOf(args) });
+    },
+    plugin: function (name, op, args) {
+      return request({ kind: "plugin", plugin: String(name), op: String(op), args: argsOf(args) });
+    },
+    convertFileSrc: function (path) {
+      return "varnik-file://localhost/" + encodeURIComponent(String(path));
+    },
+    __resolve: function (id, ok, value) {
+      const entry = pending.get(id);
+      if (!entry) return;
+      pending.delete(id);
+      if (ok) entry.resolve(value);
+      else entry.reject(typeof value === "string" ? value : JSON.stringify(value));
+    },
+    __event: function (event, payload) {
+      const set = listeners.get(event);
+      if (!set) return;
+      Array.from(set).forEach(function (entry) {
+        try {
+          entry.callback({ event: event, payload: payload });
+        } catch (error) {
+          console.error(error);
+        }
+      });
+    },
+  };
+
+  Object.defineProperty(window, "__VARNIK__", {
+    value: Object.freeze(bridge),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();

@@ -1,0 +1,211 @@
+#include "platform/gtk/gtk_application.hpp"
+
+#include <charconv>
+#include <exception>
+#include <vector>
+
+#include "log/log.hpp"
+#include "platform/gtk/gtk_clipboard.hpp"
+#include "platform/gtk/gtk_dialogs.hpp"
+#include "platform/gtk/gtk_notifier.hpp"
+#include "platform/gtk/gtk_schemes.hpp"
+#include "platform/gtk/gtk_tray.hpp"
+#include "platform/page_bridge.hpp"
+#include "platform/posix_process.hpp"
+
+namespace varnik::platform::gtk {
+namespace {
+
+// One function queued for the main loop.
+struct MainJob {
+  std::function<void()> fn;
+};
+
+gboolean run_job(gpointer data) {
+  auto* job = static_cast<MainJob*>(data);
+  try {
+    job->fn();
+  } catch (const std::exception& error) {
+    log::error(log::kShell, "主线程任务异常", {{"error", error.what()}});
+  } catch (...) {
+    log::error(log::kShell, "主线程任务异常");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_job(gpointer data) {
+  std::unique_ptr<MainJob> owned(static_cast<MainJob*>(data));
+}
+
+// "1.0.0" -> 1, 0, 0 (missing parts are 0).
+std::vector<guint64> version_parts(std::string_view version) {
+  std::vector<guint64> parts;
+  while (!version.empty() && parts.size() < 3) {
+    guint64 value = 0;
+    const auto [end, error] =
+        std::from_chars(version.data(), version.data() + version.size(), value);
+    parts.push_back(error == std::errc() ? value : 0);
+    const std::size_t dot = version.find('.');
+    if (dot == std::string_view::npos) break;
+    version.remove_prefix(dot + 1);
+  }
+  parts.resize(3, 0);
+  return parts;
+}
+
+}  // namespace
+
+GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
+               std::optional<std::filesystem::path> data_dir)
+    : App(std::move(config), runtime),
+      automation_(automation),
+      main_id_(std::this_thread::get_id()),
+      tray_(make_tray()),
+      clipboard_(make_clipboard()),
+      dialogs_(make_dialogs()),
+      processes_(make_posix_process_launcher()),
+      notifier_(make_notifier()) {
+  std::filesystem::path chat_dir;
+  if (data_dir) {
+    const std::string data = (*data_dir / "webview" / "data").string();
+    const std::string cache = (*data_dir / "webview" / "cache").string();
+    data_manager_ = GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    chat_dir = *data_dir / "chat";
+  } else {
+    data_manager_ =
+        GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+  }
+  context_ = GObjectPtr<WebKitWebContext>(
+      webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  register_schemes(context_.get(), chat_dir);
+
+  settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+}
+
+GtkApp::~GtkApp() {
+  // Plug-ins first: their threads may still post to this app.
+  release_plugins();
+  // Windows go without close requests.
+  std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows;
+  windows.swap(windows_);
+  for (auto& [label, window] : windows) (void)window->destroy();
+  windows.clear();
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+}
+
+Status GtkApp::start(AppParts parts) {
+  for (const WindowConfig& window : config().windows) {
+    Result<std::shared_ptr<Window>> built = build_window(window);
+    if (!built) return built.take_error();
+  }
+  return start_parts(std::move(parts));
+}
+
+int GtkApp::run_loop() {
+  if (!exit_requested_) {
+    loop_running_ = true;
+    gtk_main();
+    loop_running_ = false;
+  }
+  return exit_code_;
+}
+
+std::shared_ptr<Window> GtkApp::get_window(std::string_view label) {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowConfig& config) {
+  if (windows_.contains(config.label)) {
+    return fail("a window with label `" + config.label + "` already exists");
+  }
+  auto window = std::make_shared<GtkWebWindow>(*this, config);
+  if (Status built = window->build(); !built) return built.take_error();
+  g_signal_connect(window->web_view(), "web-process-terminated",
+                   G_CALLBACK(on_web_process_terminated), this);
+  windows_[config.label] = window;
+  return std::shared_ptr<Window>(window);
+}
+
+void GtkApp::forget_window(const GtkWebWindow& window) {
+  const auto it = windows_.find(window.label());
+  if (it != windows_.end() && it->second.get() == &window) windows_.erase(it);
+}
+
+Status GtkApp::emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) {
+  post_main([this, label = std::string(label), script = event_script(event, payload)] {
+    if (const auto window = get_window(label)) (void)window->eval(script);
+  });
+  return ok();
+}
+
+Status GtkApp::emit_all(std::string_view event, const nlohmann::json& payload) {
+  post_main([this, script = event_script(event, payload)] {
+    std::vector<std::shared_ptr<GtkWebWindow>> targets;
+    for (const auto& [label, window] : windows_) targets.push_back(window);
+    for (const auto& window : targets) (void)window->eval(script);
+  });
+  return ok();
+}
+
+void GtkApp::post_main(std::function<void()> fn) {
+  auto job = std::make_unique<MainJob>(MainJob{std::move(fn)});
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), free_job);
+}
+
+bool GtkApp::is_main_thread() const {
+  return std::this_thread::get_id() == main_id_;
+}
+
+void GtkApp::exit(int code) {
+  if (!is_main_thread()) {
+    post_main([this, code] { exit(code); });
+    return;
+  }
+  if (exit_requested_) return;
+  exit_requested_ = true;
+  exit_code_ = code;
+  if (loop_running_) gtk_main_quit();
+}
+
+WebKitWebView* GtkApp::build_automation_window() {
+  WindowConfig config;
+  config.label = "automation-" + std::to_string(++automation_windows_);
+  config.title = this->config().product_name;
+  config.visible = true;
+  Result<std::shared_ptr<Window>> built = build_window(config);
+  if (!built) return nullptr;
+  return static_cast<GtkWebWindow&>(**built).web_view();
+}
+
+void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                   gpointer data) {
+  auto* self = static_cast<GtkApp*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "varnik");
+  const std::vector<guint64> version = version_parts(self->config().version);
+  webkit_application_info_set_version(info, version[0], version[1], version[2]);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
+}
+
+WebKitWebView* GtkApp::on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<GtkApp*>(data)->build_automation_window();
+}
+
+void GtkApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                       gpointer) {
+  log::error(log::kShell, "网页进程已退出", {{"reason", std::to_string(static_cast<int>(reason))}});
+}
+
+}  // namespace varnik::platform::gtk

@@ -1,0 +1,82 @@
+#pragma once
+
+// The GTK application: one WebKitWebContext with one persistent website-data manager for
+// every window, the windows by label, the main-loop queue, exit and the system services.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/app.hpp"
+#include "platform/gtk/gtk_object.hpp"
+#include "platform/gtk/gtk_web_window.hpp"
+
+namespace varnik::platform::gtk {
+
+class GtkApp final : public App {
+ public:
+  // `data_dir` holds the web views' storage and the `chat` folder the local-file scheme
+  // serves; none keeps the storage in memory.
+  GtkApp(Config config, runtime::Runtime& runtime, bool automation,
+         std::optional<std::filesystem::path> data_dir);
+  ~GtkApp() override;
+
+  // Builds the configured windows (hidden), then starts the plug-ins and the set-up step.
+  Status start(AppParts parts);
+  // Runs the main loop until exit(); the exit code.
+  int run_loop();
+
+  // App
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  Result<std::shared_ptr<Window>> build_window(const WindowConfig& config) override;
+  TrayHost& tray() override { return *tray_; }
+  Clipboard& clipboard() override { return *clipboard_; }
+  Dialogs& dialogs() override { return *dialogs_; }
+  Status emit_to(std::string_view label, std::string_view event,
+                 const nlohmann::json& payload) override;
+  Status emit_all(std::string_view event, const nlohmann::json& payload) override;
+  void post_main(std::function<void()> fn) override;
+  bool is_main_thread() const override;
+  void exit(int code) override;
+  ProcessLauncher& processes() override { return *processes_; }
+  Notifier& notifier() override { return *notifier_; }
+
+  // For the windows.
+  WebKitWebContext* web_context() const { return context_.get(); }
+  WebKitSettings* web_settings() const { return settings_.get(); }
+  bool automation() const { return automation_; }
+  void forget_window(const GtkWebWindow& window);
+  // A new window for an automation session's new browsing context.
+  WebKitWebView* build_automation_window();
+
+ private:
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
+
+  bool automation_;
+  std::thread::id main_id_;
+  GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitSettings> settings_;
+  std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+  bool loop_running_ = false;
+  bool exit_requested_ = false;
+  int exit_code_ = 0;
+  int automation_windows_ = 0;
+  std::unique_ptr<TrayHost> tray_;
+  std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<ProcessLauncher> processes_;
+  std::unique_ptr<Notifier> notifier_;
+};
+
+}  // namespace varnik::platform::gtk

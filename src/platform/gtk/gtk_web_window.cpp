@@ -1,0 +1,471 @@
+#include "platform/gtk/gtk_web_window.hpp"
+
+#include <cmath>
+
+#include "log/log.hpp"
+#include "platform/app_assets.hpp"
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_monitors.hpp"
+#include "platform/page_bridge.hpp"
+
+namespace varnik::platform::gtk {
+namespace {
+
+constexpr const char* kHandlerName = "varnik";
+constexpr const char* kDragDropEvent = "varnik://drag-drop";
+
+GtkWebWindow* self_of(gpointer data) {
+  return static_cast<GtkWebWindow*>(data);
+}
+
+int logical(std::int64_t physical, int scale) {
+  return static_cast<int>(std::lround(static_cast<double>(physical) / std::max(scale, 1)));
+}
+
+bool is_app_uri(const char* uri) {
+  if (uri == nullptr) return false;
+  const std::string text(uri);
+  return text.rfind(app_url(""), 0) == 0 || text == "about:blank";
+}
+
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(GtkApp& app, WindowConfig config)
+    : app_(app), config_(std::move(config)) {}
+
+GtkWebWindow::~GtkWebWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+}
+
+Status GtkWebWindow::build() {
+  content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  const std::string script = page_bridge_script(config_.label);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(content_.get(), "script-message-received::varnik", G_CALLBACK(on_script_message),
+                   this);
+  if (!webkit_user_content_manager_register_script_message_handler(content_.get(), kHandlerName)) {
+    return fail("cannot register the page bridge of window " + config_.label);
+  }
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                       "user-content-manager", content_.get(), "settings",
+                                       app_.web_settings(), "is-controlled-by-automation",
+                                       app_.automation() ? TRUE : FALSE, nullptr));
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+
+  const int width = static_cast<int>(std::lround(config_.size.width));
+  const int height = static_cast<int>(std::lround(config_.size.height));
+  gtk_window_set_title(window, config_.title.c_str());
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_set_resizable(window, config_.resizable ? TRUE : FALSE);
+  if (!config_.resizable) {
+    // A window that cannot be resized takes its child's requested size.
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  } else if (config_.min_size || config_.max_size) {
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config_.min_size) {
+      hints.min_width = static_cast<int>(std::lround(config_.min_size->width));
+      hints.min_height = static_cast<int>(std::lround(config_.min_size->height));
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config_.max_size) {
+      hints.max_width = static_cast<int>(std::lround(config_.max_size->width));
+      hints.max_height = static_cast<int>(std::lround(config_.max_size->height));
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  }
+  gtk_window_set_decorated(window, config_.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window, config_.closable ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, config_.focused ? TRUE : FALSE);
+  gtk_window_set_keep_above(window, config_.always_on_top ? TRUE : FALSE);
+  gtk_window_set_keep_below(window, config_.always_on_bottom ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window, config_.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_skip_pager_hint(window, config_.skip_taskbar ? TRUE : FALSE);
+  if (config_.visible_on_all_workspaces) gtk_window_stick(window);
+  if (config_.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config_.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(window_, visual);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (config_.file_drop) {
+    // The framework takes dropped files itself; the page sees no drop.
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(window_);
+    g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data), this);
+  }
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+
+  if (config_.maximized) gtk_window_maximize(window);
+  if (config_.fullscreen) gtk_window_fullscreen(window);
+
+  webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
+  if (config_.visible) gtk_widget_show(window_);
+  return ok();
+}
+
+Status GtkWebWindow::alive() const {
+  if (destroyed_ || window_ == nullptr) return fail("window destroyed");
+  return ok();
+}
+
+int GtkWebWindow::scale() const {
+  return window_ == nullptr ? 1 : std::max(gtk_widget_get_scale_factor(window_), 1);
+}
+
+void GtkWebWindow::raise(WindowEventKind /*kind*/, WindowEvent& event) {
+  // Handlers may add handlers or destroy the window; run over a copy.
+  const std::vector<WindowEventHandler> handlers = handlers_;
+  for (const auto& handler : handlers) handler(event);
+}
+
+Status GtkWebWindow::show() {
+  if (Status s = alive(); !s) return s;
+  gtk_widget_show(window_);
+  return ok();
+}
+
+Status GtkWebWindow::hide() {
+  if (Status s = alive(); !s) return s;
+  gtk_widget_hide(window_);
+  return ok();
+}
+
+Status GtkWebWindow::set_focus() {
+  if (Status s = alive(); !s) return s;
+  gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return ok();
+}
+
+Status GtkWebWindow::minimize() {
+  if (Status s = alive(); !s) return s;
+  gtk_window_iconify(GTK_WINDOW(window_));
+  return ok();
+}
+
+Status GtkWebWindow::unminimize() {
+  if (Status s = alive(); !s) return s;
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  return ok();
+}
+
+Status GtkWebWindow::maximize() {
+  if (Status s = alive(); !s) return s;
+  gtk_window_maximize(GTK_WINDOW(window_));
+  return ok();
+}
+
+Status GtkWebWindow::unmaximize() {
+  if (Status s = alive(); !s) return s;
+  gtk_window_unmaximize(GTK_WINDOW(window_));
+  return ok();
+}
+
+Status GtkWebWindow::set_fullscreen(bool fullscreen) {
+  if (Status s = alive(); !s) return s;
+  if (fullscreen) {
+    gtk_window_fullscreen(GTK_WINDOW(window_));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window_));
+  }
+  return ok();
+}
+
+Status GtkWebWindow::center() {
+  if (Status s = alive(); !s) return s;
+  const std::optional<GdkRectangle> area = work_area_of_window(GTK_WINDOW(window_));
+  if (!area) return fail("no monitor");
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  gtk_window_move(GTK_WINDOW(window_), area->x + (area->width - width) / 2,
+                  area->y + (area->height - height) / 2);
+  return ok();
+}
+
+Status GtkWebWindow::set_title(std::string_view title) {
+  if (Status s = alive(); !s) return s;
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(title).c_str());
+  return ok();
+}
+
+Status GtkWebWindow::set_size(PhysicalSize size) {
+  if (Status s = alive(); !s) return s;
+  const int width = std::max(logical(size.width, scale()), 1);
+  const int height = std::max(logical(size.height, scale()), 1);
+  if (!config_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+  return ok();
+}
+
+Status GtkWebWindow::set_position(PhysicalPosition position) {
+  if (Status s = alive(); !s) return s;
+  gtk_window_move(GTK_WINDOW(window_), logical(position.x, scale()), logical(position.y, scale()));
+  return ok();
+}
+
+Status GtkWebWindow::start_dragging() {
+  if (Status s = alive(); !s) return s;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+  if (pointer == nullptr) return fail("no pointer");
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  return ok();
+}
+
+Status GtkWebWindow::toggle_devtools() {
+  if (Status s = alive(); !s) return s;
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
+  }
+  return ok();
+}
+
+Status GtkWebWindow::close() {
+  if (Status s = alive(); !s) return s;
+  const auto keep = shared_from_this();
+  WindowEvent event(WindowEventKind::CloseRequested);
+  raise(WindowEventKind::CloseRequested, event);
+  if (!event.close_prevented() && !destroyed_) return destroy();
+  return ok();
+}
+
+Status GtkWebWindow::destroy() {
+  if (Status s = alive(); !s) return s;
+  const auto keep = shared_from_this();
+  gtk_widget_destroy(window_);  // on_destroy does the rest
+  return ok();
+}
+
+void GtkWebWindow::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Status GtkWebWindow::eval(std::string_view script) {
+  if (Status s = alive(); !s) return s;
+  if (!loaded_) {
+    waiting_scripts_.emplace_back(script);
+    return ok();
+  }
+  run_script(std::string(script));
+  return ok();
+}
+
+Result<bool> GtkWebWindow::is_visible() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return gtk_widget_get_visible(window_) == TRUE;
+}
+
+Result<bool> GtkWebWindow::is_focused() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return gtk_window_is_active(GTK_WINDOW(window_)) == TRUE;
+}
+
+Result<bool> GtkWebWindow::is_minimized() const {
+  if (Status s = alive(); !s) return s.take_error();
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (gdk_window == nullptr) return false;
+  return (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Result<bool> GtkWebWindow::is_maximized() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return gtk_window_is_maximized(GTK_WINDOW(window_)) == TRUE;
+}
+
+Result<bool> GtkWebWindow::is_fullscreen() const {
+  if (Status s = alive(); !s) return s.take_error();
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (gdk_window == nullptr) return false;
+  return (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+Result<double> GtkWebWindow::scale_factor() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return static_cast<double>(scale());
+}
+
+Result<std::optional<Monitor>> GtkWebWindow::current_monitor() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return monitor_of_window(GTK_WINDOW(window_));
+}
+
+Result<std::optional<Monitor>> GtkWebWindow::primary_monitor() const {
+  if (Status s = alive(); !s) return s.take_error();
+  return primary_monitor_of(window_);
+}
+
+void GtkWebWindow::on_event(WindowEventHandler handler) {
+  handlers_.push_back(std::move(handler));
+}
+
+// --- signals ---
+
+gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  // The user's close: the handlers decide; a close that is not prevented destroys.
+  (void)self_of(data)->close();
+  return TRUE;
+}
+
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  const auto keep = self->shared_from_this();
+  g_signal_handlers_disconnect_by_data(self->window_, self);
+  g_signal_handlers_disconnect_by_data(self->view_, self);
+  self->destroyed_ = true;
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  WindowEvent event(WindowEventKind::Destroyed);
+  self->raise(WindowEventKind::Destroyed, event);
+  self->app_.forget_window(*self);
+}
+
+gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  WindowEvent event(WindowEventKind::Focused);
+  self_of(data)->raise(WindowEventKind::Focused, event);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  WindowEvent event(WindowEventKind::Unfocused);
+  self_of(data)->raise(WindowEventKind::Unfocused, event);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  const GdkEventConfigure& configure = event->configure;
+  if (configure.width != self->last_width_ || configure.height != self->last_height_) {
+    self->last_width_ = configure.width;
+    self->last_height_ = configure.height;
+    WindowEvent resized(WindowEventKind::Resized);
+    self->raise(WindowEventKind::Resized, resized);
+  }
+  if (configure.x != self->last_x_ || configure.y != self->last_y_) {
+    self->last_x_ = configure.x;
+    self->last_y_ = configure.y;
+    WindowEvent moved(WindowEventKind::Moved);
+    self->raise(WindowEventKind::Moved, moved);
+  }
+  return FALSE;
+}
+
+void GtkWebWindow::on_realize(GtkWidget* widget, gpointer data) {
+  const GtkWebWindow* self = self_of(data);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window == nullptr) return;
+  // With GDK_FUNC_ALL set, the other bits name the functions taken away.
+  int removed = 0;
+  if (!self->config_.maximizable) removed |= GDK_FUNC_MAXIMIZE;
+  if (!self->config_.minimizable) removed |= GDK_FUNC_MINIMIZE;
+  if (!self->config_.resizable) removed |= GDK_FUNC_RESIZE;
+  if (!self->config_.closable) removed |= GDK_FUNC_CLOSE;
+  if (removed != 0)
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
+}
+
+void GtkWebWindow::on_view_close(WebKitWebView*, gpointer data) {
+  // The page (or an automation session that ends) closes the view: the window goes with it.
+  (void)self_of(data)->destroy();
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  if (load_event != WEBKIT_LOAD_FINISHED || self->loaded_) return;
+  self->loaded_ = true;
+  std::vector<std::string> scripts = std::move(self->waiting_scripts_);
+  self->waiting_scripts_.clear();
+  for (const std::string& script : scripts) self->run_script(script);
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer data) {
+  const GtkWebWindow* self = self_of(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  // The windows show the app's own pages only; automation sessions may go anywhere.
+  if (self->app_.automation()) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  if (is_app_uri(webkit_uri_request_get_uri(request))) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // pages open no windows of their own
+}
+
+void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                     gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  if (self->view_ == nullptr || !is_app_uri(webkit_web_view_get_uri(self->view_))) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value == nullptr || !jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  std::string message(text == nullptr ? "" : text);
+  g_free(text);
+  // Handled on a later main-loop turn, outside WebKit's signal.
+  std::weak_ptr<GtkWebWindow> weak = self->shared_from_this();
+  GtkApp& app = self->app_;
+  app.post_main([&app, weak, message = std::move(message)] {
+    if (auto window = weak.lock()) handle_page_message(app, window, message);
+  });
+}
+
+void GtkWebWindow::on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data,
+                                guint, guint, gpointer self_data) {
+  GtkWebWindow* self = self_of(self_data);
+  nlohmann::json paths = nlohmann::json::array();
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** uri = uris; *uri != nullptr; ++uri) {
+      if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        paths.push_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  if (!paths.empty())
+    (void)self->app_.emit_to(self->config_.label, kDragDropEvent, {{"paths", paths}});
+}
+
+}  // namespace varnik::platform::gtk

@@ -1,0 +1,97 @@
+#pragma once
+
+// A configured or run-time window: a GtkWindow holding one WebKitWebView on the app's page,
+// with the page bridge injected. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/config.hpp"
+#include "platform/gtk/gtk_object.hpp"
+#include "platform/window.hpp"
+
+namespace varnik::platform::gtk {
+
+class GtkApp;
+
+class GtkWebWindow final : public Window, public std::enable_shared_from_this<GtkWebWindow> {
+ public:
+  GtkWebWindow(GtkApp& app, WindowConfig config);
+  ~GtkWebWindow() override;
+
+  // Creates the widgets from the configuration and starts loading the page.
+  Status build();
+  WebKitWebView* web_view() const { return view_; }
+
+  const std::string& label() const override { return config_.label; }
+
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status center() override;
+  Status set_title(std::string_view title) override;
+  Status set_size(PhysicalSize size) override;
+  Status set_position(PhysicalPosition position) override;
+  Status start_dragging() override;
+  Status toggle_devtools() override;
+  Status close() override;
+  Status destroy() override;
+  Status eval(std::string_view script) override;
+
+  Result<bool> is_visible() const override;
+  Result<bool> is_focused() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_maximized() const override;
+  Result<bool> is_fullscreen() const override;
+  Result<double> scale_factor() const override;
+  Result<std::optional<Monitor>> current_monitor() const override;
+  Result<std::optional<Monitor>> primary_monitor() const override;
+
+  void on_event(WindowEventHandler handler) override;
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
+                           gpointer self);
+
+  Status alive() const;
+  void raise(WindowEventKind kind, WindowEvent& event);
+  void run_script(const std::string& script);
+  int scale() const;
+
+  GtkApp& app_;
+  WindowConfig config_;
+  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;  // owned by window_
+  GObjectPtr<WebKitUserContentManager> content_;
+  std::vector<WindowEventHandler> handlers_;
+  std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
+  bool loaded_ = false;
+  bool destroyed_ = false;
+  int last_width_ = 0;
+  int last_height_ = 0;
+  int last_x_ = 0;
+  int last_y_ = 0;
+};
+
+}  // namespace varnik::platform::gtk

@@ -1,0 +1,250 @@
+#include "platform/page_bridge.hpp"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "log/log.hpp"
+#include "platform/config.hpp"
+#include "platform/embedded_text.hpp"
+
+namespace varnik::platform {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kLabelMark = "__VARNIK_LABEL__";
+
+const json* member(const json& object, std::string_view key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> string_member(const json& object, std::string_view key) {
+  const json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+json args_member(const json& object) {
+  const json* value = member(object, "args");
+  if (value == nullptr || value->is_null()) return json::object();
+  return *value;
+}
+
+// A reply whose answer is evaluated in the calling window's page on a later main-loop turn.
+Reply page_reply(App& app, const std::shared_ptr<Window>& caller, std::int64_t id,
+                 std::string drop_text) {
+  std::weak_ptr<Window> weak = caller;
+  return Reply(
+      [&app, weak, id](bool ok, json value) {
+        std::string script = answer_script(id, ok, value);
+        app.post_main([weak, script = std::move(script)] {
+          if (const auto window = weak.lock()) (void)window->eval(script);
+        });
+      },
+      std::move(drop_text));
+}
+
+// The window operations a page may ask of its own window, by name.
+struct WindowOp {
+  std::string_view name;
+  std::string_view permission_area;  // "window", or "webview" for the developer tools
+  std::function<void(Window&, const json& args, Reply& reply)> run;
+};
+
+template <Status (Window::*Op)()>
+WindowOp status_op(std::string_view name, std::string_view area = "window") {
+  return WindowOp{name, area, [](Window& window, const json&, Reply& reply) {
+                    const Status status = (window.*Op)();
+                    if (status) {
+                      reply.resolve(nullptr);
+                    } else {
+                      reply.reject(status.error());
+                    }
+                  }};
+}
+
+template <Result<bool> (Window::*Query)() const>
+WindowOp query_op(std::string_view name) {
+  return WindowOp{name, "window", [](Window& window, const json&, Reply& reply) {
+                    const Result<bool> answer = (window.*Query)();
+                    if (answer) {
+                      reply.resolve(*answer);
+                    } else {
+                      reply.reject(answer.error());
+                    }
+                  }};
+}
+
+const std::vector<WindowOp>& window_ops() {
+  static const std::vector<WindowOp> ops = {
+      status_op<&Window::show>("show"),
+      status_op<&Window::hide>("hide"),
+      status_op<&Window::close>("close"),
+      status_op<&Window::minimize>("minimize"),
+      status_op<&Window::maximize>("maximize"),
+      status_op<&Window::unmaximize>("unmaximize"),
+      status_op<&Window::start_dragging>("start_dragging"),
+      status_op<&Window::set_focus>("set_focus"),
+      status_op<&Window::unminimize>("unminimize"),
+      status_op<&Window::toggle_devtools>("toggle_devtools", "webview"),
+      query_op<&Window::is_maximized>("is_maximized"),
+      query_op<&Window::is_fullscreen>("is_fullscreen"),
+      WindowOp{"set_fullscreen", "window",
+               [](Window& window, const json& args, Reply& reply) {
+                 const json* value = args.is_object() ? member(args, "fullscreen") : nullptr;
+                 if (value == nullptr || !value->is_boolean()) {
+                   reply.reject("window.set_fullscreen needs a boolean `fullscreen`");
+                   return;
+                 }
+                 const Status status = window.set_fullscreen(value->get<bool>());
+                 if (status) {
+                   reply.resolve(nullptr);
+                 } else {
+                   reply.reject(status.error());
+                 }
+               }},
+  };
+  return ops;
+}
+
+void run_window_op(App& app, const std::shared_ptr<Window>& caller, const std::string& op,
+                   const json& args, Reply reply) {
+  const std::string& label = caller->label();
+  for (const WindowOp& candidate : window_ops()) {
+    if (candidate.name != op) continue;
+    const std::string permission = std::string(candidate.permission_area) + ":" + op;
+    if (!is_granted(app.config(), label, permission)) {
+      reply.reject(not_allowed_text(candidate.permission_area, op, label));
+      return;
+    }
+    candidate.run(*caller, args, reply);
+    return;
+  }
+  reply.reject(not_allowed_text("window", op, label));
+}
+
+void run_plugin_op(App& app, const std::shared_ptr<Window>& caller, const std::string& name,
+                   const std::string& op, const json& args, Reply reply) {
+  const std::string& label = caller->label();
+  if (!is_granted(app.config(), label, name + ":" + op)) {
+    reply.reject(not_allowed_text(name, op, label));
+    return;
+  }
+  Plugin* plugin = app.plugin(name);
+  if (plugin == nullptr) {
+    reply.reject("plugin " + name + " not found");
+    return;
+  }
+  plugin->call(app, op, args, label, std::move(reply));
+}
+
+void run_emit(App& app, const Window& caller, const json& message) {
+  const std::optional<std::string> event = string_member(message, "event");
+  if (!event) return;
+  const json* payload_ptr = member(message, "payload");
+  const json payload = payload_ptr == nullptr ? json(nullptr) : *payload_ptr;
+  const json* target = member(message, "target");
+  if (target != nullptr && !target->is_null()) {
+    if (!target->is_string()) return;
+    if (!is_granted(app.config(), caller.label(), "event:emit_to")) {
+      log::error(log::kShell, "页面事件被拒绝", {{"window", caller.label()}, {"event", *event}});
+      return;
+    }
+    (void)app.emit_to(target->get<std::string>(), *event, payload);
+    return;
+  }
+  if (!is_granted(app.config(), caller.label(), "event:emit")) {
+    log::error(log::kShell, "页面事件被拒绝", {{"window", caller.label()}, {"event", *event}});
+    return;
+  }
+  (void)app.emit_all(*event, payload);
+}
+
+}  // namespace
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string not_allowed_text(std::string_view area, std::string_view op, std::string_view label) {
+  return std::string(area) + "." + std::string(op) + " not allowed on window " + std::string(label);
+}
+
+std::string page_bridge_script(std::string_view label) {
+  std::string script(embedded::page_bridge_js());
+  const std::string label_json = json_text(std::string(label));
+  for (std::size_t at = script.find(kLabelMark); at != std::string::npos;
+       at = script.find(kLabelMark, at + label_json.size())) {
+    script.replace(at, kLabelMark.size(), label_json);
+  }
+  return script;
+}
+
+std::string answer_script(std::int64_t id, bool ok, const nlohmann::json& value) {
+  return "window.__VARNIK__&&window.__VARNIK__.__resolve(" + std::to_string(id) + "," +
+         (ok ? "true" : "false") + "," + json_text(value) + ")";
+}
+
+std::string event_script(std::string_view event, const nlohmann::json& payload) {
+  return "window.__VARNIK__&&window.__VARNIK__.__event(" + json_text(std::string(event)) + "," +
+         json_text(payload) + ")";
+}
+
+void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text) {
+  if (!caller) return;
+  json message = json::parse(text, nullptr, false);
+  const std::optional<std::string> kind =
+      message.is_object() ? string_member(message, "kind") : std::nullopt;
+  if (!kind) {
+    log::error(log::kShell, "页面消息无法识别", {{"window", caller->label()}});
+    return;
+  }
+  if (*kind == "emit") {
+    run_emit(app, *caller, message);
+    return;
+  }
+
+  const json* id_value = member(message, "id");
+  if (id_value == nullptr || !id_value->is_number_integer()) {
+    log::error(log::kShell, "页面消息无法识别", {{"window", caller->label()}});
+    return;
+  }
+  const auto id = id_value->get<std::int64_t>();
+
+  if (*kind == "invoke") {
+    const std::optional<std::string> command = string_member(message, "cmd");
+    if (!command) {
+      page_reply(app, caller, id, "invalid invoke message").reject("invalid invoke message");
+      return;
+    }
+    Reply reply = page_reply(app, caller, id, unknown_command_text(*command));
+    app.dispatch(Invocation{*command, args_member(message), caller->label(), std::move(reply)});
+    return;
+  }
+  if (*kind == "window") {
+    const std::optional<std::string> op = string_member(message, "op");
+    Reply reply = page_reply(app, caller, id, "window operation dropped");
+    if (!op) {
+      reply.reject("invalid window message");
+      return;
+    }
+    run_window_op(app, caller, *op, args_member(message), std::move(reply));
+    return;
+  }
+  if (*kind == "plugin") {
+    const std::optional<std::string> name = string_member(message, "plugin");
+    const std::optional<std::string> op = string_member(message, "op");
+    Reply reply = page_reply(app, caller, id, "plugin call dropped");
+    if (!name || !op) {
+      reply.reject("invalid plugin message");
+      return;
+    }
+    run_plugin_op(app, caller, *name, *op, args_member(message), std::move(reply));
+    return;
+  }
+  page_reply(app, caller, id, "unknown message kind").reject("unknown message kind " + *kind);
+}
+
+}  // namespace varnik::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+// The page bridge, backend-neutral: the script every page gets as `window.__VARNIK__`, the
+// reading of the messages pages post, and the scripts that carry answers and events back.
+// The wire format is described in page_bridge.md.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app.hpp"
+#include "platform/window.hpp"
+
+namespace varnik::platform {
+
+// The init script for a window with this label (injected before the page's scripts).
+std::string page_bridge_script(std::string_view label);
+
+// Handles one message posted by the page of `caller`: invokes go to App::dispatch, window
+// operations run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every
+// call is checked against the caller's capability. Main thread; answers arrive later through
+// `caller`'s eval (from a later main-loop turn, never inside this call).
+void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text);
+
+// The script that settles the page's call `id`: with the JSON result, or with the error text.
+std::string answer_script(std::int64_t id, bool ok, const nlohmann::json& value);
+// The script that delivers an event to the page's listeners.
+std::string event_script(std::string_view event, const nlohmann::json& payload);
+
+// JSON text for the page; invalid UTF-8 is replaced, never thrown on.
+std::string json_text(const nlohmann::json& value);
+
+// The refusal of a call the capability does not grant: "<area>.<op> not allowed on window
+// <label>".
+std::string not_allowed_text(std::string_view area, std::string_view op, std::string_view label);
+
+}  // namespace varnik::platform

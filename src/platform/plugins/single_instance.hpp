@@ -1,0 +1,45 @@
+#pragma once
+
+// The single-instance plug-in: before any window exists the backend lets it claim the
+// instance; a later launch hands its arguments and working folder to the running one and
+// ends, and the running one calls the callback with them on the main thread.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/plugin.hpp"
+#include "platform/single_instance.hpp"
+#include "runtime/result.hpp"
+
+namespace varnik::platform {
+
+class SingleInstancePlugin final : public Plugin {
+ public:
+  using Callback =
+      std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>;
+
+  explicit SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+  ~SingleInstancePlugin() override;
+
+  std::string_view name() const override { return "single-instance"; }
+
+  // Claims the instance named after `identifier` and `app_data_dir` in `runtime_dir`: true
+  // when this process is the first one; false when it has handed `args` and `cwd` over to
+  // the running instance and should end with 0.
+  Result<bool> claim(const std::filesystem::path& runtime_dir, std::string_view identifier,
+                     const std::filesystem::path& app_data_dir, std::vector<std::string> args,
+                     std::string cwd);
+
+  // Starts taking later launches (their callbacks run on the main thread).
+  Status start(App& app) override;
+
+ private:
+  Callback callback_;
+  std::unique_ptr<SingleInstance> instance_;
+};
+
+}  // namespace varnik::platform

@@ -1,0 +1,236 @@
+#include "platform/single_instance.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "log/log.hpp"
+
+namespace varnik::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMaxMessage = 1 << 20;
+constexpr auto kHandOverTime = 5s;
+
+std::string errno_text(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof(address.sun_path)) return fail("socket path too long: " + text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+// Waits until `fd` is readable; false on time-out.
+bool wait_readable(int fd, std::chrono::milliseconds timeout) {
+  pollfd entry{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// Reads until the peer closes its side; none when it sends too much or stalls.
+std::optional<std::string> read_all(int fd) {
+  std::string data;
+  char buffer[4096];
+  for (;;) {
+    if (!wait_readable(fd, 2s)) return std::nullopt;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return data;
+    data.append(buffer, static_cast<std::size_t>(got));
+    if (data.size() > kMaxMessage) return std::nullopt;
+  }
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+std::string encode(const InstanceMessage& message) {
+  nlohmann::json json = {{"args", message.args}, {"cwd", message.cwd}};
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<InstanceMessage> decode(const std::string& text) {
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  InstanceMessage message;
+  const auto args = json.find("args");
+  if (args != json.end() && args->is_array()) {
+    for (const auto& arg : *args) {
+      if (arg.is_string()) message.args.push_back(arg.get<std::string>());
+    }
+  }
+  const auto cwd = json.find("cwd");
+  if (cwd != json.end() && cwd->is_string()) message.cwd = cwd->get<std::string>();
+  return message;
+}
+
+// Sends the message to the running instance and waits until it has read it.
+Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message) {
+  Result<sockaddr_un> address = socket_address(socket_path);
+  if (!address) return address.take_error();
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return fail(errno_text("socket"));
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    return fail(errno_text("connect"));
+  }
+  if (!write_all(fd.get(), encode(message))) return fail(errno_text("send"));
+  ::shutdown(fd.get(), SHUT_WR);
+  // The running instance closes its side once it has the whole message.
+  char byte = 0;
+  if (!wait_readable(fd.get(), 5s)) return fail("the running instance did not answer");
+  (void)::read(fd.get(), &byte, 1);
+  return ok();
+}
+
+Status ensure_private_dir(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text("mkdir"));
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) return fail(errno_text("lstat"));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    return fail("runtime folder is not private: " + dir.string());
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<std::filesystem::path> instance_runtime_dir(std::string_view identifier) {
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime_dir != nullptr && runtime_dir[0] == '/' &&
+      std::filesystem::is_directory(runtime_dir)) {
+    return std::filesystem::path(runtime_dir);
+  }
+  std::filesystem::path dir =
+      std::filesystem::path("/tmp") / fmt::format("{}-{}", identifier, ::getuid());
+  if (Status made = ensure_private_dir(dir); !made) return made.take_error();
+  return dir;
+}
+
+std::string instance_name(std::string_view identifier, const std::filesystem::path& app_data_dir) {
+  // FNV-1a: a short stable digest of the folder's path.
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (const char c : app_data_dir.string()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return fmt::format("{}-{:016x}", identifier, hash);
+}
+
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& dir,
+                                                              std::string_view name,
+                                                              const InstanceMessage& message) {
+  auto instance = std::make_unique<SingleInstance>(Key{});
+  const std::filesystem::path lock_path = dir / (std::string(name) + ".lock");
+  instance->socket_path_ = dir / (std::string(name) + ".sock");
+
+  instance->lock_ =
+      UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (instance->lock_.get() < 0) return fail(errno_text("open " + lock_path.string()));
+
+  const auto deadline = std::chrono::steady_clock::now() + kHandOverTime;
+  for (;;) {
+    if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
+    // Another instance holds the lock; it may still be setting up its socket.
+    Status handed = hand_over(instance->socket_path_, message);
+    if (handed) {
+      instance->forwarded_ = true;
+      instance->lock_ = UniqueFd();
+      return instance;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return handed.take_error();
+    std::this_thread::sleep_for(50ms);
+  }
+
+  Result<sockaddr_un> address = socket_address(instance->socket_path_);
+  if (!address) return address.take_error();
+  (void)::unlink(instance->socket_path_.c_str());
+  instance->listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (instance->listener_.get() < 0) return fail(errno_text("socket"));
+  if (::bind(instance->listener_.get(), reinterpret_cast<const sockaddr*>(&*address),
+             sizeof(*address)) != 0) {
+    return fail(errno_text("bind " + instance->socket_path_.string()));
+  }
+  (void)::chmod(instance->socket_path_.c_str(), 0600);
+  if (::listen(instance->listener_.get(), 16) != 0) return fail(errno_text("listen"));
+  return instance;
+}
+
+void SingleInstance::serve(std::function<void(InstanceMessage)> on_message) {
+  if (forwarded_ || thread_.joinable()) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    log::error(log::kShell, "单实例监听启动失败", {{"error", std::strerror(errno)}});
+    return;
+  }
+  stop_read_ = UniqueFd(fds[0]);
+  stop_write_ = UniqueFd(fds[1]);
+  on_message_ = std::move(on_message);
+  thread_ = std::thread([this] { listen_loop(); });
+}
+
+void SingleInstance::listen_loop() {
+  for (;;) {
+    pollfd entries[2] = {{listener_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
+    const int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & (POLLIN | POLLHUP)) != 0) return;
+    if ((entries[0].revents & POLLIN) == 0) continue;
+    UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (peer.get() < 0) continue;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != ::getuid()) {
+      continue;
+    }
+    const std::optional<std::string> text = read_all(peer.get());
+    peer = UniqueFd();  // tells the later launch that it was heard
+    if (!text) continue;
+    if (std::optional<InstanceMessage> message = decode(*text); message && on_message_) {
+      on_message_(std::move(*message));
+    }
+  }
+}
+
+SingleInstance::~SingleInstance() {
+  if (thread_.joinable()) {
+    const char byte = 1;
+    (void)!::write(stop_write_.get(), &byte, 1);
+    thread_.join();
+  }
+  if (!forwarded_ && listener_.get() >= 0) (void)::unlink(socket_path_.c_str());
+}
+
+}  // namespace varnik::platform

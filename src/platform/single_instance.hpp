@@ -1,0 +1,68 @@
+#pragma once
+
+// One running instance per user and data folder: a lock file and a Unix socket in the
+// runtime folder. The first launch holds the lock and listens; a later launch finds the lock
+// taken, sends its arguments and working folder over the socket and ends.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/local_files.hpp"
+#include "runtime/result.hpp"
+
+namespace varnik::platform {
+
+struct InstanceMessage {
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+// $XDG_RUNTIME_DIR when it is an absolute folder, else a private folder (mode 0700, owned by
+// this user) in /tmp named after the identifier and the user id.
+Result<std::filesystem::path> instance_runtime_dir(std::string_view identifier);
+
+// The lock's and socket's base name: the identifier and a digest of the data folder, so that
+// instances that use different data folders never meet.
+std::string instance_name(std::string_view identifier, const std::filesystem::path& app_data_dir);
+
+class SingleInstance {
+ public:
+  // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
+  // that process and the result reports forwarded().
+  static Result<std::unique_ptr<SingleInstance>> claim(const std::filesystem::path& dir,
+                                                       std::string_view name,
+                                                       const InstanceMessage& message);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  bool forwarded() const { return forwarded_; }
+  // Serves later launches: `on_message` runs on a listener thread of this object for each.
+  void serve(std::function<void(InstanceMessage)> on_message);
+
+ private:
+  struct Key {};
+
+ public:
+  explicit SingleInstance(Key /*only claim builds one*/) {}
+
+ private:
+  void listen_loop();
+
+  bool forwarded_ = false;
+  UniqueFd lock_;
+  UniqueFd listener_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::filesystem::path socket_path_;
+  std::function<void(InstanceMessage)> on_message_;
+  std::thread thread_;
+};
+
+}  // namespace varnik::platform
