@@ -1,0 +1,117 @@
+// The writes of the messages table: saving a message with its conversation's last message,
+// the acknowledged send, status and image URL updates, soft deletion, the stale-send rule
+// and the clean-up of short-lived game messages.
+
+#include "db/chat_store.hpp"
+
+#include "db/clock.hpp"
+
+namespace varnik::db {
+namespace {
+
+constexpr std::string_view kDeleteOtherCopies =
+    "DELETE FROM messages WHERE client_msg_no = ?1 AND id != ?2";
+
+constexpr std::string_view kUpsertMessage =
+    "INSERT INTO messages (id, conversation_id, sender_id, sender_name, content, type, "
+    "image_url, local_path, thumb_path, media_status, created_at, client_msg_no, message_seq, "
+    "status, payload) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+    "ON CONFLICT(id) DO UPDATE SET "
+    "type = excluded.type, "
+    "content = excluded.content, "
+    "sender_name = COALESCE(excluded.sender_name, messages.sender_name), "
+    "image_url = COALESCE(excluded.image_url, messages.image_url), "
+    "local_path = COALESCE(excluded.local_path, messages.local_path), "
+    "thumb_path = COALESCE(excluded.thumb_path, messages.thumb_path), "
+    "media_status = COALESCE(excluded.media_status, messages.media_status), "
+    "message_seq = CASE WHEN excluded.message_seq > 0 THEN excluded.message_seq "
+    "ELSE messages.message_seq END, "
+    "status = excluded.status, "
+    "payload = COALESCE(excluded.payload, messages.payload)";
+
+constexpr std::string_view kAdvanceConversation =
+    "INSERT INTO conversations (id, last_message_id, last_message_seq, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT(id) DO UPDATE SET "
+    "last_message_id = excluded.last_message_id, "
+    "last_message_seq = excluded.last_message_seq, "
+    "updated_at = excluded.updated_at "
+    "WHERE excluded.updated_at >= conversations.updated_at";
+
+}  // namespace
+
+Status ChatStore::save_message_steps(const SaveMessageInput& m) {
+  if (m.client_msg_no) {
+    if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id); !status) return status;
+  }
+  if (Status status =
+          run(kUpsertMessage, m.id, m.conversation_id, m.sender_id, m.sender_name, m.content,
+              m.msg_type, m.image_url, m.local_path, m.thumb_path, m.media_status, m.created_at,
+              m.client_msg_no, m.message_seq, m.status, m.payload);
+      !status) {
+    return status;
+  }
+  return run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq, m.created_at);
+}
+
+Status ChatStore::save_message(const SaveMessageInput& message) {
+  const std::scoped_lock lock(mutex_);
+  // One transaction: a failure part way leaves the store as it was, so a sent message's
+  // copy under its client number is never removed without the server's copy being saved.
+  Result<sqlite::Transaction> transaction = sqlite::Transaction::begin(connection_);
+  if (!transaction) return transaction.take_error();
+  if (Status status = save_message_steps(message); !status) return status;
+  return transaction->commit();
+}
+
+Status ChatStore::update_message_seq_by_client_msg_no(std::string_view client_msg_no,
+                                                      std::string_view message_id,
+                                                      std::int64_t message_seq) {
+  const std::scoped_lock lock(mutex_);
+  return run("UPDATE messages SET id = ?1, message_seq = ?2, status = 1 WHERE client_msg_no = ?3",
+             message_id, message_seq, client_msg_no);
+}
+
+Status ChatStore::update_message_status(std::string_view message_id, std::int32_t status) {
+  const std::scoped_lock lock(mutex_);
+  return run("UPDATE messages SET status = ?1 WHERE id = ?2", status, message_id);
+}
+
+Status ChatStore::update_image_url(std::string_view message_id, std::string_view image_url) {
+  const std::scoped_lock lock(mutex_);
+  return run("UPDATE messages SET image_url = ?1, status = 1 WHERE id = ?2", image_url, message_id);
+}
+
+Status ChatStore::delete_message(std::string_view id, std::string_view client_msg_no) {
+  const std::scoped_lock lock(mutex_);
+  return run(
+      "UPDATE messages SET local_deleted = 1 "
+      "WHERE id = ?1 OR (client_msg_no IS NOT NULL AND client_msg_no = ?2)",
+      id, client_msg_no);
+}
+
+Result<std::int64_t> ChatStore::mark_stale_sending_failed(std::int64_t older_than_sec,
+                                                          std::int64_t now_unix_seconds) {
+  const std::int64_t cutoff = stale_cutoff(now_unix_seconds, older_than_sec);
+  const std::scoped_lock lock(mutex_);
+  if (Status status =
+          run("UPDATE messages SET status = 2 WHERE status = 0 AND created_at < ?1", cutoff);
+      !status) {
+    return status.take_error();
+  }
+  return connection_.changes();
+}
+
+Result<std::int64_t> ChatStore::cleanup_ephemeral_game_messages() {
+  const std::scoped_lock lock(mutex_);
+  if (Status status =
+          run("DELETE FROM messages WHERE payload LIKE '%\"action\":\"issue.countdown\"%' "
+              "OR payload LIKE '%\"action\":\"issue.drawing\"%'");
+      !status) {
+    return status.take_error();
+  }
+  return connection_.changes();
+}
+
+}  // namespace varnik::db

@@ -1,0 +1,257 @@
+// Message writes on a real chat.db: the save with its client-number rule and conversation
+// advance, the acknowledged send, soft deletion, stale marking and the game clean-up, and a
+// failing save rolled back whole.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "db/chat_store.hpp"
+#include "db/clock.hpp"
+#include "db_test_support.hpp"
+
+namespace varnik::db {
+namespace {
+
+using testing::message;
+using Rows = std::vector<std::vector<std::string>>;
+
+class MessageWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_chat_db(dir.path());
+    ASSERT_TRUE(opened) << opened.error();
+    store = std::move(opened).value();
+    raw = std::make_unique<testing::RawDb>(dir.path() / "chat.db");
+  }
+  void save(const SaveMessageInput& m) {
+    Status status = store->save_message(m);
+    ASSERT_TRUE(status) << status.error();
+  }
+  std::string cell(const std::string& column, const std::string& id) {
+    return raw->value("SELECT " + column + " FROM messages WHERE id = '" + id + "'");
+  }
+  std::string conversation(const std::string& columns, const std::string& id) {
+    Rows rows = raw->rows("SELECT " + columns + " FROM conversations WHERE id = '" + id + "'");
+    if (rows.empty()) return "<no row>";
+    std::string out;
+    for (std::size_t i = 0; i < rows[0].size(); ++i) out += (i == 0 ? "" : "|") + rows[0][i];
+    return out;
+  }
+  Rows ids() { return raw->rows("SELECT id FROM messages ORDER BY id"); }
+
+  testing::TempDir dir;
+  std::shared_ptr<ChatStore> store;
+  std::unique_ptr<testing::RawDb> raw;
+};
+
+TEST_F(MessageWrites, ServerCopyReplacesTheClientCopy) {
+  auto sending = message("c1", "1_a", 100, std::nullopt, 0);
+  sending.client_msg_no = "c1";
+  save(sending);
+  auto sent = message("s1", "1_a", 100, 7, 1);
+  sent.client_msg_no = "c1";
+  save(sent);
+  EXPECT_EQ(ids(), (Rows{{"s1"}}));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "s1|7|100");
+
+  // A record without a client number removes nothing.
+  save(message("x1", "1_b", 100));
+  EXPECT_EQ(ids(), (Rows{{"s1"}, {"x1"}}));
+}
+
+TEST_F(MessageWrites, ResaveKeepsOrReplacesColumnsByTheirRule) {
+  auto first = message("m1", "1_a", 100, 42, 0);
+  first.client_msg_no = "c1";
+  first.local_path = "/l";
+  first.thumb_path = "/t";
+  first.media_status = "done";
+  first.sender_name = "Ann";
+  first.payload = "{\"a\":1}";
+  save(first);
+  ASSERT_TRUE(store->delete_message("m1", "none"));
+
+  auto second = message("m1", "1_b", 200, std::nullopt, 2);
+  second.sender_id = "u2";
+  second.content = "edited";
+  second.msg_type = "image";
+  second.client_msg_no = "c2";
+  save(second);
+  EXPECT_EQ(ids(), (Rows{{"m1"}}));
+  EXPECT_EQ(raw->rows("SELECT conversation_id, sender_id, created_at, client_msg_no, type, "
+                      "content, status, local_path, thumb_path, media_status, sender_name, "
+                      "payload, message_seq, local_deleted FROM messages"),
+            (Rows{{"1_a", "u1", "100", "c1", "image", "edited", "2", "/l", "/t", "done", "Ann",
+                   "{\"a\":1}", "42", "1"}}));
+  // The record's own conversation advances, not the stored one's.
+  EXPECT_EQ(conversation("last_message_id, updated_at", "1_b"), "m1|200");
+
+  for (const std::optional<std::int64_t> seq :
+       {std::optional<std::int64_t>(), std::optional<std::int64_t>(0),
+        std::optional<std::int64_t>(-5)}) {
+    save(message("m1", "1_a", 100, seq));
+    EXPECT_EQ(cell("message_seq", "m1"), "42");
+  }
+  auto media = message("m1", "1_a", 100, 43);
+  media.local_path = "/l2";
+  media.thumb_path = "/t2";
+  media.media_status = "evicted";
+  save(media);
+  EXPECT_EQ(raw->rows("SELECT local_path, thumb_path, media_status, message_seq FROM messages"),
+            (Rows{{"/l2", "/t2", "evicted", "43"}}));
+}
+
+TEST_F(MessageWrites, FirstSaveStoresTheSequenceNumberAsGiven) {
+  save(message("zero", "1_a", 100, 0));
+  save(message("none", "1_a", 100));
+  save(message("neg", "1_a", 100, -5));
+  EXPECT_EQ(cell("message_seq", "zero"), "0");
+  EXPECT_EQ(cell("message_seq", "none"), "NULL");
+  EXPECT_EQ(cell("message_seq", "neg"), "-5");
+}
+
+TEST_F(MessageWrites, ConversationAdvancesOnlyToNewerOrEqualTimes) {
+  save(message("m1", "1_a", 100, 1));
+  EXPECT_EQ(conversation("channel_id, channel_type, unread_count, last_message_id", "1_a"),
+            "|1|0|m1");
+  save(message("old", "1_a", 99, 2));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "m1|1|100");
+  save(message("same", "1_a", 100, 3));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "same|3|100");
+  save(message("newer", "1_a", 101));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "newer|NULL|101");
+  auto rows = store->get_all_conversations();
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(rows->empty());
+}
+
+TEST_F(MessageWrites, AcknowledgedSendTakesTheServerIdentity) {
+  auto sending = message("c1", "1_a", 100, std::nullopt, 0);
+  sending.client_msg_no = "c1";
+  save(sending);
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("unknown", "s0", 1));
+  EXPECT_EQ(ids(), (Rows{{"c1"}}));
+
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c1", "s1", 9));
+  EXPECT_EQ(raw->rows("SELECT id, message_seq, status FROM messages"), (Rows{{"s1", "9", "1"}}));
+  EXPECT_EQ(conversation("last_message_id", "1_a"), "c1");
+
+  // Another row already holds the server id: refused, nothing changes.
+  auto other = message("c2", "1_a", 101, std::nullopt, 0);
+  other.client_msg_no = "c2";
+  save(other);
+  Status clash = store->update_message_seq_by_client_msg_no("c2", "s1", 10);
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error(), "UNIQUE constraint failed: messages.id");
+  EXPECT_EQ(ids(), (Rows{{"c2"}, {"s1"}}));
+}
+
+TEST_F(MessageWrites, StatusAndImageUrl) {
+  save(message("m1", "1_a", 100, 1, 0));
+  ASSERT_TRUE(store->update_message_status("m1", 2));
+  EXPECT_EQ(cell("status", "m1"), "2");
+  ASSERT_TRUE(store->update_image_url("m1", "https://x/y.png"));
+  EXPECT_EQ(raw->rows("SELECT image_url, status FROM messages"), (Rows{{"https://x/y.png", "1"}}));
+  EXPECT_TRUE(store->update_message_status("missing", 2));
+}
+
+TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {
+  auto with_client = message("m1", "1_a", 100);
+  with_client.client_msg_no = "c1";
+  save(with_client);
+  save(message("m2", "1_a", 100));
+  save(message("m3", "1_a", 100));
+  ASSERT_TRUE(store->delete_message("nothing", "c1"));
+  ASSERT_TRUE(store->delete_message("m2", "c1"));
+  EXPECT_EQ(raw->rows("SELECT id, local_deleted FROM messages ORDER BY id"),
+            (Rows{{"m1", "1"}, {"m2", "1"}, {"m3", "0"}}));
+}
+
+TEST_F(MessageWrites, StaleSendsFailAgainstTheGivenClock) {
+  const std::int64_t now = 1000;
+  save(message("edge", "1_a", 940, std::nullopt, 0));
+  save(message("stale", "1_a", 939, std::nullopt, 0));
+  save(message("sent", "1_a", 0, 1, 1));
+  save(message("failed", "1_a", 0, 2, 2));
+  save(message("deleted", "1_a", 10, std::nullopt, 0));
+  ASSERT_TRUE(store->delete_message("deleted", ""));
+
+  auto changed = store->mark_stale_sending_failed(60, now);
+  ASSERT_TRUE(changed) << changed.error();
+  EXPECT_EQ(*changed, 2);
+  EXPECT_EQ(
+      raw->rows("SELECT id, status FROM messages ORDER BY id"),
+      (Rows{{"deleted", "2"}, {"edge", "0"}, {"failed", "2"}, {"sent", "1"}, {"stale", "2"}}));
+
+  ASSERT_TRUE(store->update_message_status("edge", 0));
+  save(message("future", "1_a", 1029, std::nullopt, 0));
+  save(message("far", "1_a", 1030, std::nullopt, 0));
+  EXPECT_EQ(*store->mark_stale_sending_failed(-30, now), 2);  // edge and future
+  EXPECT_EQ(cell("status", "far"), "0");
+  EXPECT_EQ(*store->mark_stale_sending_failed(0, now), 0);
+}
+
+TEST_F(MessageWrites, StaleCutoffNeverOverflows) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t now, older, cutoff;
+  } cases[] = {
+      {1000, 60, 940},     {1000, -30, 1030}, {0, kMax, -kMax}, {1000, kMin, kMax},
+      {1000, -kMax, kMax}, {0, kMin, kMax},   {-1, kMax, kMin},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stale_cutoff(c.now, c.older), c.cutoff) << c.now << " - " << c.older;
+  }
+  // An age so negative that the cutoff passes the top marks every sending row.
+  save(message("future", "1_a", kMax - 1, std::nullopt, 0));
+  EXPECT_EQ(*store->mark_stale_sending_failed(kMin, 1000), 1);
+  EXPECT_GT(unix_now_seconds(), 1'600'000'000);
+}
+
+TEST_F(MessageWrites, GameMessagesAreCleanedUp) {
+  auto game = [&](const char* id, std::optional<std::string> payload) {
+    auto m = message(id, "1_a", 100);
+    m.payload = std::move(payload);
+    save(m);
+  };
+  EXPECT_EQ(*store->cleanup_ephemeral_game_messages(), 0);
+  game("countdown", R"({"type":9,"action":"issue.countdown","n":3})");
+  game("drawing", R"({"action":"issue.drawing"})");
+  game("upper", R"({"ACTION":"ISSUE.DRAWING"})");
+  game("blank", R"({"action": "issue.countdown"})");
+  game("other", R"({"action":"issue.result"})");
+  game("null", std::nullopt);
+  game("deleted", R"({"action":"issue.countdown"})");
+  ASSERT_TRUE(store->delete_message("deleted", ""));
+  auto deleted = store->cleanup_ephemeral_game_messages();
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_EQ(*deleted, 4);
+  EXPECT_EQ(ids(), (Rows{{"blank"}, {"null"}, {"other"}}));
+}
+
+TEST_F(MessageWrites, FailingSaveIsRolledBackWhole) {
+  auto sending = message("c1", "1_a", 100, std::nullopt, 0);
+  sending.client_msg_no = "c1";
+  save(sending);
+  raw->exec(
+      "CREATE TRIGGER refuse_conversation BEFORE UPDATE ON conversations "
+      "BEGIN SELECT RAISE(ABORT, 'conversation refused'); END;");
+
+  auto sent = message("s1", "1_a", 100, 7, 1);
+  sent.client_msg_no = "c1";
+  Status status = store->save_message(sent);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "conversation refused");
+  // The client copy is still there and the server copy was not saved.
+  EXPECT_EQ(raw->rows("SELECT id, status FROM messages"), (Rows{{"c1", "0"}}));
+  EXPECT_EQ(conversation("last_message_id", "1_a"), "c1");
+
+  // The store is usable afterwards: no transaction was left open.
+  raw->exec("DROP TRIGGER refuse_conversation");
+  save(sent);
+  EXPECT_EQ(ids(), (Rows{{"s1"}}));
+}
+
+}  // namespace
+}  // namespace varnik::db
