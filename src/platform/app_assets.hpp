@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/embedded_text.hpp"
+#include "platform/mime_types.hpp"
 
 namespace varnik::platform {
 
@@ -19,9 +20,6 @@ std::string app_url(std::string_view page);
 
 // The embedded file for a request path ("/" is "/index.html"); none when there is none.
 std::optional<embedded::File> find_app_file(std::string_view path);
-
-// The MIME type for a file name by its extension; "application/octet-stream" when unknown.
-std::string_view mime_type_of(std::string_view path);
 
 // The policy every page of the app is served with: scripts only from the app itself (plus
 // WebAssembly compilation), connections to the chat service, media from the app, the

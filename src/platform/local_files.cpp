@@ -11,7 +11,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/app_assets.hpp"
+#include "platform/mime_types.hpp"
 
 namespace varnik::platform {
 namespace {

@@ -1,0 +1,233 @@
+// The page bridge on the memory backend: invokes and their one answer, capability checks of
+// window and plug-in operations, and the routing of page emits.
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_app.hpp"
+#include "platform/page_bridge.hpp"
+#include "temp_dir.hpp"
+
+namespace varnik::platform {
+namespace {
+
+using memory::MemoryApp;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A plug-in that answers every operation with its name and arguments.
+class EchoPlugin final : public Plugin {
+ public:
+  explicit EchoPlugin(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  void call(App&, std::string_view operation, const json& args, std::string_view,
+            Reply reply) override {
+    reply.resolve({{"op", operation}, {"args", args}});
+  }
+
+ private:
+  std::string name_;
+};
+
+bool handle(App& app, Invocation invocation) {
+  if (invocation.command == "echo") {
+    invocation.reply.resolve(invocation.args);
+    return true;
+  }
+  if (invocation.command == "fail") {
+    invocation.reply.reject("boom");
+    return true;
+  }
+  if (invocation.command == "twice") {
+    invocation.reply.resolve(1);
+    invocation.reply.resolve(2);
+    return true;
+  }
+  if (invocation.command == "later") {
+    // Answered from another thread, as a task's answer is.
+    std::thread([reply = std::move(invocation.reply)]() mutable {
+      reply.resolve("done");
+    }).detach();
+    return true;
+  }
+  if (invocation.command == "drop") return true;  // the reply goes unanswered
+  (void)app;
+  return false;
+}
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  PageBridgeTest() : app_(builtin_config(), runtime_, dir_.path()) {
+    AppParts parts;
+    parts.plugins.push_back(std::make_unique<EchoPlugin>("notification"));
+    parts.plugins.push_back(std::make_unique<EchoPlugin>("shell"));
+    parts.invoke_handler = handle;
+    EXPECT_TRUE(app_.start(std::move(parts)));
+  }
+
+  // Posts `message` from the page of `label` and waits for the page's scripts to grow.
+  std::vector<std::string> send(const std::string& label, const json& message,
+                                std::size_t expect_more = 1) {
+    const std::size_t before = app_.page_scripts(label).size();
+    app_.page_message(label, message.dump());
+    for (int i = 0; i < 500; ++i) {
+      app_.drain_main();
+      const std::vector<std::string> scripts = app_.page_scripts(label);
+      if (scripts.size() >= before + expect_more) {
+        return std::vector<std::string>(scripts.begin() + static_cast<long>(before), scripts.end());
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    return {};
+  }
+
+  std::string answer_of(const std::string& label, const json& message) {
+    const std::vector<std::string> scripts = send(label, message);
+    return scripts.empty() ? "<no answer>" : scripts.front();
+  }
+
+  runtime::Runtime runtime_;
+  testing::TempDir dir_;
+  MemoryApp app_;
+};
+
+TEST_F(PageBridgeTest, InvokeAnswersOnceWithTheResultOrTheErrorText) {
+  struct Case {
+    std::string cmd;
+    json args;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {"echo", {{"x", 1}, {"s", "é"}}, answer_script(1, true, {{"x", 1}, {"s", "é"}})},
+      {"fail", json::object(), answer_script(1, false, "boom")},
+      {"nope", json::object(), answer_script(1, false, "command nope not found")},
+      {"drop", json::object(), answer_script(1, false, unknown_command_text("drop"))},
+      {"later", json::object(), answer_script(1, true, "done")},
+      {"twice", json::object(), answer_script(1, true, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    const std::vector<std::string> scripts =
+        send("login", {{"id", 1}, {"kind", "invoke"}, {"cmd", c.cmd}, {"args", c.args}});
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts.front(), c.script);
+  }
+  // No second answer of "twice" arrives later.
+  app_.drain_main();
+  EXPECT_EQ(app_.page_scripts("login").size(), cases.size());
+}
+
+TEST_F(PageBridgeTest, AnswerScriptsCarryJsonAndReplaceInvalidUtf8) {
+  EXPECT_EQ(answer_script(7, true, {{"a", nullptr}}),
+            "window.__VARNIK__&&window.__VARNIK__.__resolve(7,true,{\"a\":null})");
+  EXPECT_EQ(
+      event_script("open-conversation", {{"id", "x\"y"}}),
+      "window.__VARNIK__&&window.__VARNIK__.__event(\"open-conversation\",{\"id\":\"x\\\"y\"})");
+  EXPECT_EQ(json_text(std::string("a\xff")), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
+  const std::string script = page_bridge_script("notify");
+  EXPECT_NE(script.find("const label = \"notify\";"), std::string::npos);
+  EXPECT_EQ(script.find("__VARNIK_LABEL__"), std::string::npos);
+  EXPECT_NE(script.find("__VARNIK__"), std::string::npos);
+}
+
+TEST_F(PageBridgeTest, WindowOperationsRunOnTheCallerWhenGranted) {
+  app_.clear_operations();
+  EXPECT_EQ(answer_of("login", {{"id", 2}, {"kind", "window"}, {"op", "show"}}),
+            answer_script(2, true, nullptr));
+  EXPECT_EQ(answer_of("main", {{"id", 3}, {"kind", "window"}, {"op", "is_maximized"}}),
+            answer_script(3, true, false));
+  EXPECT_EQ(answer_of("main", {{"id", 4},
+                               {"kind", "window"},
+                               {"op", "set_fullscreen"},
+                               {"args", {{"fullscreen", true}}}}),
+            answer_script(4, true, nullptr));
+  const std::vector<std::string> ops = app_.operations();
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "login.show"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "main.set_fullscreen true"), ops.end());
+  EXPECT_TRUE(app_.memory_window("login")->visible);
+  EXPECT_FALSE(app_.memory_window("main")->visible);
+
+  app_.set_failure("login.hide", "no display");
+  EXPECT_EQ(answer_of("login", {{"id", 5}, {"kind", "window"}, {"op", "hide"}}),
+            answer_script(5, false, "no display"));
+}
+
+TEST_F(PageBridgeTest, CapabilityRefusesWindowAndPluginOperations) {
+  WindowConfig other;
+  other.label = "other";  // not covered by main-capability
+  ASSERT_TRUE(app_.run_on_main([&] { return app_.build_window(other); }));
+  app_.clear_operations();
+
+  EXPECT_EQ(answer_of("other", {{"id", 1}, {"kind", "window"}, {"op", "show"}}),
+            answer_script(1, false, "window.show not allowed on window other"));
+  // Granted to nobody: an operation the capability does not list.
+  EXPECT_EQ(answer_of("login", {{"id", 2}, {"kind", "window"}, {"op", "set_size"}}),
+            answer_script(2, false, "window.set_size not allowed on window login"));
+  // The shell plug-in is registered but nothing is granted on it.
+  EXPECT_EQ(
+      answer_of("login", {{"id", 3}, {"kind", "plugin"}, {"plugin", "shell"}, {"op", "open"}}),
+      answer_script(3, false, "shell.open not allowed on window login"));
+  EXPECT_EQ(
+      answer_of("other",
+                {{"id", 4}, {"kind", "plugin"}, {"plugin", "notification"}, {"op", "notify"}}),
+      answer_script(4, false, "notification.notify not allowed on window other"));
+  const std::vector<std::string> ops = app_.operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "other.show"), 0);
+
+  // Granted: reaches the plug-in with its arguments.
+  EXPECT_EQ(answer_of("login", {{"id", 5},
+                                {"kind", "plugin"},
+                                {"plugin", "notification"},
+                                {"op", "notify"},
+                                {"args", {{"title", "t"}}}}),
+            answer_script(5, true, {{"op", "notify"}, {"args", {{"title", "t"}}}}));
+  // Granted but not registered.
+  EXPECT_EQ(
+      answer_of("login", {{"id", 6}, {"kind", "plugin"}, {"plugin", "http"}, {"op", "fetch"}}),
+      answer_script(6, false, "plugin http not found"));
+}
+
+TEST_F(PageBridgeTest, EmitsGoToTheirTargetsWhenGranted) {
+  WindowConfig other;
+  other.label = "other";
+  ASSERT_TRUE(app_.run_on_main([&] { return app_.build_window(other); }));
+  app_.clear_operations();
+
+  app_.page_message("login",
+                    json{{"kind", "emit"}, {"event", "hello"}, {"payload", {{"n", 1}}}}.dump());
+  app_.page_message("main",
+                    json{{"kind", "emit"}, {"event", "to-login"}, {"target", "login"}}.dump());
+  app_.page_message("other", json{{"kind", "emit"}, {"event", "refused"}}.dump());
+  app_.drain_main();
+
+  const std::vector<memory::EmittedEvent> events = app_.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].target, "*");
+  EXPECT_EQ(events[0].event, "hello");
+  EXPECT_EQ(events[0].payload, json({{"n", 1}}));
+  EXPECT_EQ(events[1].target, "login");
+  EXPECT_EQ(events[1].event, "to-login");
+  EXPECT_TRUE(events[1].payload.is_null());
+}
+
+TEST_F(PageBridgeTest, MalformedMessagesAreDroppedOrRejected) {
+  app_.page_message("login", "not json");
+  app_.page_message("login", R"({"kind":"invoke","cmd":"echo"})");  // no id: nobody to answer
+  app_.drain_main();
+  EXPECT_TRUE(app_.page_scripts("login").empty());
+
+  EXPECT_EQ(answer_of("login", {{"id", 9}, {"kind", "invoke"}, {"cmd", 5}}),
+            answer_script(9, false, "invalid invoke message"));
+  EXPECT_EQ(answer_of("login", {{"id", 10}, {"kind", "teleport"}}),
+            answer_script(10, false, "unknown message kind teleport"));
+}
+
+}  // namespace
+}  // namespace varnik::platform
