@@ -1,5 +1,7 @@
 #include "platform/config.hpp"
 
+#include "platform/app_icon.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -105,6 +107,7 @@ Config builtin_config() {
       "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMzZGRjg4NTFBQTAyMDQ5NwpSV1NYQkFLcVVZai9O"
       "dnlBQkY1U3R4b3B5dy9JNGI2V2p0SlBsZ0xGalQvd0pOTmkvR240NU9aZwo=";
   config.api_base = "https://api.varnik.invalid/v1/";
+  config.default_window_icon = app_icon();
   return config;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tray.hpp"  // RgbaImage
+
 namespace varnik::platform {
 
 struct LogicalSize {
@@ -70,6 +72,8 @@ struct Config {
   UpdaterConfig updater;
   // The chat service's REST base URL (ends in "/v1/"); VARNIK_API_BASE overrides it.
   std::string api_base;
+  // The application's default window icon; the tray shows it too.
+  std::optional<RgbaImage> default_window_icon;
 };
 
 // The configuration compiled into the program.

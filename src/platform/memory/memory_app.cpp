@@ -20,6 +20,7 @@ class MemoryTrayIcon final : public TrayIcon {
     return app_.record(fmt::format("tray.set_icon {}x{}", icon.width, icon.height));
   }
   RgbaImage icon_;
+  TrayIconConfig config_;
 
  private:
   MemoryApp& app_;
@@ -35,8 +36,13 @@ class MemoryTray final : public TrayHost {
     }
     auto icon = std::make_shared<MemoryTrayIcon>(app_, config.id);
     icon->icon_ = config.icon;
+    icon->config_ = config;
     icons_[config.id] = icon;
     return std::shared_ptr<TrayIcon>(icon);
+  }
+  std::shared_ptr<MemoryTrayIcon> memory_icon(std::string_view id) const {
+    const auto it = icons_.find(id);
+    return it == icons_.end() ? nullptr : it->second;
   }
   std::shared_ptr<TrayIcon> get(std::string_view id) override {
     const auto it = icons_.find(id);
@@ -479,6 +485,32 @@ void MemoryApp::set_monitors(std::vector<Monitor> monitors) {
 std::vector<Monitor> MemoryApp::monitors() const {
   const std::scoped_lock lock(mutex_);
   return monitors_;
+}
+
+bool MemoryApp::fire_tray_menu(std::string_view id, std::string_view item_id) {
+  const auto icon = static_cast<MemoryTray&>(*tray_).memory_icon(id);
+  if (!icon) return false;
+  if (icon->config_.on_menu) icon->config_.on_menu(item_id);
+  return true;
+}
+
+bool MemoryApp::fire_tray_click(std::string_view id, TrayClick click) {
+  const auto icon = static_cast<MemoryTray&>(*tray_).memory_icon(id);
+  if (!icon) return false;
+  if (icon->config_.on_click) icon->config_.on_click(click);
+  return true;
+}
+
+std::optional<RgbaImage> MemoryApp::tray_icon_image(std::string_view id) const {
+  const auto icon = static_cast<const MemoryTray&>(*tray_).memory_icon(id);
+  if (!icon) return std::nullopt;
+  return icon->icon_;
+}
+
+std::optional<TrayIconConfig> MemoryApp::tray_icon_config(std::string_view id) const {
+  const auto icon = static_cast<const MemoryTray&>(*tray_).memory_icon(id);
+  if (!icon) return std::nullopt;
+  return icon->config_;
 }
 
 Status MemoryApp::record(std::string operation) const {

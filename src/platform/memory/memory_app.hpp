@@ -164,6 +164,14 @@ class MemoryApp final : public App {
   void set_monitors(std::vector<Monitor> monitors);
   std::vector<Monitor> monitors() const;
 
+  // The tray icon `id` as the user would use it (call on the main thread): a chosen menu item
+  // or a click reaches the handlers it was built with; false when there is no such icon.
+  bool fire_tray_menu(std::string_view id, std::string_view item_id);
+  bool fire_tray_click(std::string_view id, TrayClick click);
+  // The image the tray icon `id` shows now, and the settings it was built with.
+  std::optional<RgbaImage> tray_icon_image(std::string_view id) const;
+  std::optional<TrayIconConfig> tray_icon_config(std::string_view id) const;
+
   // Used by the fakes.
   Status record(std::string operation) const;
   std::optional<std::filesystem::path> next_save_answer();
