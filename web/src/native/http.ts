@@ -1,7 +1,7 @@
 // The HTTP-client plug-in's `fetch`: the program makes the request (no CORS, its own cookie-less
 // client) and answers with the status, final URL, headers and body. Bodies travel as base64.
 
-import { base64ToBytes, bytesToBase64 } from "./base64";
+import { decodeBase64, encodeBase64 } from "../lib/base64";
 import { plugin } from "./index";
 
 export type HeaderList = [name: string, value: string][];
@@ -33,7 +33,7 @@ interface WireResponse {
 function encodeBody(body: Uint8Array | string | null | undefined): string | null {
   if (body === null || body === undefined) return null;
   const bytes = typeof body === "string" ? new TextEncoder().encode(body) : body;
-  return bytesToBase64(bytes);
+  return encodeBase64(bytes);
 }
 
 export async function httpFetch(request: HttpRequest): Promise<HttpResponse> {
@@ -45,12 +45,14 @@ export async function httpFetch(request: HttpRequest): Promise<HttpResponse> {
   };
   if (request.timeoutMs !== undefined) args.timeoutMs = request.timeoutMs;
   const wire = await plugin<WireResponse>("http", "fetch", args);
+  const body = decodeBase64(wire.body ?? "");
+  if (!body.ok) throw new Error("http.fetch answered a body that is not base64");
   return {
     status: wire.status,
     statusText: wire.statusText,
     url: wire.url,
     headers: wire.headers,
-    body: base64ToBytes(wire.body ?? ""),
+    body: body.value,
   };
 }
 

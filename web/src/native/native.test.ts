@@ -1,5 +1,6 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { base64ToBytes, bytesToBase64 } from "./base64";
+import { decodeBase64, encodeBase64 } from "../lib/base64";
 import { headerValue, httpFetch } from "./http";
 import {
   convertFileSrc,
@@ -112,7 +113,7 @@ describe("http plug-in", () => {
       url: "https://example.test/x",
       method: "POST",
       headers: [["a", "b"]],
-      body: bytesToBase64(new TextEncoder().encode("héllo")),
+      body: encodeBase64(new TextEncoder().encode("héllo")),
       timeoutMs: 5000,
     });
   });
@@ -126,12 +127,20 @@ describe("http plug-in", () => {
     expect(mock.callsOf("plugin")[0]?.args).toMatchObject({ body: null, headers: [] });
   });
 
+  it.each(["QQ", "QQ=", "Q===", "QQ==\n", "QUJD!", "QU JD"])(
+    "refuses malformed base64 %j",
+    (text) => {
+      expect(decodeBase64(text).ok).toBe(false);
+    },
+  );
+
   it.each([[[]], [[0]], [[255, 0, 1]], [Array.from({ length: 40000 }, (_, i) => i & 255)]])(
     "base64 round trip %#",
     (bytes) => {
       const data = Uint8Array.from(bytes);
-      expect(Buffer.from(base64ToBytes(bytesToBase64(data))).equals(data)).toBe(true);
-      expect(bytesToBase64(data)).toBe(Buffer.from(data).toString("base64"));
+      const decoded = decodeBase64(encodeBase64(data));
+      expect(decoded.ok && Buffer.from(decoded.value).equals(data)).toBe(true);
+      expect(encodeBase64(data)).toBe(Buffer.from(data).toString("base64"));
     },
   );
 });

@@ -1,0 +1,99 @@
+// Holds the AES key and IV of the IM link, derived at each successful CONNACK, and encrypts and
+// decrypts message contents with them. Until the first key agreement there is no key, and
+// nothing is encrypted or decrypted.
+
+import { decodeBase64, encodeBase64 } from "../../lib/base64";
+import { fail, ok, type Result } from "../../lib/result";
+import { utf8DecodeLenient, utf8Encode } from "../../lib/utf8";
+import { aesCbcDecrypt, aesCbcEncrypt } from "./aes";
+import { Md5 } from "./md5";
+import { sharedSecret } from "./x25519";
+
+const AES_KEY_LENGTH = 16;
+const IV_LENGTH = 16;
+export const NO_KEY = "no link key yet: the connection has not been acknowledged";
+
+export interface LinkKeys {
+  aesKey: string;
+  aesIV: string;
+}
+
+/** The AES key and IV text of a shared secret and the server's salt. */
+export function deriveLinkKeys(secret: Uint8Array, salt: string): LinkKeys {
+  return {
+    aesKey: Md5.init(encodeBase64(secret)).substring(0, AES_KEY_LENGTH),
+    aesIV: salt.length > IV_LENGTH ? salt.substring(0, IV_LENGTH) : salt,
+  };
+}
+
+/** The IV bytes of an IV text: its UTF-8 bytes, zero-filled (or cut) to 16. */
+export function ivBytes(aesIV: string): Uint8Array {
+  const iv = new Uint8Array(IV_LENGTH);
+  iv.set(utf8Encode(aesIV).subarray(0, IV_LENGTH));
+  return iv;
+}
+
+export class SecurityManager {
+  private keys: LinkKeys | undefined;
+  private keyBytes: Uint8Array = new Uint8Array(0);
+  private iv: Uint8Array = new Uint8Array(0);
+
+  get aesKey(): string {
+    return this.keys?.aesKey ?? "";
+  }
+
+  get aesIV(): string {
+    return this.keys?.aesIV ?? "";
+  }
+
+  get hasKey(): boolean {
+    return this.keys !== undefined;
+  }
+
+  setKeys(keys: LinkKeys): void {
+    this.keys = { ...keys };
+    this.keyBytes = utf8Encode(keys.aesKey);
+    this.iv = ivBytes(keys.aesIV);
+  }
+
+  /**
+   * The key agreement of a successful CONNACK: X25519 of the connection's private key and the
+   * server's key (Base64), then the AES key and IV. On failure the earlier keys stay.
+   */
+  agree(privateKey: Uint8Array, serverKey: string, salt: string): Result<void> {
+    const peer = decodeBase64(serverKey);
+    if (!peer.ok) return fail("wrong public key length");
+    const secret = sharedSecret(privateKey, peer.value);
+    if (!secret.ok) return secret;
+    this.setKeys(deriveLinkKeys(secret.value, salt));
+    return ok(undefined);
+  }
+
+  /** Base64 of AES-128-CBC of the text's UTF-8 bytes. */
+  encryption(text: string): Result<string> {
+    return this.encryptBytes(utf8Encode(text));
+  }
+
+  /** As `encryption`, for content given as UTF-8 bytes. */
+  encryption2(bytes: Uint8Array): Result<string> {
+    return this.encryption(utf8DecodeLenient(bytes));
+  }
+
+  /** The plaintext bytes of an encrypted payload (the ASCII bytes of a Base64 text). */
+  decryption(bytes: Uint8Array): Result<Uint8Array> {
+    if (!this.keys) return fail(NO_KEY);
+    let text = "";
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return aesCbcDecrypt(text, this.keyBytes, this.iv);
+  }
+
+  /** Signal-protocol encryption is not used on this link: the payload goes out as it is. */
+  signalEncrypt(_channel: unknown, payload: Uint8Array): Uint8Array {
+    return payload;
+  }
+
+  private encryptBytes(bytes: Uint8Array): Result<string> {
+    if (!this.keys) return fail(NO_KEY);
+    return ok(aesCbcEncrypt(bytes, this.keyBytes, this.iv));
+  }
+}

@@ -1,0 +1,35 @@
+// JSON without loss: integers beyond 2^53 are read as bigint and written back digit for digit,
+// so 64-bit ids from the chat service keep every digit. Other numbers are plain numbers.
+
+import { isInteger, isSafeNumber, parse, stringify } from "lossless-json";
+import { fail, ok, type Result } from "./result";
+
+function parseNumber(text: string): number | bigint {
+  if (isInteger(text) && !isSafeNumber(text)) return BigInt(text);
+  return Number(text);
+}
+
+export function parseJSON(text: string): Result<unknown> {
+  try {
+    return ok(parse(text, null, parseNumber));
+  } catch (error) {
+    return fail(error instanceof Error ? error.message : String(error));
+  }
+}
+
+/** JSON text of `value`; bigint values are written as plain JSON numbers. */
+export function stringifyJSON(value: unknown): string {
+  return stringify(value) ?? "null";
+}
+
+/** The decimal text of an id that arrived as a number, a bigint or a text. */
+export function idText(value: unknown): string {
+  if (typeof value === "bigint") return value.toString();
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
+  if (typeof value === "string") return value;
+  return "";
+}
+
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}

@@ -1,0 +1,24 @@
+// UTF-8 between texts and bytes. Reading is strict: malformed bytes are a failure, not U+FFFD.
+
+import { fail, ok, type Result } from "./result";
+
+const encoder = new TextEncoder();
+const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+const lenientDecoder = new TextDecoder("utf-8", { ignoreBOM: true });
+
+export function utf8Encode(text: string): Uint8Array {
+  return encoder.encode(text);
+}
+
+export function utf8Decode(bytes: Uint8Array): Result<string> {
+  try {
+    return ok(strictDecoder.decode(bytes));
+  } catch {
+    return fail("invalid utf-8");
+  }
+}
+
+/** Reads bytes as UTF-8, replacing malformed sequences. */
+export function utf8DecodeLenient(bytes: Uint8Array): string {
+  return lenientDecoder.decode(bytes);
+}
