@@ -1,0 +1,133 @@
+// The real varnik binary, driven through WebKitWebDriver: start-up with a fresh data folder,
+// the login window, invokes, events, the local-file scheme, the second launch and the exit.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { CALL_TIMEOUT_MS, handleOf, inWindow, settle, startApp, stopApp, waitFor } from "./harness.mjs";
+
+const binary = process.env.VARNIK_BIN;
+let app;
+
+before(async () => {
+  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
+  app = await startApp(binary);
+});
+
+after(async () => {
+  await stopApp(app);
+});
+
+const invoke = (label, cmd, args) =>
+  inWindow(app, label, settle(label, `return await window.__VARNIK__.invoke(arguments[0], arguments[1]);`), cmd, args);
+
+test("start-up creates the chat folder and every configured window", async () => {
+  assert.ok(fs.statSync(path.join(app.appData, "chat")).isDirectory());
+  for (const label of ["login", "main", "notify"]) await handleOf(app, label);
+});
+
+test("the page shows the login window once loaded; the others stay hidden", async () => {
+  await waitFor("the login window to be shown", async () => {
+    const state = await inWindow(app, "login", settle("login", "return document.visibilityState;"));
+    return state[1] === "visible";
+  });
+  const main = await inWindow(app, "main", settle("main", "return document.visibilityState;"));
+  assert.deepEqual(main, ["ok", "hidden"]);
+  assert.match(app.log(), /应用设置完成/);
+});
+
+test("invokes resolve, reject, and reject an unknown name", async () => {
+  assert.deepEqual(await invoke("login", "get_all_conversations", {}), ["err", "数据未初始化，请先登录"]);
+  const invalid = await invoke("login", "switch_user_data", { uid: 5 });
+  assert.equal(invalid[0], "err");
+  assert.match(invalid[1], /^invalid args `uid` for command `switch_user_data`/);
+  assert.deepEqual(await invoke("login", "switch_user_data", { uid: "e2e-user" }), ["ok", null]);
+  assert.deepEqual(await invoke("login", "get_all_conversations", {}), ["ok", []]);
+  assert.deepEqual(await invoke("login", "no_such_command", {}), ["err", "command no_such_command not found"]);
+});
+
+test("window and plug-in calls are checked against the capability", async () => {
+  assert.deepEqual(
+    await inWindow(app, "login", settle("login", "return await window.__VARNIK__.window('is_maximized');")),
+    ["ok", false],
+  );
+  assert.deepEqual(
+    await inWindow(app, "login", settle("login", "return await window.__VARNIK__.plugin('shell', 'open', {});")),
+    ["err", "shell.open not allowed on window login"],
+  );
+});
+
+test("an event emitted to a label arrives in that window only", async () => {
+  const listen = (label) =>
+    inWindow(
+      app,
+      label,
+      settle(label, `window.__e2eEvents = []; window.__VARNIK__.listen("e2e-ping", (e) => window.__e2eEvents.push(e));`),
+    );
+  await listen("login");
+  await listen("notify");
+  await inWindow(app, "main", settle("main", `window.__VARNIK__.emitTo("login", "e2e-ping", { n: 1, s: "你好" });`));
+  const received = await waitFor("the event in login", async () => {
+    const [, events] = await inWindow(app, "login", settle("login", "return window.__e2eEvents;"));
+    return events.length > 0 ? events : null;
+  });
+  assert.deepEqual(received, [{ event: "e2e-ping", payload: { n: 1, s: "你好" } }]);
+  const [, other] = await inWindow(app, "notify", settle("notify", "return window.__e2eEvents;"));
+  assert.deepEqual(other, []);
+});
+
+test("the local-file scheme serves files under chat and refuses others", async () => {
+  const inside = path.join(app.appData, "chat", "e2e-user", "hello.txt");
+  fs.writeFileSync(inside, "hello from chat");
+  const outside = path.join(app.appData, "secret.txt");
+  fs.writeFileSync(outside, "secret");
+  const escape = path.join(app.appData, "chat", "e2e-user", "..", "..", "secret.txt");
+  const fetchText = (file) =>
+    inWindow(
+      app,
+      "login",
+      settle(
+        "login",
+        `const response = await fetch(window.__VARNIK__.convertFileSrc(arguments[0]));
+         return [response.status, await response.text()];`,
+      ),
+      file,
+    );
+  assert.deepEqual(await fetchText(inside), ["ok", [200, "hello from chat"]]);
+  const [, [status, body]] = await fetchText(escape);
+  assert.equal(status, 403);
+  assert.notEqual(body, "secret");
+  const [, [direct]] = await fetchText(outside);
+  assert.equal(direct, 403);
+});
+
+test("a second launch hands over to the running instance and exits with 0", async () => {
+  const code = await new Promise((resolve, reject) => {
+    const child = spawn(binary, ["--from-second-launch"], { env: app.env, stdio: "ignore" });
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("the second launch did not end"));
+    }, CALL_TIMEOUT_MS);
+    child.once("exit", (exitCode) => {
+      clearTimeout(timer);
+      resolve(exitCode);
+    });
+  });
+  assert.equal(code, 0);
+  await waitFor("the hand-over line", () => app.log().includes("检测到已有实例运行，显示现有窗口"));
+  const state = await inWindow(app, "login", settle("login", "return document.visibilityState;"));
+  assert.deepEqual(state, ["ok", "visible"]);
+});
+
+test("closing the login window ends the app with exit code 0", async () => {
+  await inWindow(app, "login", settle("login", "setTimeout(() => window.__VARNIK__.window('close'), 50);"));
+  const code = await waitFor("the app to exit", () => {
+    const value = app.exitCode();
+    return value === null ? null : { value };
+  });
+  assert.equal(code.value, 0);
+  assert.match(app.log(), /登录窗口关闭请求，退出应用/);
+});

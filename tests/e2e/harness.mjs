@@ -1,0 +1,187 @@
+// Starts the real varnik binary through WebKitWebDriver with a private data folder, and gives
+// the test its windows by label. Every driver call has a time-out: a session that cannot be
+// created (an app started without --automation) would otherwise hang.
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Builder } from "selenium-webdriver";
+
+export const CALL_TIMEOUT_MS = 20000;
+
+export function withTimeout(promise, what, ms = CALL_TIMEOUT_MS) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+export async function waitFor(what, probe, ms = CALL_TIMEOUT_MS) {
+  const deadline = Date.now() + ms;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await withTimeout(Promise.resolve(probe()), what);
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function portOpen(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+// The app's environment: a temporary data folder and runtime folder, no session bus, the
+// gateway on a port of its own.
+export function makeEnvironment() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-e2e-"));
+  const dataHome = path.join(root, "data");
+  const runtimeDir = path.join(root, "runtime");
+  fs.mkdirSync(dataHome);
+  fs.mkdirSync(runtimeDir, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: dataHome,
+    XDG_RUNTIME_DIR: runtimeDir,
+    DBUS_SESSION_BUS_ADDRESS: "disabled:",
+    NO_AT_BRIDGE: "1",
+    VARNIK_GATEWAY_ADDR: "127.0.0.1:0",
+    // The sanitizer build must not turn GTK's and WebKit's own leaks into a failed exit code.
+    ASAN_OPTIONS: "detect_leaks=0",
+  };
+  return { root, dataHome, runtimeDir, env, appData: path.join(dataHome, "app.varnik.desktop") };
+}
+
+// A wrapper that WebKitWebDriver starts in place of the binary: it records the app's output
+// and exit code, so the test can check how the app ended.
+function writeWrapper(root, binary) {
+  const wrapper = path.join(root, "varnik-wrapper.sh");
+  const out = path.join(root, "app.log");
+  const exit = path.join(root, "app.exit");
+  fs.writeFileSync(
+    wrapper,
+    `#!/bin/sh
+"${binary}" "$@" >>"${out}" 2>&1 &
+pid=$!
+echo $pid >"${root}/app.pid"
+trap 'kill $pid 2>/dev/null' TERM INT
+wait $pid
+code=$?
+echo $code >"${exit}.tmp" && mv "${exit}.tmp" "${exit}"
+exit $code
+`,
+    { mode: 0o755 },
+  );
+  return { wrapper, out, exit };
+}
+
+export async function startApp(binary) {
+  const environment = makeEnvironment();
+  const files = writeWrapper(environment.root, binary);
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: environment.env,
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  await waitFor("WebKitWebDriver to listen", () => portOpen(port));
+
+  const capabilities = {
+    browserName: "varnik",
+    "webkitgtk:browserOptions": { binary: files.wrapper, args: ["--automation"] },
+  };
+  const driver = await withTimeout(
+    new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
+    "creating the WebDriver session",
+    60000,
+  );
+  await withTimeout(driver.manage().setTimeouts({ script: CALL_TIMEOUT_MS }), "setTimeouts");
+
+  const app = {
+    ...environment,
+    ...files,
+    driver,
+    driverProcess,
+    handles: new Map(),
+    log: () => (fs.existsSync(files.out) ? fs.readFileSync(files.out, "utf8") : ""),
+    exitCode: () =>
+      fs.existsSync(files.exit) ? Number(fs.readFileSync(files.exit, "utf8").trim()) : null,
+  };
+  return app;
+}
+
+// The window handle of the window with this label.
+export async function handleOf(app, label) {
+  return waitFor(`the ${label} window`, async () => {
+    if (app.handles.has(label)) return app.handles.get(label);
+    const handles = await withTimeout(app.driver.getAllWindowHandles(), "getAllWindowHandles");
+    for (const handle of handles) {
+      if ([...app.handles.values()].includes(handle)) continue;
+      await withTimeout(app.driver.switchTo().window(handle), "switch window");
+      const found = await withTimeout(
+        app.driver.executeScript("return window.__VARNIK__ ? window.__VARNIK__.label : null"),
+        "read label",
+      );
+      if (found) app.handles.set(found, handle);
+    }
+    return app.handles.get(label);
+  });
+}
+
+export async function inWindow(app, label, script, ...args) {
+  const handle = await handleOf(app, label);
+  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  return withTimeout(app.driver.executeAsyncScript(script, ...args), `script in ${label}`);
+}
+
+// Runs an async function body in the window; it settles with ["ok", value] or ["err", text].
+export function settle(label, body) {
+  return `const done = arguments[arguments.length - 1];
+(async () => { ${body} })().then((value) => done(["ok", value === undefined ? null : value]),
+  (error) => done(["err", typeof error === "string" ? error : String(error && error.message || error)]));`;
+}
+
+export async function stopApp(app) {
+  if (!app) return;
+  try {
+    await withTimeout(app.driver.quit(), "quit", 10000);
+  } catch {
+    // the app may have ended already
+  }
+  const pidFile = path.join(app.root, "app.pid");
+  if (fs.existsSync(pidFile) && app.exitCode() === null) {
+    try {
+      process.kill(Number(fs.readFileSync(pidFile, "utf8").trim()), "SIGTERM");
+    } catch {
+      // gone
+    }
+  }
+  app.driverProcess.kill("SIGTERM");
+  fs.rmSync(app.root, { recursive: true, force: true });
+}

@@ -1,0 +1,11 @@
+#!/bin/sh
+# The end-to-end suite: needs a display (started here under Xvfb when there is none) and the
+# npm packages (scripts/setup installs them).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${DISPLAY:-}" ] && [ -z "${VARNIK_E2E_UNDER_XVFB:-}" ]; then
+  VARNIK_E2E_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
+cd "$here"
+exec node --test --test-concurrency=1 "$here"/*.test.mjs
