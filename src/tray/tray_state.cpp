@@ -62,6 +62,11 @@ void TrayState::thread_ended() {
   changed_.notify_all();
 }
 
+std::size_t TrayState::running_threads() const {
+  const std::scoped_lock lock(mutex_);
+  return threads_;
+}
+
 bool TrayState::wait_no_threads(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return threads_ == 0; });

@@ -52,6 +52,7 @@ class TrayState {
   // Book-keeping of running flashing threads.
   void thread_started();
   void thread_ended();
+  std::size_t running_threads() const;
   // Waits until no flashing thread runs; false on time-out.
   bool wait_no_threads(std::chrono::milliseconds timeout) const;
 
