@@ -8,8 +8,14 @@
 #include "main/setup.hpp"
 #include "platform/app.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/plugins/dialog_plugin.hpp"
+#include "platform/plugins/fs_plugin.hpp"
+#include "platform/plugins/notification_plugin.hpp"
+#include "platform/plugins/process_plugin.hpp"
 #include "platform/plugins/registered_only.hpp"
+#include "platform/plugins/save_scope.hpp"
 #include "platform/plugins/single_instance.hpp"
+#include "platform/plugins/updater_plugin.hpp"
 #include "runtime/runtime.hpp"
 
 namespace varnik::shell {
@@ -32,16 +38,18 @@ int run_app(int argc, char** argv) {
   runtime::Runtime runtime;
   auto table = std::make_shared<const platform::CommandTable>(commands::build_command_table());
 
+  // The paths the save dialog returned: the only ones the fs plug-in writes.
+  auto save_scope = std::make_shared<platform::SaveScope>();
   platform::Builder builder;
-  builder.plugin(std::make_unique<platform::RegisteredOnlyPlugin>("updater"))
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("process"))
+  builder.plugin(std::make_unique<platform::UpdaterPlugin>())
+      .plugin(std::make_unique<platform::ProcessPlugin>())
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("http"))
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("shell"))
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("dialog"))
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("fs"))
+      .plugin(std::make_unique<platform::DialogPlugin>(save_scope))
+      .plugin(std::make_unique<platform::FsPlugin>(save_scope))
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("screenshots"))
       .plugin(std::make_unique<platform::SingleInstancePlugin>(on_second_instance))
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("notification"));
+      .plugin(std::make_unique<platform::NotificationPlugin>());
   builder.invoke_handler([table](platform::App& app, platform::Invocation invocation) {
     return table->dispatch(app, std::move(invocation));
   });
