@@ -1,11 +1,165 @@
 #pragma once
 
-// The gateway's shared state, one reference-counted object registered as `gateway`.
+// The gateway's shared state, one reference-counted object registered as `gateway`: the
+// settings in force, the send queue, the pending round trips by request id, the event
+// broadcast to WebSocket sessions and the signed-in user's published data. Every mutex is held
+// for one read or update only, never across a wait.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <nlohmann/json.hpp>
+
+#include "gateway/image_fetcher.hpp"
+#include "gateway/records.hpp"
+#include "runtime/bounded_queue.hpp"
+#include "runtime/broadcast.hpp"
+#include "runtime/one_shot.hpp"
+#include "runtime/result.hpp"
+
+namespace varnik::platform {
+class App;
+}
 
 namespace varnik::gateway {
 
-struct GatewayState {};
+using Endpoint = asio::ip::tcp::endpoint;
+
+inline constexpr std::size_t kSendQueueCapacity = 256;
+inline constexpr std::size_t kEventBacklog = 256;
+
+struct GatewayConfig {
+  std::string token;
+  std::chrono::milliseconds request_timeout{std::chrono::seconds(15)};
+  Endpoint bind_addr;
+  bool enabled = false;
+};
+
+// The reply slot of one round trip: the front end's answer or an error text.
+template <class T>
+using ReplySender = runtime::OneShotSender<Result<T>>;
+template <class T>
+using ReplyReceiver = runtime::OneShotReceiver<Result<T>>;
+
+struct QueuedSend {
+  std::string request_id;
+  SendMessageRequest request;
+  ReplySender<SendMessageResult> reply;
+};
+
+// Pending round trips of one kind, by request id.
+template <class T>
+class PendingMap {
+ public:
+  // Parks `reply` under `id`; an entry already there is replaced (and its slot dropped).
+  void insert(const std::string& id, ReplySender<T> reply) {
+    ReplySender<T> replaced;
+    const std::scoped_lock lock(mutex_);
+    auto [it, inserted] = entries_.try_emplace(id, std::move(reply));
+    if (!inserted) {
+      replaced = std::move(it->second);
+      it->second = std::move(reply);
+    }
+  }
+  // Removes and gives the entry under `id`, if still there.
+  std::optional<ReplySender<T>> take(const std::string& id) {
+    const std::scoped_lock lock(mutex_);
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) return std::nullopt;
+    std::optional<ReplySender<T>> out(std::move(it->second));
+    entries_.erase(it);
+    return out;
+  }
+  std::size_t size() const {
+    const std::scoped_lock lock(mutex_);
+    return entries_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, ReplySender<T>, std::less<>> entries_;
+};
+
+// One optional text behind its own mutex.
+class GuardedText {
+ public:
+  std::optional<std::string> get() const {
+    const std::scoped_lock lock(mutex_);
+    return value_;
+  }
+  void set(std::optional<std::string> value) {
+    const std::scoped_lock lock(mutex_);
+    value_ = std::move(value);
+  }
+  std::mutex& mutex() const { return mutex_; }
+  const std::optional<std::string>& unlocked() const { return value_; }
+  // Replaces the value; true when it changed.
+  bool exchange(std::optional<std::string> value) {
+    const std::scoped_lock lock(mutex_);
+    if (value_ == value) return false;
+    value_ = std::move(value);
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> value_;
+};
+
+// Emits one event to the windows of a label; the framework's error on failure.
+using EmitFn =
+    std::function<Status(std::string_view label, std::string_view event, const nlohmann::json&)>;
+
+struct GatewayState {
+  GatewayState(platform::App& app, std::filesystem::path settings_path, GatewayConfig config);
+  GatewayState(const GatewayState&) = delete;
+  GatewayState& operator=(const GatewayState&) = delete;
+
+  platform::App& app_handle;
+  const std::filesystem::path settings_path;
+  runtime::BoundedQueue<QueuedSend> send_queue{kSendQueueCapacity};
+  runtime::Broadcast<FrontendGatewayEvent> events{kEventBacklog};
+
+  mutable std::mutex config_mutex;
+  GatewayConfig config;
+
+  PendingMap<SendMessageResult> pending_sends;
+  PendingMap<TopGroupInfo> pending_top_group;
+  PendingMap<std::vector<GroupInfo>> pending_group_lists;
+  PendingMap<std::vector<GroupMember>> pending_group_members;
+
+  GuardedText uid;
+  GuardedText name;
+  GuardedText api_base;
+  GuardedText login_token;
+
+  std::atomic<std::uint64_t> authenticated_count{0};
+
+  // Seams: how events reach the windows (the application's own emit by default), the least
+  // wait of an image send, and the image fetcher of /imageProxy.
+  EmitFn emit;
+  std::chrono::milliseconds image_timeout_floor{std::chrono::seconds(120)};
+  std::shared_ptr<ImageFetcher> image_fetcher;
+
+  // The port the listener bound (0 until it has), for callers that asked for port 0.
+  std::atomic<std::uint16_t> listening_port{0};
+
+  // Copies under the config lock.
+  bool enabled() const;
+  std::string token() const;
+  std::chrono::milliseconds request_timeout() const;
+  Endpoint bind_addr() const;
+};
 
 }  // namespace varnik::gateway

@@ -1,9 +1,85 @@
 #include "gateway/mod.hpp"
 
-namespace varnik::gateway {
+#include <cstdlib>
 
-std::shared_ptr<GatewayState> start_gateway(platform::App& /*app*/) {
-  return std::make_shared<GatewayState>();
+#include "gateway/api.hpp"
+#include "gateway/queue.hpp"
+#include "gateway/settings.hpp"
+#include "log/log.hpp"
+#include "platform/app.hpp"
+
+namespace varnik::gateway {
+namespace {
+
+EmitFn app_emitter(platform::App& app) {
+  return [&app](std::string_view label, std::string_view event, const nlohmann::json& payload) {
+    if (label == "*") return app.emit_all(event, payload);
+    return app.emit_to(label, event, payload);
+  };
+}
+
+void log_task_end(std::string_view task, std::exception_ptr error) {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    log::error(log::kGateway, "后台任务异常结束",
+               {{"task", std::string(task)}, {"error", e.what()}});
+  } catch (...) {
+    log::error(log::kGateway, "后台任务异常结束", {{"task", std::string(task)}});
+  }
+}
+
+}  // namespace
+
+GatewayState::GatewayState(platform::App& app, std::filesystem::path path, GatewayConfig initial)
+    : app_handle(app),
+      settings_path(std::move(path)),
+      config(std::move(initial)),
+      emit(app_emitter(app)),
+      image_fetcher(make_default_image_fetcher()) {}
+
+bool GatewayState::enabled() const {
+  const std::scoped_lock lock(config_mutex);
+  return config.enabled;
+}
+std::string GatewayState::token() const {
+  const std::scoped_lock lock(config_mutex);
+  return config.token;
+}
+std::chrono::milliseconds GatewayState::request_timeout() const {
+  const std::scoped_lock lock(config_mutex);
+  return config.request_timeout;
+}
+Endpoint GatewayState::bind_addr() const {
+  const std::scoped_lock lock(config_mutex);
+  return config.bind_addr;
+}
+
+std::shared_ptr<GatewayState> make_gateway_state(platform::App& app) {
+  GatewayConfig from_env = gateway_config_from_env();
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) {
+    log::error(log::kShell, "failed to resolve app data dir");
+    std::exit(1);
+  }
+  auto settings_path = *data_dir / "chat" / "gateway-settings.json";
+  GatewayConfig config = load_gateway_settings(settings_path, std::move(from_env));
+  return std::make_shared<GatewayState>(app, std::move(settings_path), std::move(config));
+}
+
+void start_gateway_tasks(const std::shared_ptr<GatewayState>& state) {
+  const auto executor = state->app_handle.runtime().executor();
+  asio::co_spawn(executor, run_send_queue(state),
+                 [](std::exception_ptr error) { log_task_end("run_send_queue", error); });
+  asio::co_spawn(executor, run_gateway_server(state),
+                 [](std::exception_ptr error) { log_task_end("run_gateway_server", error); });
+}
+
+std::shared_ptr<GatewayState> start_gateway(platform::App& app) {
+  auto state = make_gateway_state(app);
+  start_gateway_tasks(state);
+  return state;
 }
 
 }  // namespace varnik::gateway

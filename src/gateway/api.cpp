@@ -1,0 +1,202 @@
+#include "gateway/api.hpp"
+
+#include <sys/socket.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "gateway/http_input.hpp"
+#include "gateway/routes.hpp"
+#include "gateway/settings.hpp"
+#include "gateway/ws.hpp"
+#include "log/log.hpp"
+
+namespace varnik::gateway {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+// Completes when the client has closed its side (or the connection broke). Bytes that are
+// already waiting (a pipelined request) end the watch: the client is still there.
+asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
+  const auto [waited] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
+  if (!waited) {
+    char byte = 0;
+    boost::system::error_code error;
+    const std::size_t n = socket.receive(asio::buffer(&byte, 1), MSG_PEEK, error);
+    if (error || n == 0) co_return;
+  } else {
+    co_return;
+  }
+  asio::steady_timer forever(co_await asio::this_coro::executor,
+                             asio::steady_timer::time_point::max());
+  (void)co_await forever.async_wait(kTuple);
+}
+
+http::response<http::string_body> to_beast(const HttpResponse& response, unsigned version,
+                                           bool keep_alive) {
+  http::response<http::string_body> out{static_cast<http::status>(response.status), version};
+  if (!response.content_type.empty()) out.set(http::field::content_type, response.content_type);
+  out.body() = response.body;
+  out.keep_alive(keep_alive);
+  out.prepare_payload();
+  return out;
+}
+
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpResponse& response,
+                                     unsigned version, bool keep_alive) {
+  auto message = to_beast(response, version, keep_alive);
+  const auto [error, written] = co_await http::async_write(stream, message, kTuple);
+  co_return !error;
+}
+
+void split_target(std::string_view target, HttpRequest& request) {
+  const std::size_t question = target.find('?');
+  request.path = std::string(target.substr(0, question));
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+}
+
+asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp::socket socket,
+                                       bool loopback) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(boost::none);  // each route's limit is applied below
+    const auto [read_error, header_bytes] =
+        co_await http::async_read_header(stream, buffer, parser, kTuple);
+    if (read_error) {
+      if (read_error != http::error::end_of_stream && read_error != asio::error::eof &&
+          read_error != asio::error::connection_reset &&
+          read_error != asio::error::operation_aborted) {
+        (void)co_await write_response(stream, plain_text(400, "Bad Request"), 11, false);
+      }
+      co_return;
+    }
+    auto& header = parser.get();
+    const unsigned version = header.version();
+    HttpRequest request;
+    request.method = std::string(header.method_string());
+    split_target(header.target(), request);
+    if (const auto it = header.find(http::field::authorization); it != header.end()) {
+      request.authorization = std::string(it->value());
+    }
+    if (const auto it = header.find(http::field::content_type); it != header.end()) {
+      request.content_type = std::string(it->value());
+    }
+
+    // A web page must not drive the gateway, nor reach it through a rebound host name.
+    if (const auto it = header.find(http::field::origin);
+        it != header.end() && !is_own_origin(it->value())) {
+      (void)co_await write_response(stream, api_error(403, "拒绝来自网页的请求"), version, false);
+      co_return;
+    }
+    if (const auto it = header.find(http::field::host);
+        loopback && it != header.end() && !is_loopback_host(it->value())) {
+      (void)co_await write_response(stream, api_error(403, "拒绝非本机 Host 的请求"), version,
+                                    false);
+      co_return;
+    }
+
+    const RouteMatch match = match_route(request.method, request.path);
+    if (!match.route) {
+      // Empty-bodied 404 or 405; the body (if any) is not read, so the connection ends.
+      (void)co_await write_response(stream, HttpResponse{match.status, "", ""}, version, false);
+      co_return;
+    }
+    const Route& route = *match.route;
+    if (route.input == RouteInput::WebSocket) {
+      auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release());
+      co_await std::move(upgrade);
+      co_return;
+    }
+    if (auto refused = check_content_type(route, request)) {
+      (void)co_await write_response(stream, *refused, version, false);
+      co_return;
+    }
+    if (const auto length = parser.content_length(); length && *length > kBodyLimit) {
+      (void)co_await write_response(stream, body_too_large(route), version, false);
+      co_return;
+    }
+    if (beast::iequals(header[http::field::expect], "100-continue")) {
+      http::response<http::empty_body> go_on{http::status::continue_, version};
+      const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
+      if (error) co_return;
+    }
+    parser.body_limit(kBodyLimit);
+    const auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
+    if (body_error == http::error::body_limit) {
+      (void)co_await write_response(stream, body_too_large(route), version, false);
+      co_return;
+    }
+    if (body_error) co_return;
+    const bool keep_alive = parser.get().keep_alive();
+    request.body = std::move(parser.get().body());
+
+    // The route's work, abandoned when the client goes away meanwhile.
+    auto work = handle_route(state, route, std::move(request));
+    auto outcome = co_await (std::move(work) || watch_disconnect(stream.socket()));
+    if (outcome.index() == 1) co_return;
+    if (!co_await write_response(stream, std::get<0>(outcome), version, keep_alive)) co_return;
+    if (!keep_alive) {
+      boost::system::error_code ignored;
+      stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+  }
+}
+
+void log_connection_end(std::exception_ptr error) {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    log::error(log::kGateway, "连接处理异常结束", {{"error", e.what()}});
+  } catch (...) {
+    log::error(log::kGateway, "连接处理异常结束");
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
+  const Endpoint addr = state->bind_addr();
+  const auto executor = co_await asio::this_coro::executor;
+  tcp::acceptor acceptor(executor);
+  boost::system::error_code error;
+  acceptor.open(addr.protocol(), error);
+  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(addr, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    log::error(log::kGateway, "本地网关启动失败: " + error.message());
+    co_return;
+  }
+  state->listening_port = acceptor.local_endpoint().port();
+  log::info(log::kGateway, "本地网关已启动: http://" + format_socket_addr(state->bind_addr()));
+  const bool loopback = addr.address().is_loopback();
+  for (;;) {
+    auto [accept_error, socket] = co_await acceptor.async_accept(kTuple);
+    if (accept_error) {
+      if (accept_error == asio::error::operation_aborted ||
+          accept_error == asio::error::bad_descriptor) {
+        log::error(log::kGateway, "本地网关启动失败: " + accept_error.message());
+        co_return;
+      }
+      continue;  // a connection that failed while being accepted
+    }
+    // Each connection on its own strand: its session's helpers then never run at once.
+    asio::co_spawn(asio::make_strand(executor),
+                   serve_connection(state, std::move(socket), loopback), log_connection_end);
+  }
+}
+
+}  // namespace varnik::gateway

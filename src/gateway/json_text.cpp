@@ -1,0 +1,55 @@
+#include "gateway/json_text.hpp"
+
+#include <set>
+#include <vector>
+
+namespace varnik::gateway {
+
+Result<json> parse_json(std::string_view text) {
+  std::vector<std::set<std::string>> keys;
+  std::string duplicate;
+  const json::parser_callback_t track = [&](int /*depth*/, json::parse_event_t event,
+                                            json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!keys.empty() && parsed.is_string() &&
+            !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
+          duplicate = parsed.get<std::string>();
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  json value = json::parse(text.begin(), text.end(), track, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    // Parse again for the parser's own description of the fault.
+    try {
+      (void)json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+      return fail(e.what());
+    }
+    return fail("invalid JSON");
+  }
+  if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
+  return value;
+}
+
+std::string dump_compact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+std::string dump_compact(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+std::string dump_pretty(const ordered_json& value) {
+  return value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+}  // namespace varnik::gateway
