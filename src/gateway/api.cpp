@@ -77,7 +77,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       if (read_error != http::error::end_of_stream && read_error != asio::error::eof &&
           read_error != asio::error::connection_reset &&
           read_error != asio::error::operation_aborted) {
-        (void)co_await write_response(stream, plain_text(400, "Bad Request"), 11, false);
+        {
+          const HttpResponse refusal = plain_text(400, "Bad Request");
+          (void)co_await write_response(stream, refusal, 11, false);
+        }
       }
       co_return;
     }
@@ -96,20 +99,28 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     // A web page must not drive the gateway, nor reach it through a rebound host name.
     if (const auto it = header.find(http::field::origin);
         it != header.end() && !is_own_origin(it->value())) {
-      (void)co_await write_response(stream, api_error(403, "拒绝来自网页的请求"), version, false);
+      {
+        const HttpResponse refusal = api_error(403, "拒绝来自网页的请求");
+        (void)co_await write_response(stream, refusal, version, false);
+      }
       co_return;
     }
     if (const auto it = header.find(http::field::host);
         loopback && it != header.end() && !is_loopback_host(it->value())) {
-      (void)co_await write_response(stream, api_error(403, "拒绝非本机 Host 的请求"), version,
-                                    false);
+      {
+        const HttpResponse refusal = api_error(403, "拒绝非本机 Host 的请求");
+        (void)co_await write_response(stream, refusal, version, false);
+      }
       co_return;
     }
 
     const RouteMatch match = match_route(request.method, request.path);
     if (!match.route) {
       // Empty-bodied 404 or 405; the body (if any) is not read, so the connection ends.
-      (void)co_await write_response(stream, HttpResponse{match.status, "", ""}, version, false);
+      {
+        const HttpResponse refusal = HttpResponse{match.status, "", ""};
+        (void)co_await write_response(stream, refusal, version, false);
+      }
       co_return;
     }
     const Route& route = *match.route;
@@ -119,11 +130,15 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       co_return;
     }
     if (auto refused = check_content_type(route, request)) {
-      (void)co_await write_response(stream, *refused, version, false);
+      const HttpResponse refusal = *refused;
+      (void)co_await write_response(stream, refusal, version, false);
       co_return;
     }
     if (const auto length = parser.content_length(); length && *length > kBodyLimit) {
-      (void)co_await write_response(stream, body_too_large(route), version, false);
+      {
+        const HttpResponse refusal = body_too_large(route);
+        (void)co_await write_response(stream, refusal, version, false);
+      }
       co_return;
     }
     if (beast::iequals(header[http::field::expect], "100-continue")) {
@@ -134,7 +149,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     parser.body_limit(kBodyLimit);
     const auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
     if (body_error == http::error::body_limit) {
-      (void)co_await write_response(stream, body_too_large(route), version, false);
+      {
+        const HttpResponse refusal = body_too_large(route);
+        (void)co_await write_response(stream, refusal, version, false);
+      }
       co_return;
     }
     if (body_error) co_return;
@@ -143,9 +161,11 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
 
     // The route's work, abandoned when the client goes away meanwhile.
     auto work = handle_route(state, route, std::move(request));
-    auto outcome = co_await (std::move(work) || watch_disconnect(stream.socket()));
+    auto watch = watch_disconnect(stream.socket());
+    auto outcome = co_await (std::move(work) || std::move(watch));
     if (outcome.index() == 1) co_return;
-    if (!co_await write_response(stream, std::get<0>(outcome), version, keep_alive)) co_return;
+    const HttpResponse response = std::get<0>(std::move(outcome));
+    if (!co_await write_response(stream, response, version, keep_alive)) co_return;
     if (!keep_alive) {
       boost::system::error_code ignored;
       stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

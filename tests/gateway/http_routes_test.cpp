@@ -1,0 +1,383 @@
+// Every HTTP route through curl against the gateway on the memory backend, with the fake
+// front end answering through the real command dispatcher.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "gateway_host.hpp"
+
+namespace varnik::testing {
+namespace {
+
+json body_json(const CurlResult& result) {
+  return json::parse(result.body, nullptr, false);
+}
+
+std::string send_body(const std::string& type, const std::string& target,
+                      const std::string& content) {
+  return json{{"targetType", type}, {"targetId", target}, {"content", content}}.dump();
+}
+
+CurlResult post_json(GatewayHost& host, const std::string& path, const std::string& body,
+                     const std::string& extra = bearer()) {
+  return curl("-X POST " + extra + " -H 'Content-Type: application/json' --data-binary " +
+              quote(body) + " " + quote(host.url(path)));
+}
+
+// A fake front end that answers every send with a result built from the request.
+GatewayHost::Responder answer_sends(std::chrono::milliseconds delay = {}) {
+  return [delay](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+    if (e.event != "gateway://send-request" && e.event != "gateway://send-image-request") {
+      return {};
+    }
+    const std::string id = e.payload["requestId"];
+    json result = {
+        {"requestId", id},
+        {"targetType", e.payload.value("targetType", "group")},
+        {"targetId", e.payload["targetId"].is_null() ? json("top") : e.payload["targetId"]},
+        {"messageSeq", 7},
+        {"clientMsgNo", "c-1"}};
+    return {{"gateway_resolve_send_request",
+             {{"response", {{"requestId", id}, {"success", true}, {"result", result}}}},
+             delay}};
+  };
+}
+
+TEST(GatewayHttp, HealthAndStatusAndTheOrderOfChecks) {
+  GatewayHost host({.write_settings = true, .enabled = false});
+  auto health = curl(quote(host.url("/health")));
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, R"({"status":"ok"})");
+
+  auto disabled = curl(bearer() + " " + quote(host.url("/status")));
+  EXPECT_EQ(disabled.status, 503);
+  EXPECT_EQ(disabled.body, R"({"success":false,"error":"本地网关已禁用"})");
+
+  // The HTTP layer's own checks come before the enabled check.
+  auto malformed = post_json(host, "/sendMessage", "{not json");
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_EQ(malformed.body.rfind("Failed to parse the request body as JSON: ", 0), 0u);
+  auto valid_wrong_token =
+      post_json(host, "/sendMessage", send_body("user", "u1", "hi"), bearer("wrong"));
+  EXPECT_EQ(valid_wrong_token.status, 503);
+}
+
+TEST(GatewayHttp, BearerCheckCases) {
+  GatewayHost host;
+  struct Case {
+    std::string header;
+    int status;
+  } cases[] = {
+      {"-H " + quote(std::string("Authorization: Bearer   ") + kToken + "  "), 200},
+      {"-H " + quote(std::string("authorization: Bearer ") + kToken), 200},
+      {"-H " + quote(std::string("Authorization: bearer ") + kToken), 401},
+      {"-H " + quote(std::string("Authorization: Basic ") + kToken), 401},
+      {"-H " + quote(std::string("Authorization: ") + kToken), 401},
+      {"-H " + quote(std::string("Authorization: Bearer ") + kToken + "é"), 401},
+      {"", 401},
+  };
+  for (const auto& c : cases) {
+    auto result = curl(c.header + " " + quote(host.url("/status")));
+    EXPECT_EQ(result.status, c.status) << c.header;
+    if (c.status == 401) {
+      EXPECT_EQ(result.body, R"({"success":false,"error":"缺少或无效的 Bearer Token"})");
+    }
+  }
+  auto status = curl(bearer() + " " + quote(host.url("/status")));
+  EXPECT_EQ(
+      status.body,
+      R"({"success":true,"data":{"authenticatedCount":0,"connectedCount":0,"enabled":true,"name":null,"uid":null}})");
+}
+
+TEST(GatewayHttp, UnknownPathsMethodsAndBrowserRequests) {
+  GatewayHost host;
+  auto unknown = curl(quote(host.url("/nope")));
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(unknown.body, "");
+  auto method = curl("-X POST " + quote(host.url("/health")));
+  EXPECT_EQ(method.status, 405);
+  EXPECT_EQ(method.body, "");
+  auto origin = curl("-H 'Origin: http://evil.example' " + quote(host.url("/health")));
+  EXPECT_EQ(origin.status, 403);
+  auto rebound = curl("-H 'Host: evil.example' " + quote(host.url("/health")));
+  EXPECT_EQ(rebound.status, 403);
+  auto own = curl("-H 'Origin: varnik://app' -H 'Host: localhost' " + quote(host.url("/health")));
+  EXPECT_EQ(own.status, 200);
+}
+
+TEST(GatewayHttp, TextSendInputChecks) {
+  GatewayHost host;
+  struct Case {
+    std::string path;
+    std::string body;
+    std::string content_type;
+    int status;
+    std::string starts;
+  } cases[] = {
+      {"/sendMessage", send_body("group", "g", "x"), "application/json", 400,
+       R"({"success":false,"error":"POST /sendMessage 只接受 targetType=user"})"},
+      {"/sendMessage", send_body("group", "  ", "x"), "application/json", 400,
+       R"({"success":false,"error":"targetId 不能为空"})"},
+      {"/sendMessage", send_body("user", "u", "\u3000 "), "application/json", 400,
+       R"({"success":false,"error":"content 不能为空"})"},
+      {"/sendGroupMessage", send_body("user", "u", "x"), "application/json", 400,
+       R"({"success":false,"error":"POST /sendGroupMessage 只接受 targetType=group"})"},
+      {"/sendMessage", send_body("User", "u", "x"), "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"/sendMessage", R"({"targetType":"user","targetId":"u"})", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"/sendMessage", send_body("user", "u", "x"), "text/plain", 415,
+       "Expected request with `Content-Type: application/json`"},
+  };
+  for (const auto& c : cases) {
+    auto result = curl("-X POST " + bearer() + " -H " + quote("Content-Type: " + c.content_type) +
+                       " --data-binary " + quote(c.body) + " " + quote(host.url(c.path)));
+    EXPECT_EQ(result.status, c.status) << c.body;
+    EXPECT_EQ(result.body.rfind(c.starts, 0), 0u) << result.body;
+  }
+  EXPECT_TRUE(host.emitted().empty());
+  // Over the 2 MiB limit.
+  const std::string big = send_body("user", "u", std::string(2 * 1024 * 1024, 'a'));
+  std::ofstream(host.chat_dir() / "big.json") << big;
+  auto large =
+      curl("-X POST " + bearer() + " -H 'Content-Type: application/json' --data-binary @" +
+           quote((host.chat_dir() / "big.json").string()) + " " + quote(host.url("/sendMessage")));
+  EXPECT_EQ(large.status, 413);
+  EXPECT_EQ(large.body.rfind("Failed to buffer the request body: ", 0), 0u);
+}
+
+TEST(GatewayHttp, TextSendRoundTripsWithTheFrontEnd) {
+  GatewayHost host;
+  host.respond(answer_sends());
+  auto sent = post_json(host, "/sendMessage", send_body("user", "u1", "  hello"));
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  const auto events = host.emitted();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].label, "main");
+  EXPECT_EQ(events[0].event, "gateway://send-request");
+  EXPECT_EQ(events[0].payload["content"], "  hello");  // untrimmed
+  const std::string id = events[0].payload["requestId"];
+  EXPECT_EQ(id.size(), 36u);
+  EXPECT_EQ(id[14], '4');
+  EXPECT_EQ(sent.body,
+            R"({"success":true,"data":{"clientMsgNo":"c-1","messageSeq":7,"requestId":")" + id +
+                R"(","targetId":"u1","targetType":"user"}})");
+  EXPECT_EQ(host.state().pending_sends.size(), 0u);
+}
+
+TEST(GatewayHttp, FrontEndAnswersOfEveryShape) {
+  struct Case {
+    json response;  // requestId is filled in
+    std::string error;
+  } cases[] = {
+      {{{"success", false}, {"error", "对方已拉黑"}}, "对方已拉黑"},
+      {{{"success", false}}, "前端发送失败"},
+      {{{"success", false}, {"error", ""}}, ""},
+      {{{"success", true}}, "前端未返回发送结果"},
+      {{{"success", true}, {"result", nullptr}}, "前端未返回发送结果"},
+  };
+  GatewayHost host;
+  for (const auto& c : cases) {
+    host.respond([&](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+      json response = c.response;
+      response["requestId"] = e.payload["requestId"];
+      return {{"gateway_resolve_send_request", {{"response", response}}, {}}};
+    });
+    auto sent = post_json(host, "/sendGroupMessage", send_body("group", "g1", "x"));
+    EXPECT_EQ(sent.status, 502);
+    EXPECT_EQ(body_json(sent)["error"], c.error);
+  }
+}
+
+TEST(GatewayHttp, LateNeverAndTwiceAnswers) {
+  GatewayHost host;
+  {
+    const std::scoped_lock lock(host.state().config_mutex);
+    host.state().config.request_timeout = std::chrono::milliseconds(300);
+  }
+  // Never: the time-out text.
+  auto never = post_json(host, "/sendMessage", send_body("user", "u", "x"));
+  EXPECT_EQ(never.status, 502);
+  EXPECT_EQ(body_json(never)["error"], "等待前端发送结果超时");
+  // Late: the caller already has the time-out, the resolve is refused as unknown.
+  host.respond(answer_sends(std::chrono::milliseconds(800)));
+  auto late = post_json(host, "/sendMessage", send_body("user", "u", "x"));
+  EXPECT_EQ(body_json(late)["error"], "等待前端发送结果超时");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  auto answers = host.resolve_answers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].ok);
+  EXPECT_EQ(answers[0].value.get<std::string>().rfind("未知 requestId: ", 0), 0u);
+  // Twice: the first answer wins, the second is unknown.
+  host.respond([](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+    auto answers = answer_sends()(e);
+    answers.push_back(answers.front());
+    return answers;
+  });
+  auto twice = post_json(host, "/sendMessage", send_body("user", "u", "x"));
+  EXPECT_EQ(twice.status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  answers = host.resolve_answers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_TRUE(answers[1].ok);
+  EXPECT_FALSE(answers[2].ok);
+  EXPECT_EQ(host.state().pending_sends.size(), 0u);
+}
+
+TEST(GatewayHttp, EmitFailureAnswersAtOnce) {
+  GatewayHost host;
+  host.fail_emits("window gone");
+  auto sent = post_json(host, "/sendMessage", send_body("user", "u", "x"));
+  EXPECT_EQ(body_json(sent)["error"], "投递到前端失败: window gone");
+  auto groups = curl(bearer() + " " + quote(host.url("/groups")));
+  EXPECT_EQ(body_json(groups)["error"], "投递群列表查询失败: window gone");
+  EXPECT_EQ(host.state().pending_sends.size() + host.state().pending_group_lists.size(), 0u);
+}
+
+TEST(GatewayHttp, ImageUploads) {
+  GatewayHost host;
+  host.respond(answer_sends());
+  std::ofstream(host.chat_dir() / "a.png", std::ios::binary) << std::string("\x89PNG\r\n", 6);
+  std::ofstream(host.chat_dir() / "empty.png", std::ios::binary) << "";
+  const std::string a = (host.chat_dir() / "a.png").string();
+  const std::string empty = (host.chat_dir() / "empty.png").string();
+  struct Case {
+    std::string path;
+    std::string form;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"/sendTopGroupImage", "-F " + quote("other=@" + a), 400, ""},
+      {"/sendTopGroupImage", "-F " + quote("file=@" + empty), 400, ""},
+      {"/sendTopGroupImage", "-F " + quote("file=@" + a + ";filename="), 502, "fileName 不能为空"},
+      {"/sendGroupImage", "-F " + quote("file=@" + a), 502, "targetId 不能为空"},
+      {"/sendGroupImage", "-F targetId=g1", 502, "imageBase64 不能为空"},
+      {"/sendGroupImage", "-F " + quote("file=@" + a) + " -F targetId=g1", 200, ""},
+      {"/sendTopGroupImage", "-F " + quote("file=@" + a + ";type=image/webp"), 200, ""},
+  };
+  for (const auto& c : cases) {
+    auto result = curl("-X POST " + bearer() + " " + c.form + " " + quote(host.url(c.path)));
+    EXPECT_EQ(result.status, c.status) << c.path << " " << c.form << " " << result.body;
+    if (!c.error.empty()) EXPECT_EQ(body_json(result)["error"], c.error);
+  }
+  auto top = curl("-X POST " + bearer() + " -F " + quote("file=@" + a) + " -F x=y " +
+                  quote(host.url("/sendTopGroupImage")));
+  ASSERT_EQ(top.status, 200);
+  const auto events = host.emitted();
+  const auto& last = events.back();
+  EXPECT_EQ(last.event, "gateway://send-image-request");
+  EXPECT_TRUE(last.payload["targetId"].is_null());
+  EXPECT_EQ(last.payload["fileName"], "a.png");
+  EXPECT_EQ(last.payload["imageBase64"], "iVBORw0K");
+  auto no_boundary = curl("-X POST " + bearer() + " -H 'Content-Type: multipart/form-data' -d x " +
+                          quote(host.url("/sendGroupImage")));
+  EXPECT_EQ(no_boundary.status, 400);
+  EXPECT_EQ(no_boundary.body, "Invalid `boundary` for `multipart/form-data` request");
+}
+
+TEST(GatewayHttp, GroupQueries) {
+  GatewayHost host;
+  host.respond([](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+    const std::string id = e.payload["requestId"];
+    if (e.event == "gateway://top-group-request") {
+      return {{"gateway_resolve_top_group_request",
+               {{"response", {{"requestId", id}, {"success", false}}}},
+               {}}};
+    }
+    if (e.event == "gateway://group-list-request") {
+      json groups = json::array({{{"channelId", "g1"},
+                                  {"title", "T"},
+                                  {"unread", 2},
+                                  {"timestamp", 9},
+                                  {"isTop", true}}});
+      return {{"gateway_resolve_group_list_request",
+               {{"response", {{"requestId", id}, {"success", true}, {"groups", groups}}}},
+               {}}};
+    }
+    json members = json::array({{{"uid", "u1"}, {"name", "N"}}});
+    return {{"gateway_resolve_group_member_request",
+             {{"response", {{"requestId", id}, {"success", true}, {"members", members}}}},
+             {}}};
+  });
+  auto top = curl(bearer() + " " + quote(host.url("/topGroup")));
+  EXPECT_EQ(top.status, 502);
+  EXPECT_EQ(body_json(top)["error"], "前端查询置顶群失败");
+  auto groups = curl(bearer() + " " + quote(host.url("/groups")));
+  EXPECT_EQ(
+      groups.body,
+      R"({"success":true,"data":[{"channelId":"g1","isTop":true,"timestamp":9,"title":"T","unread":2}]})");
+  auto members = curl(bearer() + " " + quote(host.url("/groupMembers?targetId=g1")));
+  EXPECT_EQ(members.body, R"({"success":true,"data":[{"name":"N","uid":"u1"}]})");
+  auto missing = curl(bearer() + " " + quote(host.url("/groupMembers")));
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.body.rfind("Failed to deserialize query string: ", 0), 0u);
+  auto blank = curl(bearer() + " " + quote(host.url("/groupMembers?targetId=%20%20")));
+  EXPECT_EQ(blank.status, 400);
+  EXPECT_EQ(body_json(blank)["error"], "targetId 不能为空");
+  auto twice = curl(bearer() + " " + quote(host.url("/groupMembers?targetId=a&targetId=b")));
+  EXPECT_EQ(twice.status, 400);
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+}
+
+TEST(GatewayHttp, GroupHistoryFromTheUsersStore) {
+  GatewayHost host;
+  auto before = curl(bearer() + " " + quote(host.url("/groupMessages?targetId=g1")));
+  EXPECT_EQ(before.status, 502);
+  EXPECT_EQ(body_json(before)["error"], "客户端未登录，无法读取会话消息");
+  ASSERT_TRUE(host.invoke("gateway_publish_event",
+                          {{"event", {{"event", "onLogin"}, {"payload", {{"uid", "u9"}}}}}})
+                  .ok);
+  fs::create_directories(host.chat_dir() / "u9");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((host.chat_dir() / "u9" / "chat.db").c_str(), &db), SQLITE_OK);
+  exec(db,
+       "CREATE TABLE messages (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, sender_id TEXT "
+       "NOT NULL, sender_name TEXT, content TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT "
+       "'text', image_url TEXT, created_at INTEGER NOT NULL, message_seq INTEGER, local_deleted "
+       "INTEGER NOT NULL DEFAULT 0);"
+       "CREATE TABLE channel_infos (channel_id TEXT NOT NULL, channel_type INTEGER NOT NULL, title "
+       "TEXT NOT NULL DEFAULT '', PRIMARY KEY (channel_id, channel_type));");
+  for (int i = 1; i <= 60; ++i) {
+    exec(db,
+         "INSERT INTO messages (id, conversation_id, sender_id, sender_name, content, "
+         "created_at, message_seq) VALUES ('m" +
+             std::to_string(i) + "', '2_g1', 's" + std::to_string(i % 3) + "', " +
+             (i % 3 == 0 ? "'Named'" : "''") + ", 'c', " + std::to_string(1000 + i) + ", " +
+             std::to_string(i) + ")");
+  }
+  exec(db, "INSERT INTO channel_infos VALUES ('s1', 1, 'Titled')");
+  exec(db,
+       "INSERT INTO messages (id, conversation_id, sender_id, sender_name, created_at, "
+       "image_url) VALUES ('other', '1_x', 's2', 'Elsewhere', 1, 'http://i')");
+  sqlite3_close(db);
+
+  auto page = curl(bearer() + " " + quote(host.url("/groupMessages?targetId=g1")));
+  ASSERT_EQ(page.status, 200) << page.body;
+  auto rows = body_json(page)["data"];
+  ASSERT_EQ(rows.size(), 50u);
+  EXPECT_EQ(rows.front()["id"], "m11");
+  EXPECT_EQ(rows.back()["id"], "m60");
+  EXPECT_EQ(rows.back()["senderName"], "Named");                // own name (60 % 3 == 0)
+  EXPECT_EQ(rows[rows.size() - 2]["senderName"], "Elsewhere");  // m59: s2, from elsewhere
+  EXPECT_EQ(rows[rows.size() - 3]["senderName"], "Titled");     // m58: s1, channel title
+  EXPECT_FALSE(rows.back().contains("imageUrl"));
+  for (const auto& [limit, count] : std::vector<std::pair<std::string, std::size_t>>{
+           {"0", 1}, {"-5", 1}, {"1000", 60}, {"3", 3}}) {
+    auto limited =
+        curl(bearer() + " " + quote(host.url("/groupMessages?targetId=g1&limit=" + limit)));
+    EXPECT_EQ(body_json(limited)["data"].size(), count) << limit;
+  }
+  auto bad_limit = curl(bearer() + " " + quote(host.url("/groupMessages?targetId=g1&limit=x")));
+  EXPECT_EQ(bad_limit.status, 400);
+  auto spaced = curl(bearer() + " " + quote(host.url("/groupMessages?targetId=%20g1%20")));
+  EXPECT_EQ(spaced.body, R"({"success":true,"data":[]})");
+}
+
+}  // namespace
+}  // namespace varnik::testing
