@@ -1,0 +1,39 @@
+// A conversation's key on the IM link: its id and its type (one byte on the wire).
+
+export const ChannelTypePerson = 1;
+export const ChannelTypeGroup = 2;
+export const ChannelTypeCustomerService = 3;
+export const ChannelTypeCommunity = 4;
+export const ChannelTypeCommunityTopic = 5;
+export const ChannelTypeInfo = 6;
+export const ChannelTypeData = 7;
+export const ChannelTypeTemp = 8;
+export const ChannelTypeLive = 9;
+export const ChannelTypeVisitors = 10;
+export const ChannelTypeAgent = 11;
+export const ChannelTypeAgentGroup = 12;
+
+export class Channel {
+  constructor(
+    public channelID: string,
+    public channelType: number,
+  ) {}
+
+  /** `channelID`, "-", `channelType` in decimal. */
+  getChannelKey(): string {
+    return `${this.channelID}-${this.channelType}`;
+  }
+
+  /** The channel of a key: the id before the first "-", the type after it; none without "-". */
+  static fromChannelKey(key: string): Channel | undefined {
+    const at = key.indexOf("-");
+    if (at < 0) return undefined;
+    const rest = key.substring(at + 1);
+    const type = Number.parseInt(rest.split("-")[0] ?? "", 10);
+    return new Channel(key.substring(0, at), Number.isNaN(type) ? 0 : type);
+  }
+
+  isEqual(other: Channel | undefined): boolean {
+    return !!other && other.channelID === this.channelID && other.channelType === this.channelType;
+  }
+}

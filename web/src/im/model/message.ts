@@ -1,0 +1,114 @@
+// A message as the IM client holds it: made from a RECV, from the user's own SEND, or empty
+// and filled from REST records or the local store.
+
+import type { Result } from "../../lib/result";
+import type { RecvPacket, SendPacket } from "../proto/packets";
+import { Setting } from "../proto/setting";
+import { Channel } from "./channel";
+import { UnknownContent } from "./contents/unknown";
+import type { MessageContent } from "./message_content";
+import { MessageStatus } from "./message_status";
+
+/** Decodes a payload into its content (the content registry). */
+export interface PayloadDecoder {
+  decodePayload(bytes: Uint8Array): Result<MessageContent>;
+}
+
+export class MessageHeader {
+  reddot = false;
+  dup = false;
+  noPersist = false;
+  syncOnce = false;
+}
+
+export class MessageExtra {
+  messageID = "";
+  messageSeq = 0;
+  readed = false;
+  readedAt: Date | undefined;
+  readedCount = 0;
+  unreadCount = 0;
+  revoke = false;
+  revoker = "";
+  editedAt = 0;
+  isEdit = false;
+  contentEdit: MessageContent | undefined;
+  contentEditData: Uint8Array | undefined;
+  extra: Record<string, unknown> = {};
+  extraVersion = 0;
+}
+
+export class Message {
+  header = new MessageHeader();
+  setting = new Setting();
+  clientSeq: number | undefined;
+  clientMsgNo = "";
+  /** The server's 64-bit id as decimal text; empty until acknowledged. */
+  messageID = "";
+  messageSeq = 0;
+  fromUID = "";
+  channel = new Channel("", 0);
+  /** Seconds since 1970. */
+  timestamp = 0;
+  content: MessageContent = new UnknownContent();
+  status: MessageStatus = MessageStatus.Normal;
+  voicePlaying = false;
+  voiceReaded = false;
+  isDeleted = false;
+  remoteExtra = new MessageExtra();
+  /** Whether the signed-in user sent it. */
+  send = false;
+
+  get streamOn(): boolean {
+    return this.setting.streamOn;
+  }
+
+  get contentType(): number {
+    return this.content.contentType;
+  }
+
+  /** A received message; `loginUID` is the signed-in user (their own sends from elsewhere). */
+  static fromRecv(packet: RecvPacket, content: MessageContent, loginUID: string): Message {
+    const m = new Message();
+    m.header.reddot = packet.reddot;
+    m.header.dup = packet.dup;
+    m.header.noPersist = packet.noPersist;
+    m.header.syncOnce = packet.syncOnce;
+    m.setting = packet.setting;
+    m.messageID = packet.messageID;
+    m.messageSeq = packet.messageSeq;
+    m.clientMsgNo = packet.clientMsgNo;
+    m.fromUID = packet.fromUID;
+    m.channel = new Channel(packet.channelID, packet.channelType);
+    m.timestamp = packet.timestamp;
+    m.content = content;
+    m.status = MessageStatus.Normal;
+    m.send = !!loginUID && packet.fromUID === loginUID;
+    return m;
+  }
+
+  /** The message of the user's own send, waiting for its acknowledgement. */
+  static fromSendPacket(
+    packet: SendPacket,
+    content: MessageContent | undefined,
+    source?: PayloadDecoder,
+    now = Date.now(),
+  ): Message {
+    const m = new Message();
+    m.header.reddot = true;
+    m.setting = packet.setting;
+    m.clientMsgNo = packet.clientMsgNo;
+    m.clientSeq = packet.clientSeq;
+    m.fromUID = packet.fromUID;
+    m.channel = new Channel(packet.channelID, packet.channelType);
+    if (content) m.content = content;
+    else if (source) {
+      const decoded = source.decodePayload(packet.payload);
+      if (decoded.ok) m.content = decoded.value;
+    }
+    m.timestamp = Math.floor(now / 1000);
+    m.status = MessageStatus.Wait;
+    m.send = true;
+    return m;
+  }
+}

@@ -1,0 +1,168 @@
+// The base of all message contents and the common JSON keys every content carries.
+
+import { isRecord, stringifyJSON, parseJSON } from "../../lib/json";
+import { fail, ok, type Result } from "../../lib/result";
+import { utf8Decode, utf8Encode } from "../../lib/utf8";
+import { has, id, idValue, num, str, strings, type JSONObject } from "./json_fields";
+
+export class Mention {
+  all = false;
+  uids: string[] = [];
+}
+
+export class Reply {
+  messageID = "";
+  messageSeq = 0;
+  fromUID = "";
+  fromName = "";
+  rootMessageID = "";
+  content: MessageContent | undefined;
+}
+
+/** Gives a content object for a content type (the content registry). */
+export interface ContentSource {
+  getMessageContent(type: number): MessageContent;
+}
+
+/** The JSON object of a content as it travels: its own fields and its type. */
+export function contentJSON(content: MessageContent): JSONObject {
+  return { ...content.encodeJSON(), type: content.contentType };
+}
+
+export abstract class MessageContent {
+  /** The type decoded or set; classes with a fixed type report that instead. */
+  private decodedType = 0;
+  private digestText: string | undefined;
+  mention: Mention | undefined;
+  reply: Reply | undefined;
+  visibles: string[] = [];
+  invisibles: string[] = [];
+  /** The whole JSON object last decoded. */
+  contentObj: JSONObject | undefined;
+
+  /** The fixed type of the class, or undefined when it reports the decoded one. */
+  protected fixedType(): number | undefined {
+    return undefined;
+  }
+
+  get contentType(): number {
+    return this.fixedType() ?? this.decodedType;
+  }
+
+  set contentType(type: number) {
+    this.decodedType = type;
+  }
+
+  /** The digest shown in the conversation list and in notifications. */
+  get conversationDigest(): string {
+    return this.digestText ?? "";
+  }
+
+  set conversationDigest(text: string) {
+    this.digestText = text;
+  }
+
+  /** The class's own fields. */
+  encodeJSON(): JSONObject {
+    return {};
+  }
+
+  /** Reads the class's own fields. */
+  decodeJSON(_obj: JSONObject, _source?: ContentSource): void {}
+
+  /** Shown to `uid` unless `visibles` leaves it out or `invisibles` names it. */
+  isVisiable(uid: string): boolean {
+    return (
+      (this.visibles.length === 0 || this.visibles.includes(uid)) &&
+      (this.invisibles.length === 0 || !this.invisibles.includes(uid))
+    );
+  }
+
+  /** The UTF-8 JSON of the content. */
+  encode(): Uint8Array {
+    const obj: JSONObject = contentJSON(this);
+    if (this.mention) {
+      const mention: JSONObject = {};
+      if (this.mention.all) mention.all = 1;
+      if (this.mention.uids.length > 0) mention.uids = this.mention.uids;
+      obj.mention = mention;
+    }
+    if (this.reply) obj.reply = encodeReply(this.reply);
+    return utf8Encode(stringifyJSON(obj));
+  }
+
+  /** Reads the UTF-8 JSON of a content; malformed UTF-8 or JSON is a failure. */
+  decode(bytes: Uint8Array, source?: ContentSource): Result<this> {
+    const text = utf8Decode(bytes);
+    if (!text.ok) return text;
+    const parsed = parseJSON(text.value);
+    if (!parsed.ok) return parsed;
+    if (!isRecord(parsed.value)) return fail("content is not a JSON object");
+    this.decodeObject(parsed.value, source);
+    return ok(this);
+  }
+
+  /** Fills the content from its decoded JSON object. */
+  decodeObject(obj: JSONObject, source?: ContentSource): void {
+    this.contentObj = obj;
+    this.contentType = num(obj, "type");
+    const mention = obj.mention;
+    if (mention && typeof mention === "object" && !Array.isArray(mention)) {
+      const m = new Mention();
+      m.all = num(mention as JSONObject, "all") === 1;
+      m.uids = strings(mention as JSONObject, "uids");
+      this.mention = m;
+    }
+    const reply = obj.reply;
+    if (isRecord(reply)) this.reply = decodeReply(reply, source);
+    this.visibles = strings(obj, "visibles");
+    this.invisibles = strings(obj, "invisibles");
+    this.decodeJSON(obj, source);
+  }
+}
+
+function encodeReply(reply: Reply): JSONObject {
+  const obj: JSONObject = {
+    message_id: idValue(reply.messageID),
+    message_seq: reply.messageSeq,
+    from_uid: reply.fromUID,
+    from_name: reply.fromName,
+  };
+  if (reply.rootMessageID) obj.root_message_id = idValue(reply.rootMessageID);
+  if (reply.content) obj.payload = reply.content.contentObj ?? contentJSON(reply.content);
+  return obj;
+}
+
+function decodeReply(obj: JSONObject, source?: ContentSource): Reply {
+  const reply = new Reply();
+  reply.messageID = id(obj, "message_id");
+  reply.messageSeq = num(obj, "message_seq");
+  reply.fromUID = str(obj, "from_uid");
+  reply.fromName = str(obj, "from_name");
+  if (has(obj, "root_message_id")) reply.rootMessageID = id(obj, "root_message_id");
+  const payload = obj.payload;
+  if (source && isRecord(payload)) {
+    const content = source.getMessageContent(num(payload, "type"));
+    content.decodeObject(payload, source);
+    reply.content = content;
+  }
+  return reply;
+}
+
+/** A content that may carry a local file to upload before it is sent. */
+export abstract class MediaMessageContent extends MessageContent {
+  /** The local file, only on the sending side. */
+  file: Blob | undefined;
+  remoteUrl = "";
+  /** Where the file is shown from before it is uploaded. */
+  localUrl = "";
+
+  get url(): string {
+    return this.remoteUrl || this.localUrl;
+  }
+
+  /** Setting the address records it as the remote one. */
+  set url(value: string) {
+    this.remoteUrl = value;
+  }
+}
