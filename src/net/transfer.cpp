@@ -386,10 +386,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       return 0;
     }
     self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
+    // The pending wait keeps the transfer alive, like the socket waits do.
     self->timer_.async_wait(asio::bind_executor(
-        self->strand_, [weak = self->weak_from_this()](const boost::system::error_code& ec) {
-          if (ec) return;
-          if (auto me = weak.lock()) me->drive(CURL_SOCKET_TIMEOUT, 0);
+        self->strand_, [me = self->shared_from_this()](const boost::system::error_code& ec) {
+          if (!ec) me->drive(CURL_SOCKET_TIMEOUT, 0);
         }));
     return 0;
   }
