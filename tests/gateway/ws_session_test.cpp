@@ -1,0 +1,196 @@
+// WebSocket sessions through a real client (Node's ws), frames asserted byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gateway/service.hpp"
+#include "gateway_host.hpp"
+
+namespace varnik::testing {
+namespace {
+
+std::vector<std::string> run_client(GatewayHost& host, const json& steps) {
+  const std::string command = "node " +
+                              quote(std::string(VARNIK_GATEWAY_TEST_DIR) + "/ws_client.mjs") + " " +
+                              quote("ws://127.0.0.1:" + std::to_string(host.port()) + "/ws") + " " +
+                              quote(steps.dump()) + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  std::vector<std::string> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string response(const std::string& request_id, bool success, const std::string& data,
+                     const std::string& error) {
+  return "text {\"data\":" + data + ",\"error\":" + error + ",\"requestId\":" + request_id +
+         ",\"success\":" + (success ? "true" : "false") + ",\"type\":\"response\"}";
+}
+
+void wait_for_file(const fs::path& path) {
+  for (int i = 0; i < 1000 && !fs::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST(GatewayWs, AuthSendsAndEventsFrameByFrame) {
+  GatewayHost host;
+  host.respond([](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+    const std::string id = e.payload["requestId"];
+    json result = {{"requestId", id}, {"targetType", "user"}, {"targetId", e.payload["targetId"]}};
+    return {{"gateway_resolve_send_request",
+             {{"response", {{"requestId", id}, {"success", true}, {"result", result}}}},
+             {}}};
+  });
+  const fs::path authed = host.chat_dir() / "authed";
+  const fs::path published = host.chat_dir() / "published";
+  const std::string good_send =
+      R"({"type":"sendMessage","request_id":"r5","payload":{"targetType":"user","targetId":"u1","content":"hi"}})";
+  const json steps = json::array({
+      {{"send", "not json"}},
+      {{"recv", 1}},
+      {{"send", R"({"type":"Auth","token":"x"})"}},
+      {{"recv", 1}},
+      {{"send",
+        R"({"type":"sendMessage","payload":{"targetType":"user","targetId":"u","content":"c"}})"}},
+      {{"recv", 1}},
+      {{"send", good_send}},
+      {{"recv", 1}},
+      {{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
+      {{"recv", 1}},
+      {{"send", std::string(R"({"type":"auth","request_id":"r2","token":")") + kToken + "\"}"}},
+      {{"recv", 1}},
+      {{"send",
+        R"({"type":"sendMessage","request_id":"r3","payload":{"targetType":"group","targetId":"g","content":"c"}})"}},
+      {{"recv", 1}},
+      {{"binary", good_send}},
+      {{"send", good_send}},
+      {{"recv", 1}},
+      {{"touch", authed.string()}},
+      {{"waitFile", published.string()}},
+      {{"recv", 1}},
+      {{"send", std::string(R"({"type":"auth","request_id":"r9","token":")") + kToken + " \"}"}},
+      {{"recv", 2}},
+  });
+  std::thread publisher([&] {
+    wait_for_file(authed);
+    EXPECT_EQ(host.state().authenticated_count.load(), 1u);
+    auto answer = host.invoke(
+        "gateway_publish_event",
+        {{"event",
+          {{"event", "onMessage"}, {"payload", {{"z", 1}, {"a", {{"y", 2}, {"b", 3}}}}}}}});
+    EXPECT_TRUE(answer.ok);
+    std::ofstream(published.string()) << "";
+  });
+  const auto lines = run_client(host, steps);
+  publisher.join();
+  const auto events = host.emitted();
+  ASSERT_EQ(events.size(), 1u);  // the binary frame was ignored
+  const std::string id = events[0].payload["requestId"];
+  const std::vector<std::string> expected = {
+      "open",
+      response("null", false, "null", "\"无效的 JSON 消息\""),
+      response("null", false, "null", "\"无效的 JSON 消息\""),
+      response("null", false, "null", "\"无效的 JSON 消息\""),
+      response("\"r5\"", false, "null", "\"请先发送 auth 消息\""),
+      response("null", true, R"({"authenticated":true})", "null"),
+      response("\"r2\"", true, R"({"authenticated":true})", "null"),
+      response("\"r3\"", false, "null", "\"POST /sendMessage 只接受 targetType=user\""),
+      response("\"r5\"", true,
+               R"({"requestId":")" + id + R"(","targetId":"u1","targetType":"user"})", "null"),
+      R"(text {"data":{"a":{"b":3,"y":2},"z":1},"event":"onMessage","type":"event"})",
+      response("\"r9\"", false, "null", "\"鉴权失败\""),
+      "close 1005",
+  };
+  EXPECT_EQ(lines, expected);
+  for (int i = 0; i < 200 && host.state().events.receiver_count() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(host.state().authenticated_count.load(), 0u);
+  EXPECT_EQ(host.state().events.receiver_count(), 0u);
+}
+
+TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
+  GatewayHost host({.write_settings = true, .enabled = false});
+  const auto lines = run_client(
+      host,
+      json::array({{{"send", R"({"type":"auth","request_id":"a","token":"t"})"}}, {{"recv", 2}}}));
+  const std::vector<std::string> expected = {
+      "open", response("\"a\"", false, "null", "\"本地网关已禁用\""), "close 1005"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(GatewayWs, EventsBeforeAuthKeepTheLast256InOrder) {
+  GatewayHost host;
+  const fs::path connected = host.chat_dir() / "connected";
+  const fs::path published = host.chat_dir() / "published";
+  std::thread publisher([&] {
+    wait_for_file(connected);
+    for (int i = 0; i < 200 && host.state().events.receiver_count() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 300; ++i) {
+      EXPECT_TRUE(
+          gateway::publish_gateway_event(host.state(), {"onGroupMessage", json{{"n", i}}}).ok());
+    }
+    std::ofstream(published.string()) << "";
+  });
+  const auto lines = run_client(
+      host, json::array({{{"touch", connected.string()}},
+                         {{"waitFile", published.string()}},
+                         {{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
+                         {{"recv", 257}}}));
+  publisher.join();
+  ASSERT_EQ(lines.size(), 258u);
+  EXPECT_EQ(lines[1], response("null", true, R"({"authenticated":true})", "null"));
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(lines[2 + i], "text {\"data\":{\"n\":" + std::to_string(44 + i) +
+                                "},\"event\":\"onGroupMessage\",\"type\":\"event\"}");
+  }
+}
+
+TEST(GatewayWs, OnLoginKeepsTheTokenAndIsBroadcastOncePerUid) {
+  GatewayHost host;
+  const fs::path authed = host.chat_dir() / "authed";
+  const fs::path published = host.chat_dir() / "published";
+  std::thread publisher([&] {
+    wait_for_file(authed);
+    json login = {{"uid", "u1"},
+                  {"name", "N"},
+                  {"appId", "a"},
+                  {"apiBase", "http://x/v1/"},
+                  {"token", "secret"}};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(host.invoke("gateway_publish_event",
+                              {{"event", {{"event", "onLogin"}, {"payload", login}}}})
+                      .ok);
+    }
+    EXPECT_TRUE(host.invoke("gateway_publish_event",
+                            {{"event", {{"event", "onLogout"}, {"payload", {{"uid", "u1"}}}}}})
+                    .ok);
+    std::ofstream(published.string()) << "";
+  });
+  const auto lines = run_client(
+      host, json::array({{{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
+                         {{"recv", 1}},
+                         {{"touch", authed.string()}},
+                         {{"waitFile", published.string()}},
+                         {{"recv", 2}}}));
+  publisher.join();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(
+      lines[2],
+      R"(text {"data":{"apiBase":"http://x/v1/","appId":"a","name":"N","uid":"u1"},"event":"onLogin","type":"event"})");
+  EXPECT_EQ(lines[3], R"(text {"data":{"uid":"u1"},"event":"onLogout","type":"event"})");
+  EXPECT_EQ(host.state().login_token.get(), std::nullopt);
+  EXPECT_EQ(host.state().api_base.get(), std::optional<std::string>("http://x/v1/"));
+}
+
+}  // namespace
+}  // namespace varnik::testing
