@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/plugins/dialog_plugin.hpp"
 #include "platform/plugins/fs_plugin.hpp"
+#include "platform/plugins/http_plugin.hpp"
 #include "platform/plugins/notification_plugin.hpp"
 #include "platform/plugins/process_plugin.hpp"
 #include "platform/plugins/registered_only.hpp"
@@ -43,7 +44,7 @@ int run_app(int argc, char** argv) {
   platform::Builder builder;
   builder.plugin(std::make_unique<platform::UpdaterPlugin>())
       .plugin(std::make_unique<platform::ProcessPlugin>())
-      .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("http"))
+      .plugin(std::make_unique<platform::HttpPlugin>())
       .plugin(std::make_unique<platform::RegisteredOnlyPlugin>("shell"))
       .plugin(std::make_unique<platform::DialogPlugin>(save_scope))
       .plugin(std::make_unique<platform::FsPlugin>(save_scope))

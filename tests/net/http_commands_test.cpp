@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "db/app_state.hpp"
+#include "main/command_list.hpp"
+#include "net/base64.hpp"
+#include "platform/memory/memory_app.hpp"
+#include "test_server.hpp"
+
+namespace varnik {
+namespace {
+
+using nlohmann::json;
+using test::Answer;
+using test::respond;
+using test::TestServer;
+
+class HttpCommandsTest : public ::testing::Test {
+ protected:
+  HttpCommandsTest()
+      : api_([this](const test::RecordedRequest& request, std::size_t) { return answer(request); }),
+        other_([](const auto&, std::size_t) { return respond(200, "other"); }) {
+    dir_ = std::filesystem::temp_directory_path() / ("varnik-http-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "chat");
+    platform::Config config = platform::builtin_config();
+    config.api_base = api_.url("/v1/");
+    app_ = std::make_unique<platform::memory::MemoryApp>(config, runtime_, dir_);
+    auto table = std::make_shared<platform::CommandTable>();
+    commands::add_http_commands(*table);
+    state_->base_dir = dir_ / "chat";
+    state_->images_dir = dir_ / "chat" / "u1" / "images";
+    platform::AppParts parts;
+    parts.invoke_handler = [table](platform::App& app, platform::Invocation inv) {
+      return table->dispatch(app, std::move(inv));
+    };
+    parts.setup = [this](platform::App& app) {
+      app.states().manage("state", state_);
+      return ok();
+    };
+    EXPECT_TRUE(app_->start(std::move(parts)));
+  }
+  ~HttpCommandsTest() override {
+    app_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  Answer answer(const test::RecordedRequest& request) {
+    if (request.target.starts_with("/404")) return respond(404, "<h1>missing</h1>");
+    if (request.target.starts_with("/gbk")) {
+      return respond(200, "\xD6\xD0", {"Content-Type: text/plain; charset=gbk"});
+    }
+    if (request.target.starts_with("/null")) return respond(200, "null");
+    if (request.target.starts_with("/html")) return respond(200, "<p>hi</p>");
+    if (request.target.starts_with("/empty")) return respond(200);
+    if (request.target.starts_with("/cut")) {
+      return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\nabc"};
+    }
+    if (request.target.starts_with("/away")) return test::redirect(302, other_.url("/x"));
+    return respond(200, "{\"ok\":true}");
+  }
+
+  platform::memory::PageAnswer call(const std::string& command, json args) {
+    auto answer = app_->page_invoke_wait("main", command, std::move(args));
+    EXPECT_TRUE(answer) << command;
+    return answer.value_or(platform::memory::PageAnswer{false, "no answer"});
+  }
+  json proxy(const std::string& url, const std::string& method, const std::string& headers,
+             const std::string& body) {
+    auto answer = call("proxy_http_request",
+                       {{"url", url}, {"method", method}, {"headers", headers}, {"body", body}});
+    return answer.ok ? answer.value : json{{"error", answer.value}};
+  }
+  json upload(const std::string& url, const std::string& base64, const std::string& name,
+              const std::string& type, const std::string& token) {
+    auto answer = call("upload_file_multipart", {{"url", url},
+                                                 {"fileBase64", base64},
+                                                 {"fileName", name},
+                                                 {"contentType", type},
+                                                 {"token", token}});
+    return answer.ok ? answer.value : json{{"error", answer.value}};
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(api_.port()); }
+
+  runtime::Runtime runtime_{2, 1};
+  TestServer api_;
+  TestServer other_;
+  std::filesystem::path dir_;
+  std::shared_ptr<db::AppState> state_ = std::make_shared<db::AppState>();
+  std::unique_ptr<platform::memory::MemoryApp> app_;
+};
+
+TEST_F(HttpCommandsTest, ProxyMethodsHeadersAndBodies) {
+  EXPECT_EQ(proxy(api_.url("/a"), "post", R"({"token":"t1"})", "{\"x\":1}"),
+            (json{{"status", 200}, {"body", "{\"ok\":true}"}}));
+  EXPECT_EQ(api_.requests().back().raw,
+            "POST /a HTTP/1.1\r\nHost: " + host() +
+                "\r\nAccept: */*\r\ntoken: t1\r\nContent-Type: "
+                "application/json\r\nContent-Length: 7\r\n\r\n{\"x\":1}");
+  proxy(api_.url("/b"), "PATCH", "", "{\"x\":1}");
+  EXPECT_EQ(api_.requests().back().raw,
+            "GET /b HTTP/1.1\r\nHost: " + host() + "\r\nAccept: */*\r\n\r\n");
+  proxy(api_.url("/c"), "delete", "[]", "{\"x\":1}");
+  EXPECT_EQ(api_.requests().back().raw,
+            "DELETE /c HTTP/1.1\r\nHost: " + host() + "\r\nAccept: */*\r\n\r\n");
+  proxy(api_.url("/d"), "Put", R"({"a":"1","n":2})", "");
+  EXPECT_EQ(api_.requests().back().raw,
+            "PUT /d HTTP/1.1\r\nHost: " + host() + "\r\nAccept: */*\r\n\r\n");
+
+  EXPECT_EQ(proxy(api_.url("/404"), "GET", "{}", ""),
+            (json{{"status", 404}, {"body", "<h1>missing</h1>"}}));
+  EXPECT_EQ(proxy(api_.url("/gbk"), "GET", "{}", "")["body"], "\xE4\xB8\xAD");
+  EXPECT_EQ(proxy(api_.url("/empty"), "GET", "{}", "")["body"], "");
+}
+
+TEST_F(HttpCommandsTest, ProxyRefusesBadInputBeforeSending) {
+  const std::size_t before = api_.connections();
+  EXPECT_EQ(proxy(api_.url("/a"), "GET", R"({"X-A":"a\nb"})", "")["error"], "builder error");
+  EXPECT_EQ(proxy("ftp://127.0.0.1/x", "GET", "{}", "")["error"],
+            "builder error for url (ftp://127.0.0.1/x)");
+  EXPECT_EQ(proxy("nonsense", "GET", "{}", "")["error"], "builder error");
+  EXPECT_EQ(api_.connections(), before);
+  EXPECT_EQ(proxy(api_.url("/cut"), "GET", "{}", "")["error"], "error decoding response body");
+  auto missing = call("proxy_http_request", {{"url", api_.url("/")}});
+  EXPECT_FALSE(missing.ok);
+}
+
+TEST_F(HttpCommandsTest, TokenOnlyReachesTheChatService) {
+  proxy(other_.url("/direct"), "GET", R"({"token":"secret"})", "");
+  EXPECT_FALSE(other_.requests().back().header("token"));
+  EXPECT_EQ(proxy(api_.url("/away"), "GET", R"({"token":"secret"})", "")["body"], "other");
+  EXPECT_EQ(api_.requests().back().header("token"), "secret");
+  EXPECT_FALSE(other_.requests().back().header("token"));
+  upload(other_.url("/up"), "", "a.png", "image/png", "secret");
+  EXPECT_FALSE(other_.requests().back().header("token"));
+}
+
+TEST_F(HttpCommandsTest, UploadBuildsTheMultipartBody) {
+  const json result = upload(api_.url("/up"), net::base64_encode(std::string("PNG\0", 4)),
+                             "a\"b\r\n\xe5\x9b\xbe.png", "image/png", "tk");
+  EXPECT_EQ(result, (json{{"status", 200}, {"body", {{"ok", true}}}}));
+  const test::RecordedRequest request = api_.requests().back();
+  const std::regex pattern(
+      "POST /up HTTP/1\\.1\r\nHost: [0-9.:]+\r\nAccept: \\*/\\*\r\n"
+      "Content-Type: multipart/form-data; boundary=([0-9a-f]{16}(-[0-9a-f]{16}){3})\r\n"
+      "token: tk\r\nContent-Length: ([0-9]+)\r\n\r\n"
+      "--\\1\r\nContent-Disposition: form-data; name=\"file\"; "
+      "filename=\"a\\\\\"b%0D%0A\xe5\x9b\xbe\\.png\"\r\nContent-Type: image/png\r\n\r\n"
+      "PNG\\x00\r\n--\\1--\r\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(request.raw, match, pattern)) << request.raw;
+  EXPECT_EQ(std::stoul(match[3]), request.body.size());
+
+  EXPECT_EQ(upload(api_.url("/null"), "", "a", "image/png", "")["body"], nullptr);
+  EXPECT_FALSE(api_.requests().back().header("token"));
+  EXPECT_EQ(upload(api_.url("/html"), "", "a", "image/png", "")["body"],
+            (json{{"raw", "<p>hi</p>"}}));
+  EXPECT_EQ(upload(api_.url("/empty"), "", "a", "image/png", "")["body"], (json{{"raw", ""}}));
+  EXPECT_EQ(upload(api_.url("/404"), "", "a", "image/png", "")["status"], 404);
+
+  const std::size_t before = api_.connections();
+  EXPECT_EQ(upload(api_.url("/up"), "", "a", "", "")["error"], "builder error");
+  EXPECT_EQ(upload(api_.url("/up"), "AAAA\n", "a", "image/png", "")["error"],
+            "Invalid symbol 10, offset 4.");
+  EXPECT_EQ(upload(api_.url("/up"), "data:image/png;base64,AAAA", "a", "image/png", "")["error"],
+            "Invalid symbol 58, offset 4.");
+  EXPECT_EQ(upload(api_.url("/up"), "AB", "a", "image/png", "")["error"], "Invalid padding");
+  EXPECT_EQ(api_.connections(), before);
+}
+
+TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
+  const std::filesystem::path videos = dir_ / "chat" / "u1" / "videos";
+  auto missing = call("download_video", {{"url", api_.url("/404/clip.mp4")}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.value, "http 404");
+  EXPECT_FALSE(std::filesystem::exists(videos / "clip.mp4"));
+
+  auto cut = call("download_video", {{"url", api_.url("/cut/clip.mp4")}});
+  EXPECT_EQ(cut.value, "error decoding response body");
+  EXPECT_TRUE(std::filesystem::is_empty(videos));
+
+  const std::size_t before = api_.requests().size();
+  auto first = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=1")}});
+  ASSERT_TRUE(first.ok) << first.value;
+  EXPECT_EQ(first.value, net::base64_encode(std::string("{\"ok\":true}")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(videos / "clip01.mp4"));
+  auto second = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=2")}});
+  EXPECT_EQ(second.value, first.value);
+  EXPECT_EQ(api_.requests().size(), before + 1);
+  EXPECT_FALSE(api_.requests().back().header("token"));
+
+  auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
+  EXPECT_EQ(empty.value, "");
+  EXPECT_EQ(std::filesystem::file_size(videos / "e.mp4"), 0u);
+}
+
+TEST_F(HttpCommandsTest, VoiceClips) {
+  auto voice = call("download_voice_base64", {{"url", api_.url("/voice.amr")}});
+  ASSERT_TRUE(voice.ok);
+  EXPECT_EQ(voice.value, net::base64_encode(std::string("{\"ok\":true}")));
+  auto missing = call("download_voice_base64", {{"url", api_.url("/404.amr")}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.value, "http 404");
+}
+
+}  // namespace
+}  // namespace varnik
