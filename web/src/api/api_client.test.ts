@@ -1,0 +1,278 @@
+import type { AxiosAdapter, InternalAxiosRequestConfig } from "axios";
+import { describe, expect, it, vi } from "vitest";
+import { silentLogger } from "../lib/log";
+import type { HttpRequest } from "../native/http";
+import { APIClient, type PluginFetch } from "./api_client";
+import { APIError } from "./api_error";
+import { authFetch } from "./auth_fetch";
+import { apiPath, queryString } from "./url";
+
+const BASE = "https://chat.example.test/v1";
+
+interface Answer {
+  status: number;
+  body: string;
+}
+
+function pluginClient(answer: Answer | undefined | Error, token = "tok") {
+  const requests: HttpRequest[] = [];
+  const fetch: PluginFetch = async (request) => {
+    requests.push(request);
+    if (answer instanceof Error) throw answer;
+    if (!answer) return undefined;
+    return {
+      status: answer.status,
+      statusText: "",
+      url: request.url,
+      headers: [],
+      body: new TextEncoder().encode(answer.body),
+    };
+  };
+  const client = new APIClient({ pluginFetch: fetch, logger: silentLogger });
+  client.config.apiURL = BASE;
+  client.config.tokenCallback = () => token;
+  const logout = vi.fn();
+  client.logoutCallback = logout;
+  return { client, requests, logout };
+}
+
+function directClient(answer: Answer, token = "tok") {
+  const requests: InternalAxiosRequestConfig[] = [];
+  const adapter: AxiosAdapter = async (config) => {
+    requests.push(config);
+    return { data: answer.body, status: answer.status, statusText: "", headers: {}, config };
+  };
+  const client = new APIClient({ pluginFetch: null, adapter, logger: silentLogger });
+  client.config.apiURL = BASE;
+  client.config.tokenCallback = () => token;
+  const logout = vi.fn();
+  client.logoutCallback = logout;
+  return { client, requests, logout };
+}
+
+async function rejection(promise: Promise<unknown>): Promise<APIError> {
+  try {
+    await promise;
+  } catch (error) {
+    if (error instanceof APIError) return error;
+    throw error;
+  }
+  throw new Error("resolved");
+}
+
+describe("REST client through the HTTP plug-in", () => {
+  it.each([
+    [500, "", 500, "未知错误"],
+    [500, "not json", 500, "未知错误"],
+    [400, '{"message":"only message"}', 400, "only message"],
+    [400, '{"msg":"m","message":"x"}', 400, "m"],
+    [403, '{"msg":""}', 403, "未知错误"],
+    [401, '{"msg":"x"}', 401, "未授权"],
+    [404, "", 404, "请求地址没有找到"],
+    [200, "", 200, "响应解析失败"],
+    [200, "{bad", 200, "响应解析失败"],
+  ])("status %i with body %j rejects with %i %s", async (status, body, wantStatus, msg) => {
+    const { client, logout } = pluginClient({ status, body });
+    const error = await rejection(client.get("x"));
+    expect([error.status, error.msg, error.method, error.url]).toEqual([
+      wantStatus,
+      msg,
+      "GET",
+      `${BASE}/x`,
+    ]);
+    expect(error.name).toBe("APIError");
+    expect(error.message).toBe(`[API ${wantStatus}] GET ${BASE}/x: ${msg}`);
+    expect(logout).toHaveBeenCalledTimes(status === 401 ? 1 : 0);
+  });
+
+  it.each([
+    [undefined, "请求失败，没有响应"],
+    [new Error("connection refused"), "connection refused"],
+    [new Error(""), "网络错误"],
+  ])("no answer (%s) rejects with status 0", async (answer, msg) => {
+    const error = await rejection(pluginClient(answer).client.get("x"));
+    expect([error.status, error.msg]).toEqual([0, msg]);
+  });
+
+  it.each([
+    ['{"data":[1,2]}', [1, 2]],
+    ['{"data":null}', null],
+    ['{"list":[1]}', { list: [1] }],
+    ["[3]", [3]],
+    ['{"data":{"id":18446744073709551615}}', { id: 18446744073709551615n }],
+  ])("answer %s resolves unwrapped", async (body, result) => {
+    await expect(pluginClient({ status: 200, body }).client.get("x")).resolves.toEqual(result);
+  });
+
+  it("fills result objects from each element", async () => {
+    class Item {
+      id = "";
+      fill(json: unknown) {
+        this.id = String((json as { id: unknown }).id);
+      }
+    }
+    const { client } = pluginClient({
+      status: 200,
+      body: '{"data":[{"id":9007199254740993},{"id":2}]}',
+    });
+    const items = await client.get<Item[]>("x", { resp: () => new Item() });
+    expect(items.map((i) => i.id)).toEqual(["9007199254740993", "2"]);
+    const one = pluginClient({ status: 200, body: '{"id":1}' });
+    expect(await one.client.get("x", { resp: () => new Item() })).toEqual(
+      Object.assign(new Item(), { id: "1" }),
+    );
+    const none = pluginClient({ status: 200, body: '{"data":null}' });
+    expect(await none.client.get("x", { resp: () => new Item() })).toBeUndefined();
+  });
+
+  it.each([
+    ["GET", true],
+    ["PUT", true],
+    ["DELETE", true],
+    ["POST", false],
+  ] as const)("%s puts param into the query: %s", async (method, inQuery) => {
+    const { client, requests } = pluginClient({ status: 200, body: "{}" });
+    const opts = { param: { page_index: 1, page_size: 999 } };
+    if (method === "GET") await client.get("/friend/apply", opts);
+    if (method === "PUT") await client.put("friend/apply", { a: 1 }, opts);
+    if (method === "DELETE") await client.delete("friend/apply", opts);
+    if (method === "POST") await client.post("friend/apply", { a: 1 }, opts);
+    const query = inQuery ? "?page_index=1&page_size=999" : "";
+    expect(requests[0]?.url).toBe(`${BASE}/friend/apply${query}`);
+    expect(requests[0]?.method).toBe(method);
+  });
+
+  it("encodes every query value and appends to a query already in the path", async () => {
+    const { client, requests } = pluginClient({ status: 200, body: "{}" });
+    await client.get(apiPath`user/search?keyword=${"a&b=c #"}`, {
+      param: { v: "x/y", skip: undefined },
+    });
+    expect(requests[0]?.url).toBe(`${BASE}/user/search?keyword=a%26b%3Dc%20%23&v=x%2Fy`);
+  });
+
+  it.each([
+    ["POST", undefined, undefined, "{}"],
+    ["POST", { id: 18446744073709551615n }, undefined, '{"id":18446744073709551615}'],
+    ["PUT", undefined, undefined, "{}"],
+    ["DELETE", undefined, undefined, null],
+    ["DELETE", undefined, { members: ["u"] }, '{"members":["u"]}'],
+    ["GET", undefined, undefined, null],
+  ] as const)("%s request %# sends its body", async (method, body, data, sent) => {
+    const { client, requests } = pluginClient({ status: 200, body: "{}" });
+    if (method === "POST") await client.post("p", body);
+    if (method === "PUT") await client.put("p", body);
+    if (method === "DELETE") await client.delete("p", { data });
+    if (method === "GET") await client.get("p");
+    expect(requests[0]?.body).toBe(sent);
+    const contentType = requests[0]?.headers?.find(([n]) => n === "Content-Type");
+    expect(contentType?.[1]).toBe(sent === null ? undefined : "application/json");
+  });
+
+  it.each([
+    ["tok", [["token", "tok"]]],
+    ["", []],
+  ])("token %j gives the headers %j", async (token, headers) => {
+    const { client, requests } = pluginClient({ status: 200, body: "{}" }, token);
+    await client.get("x");
+    expect(requests[0]?.headers).toEqual(headers);
+  });
+
+  it("a path with and without its leading '/' names the same address", async () => {
+    const { client, requests } = pluginClient({ status: 200, body: "{}" });
+    await client.get("/users/1");
+    await client.get("users/1");
+    expect(requests[0]?.url).toBe(requests[1]?.url);
+  });
+});
+
+describe("REST client through axios", () => {
+  it.each([
+    [400, '{"msg":"m"}', "m"],
+    [400, "", "请求参数错误"],
+    [401, "", "未授权"],
+    [404, "", "请求地址没有找到"],
+    [500, "", "Request failed with status code 500"],
+  ])("status %i rejects with %s", async (status, body, msg) => {
+    const { client, logout } = directClient({ status, body });
+    const error = await rejection(client.get("x"));
+    expect([error.status, error.msg]).toEqual([status, msg]);
+    expect(logout).toHaveBeenCalledTimes(status === 401 ? 1 : 0);
+  });
+
+  it("sends the token, the query and the JSON body; unwraps without loss", async () => {
+    const { client, requests } = directClient({
+      status: 200,
+      body: '{"data":{"id":18446744073709551615}}',
+    });
+    await expect(client.put("/groups/1", { name: "n" }, { param: { a: "x y" } })).resolves.toEqual({
+      id: 18446744073709551615n,
+    });
+    const r = requests[0];
+    expect(r?.baseURL).toBe(`${BASE}/`);
+    expect(r?.url).toBe("groups/1");
+    expect(r?.headers.get("token")).toBe("tok");
+    expect(r?.data).toBe('{"name":"n"}');
+    expect(
+      r?.paramsSerializer &&
+        typeof r.paramsSerializer === "object" &&
+        r.paramsSerializer.serialize?.({ a: "x y" }, {}),
+    ).toBe("a=x%20y");
+  });
+
+  it("sends no token header when the token is empty", async () => {
+    const { client, requests } = directClient({ status: 200, body: "{}" }, "");
+    await client.get("x");
+    expect(requests[0]?.headers.get("token")).toBeUndefined();
+  });
+
+  it("does not send param as a query for POST", async () => {
+    const { client, requests } = directClient({ status: 200, body: "{}" });
+    await client.post("x", {}, { param: { a: 1 } });
+    expect(requests[0]?.params).toBeUndefined();
+  });
+});
+
+describe("authFetch", () => {
+  it.each([
+    ["tok", { a: "b", token: "tok" }],
+    ["", { a: "b" }],
+  ])("token %j goes through the proxy command", async (token, headers) => {
+    const client = new APIClient({ pluginFetch: null, logger: silentLogger });
+    client.config.apiURL = BASE + "/";
+    client.config.tokenCallback = () => token;
+    const calls: unknown[] = [];
+    const response = await authFetch(
+      "/live/rooms",
+      { headers: { a: "b" } },
+      client,
+      async (args) => {
+        calls.push(args);
+        return { status: 403, body: '{"code":1,"data":{"id":18446744073709551615}}' };
+      },
+    );
+    expect(calls).toEqual([
+      { url: `${BASE}/live/rooms`, method: "GET", headers: JSON.stringify(headers), body: "" },
+    ]);
+    expect(response.status).toBe(403);
+    expect(response.ok).toBe(false);
+    expect(await response.json()).toEqual({ code: 1, data: { id: 18446744073709551615n } });
+  });
+});
+
+describe("URL helpers", () => {
+  it.each([
+    [{ a: 1, b: "x" }, "a=1&b=x"],
+    [{ "k y": "ü/?" }, "k%20y=%C3%BC%2F%3F"],
+    [{ a: null, b: undefined, c: true }, "c=true"],
+    [{}, ""],
+  ])("query %j", (params, text) => {
+    expect(queryString(params)).toBe(text);
+  });
+
+  it.each([
+    ["../admin", "groups/..%2Fadmin/members"],
+    ["a/b?c", "groups/a%2Fb%3Fc/members"],
+  ])("path value %j stays one segment", (value, path) => {
+    expect(apiPath`groups/${value}/members`).toBe(path);
+  });
+});

@@ -1,0 +1,295 @@
+// The chat service's REST client. In the desktop program requests go through the HTTP-client
+// plug-in; in the plain browser build, and for the few direct calls, through axios. Answers are
+// parsed without loss (64-bit ids keep every digit) and unwrapped from their `data` member.
+
+import axios, { type AxiosAdapter, type AxiosInstance, type AxiosResponse } from "axios";
+import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
+import { consoleLogger, type Logger } from "../lib/log";
+import { utf8DecodeLenient } from "../lib/utf8";
+import { hasNativeBridge } from "../native/bridge";
+import { httpFetch, type HeaderList, type HttpRequest, type HttpResponse } from "../native/http";
+import { APIError } from "./api_error";
+import { absoluteBase, sameOrigin, withQuery, type QueryParams } from "./url";
+
+export type PluginFetch = (request: HttpRequest) => Promise<HttpResponse | undefined>;
+
+export interface Fillable {
+  fill(json: unknown): void;
+}
+
+export interface RequestOptions {
+  /** Query parameters (GET, PUT and DELETE). */
+  param?: QueryParams;
+  /** The JSON body of a PUT or DELETE given through the options. */
+  data?: unknown;
+  /** Makes result objects, each filled from one answer (or one element of an array answer). */
+  resp?: () => Fillable;
+}
+
+export interface APIClientOptions {
+  /** The plug-in's fetch; by default the program's, when the page runs inside it. */
+  pluginFetch?: PluginFetch | null;
+  /** The axios adapter (tests pass a fake one). */
+  adapter?: AxiosAdapter;
+  logger?: Logger;
+  /** The page's origin, for a base address that is not an http(s) address. */
+  pageOrigin?: string;
+}
+
+type Method = "GET" | "POST" | "PUT" | "DELETE";
+
+export class APIClientConfig {
+  private url = "";
+  tokenCallback: (() => string | undefined | null) | undefined;
+
+  constructor(private readonly onURL: (url: string) => void) {}
+
+  get apiURL(): string {
+    return this.url;
+  }
+
+  /** The base address; "/" is appended when missing. */
+  set apiURL(value: string) {
+    this.url = value.endsWith("/") ? value : value + "/";
+    this.onURL(this.url);
+  }
+}
+
+function parseBody(text: string): { ok: true; value: unknown } | { ok: false } {
+  const parsed = parseJSON(text);
+  return parsed.ok ? { ok: true, value: parsed.value } : { ok: false };
+}
+
+function failureText(body: string, fallback: string): string {
+  const parsed = body ? parseJSON(body) : undefined;
+  const obj = parsed?.ok && isRecord(parsed.value) ? parsed.value : {};
+  for (const key of ["msg", "message"]) {
+    const v = obj[key];
+    if (typeof v === "string" && v) return v;
+  }
+  return fallback;
+}
+
+function errorMessage(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (typeof error === "string" && error) return error;
+  return fallback;
+}
+
+export class APIClient {
+  private static instance: APIClient | undefined;
+
+  /** The one client of the page. */
+  static get shared(): APIClient {
+    APIClient.instance ??= new APIClient();
+    return APIClient.instance;
+  }
+
+  readonly config: APIClientConfig;
+  /** Called on every 401 answer (signs the user out). */
+  logoutCallback: (() => void) | undefined;
+  /** The page's own HTTP stack, for the direct calls and the plain browser build. */
+  readonly direct: AxiosInstance;
+
+  private readonly log: Logger;
+
+  constructor(private readonly options: APIClientOptions = {}) {
+    this.log = options.logger ?? consoleLogger("【API】");
+    this.direct = axios.create({
+      adapter: options.adapter,
+      responseType: "text",
+      transformResponse: [(data: unknown) => data],
+      validateStatus: () => true,
+      paramsSerializer: { serialize: (params: QueryParams) => withQuery("", params).slice(1) },
+    });
+    this.config = new APIClientConfig((url) => {
+      this.direct.defaults.baseURL = url;
+    });
+    this.direct.interceptors.request.use((request) => {
+      if (request.url) request.url = request.url.replace(/^\/+/, "");
+      const token = this.token();
+      if (token && this.isServiceAddress(request.baseURL ?? ""))
+        request.headers.set("token", token);
+      return request;
+    });
+    this.direct.interceptors.response.use(
+      (response) => this.judgeDirect(response),
+      (error: unknown) => {
+        if (error instanceof APIError) return Promise.reject(error);
+        const response = axios.isAxiosError(error) ? error.response : undefined;
+        const status = response?.status ?? 0;
+        return Promise.reject(
+          new APIError(status, errorMessage(error, "未知错误"), undefined, undefined, error),
+        );
+      },
+    );
+  }
+
+  get<T = unknown>(path: string, opts: RequestOptions = {}): Promise<T> {
+    return this.request<T>("GET", path, undefined, opts);
+  }
+
+  post<T = unknown>(path: string, body?: unknown, opts: RequestOptions = {}): Promise<T> {
+    return this.request<T>("POST", path, body, opts);
+  }
+
+  put<T = unknown>(path: string, body?: unknown, opts: RequestOptions = {}): Promise<T> {
+    return this.request<T>("PUT", path, body, opts);
+  }
+
+  delete<T = unknown>(path: string, opts: RequestOptions = {}): Promise<T> {
+    return this.request<T>("DELETE", path, undefined, opts);
+  }
+
+  /** The token header's value, or undefined when there is no token. */
+  token(): string | undefined {
+    const token = this.config.tokenCallback?.();
+    return token ? token : undefined;
+  }
+
+  /** The absolute base address. */
+  baseURL(): string {
+    const origin =
+      this.options.pageOrigin ?? (typeof location === "undefined" ? undefined : location.origin);
+    return absoluteBase(this.config.apiURL, origin);
+  }
+
+  private isServiceAddress(url: string): boolean {
+    return sameOrigin(url, this.baseURL());
+  }
+
+  private pluginFetch(): PluginFetch | undefined {
+    if (this.options.pluginFetch !== undefined) return this.options.pluginFetch ?? undefined;
+    return hasNativeBridge() ? httpFetch : undefined;
+  }
+
+  private request<T>(
+    method: Method,
+    path: string,
+    body: unknown,
+    opts: RequestOptions,
+  ): Promise<T> {
+    const fetch = this.pluginFetch();
+    const relative = path.replace(/^\/+/, "");
+    const query = method === "POST" ? undefined : opts.param;
+    if (!fetch) return this.requestDirect<T>(method, relative, body, opts, query);
+    return this.requestPlugin<T>(fetch, method, relative, body, opts, query);
+  }
+
+  private async requestPlugin<T>(
+    fetch: PluginFetch,
+    method: Method,
+    relative: string,
+    body: unknown,
+    opts: RequestOptions,
+    query: QueryParams | undefined,
+  ): Promise<T> {
+    const url = withQuery(this.baseURL() + relative, query);
+    const headers: HeaderList = [];
+    const token = this.token();
+    if (token && this.isServiceAddress(url)) headers.push(["token", token]);
+    let text: string | null = null;
+    if (method === "POST" || method === "PUT") {
+      text = body === undefined || body === null ? "{}" : stringifyJSON(body);
+    } else if (method === "DELETE" && opts.data !== undefined) {
+      text = stringifyJSON(opts.data);
+    }
+    if (text !== null) headers.push(["Content-Type", "application/json"]);
+
+    let answer: HttpResponse | undefined;
+    try {
+      answer = await fetch({ url, method, headers, body: text });
+    } catch (error) {
+      throw this.failed(new APIError(0, errorMessage(error, "网络错误"), url, method, error));
+    }
+    if (!answer) throw this.failed(new APIError(0, "请求失败，没有响应", url, method));
+    const bodyText = utf8DecodeLenient(answer.body);
+    if (answer.status === 401) {
+      this.logoutCallback?.();
+      throw this.failed(new APIError(401, "未授权", url, method));
+    }
+    if (answer.status === 404)
+      throw this.failed(new APIError(404, "请求地址没有找到", url, method));
+    if (answer.status >= 400) {
+      throw this.failed(
+        new APIError(answer.status, failureText(bodyText, "未知错误"), url, method),
+      );
+    }
+    const parsed = parseBody(bodyText);
+    if (!parsed.ok) throw this.failed(new APIError(answer.status, "响应解析失败", url, method));
+    return shape(parsed.value, opts) as T;
+  }
+
+  private async requestDirect<T>(
+    method: Method,
+    relative: string,
+    body: unknown,
+    opts: RequestOptions,
+    query: QueryParams | undefined,
+  ): Promise<T> {
+    let data: string | undefined;
+    if (method === "POST" || method === "PUT") {
+      data = body === undefined || body === null ? "{}" : stringifyJSON(body);
+    } else if (method === "DELETE" && opts.data !== undefined) {
+      data = stringifyJSON(opts.data);
+    }
+    try {
+      const response = await this.direct.request<string>({
+        method,
+        url: relative,
+        params: query,
+        data,
+        headers: data === undefined ? {} : { "Content-Type": "application/json" },
+      });
+      const text = typeof response.data === "string" ? response.data : "";
+      if (!text) return shape(undefined, opts) as T;
+      const parsed = parseBody(text);
+      if (!parsed.ok) throw new APIError(response.status, "响应解析失败");
+      return shape(parsed.value, opts) as T;
+    } catch (error) {
+      const url = this.baseURL() + relative;
+      const apiError =
+        error instanceof APIError
+          ? new APIError(error.status, error.msg, url, method, error.cause)
+          : new APIError(0, errorMessage(error, "网络错误"), url, method, error);
+      throw this.failed(apiError);
+    }
+  }
+
+  /** The failure hook of the direct stack: statuses of 400 and more reject. */
+  private judgeDirect(response: AxiosResponse): AxiosResponse | Promise<never> {
+    const status = response.status;
+    if (status < 400) return response;
+    const body = typeof response.data === "string" ? response.data : "";
+    if (status === 400) return Promise.reject(new APIError(400, failureText(body, "请求参数错误")));
+    if (status === 401) {
+      this.logoutCallback?.();
+      return Promise.reject(new APIError(401, "未授权"));
+    }
+    if (status === 404) return Promise.reject(new APIError(404, "请求地址没有找到"));
+    return Promise.reject(new APIError(status, `Request failed with status code ${status}`));
+  }
+
+  private failed(error: APIError): APIError {
+    this.log.warn("请求失败", error.method ?? "", error.url ?? "", error.status, error.msg);
+    return error;
+  }
+}
+
+/** The `data` member of an object answer, else the answer; filled into `resp` objects. */
+export function shape(answer: unknown, opts: RequestOptions): unknown {
+  const result = isRecord(answer) && "data" in answer ? answer.data : answer;
+  const make = opts.resp;
+  if (!make) return result;
+  if (Array.isArray(result)) {
+    return result.map((item: unknown) => {
+      const obj = make();
+      obj.fill(item);
+      return obj;
+    });
+  }
+  if (result === undefined || result === null || result === "") return undefined;
+  const obj = make();
+  obj.fill(result);
+  return obj;
+}

@@ -1,0 +1,57 @@
+// REST addresses: every value placed in a path or a query is percent-encoded, so that an id or
+// a keyword cannot change which resource a request names.
+
+export type QueryParams = Record<string, unknown>;
+
+function queryValue(value: unknown): string {
+  if (typeof value === "string") return value;
+  if (typeof value === "number" || typeof value === "bigint" || typeof value === "boolean") {
+    return String(value);
+  }
+  return JSON.stringify(value) ?? "";
+}
+
+/** "name=value" pairs joined by "&"; absent (undefined or null) values are left out. */
+export function queryString(params: QueryParams): string {
+  return Object.entries(params)
+    .filter(([, v]) => v !== undefined && v !== null)
+    .map(([k, v]) => `${encodeURIComponent(k)}=${encodeURIComponent(queryValue(v))}`)
+    .join("&");
+}
+
+/** Appends a query to an address that may already carry one. */
+export function withQuery(url: string, params: QueryParams | undefined): string {
+  if (!params) return url;
+  const query = queryString(params);
+  if (!query) return url;
+  return url + (url.includes("?") ? "&" : "?") + query;
+}
+
+/**
+ * A REST path with its values percent-encoded:
+ * apiPath`groups/${groupNo}/members/${uid}` or apiPath`user/search?keyword=${keyword}`.
+ */
+export function apiPath(parts: TemplateStringsArray, ...values: unknown[]): string {
+  let out = parts[0] ?? "";
+  values.forEach((value, i) => {
+    out += encodeURIComponent(queryValue(value)) + (parts[i + 1] ?? "");
+  });
+  return out;
+}
+
+/** The base address, prefixed with the page's origin when it is not an http(s) address. */
+export function absoluteBase(apiURL: string, pageOrigin: string | undefined): string {
+  if (apiURL.startsWith("http")) return apiURL;
+  return (pageOrigin ?? "") + apiURL;
+}
+
+/** Whether two addresses share scheme, host and port (compared parsed, never as prefixes). */
+export function sameOrigin(a: string, b: string): boolean {
+  try {
+    const x = new URL(a);
+    const y = new URL(b);
+    return x.protocol === y.protocol && x.host === y.host;
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,2 @@
+export * from "./login_info";
+export * from "./storage_service";

@@ -1,0 +1,96 @@
+// The web view's local storage, shared by every window. Signing out clears every per-user key;
+// the three global keys and the sign-in record's keys survive.
+
+export const GLOBAL_KEYS = ["theme-mode", "deviceId", "NotificationIsClose"] as const;
+export const LOGIN_PREFIXES = [
+  "token",
+  "uid",
+  "app_id",
+  "role",
+  "is_work",
+  "name",
+  "short_no",
+  "sex",
+] as const;
+
+/** The part of the Web Storage interface the service uses. */
+export interface KeyValueStore {
+  readonly length: number;
+  key(index: number): string | null;
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+  removeItem(key: string): void;
+}
+
+/** Keys of the per-user lists. */
+export const StorageKeys = {
+  themeMode: "theme-mode",
+  deviceId: "deviceId",
+  notificationIsClose: "NotificationIsClose",
+  prohibitWords: "prohibitwords",
+  showImages: "showImages",
+  channelAvatarTag: "channelAvatarTag",
+  channelAvatarTagOf: (channelType: number, channelID: string) =>
+    `channelAvatarTag:${channelType}${channelID}`,
+  channelAvatarDownloadedTagOf: (channelType: number, channelID: string) =>
+    `channelAvatarDownloadedTag:${channelType}${channelID}`,
+  friendApplys: (uid: string) => `${uid}friendApplys`,
+  friendApplysUnreadCount: (uid: string) => `${uid}-friend-applys-unread-count`,
+  pinnedMessages: (channelType: number, channelID: string) =>
+    `vn_pinned_messages_${channelType}_${channelID}`,
+  pinnedVersion: (channelType: number, channelID: string) =>
+    `vn_pinned_version_${channelType}_${channelID}`,
+} as const;
+
+function survivesSignOut(key: string): boolean {
+  return (
+    (GLOBAL_KEYS as readonly string[]).includes(key) ||
+    LOGIN_PREFIXES.some((prefix) => key.startsWith(prefix))
+  );
+}
+
+export class StorageService {
+  private static instance: StorageService | undefined;
+
+  /** The service over the page's local storage. */
+  static get shared(): StorageService {
+    StorageService.instance ??= new StorageService(globalThis.localStorage);
+    return StorageService.instance;
+  }
+
+  constructor(private readonly store: KeyValueStore) {}
+
+  setItem(key: string, value: string): void {
+    this.store.setItem(key, value);
+  }
+
+  getItem(key: string): string | null {
+    return this.store.getItem(key);
+  }
+
+  removeItem(key: string): void {
+    this.store.removeItem(key);
+  }
+
+  /** Every key but the global ones and those beginning with a sign-in prefix. */
+  keys(): string[] {
+    const keys: string[] = [];
+    for (let i = 0; i < this.store.length; i++) {
+      const key = this.store.key(i);
+      if (key !== null) keys.push(key);
+    }
+    return keys;
+  }
+
+  /** Removes every per-user key (sign-out). */
+  clearUserCache(): void {
+    for (const key of this.keys().filter((k) => !survivesSignOut(k))) this.store.removeItem(key);
+  }
+
+  /** Removes every key that begins with a sign-in prefix (the login window's start). */
+  clearLoginKeys(): void {
+    for (const key of this.keys().filter((k) => LOGIN_PREFIXES.some((p) => k.startsWith(p)))) {
+      this.store.removeItem(key);
+    }
+  }
+}
