@@ -28,10 +28,18 @@ export function fromWordArray(array: WordArray): Uint8Array {
   return out;
 }
 
+function words(value: Uint8Array | WordArray): WordArray {
+  return value instanceof Uint8Array ? toWordArray(value) : value.clone();
+}
+
 /** Base64 of AES-128-CBC(PKCS#7(plain)). */
-export function aesCbcEncrypt(plain: Uint8Array, key: Uint8Array, iv: Uint8Array): string {
-  const encrypted = CryptoJS.AES.encrypt(toWordArray(plain), toWordArray(key), {
-    iv: toWordArray(iv),
+export function aesCbcEncrypt(
+  plain: Uint8Array,
+  key: Uint8Array | WordArray,
+  iv: Uint8Array | WordArray,
+): string {
+  const encrypted = CryptoJS.AES.encrypt(toWordArray(plain), words(key), {
+    iv: words(iv),
     mode: CryptoJS.mode.CBC,
     padding: CryptoJS.pad.Pkcs7,
   });
@@ -39,7 +47,11 @@ export function aesCbcEncrypt(plain: Uint8Array, key: Uint8Array, iv: Uint8Array
 }
 
 /** The plaintext of a Base64 ciphertext; malformed Base64, length or padding is a failure. */
-export function aesCbcDecrypt(base64: string, key: Uint8Array, iv: Uint8Array): Result<Uint8Array> {
+export function aesCbcDecrypt(
+  base64: string,
+  key: Uint8Array | WordArray,
+  iv: Uint8Array | WordArray,
+): Result<Uint8Array> {
   const cipher = decodeBase64(base64);
   if (!cipher.ok) return fail("payload is not base64");
   if (cipher.value.length === 0 || cipher.value.length % BLOCK !== 0) {
@@ -47,8 +59,8 @@ export function aesCbcDecrypt(base64: string, key: Uint8Array, iv: Uint8Array): 
   }
   const params = CryptoJS.lib.CipherParams.create({ ciphertext: toWordArray(cipher.value) });
   const padded = fromWordArray(
-    CryptoJS.AES.decrypt(params, toWordArray(key), {
-      iv: toWordArray(iv),
+    CryptoJS.AES.decrypt(params, words(key), {
+      iv: words(iv),
       mode: CryptoJS.mode.CBC,
       padding: CryptoJS.pad.NoPadding,
     }),

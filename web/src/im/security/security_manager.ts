@@ -5,7 +5,7 @@
 import { decodeBase64, encodeBase64 } from "../../lib/base64";
 import { fail, ok, type Result } from "../../lib/result";
 import { utf8DecodeLenient, utf8Encode } from "../../lib/utf8";
-import { aesCbcDecrypt, aesCbcEncrypt } from "./aes";
+import { aesCbcDecrypt, aesCbcEncrypt, toWordArray } from "./aes";
 import { Md5 } from "./md5";
 import { sharedSecret } from "./x25519";
 
@@ -35,8 +35,8 @@ export function ivBytes(aesIV: string): Uint8Array {
 
 export class SecurityManager {
   private keys: LinkKeys | undefined;
-  private keyBytes: Uint8Array = new Uint8Array(0);
-  private iv: Uint8Array = new Uint8Array(0);
+  private keyBytes = toWordArray(new Uint8Array(0));
+  private iv = toWordArray(new Uint8Array(0));
 
   get aesKey(): string {
     return this.keys?.aesKey ?? "";
@@ -52,8 +52,8 @@ export class SecurityManager {
 
   setKeys(keys: LinkKeys): void {
     this.keys = { ...keys };
-    this.keyBytes = utf8Encode(keys.aesKey);
-    this.iv = ivBytes(keys.aesIV);
+    this.keyBytes = toWordArray(utf8Encode(keys.aesKey));
+    this.iv = toWordArray(ivBytes(keys.aesIV));
   }
 
   /**
