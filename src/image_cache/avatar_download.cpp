@@ -30,9 +30,8 @@ asio::awaitable<Result<std::string>> fetch_avatar_file(const MediaIo& io,
     }
   }
 
-  Result<GetResponse> response =
-      co_await io.get(GetRequest{std::move(url), std::move(token),
-                                 std::chrono::milliseconds(AVATAR_TIMEOUT)});
+  GetRequest request{std::move(url), std::move(token), std::chrono::milliseconds(AVATAR_TIMEOUT)};
+  Result<GetResponse> response = co_await io.get(std::move(request));
   if (!response) co_return response.take_error();
   if (response->status < 200 || response->status > 299) {
     co_return fail(http_status_text(response->status));

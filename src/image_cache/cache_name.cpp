@@ -1,18 +1,11 @@
 #include "image_cache/cache_name.hpp"
 
-#include <sys/random.h>
-
-#include <array>
 #include <cstdint>
 
 #include <fmt/format.h>
 
 namespace varnik::image_cache {
 namespace {
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -46,29 +39,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-std::string sanitize_file_stem(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (is_ascii_alnum(c) || c == '-' || c == '_') out.push_back(c);
-  }
-  return out;
-}
-
-std::string cache_name_from_url(std::string_view url) {
-  std::string_view rest = url.substr(0, url.find('?'));
-  if (const auto slash = rest.rfind('/'); slash != std::string_view::npos) {
-    rest = rest.substr(slash + 1);
-  }
-  if (const auto dot = rest.rfind('.'); dot != std::string_view::npos) rest = rest.substr(0, dot);
-  std::string name = sanitize_file_stem(rest);
-  if (name.size() > kMaxCacheNameLength) {
-    const std::string hash = short_hash(url);
-    name.resize(kMaxCacheNameLength - hash.size() - 1);
-    name += "_" + hash;
-  }
-  return name;
-}
-
 std::string thumb_extension_for(std::string_view extension) {
   if (extension == "png" || extension == "gif" || extension == "webp" || extension == "avif") {
     return "png";
@@ -87,23 +57,6 @@ std::string derive_thumb_path(std::string_view full_path) {
   std::filesystem::path folder = path.parent_path();
   if (folder.filename() == "full") folder = folder.parent_path() / "thumb";
   return path_text(folder / name);
-}
-
-std::string new_uuid_v4() {
-  std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out += fmt::format("{:02x}", bytes[i]);
-  }
-  return out;
 }
 
 std::string valid_utf8(std::string_view bytes) {

@@ -15,7 +15,8 @@ bool is_web_url(const std::string& url) {
 
 // A plain GET: no time-out, no token.
 asio::awaitable<Result<GetResponse>> plain_get(const MediaIo& io, std::string url) {
-  co_return co_await io.get(GetRequest{std::move(url), std::nullopt, std::nullopt});
+  GetRequest request{std::move(url), std::nullopt, std::nullopt};
+  co_return co_await io.get(std::move(request));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "image_cache/fetch_image.hpp"
 
 #include "image_cache/cache_name.hpp"
+#include "net/cache_name.hpp"
 
 namespace varnik::image_cache {
 namespace {
@@ -13,8 +14,9 @@ asio::awaitable<Result<std::string>> download_with_retries(const MediaIo& io,
                                                            const std::optional<std::string>& token) {
   std::string last_failure;
   for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
-    Result<GetResponse> response =
-        co_await io.get(GetRequest{url, token, std::chrono::milliseconds(DOWNLOAD_TIMEOUT)});
+    // Named, not a temporary inside the co_await: g++ 12 mishandles those.
+    GetRequest request{url, token, std::chrono::milliseconds(DOWNLOAD_TIMEOUT)};
+    Result<GetResponse> response = co_await io.get(std::move(request));
     if (response) {
       if (response->status >= 200 && response->status <= 299) {
         if (response->body_error) co_return fail(*response->body_error);
@@ -49,7 +51,7 @@ asio::awaitable<Result<ImagePaths>> fetch_image_to_cache(const MediaIo& io,
                                                          std::filesystem::path images_dir,
                                                          std::string url,
                                                          std::optional<std::string> token) {
-  const std::string name = cache_name_from_url(url);
+  const std::string name = net::cache_name_from_url(url);
   if (!name.empty()) {
     if (auto cached = find_cached_pair(images_dir, name)) co_return *cached;
   }

@@ -5,7 +5,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "image_cache/reason_phrase.hpp"
+#include "net/http_types.hpp"
 
 namespace varnik::image_cache {
 
@@ -16,7 +16,7 @@ asio::awaitable<void> timer_wait(std::chrono::milliseconds duration) {
 }
 
 std::string http_status_text(std::uint16_t status) {
-  const std::string_view phrase = reason_phrase(status);
+  const std::string_view phrase = net::reason_phrase(status);
   return fmt::format("HTTP {} {}", status, phrase.empty() ? "<unknown status code>" : phrase);
 }
 

@@ -5,6 +5,7 @@
 #include "image_cache/file_io.hpp"
 #include "image_cache/image_format.hpp"
 #include "image_cache/image_work.hpp"
+#include "net/random.hpp"
 
 namespace varnik::image_cache {
 
@@ -16,7 +17,7 @@ asio::awaitable<Result<ImagePaths>> store_image_bytes(asio::thread_pool& pool,
   const std::string full_extension(full_extension_for(format));
   const std::string thumb_extension = thumb_extension_for(full_extension);
   const bool thumb_as_png = thumb_extension == "png";
-  const std::string name = cache_name ? *cache_name : new_uuid_v4();
+  const std::string name = cache_name ? *cache_name : net::new_uuid_v4();
 
   const std::filesystem::path full_path = images_dir / "full" / (name + "." + full_extension);
   const std::filesystem::path thumb_path = images_dir / "thumb" / (name + "." + thumb_extension);

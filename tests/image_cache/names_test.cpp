@@ -15,28 +15,6 @@ test::ByteVec bytes_of(std::string_view text) {
   return test::ByteVec(text.begin(), text.end());
 }
 
-TEST(CacheNameTest, UrlsGiveTheirLastSegmentStemSanitised) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://h/media/2024/photo.final.JPG?w=1", "photofinal"},
-      {"https://h/avatar", "avatar"},
-      {"https://h/a.b/", ""},
-      {"https://h/img/a%20b.PNG?x=1", "a20b"},
-      {"https://h/x/.png", ""},
-      {"https://h/x/中文-name_1.png#frag", "-name_1"},
-      {"no-slash.gif", "no-slash"},
-  };
-  for (const auto& [url, name] : cases) EXPECT_EQ(cache_name_from_url(url), name) << url;
-}
-
-TEST(CacheNameTest, LongStemsAreCutAndKeepDistinctNames) {
-  const std::string a = "https://h/" + std::string(300, 'a') + "1.png?sig=x";
-  const std::string b = "https://h/" + std::string(300, 'a') + "2.png?sig=x";
-  const std::string name_a = cache_name_from_url(a);
-  EXPECT_LE(name_a.size(), kMaxCacheNameLength);
-  EXPECT_NE(name_a, cache_name_from_url(b));
-  EXPECT_EQ(sanitize_file_stem(name_a), name_a);
-}
-
 TEST(CacheNameTest, ThumbnailExtensionsAndPaths) {
   EXPECT_EQ(thumb_extension_for("png"), "png");
   EXPECT_EQ(thumb_extension_for("gif"), "png");
