@@ -8,12 +8,9 @@
 
 namespace varnik::image_cache {
 
-asio::awaitable<Result<std::string>> fetch_avatar_file(const MediaIo& io,
-                                                       std::filesystem::path avatars_dir,
-                                                       std::string channel_id,
-                                                       std::int32_t channel_type, std::string url,
-                                                       std::optional<std::string> token,
-                                                       bool force) {
+asio::awaitable<Result<std::string>> fetch_avatar_file(
+    const MediaIo& io, std::filesystem::path avatars_dir, std::string channel_id,
+    std::int32_t channel_type, std::string url, std::optional<std::string> token, bool force) {
   Result<std::string> name = avatar_file_name(channel_id, channel_type);
   if (!name) co_return name.take_error();
   const std::filesystem::path path = avatars_dir / *name;

@@ -17,11 +17,8 @@ namespace varnik::image_cache {
 inline constexpr std::chrono::seconds AVATAR_TIMEOUT{15};
 
 // The avatar file's path as text, or the error text the command answers.
-asio::awaitable<Result<std::string>> fetch_avatar_file(const MediaIo& io,
-                                                       std::filesystem::path avatars_dir,
-                                                       std::string channel_id,
-                                                       std::int32_t channel_type, std::string url,
-                                                       std::optional<std::string> token,
-                                                       bool force);
+asio::awaitable<Result<std::string>> fetch_avatar_file(
+    const MediaIo& io, std::filesystem::path avatars_dir, std::string channel_id,
+    std::int32_t channel_type, std::string url, std::optional<std::string> token, bool force);
 
 }  // namespace varnik::image_cache

@@ -38,17 +38,15 @@ asio::awaitable<Status> copy_image_to_clipboard(const MediaIo& io, platform::App
   }
   Result<platform::RgbaImage> image = prepare_clipboard_image(bytes);
   if (!image) co_return image.take_error();
-  co_return co_await platform::on_main(app, [&app, &image] {
-    return app.clipboard().set_image(*image);
-  });
+  co_return co_await platform::on_main(
+      app, [&app, &image] { return app.clipboard().set_image(*image); });
 }
 
-asio::awaitable<Status> save_image_to_path(const MediaIo& io, platform::App& app,
-                                           std::string url) {
+asio::awaitable<Status> save_image_to_path(const MediaIo& io, platform::App& app, std::string url) {
   const std::string suggested = suggested_extension(url);
   const platform::SaveDialogOptions options = save_dialog_options(suggested);
-  Result<std::optional<std::filesystem::path>> chosen =
-      co_await platform::on_main(app, [&app, &options] { return app.dialogs().save_file(options); });
+  Result<std::optional<std::filesystem::path>> chosen = co_await platform::on_main(
+      app, [&app, &options] { return app.dialogs().save_file(options); });
   if (!chosen) co_return chosen.take_error();
   if (!chosen->has_value()) co_return ok();
 

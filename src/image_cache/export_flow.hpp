@@ -16,7 +16,6 @@ asio::awaitable<Status> copy_image_to_clipboard(const MediaIo& io, platform::App
 
 // Cancelling the dialog answers nothing and fetches nothing. A status outside 200 to 299
 // fails ("HTTP 404 Not Found") instead of saving the error page as the image.
-asio::awaitable<Status> save_image_to_path(const MediaIo& io, platform::App& app,
-                                           std::string url);
+asio::awaitable<Status> save_image_to_path(const MediaIo& io, platform::App& app, std::string url);
 
 }  // namespace varnik::image_cache

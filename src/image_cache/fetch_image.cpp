@@ -9,9 +9,8 @@ namespace {
 constexpr const char* kReuseExtensions[] = {"png", "jpg", "jpeg", "gif", "webp", "bmp", "avif"};
 
 // The outcome of the download half: the body, or the failure beneath the download message.
-asio::awaitable<Result<std::string>> download_with_retries(const MediaIo& io,
-                                                           const std::string& url,
-                                                           const std::optional<std::string>& token) {
+asio::awaitable<Result<std::string>> download_with_retries(
+    const MediaIo& io, const std::string& url, const std::optional<std::string>& token) {
   std::string last_failure;
   for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
     // Named, not a temporary inside the co_await: g++ 12 mishandles those.

@@ -44,8 +44,8 @@ std::string os_error_text(int error_number) {
 
 Status write_file_atomic(const std::filesystem::path& path, Bytes bytes) {
   std::filesystem::path temporary = path;
-  temporary.replace_filename("." + path.filename().string() + "." + net::new_uuid_v4().substr(0, 8) +
-                             ".tmp");
+  temporary.replace_filename("." + path.filename().string() + "." +
+                             net::new_uuid_v4().substr(0, 8) + ".tmp");
   Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) return os_error(errno);
   std::size_t written = 0;

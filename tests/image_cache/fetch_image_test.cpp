@@ -53,7 +53,9 @@ class FetchImageTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
-std::string body_of(const test::ByteVec& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string body_of(const test::ByteVec& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 TEST_F(FetchImageTest, ThreeFailedAttemptsWaitOneThenThreeSeconds) {
   test::LoopbackServer server({{404, "Not Found", "<html>no</html>"}});
