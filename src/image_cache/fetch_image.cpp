@@ -57,9 +57,11 @@ asio::awaitable<Result<ImagePaths>> fetch_image_to_cache(const MediaIo& io,
   Result<std::string> body = co_await download_with_retries(io, url, token);
   if (!body) co_return fail("Failed to download image: " + url);
   ByteBuffer bytes(body->begin(), body->end());
-  co_return co_await store_image_bytes(*io.pool, std::move(images_dir),
-                                       name.empty() ? std::nullopt : std::optional(name),
-                                       std::move(bytes));
+  std::optional<std::string> store_name;
+  if (!name.empty()) store_name = name;
+  Result<ImagePaths> stored = co_await store_image_bytes(*io.pool, std::move(images_dir),
+                                                         std::move(store_name), std::move(bytes));
+  co_return stored;
 }
 
 }  // namespace varnik::image_cache

@@ -142,8 +142,9 @@ CommandTask ensure_local_image(App& app, StatePtr state, std::string message_id,
 CommandTask save_local_image(App& app, StatePtr state, std::string message_id,
                              std::vector<std::uint8_t> bytes) {
   const std::filesystem::path images_dir = images_dir_of(*state);
+  std::optional<std::string> no_name;
   Result<ImagePaths> paths = co_await image_cache::store_image_bytes(
-      app.runtime().blocking_pool(), images_dir, std::nullopt, std::move(bytes));
+      app.runtime().blocking_pool(), images_dir, std::move(no_name), std::move(bytes));
   if (!paths) co_return paths.take_error();
   co_return record_paths(*state, message_id, *paths);
 }
