@@ -1,8 +1,9 @@
 #include "image_cache/avatar.hpp"
 
+#include <cstdint>
 #include <cstring>
 
-#include "image_cache/cache_name.hpp"
+#include <fmt/format.h>
 
 namespace varnik::image_cache {
 namespace {
@@ -10,6 +11,17 @@ namespace {
 bool has_at(Bytes data, std::size_t offset, std::string_view signature) {
   return data.size() >= offset + signature.size() &&
          std::memcmp(data.data() + offset, signature.data(), signature.size()) == 0;
+}
+
+// 16 hexadecimal digits of the id's 64-bit FNV-1a hash: stable across runs, so a long id
+// keeps naming the same file.
+std::string id_hash(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:016x}", hash);
 }
 
 }  // namespace
@@ -30,7 +42,7 @@ Result<std::string> avatar_file_name(std::string_view channel_id, std::int32_t c
   }
   std::string id(channel_id);
   if (id.size() > kMaxAvatarIdLength) {
-    const std::string hash = short_hash(channel_id);
+    const std::string hash = id_hash(channel_id);
     std::size_t cut = kMaxAvatarIdLength - hash.size() - 1;
     while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xc0) == 0x80) --cut;
     id = id.substr(0, cut) + "-" + hash;

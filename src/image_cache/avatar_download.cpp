@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "image_cache/avatar.hpp"
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 #include "image_cache/file_io.hpp"
 
 namespace varnik::image_cache {

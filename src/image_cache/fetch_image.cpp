@@ -1,6 +1,6 @@
 #include "image_cache/fetch_image.hpp"
 
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 #include "net/cache_name.hpp"
 
 namespace varnik::image_cache {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 
 namespace varnik::image_cache {
 namespace {

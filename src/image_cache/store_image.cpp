@@ -1,7 +1,7 @@
 #include "image_cache/store_image.hpp"
 
 #include "image_cache/blocking_step.hpp"
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 #include "image_cache/file_io.hpp"
 #include "image_cache/image_format.hpp"
 #include "image_cache/image_work.hpp"

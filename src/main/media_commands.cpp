@@ -14,7 +14,7 @@
 #include "db/store_access.hpp"
 #include "image_cache/avatar_download.hpp"
 #include "image_cache/cache_folders.hpp"
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 #include "image_cache/eviction.hpp"
 #include "image_cache/export_flow.hpp"
 #include "image_cache/fetch_image.hpp"

@@ -100,7 +100,7 @@ TEST_F(FetchImageTest, BrokenBodyEndsTheDownloadWithoutRetry) {
 }
 
 TEST_F(FetchImageTest, BodiesThatAreNoImageFailToDecode) {
-  for (const std::string body : {std::string(), std::string("<html>hello</html>")}) {
+  for (const std::string& body : {std::string(), std::string("<html>hello</html>")}) {
     test::LoopbackServer server({{200, "OK", body}});
     Result<ImagePaths> paths = fetch(io(), server.url("/y.png"));
     ASSERT_FALSE(paths);

@@ -2,7 +2,7 @@
 
 #include "image_cache/avatar.hpp"
 #include "image_cache/bmp_decoder.hpp"
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 #include "image_cache/image_export.hpp"
 #include "image_cache/image_format.hpp"
 #include "image_cache/image_work.hpp"

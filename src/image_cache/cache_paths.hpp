@@ -1,6 +1,6 @@
 #pragma once
 
-// Names of cache files beside the URL names of net/cache_name.hpp: the thumbnail's extension
+// Paths of cache files beside the URL names of net/cache_name.hpp: the thumbnail's extension
 // and path for a full image, and paths handed back as UTF-8 text.
 
 #include <cstddef>
@@ -20,8 +20,5 @@ std::string derive_thumb_path(std::string_view full_path);
 // A path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 std::string valid_utf8(std::string_view bytes);
-
-// 16 lower-case hex digits of a 64-bit FNV-1a hash.
-std::string short_hash(std::string_view text);
 
 }  // namespace varnik::image_cache

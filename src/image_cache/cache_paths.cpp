@@ -1,8 +1,6 @@
-#include "image_cache/cache_name.hpp"
+#include "image_cache/cache_paths.hpp"
 
 #include <cstdint>
-
-#include <fmt/format.h>
 
 namespace varnik::image_cache {
 namespace {
@@ -77,15 +75,6 @@ std::string valid_utf8(std::string_view bytes) {
 
 std::string path_text(const std::filesystem::path& path) {
   return valid_utf8(path.native());
-}
-
-std::string short_hash(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return fmt::format("{:016x}", hash);
 }
 
 }  // namespace varnik::image_cache
