@@ -24,6 +24,12 @@ using namespace asio::experimental::awaitable_operators;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
+void close_socket(tcp::socket& socket) {
+  boost::system::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+}
+
 // Completes when the client has closed its side (or the connection broke). Bytes that are
 // already waiting (a pipelined request) end the watch: the client is still there.
 asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
@@ -67,6 +73,13 @@ void split_target(std::string_view target, HttpRequest& request) {
 asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp::socket socket,
                                        bool loopback) {
   beast::tcp_stream stream(std::move(socket));
+  // Stopping the gateway closes the connection; a WebSocket session takes the socket over and
+  // registers its own closer.
+  const auto alive = std::make_shared<char>();
+  const std::shared_ptr<tcp::socket> handle(alive, &stream.socket());
+  const auto ticket = state->tasks.enter(close_on(co_await asio::this_coro::executor, handle,
+                                                  [](tcp::socket& open) { close_socket(open); }));
+  if (!ticket) co_return;
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -190,7 +203,14 @@ void log_connection_end(std::exception_ptr error) {
 asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
   const Endpoint addr = state->bind_addr();
   const auto executor = co_await asio::this_coro::executor;
-  tcp::acceptor acceptor(executor);
+  const auto acceptor_handle = std::make_shared<tcp::acceptor>(executor);
+  tcp::acceptor& acceptor = *acceptor_handle;
+  const auto ticket =
+      state->tasks.enter(close_on(executor, acceptor_handle, [](tcp::acceptor& open) {
+        boost::system::error_code ignored;
+        open.close(ignored);
+      }));
+  if (!ticket) co_return;
   boost::system::error_code error;
   acceptor.open(addr.protocol(), error);
   if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
@@ -206,6 +226,7 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
   for (;;) {
     auto [accept_error, socket] = co_await acceptor.async_accept(kTuple);
     if (accept_error) {
+      if (state->tasks.stopping()) co_return;
       if (accept_error == asio::error::operation_aborted ||
           accept_error == asio::error::bad_descriptor) {
         log::error(log::kGateway, "本地网关启动失败: " + accept_error.message());
@@ -214,7 +235,7 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       continue;  // a connection that failed while being accepted
     }
     // Each connection on its own strand: its session's helpers then never run at once.
-    asio::co_spawn(asio::make_strand(executor),
+    asio::co_spawn(asio::make_strand(state->executor),
                    serve_connection(state, std::move(socket), loopback), log_connection_end);
   }
 }

@@ -6,15 +6,11 @@
 #include <memory>
 
 #include "gateway/gateway_state.hpp"
-#include "gateway/image_fetcher.hpp"
 #include "runtime/asio.hpp"
 
 namespace varnik::gateway {
 
 // Binds `bind_addr` and serves until the program ends; a failed bind ends only this task.
 asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state);
-
-// The fetcher of /imageProxy used until a host sets another: plain HTTP over Beast.
-std::shared_ptr<ImageFetcher> make_default_image_fetcher();
 
 }  // namespace varnik::gateway

@@ -23,6 +23,7 @@
 
 #include "gateway/image_fetcher.hpp"
 #include "gateway/records.hpp"
+#include "gateway/task_set.hpp"
 #include "runtime/bounded_queue.hpp"
 #include "runtime/broadcast.hpp"
 #include "runtime/one_shot.hpp"
@@ -63,14 +64,27 @@ template <class T>
 class PendingMap {
  public:
   // Parks `reply` under `id`; an entry already there is replaced (and its slot dropped).
-  void insert(const std::string& id, ReplySender<T> reply) {
+  // False once the map is closed: `reply` is then dropped, which wakes its receiver with none.
+  bool insert(const std::string& id, ReplySender<T> reply) {
     ReplySender<T> replaced;
     const std::scoped_lock lock(mutex_);
+    if (closed_) {
+      replaced = std::move(reply);
+      return false;
+    }
     auto [it, inserted] = entries_.try_emplace(id, std::move(reply));
     if (!inserted) {
       replaced = std::move(it->second);
       it->second = std::move(reply);
     }
+    return true;
+  }
+  // Drops every parked slot (their receivers wake with none) and refuses later ones.
+  void close() {
+    std::map<std::string, ReplySender<T>, std::less<>> dropped;
+    const std::scoped_lock lock(mutex_);
+    closed_ = true;
+    dropped.swap(entries_);
   }
   // Removes and gives the entry under `id`, if still there.
   std::optional<ReplySender<T>> take(const std::string& id) {
@@ -89,6 +103,7 @@ class PendingMap {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, ReplySender<T>, std::less<>> entries_;
+  bool closed_ = false;
 };
 
 // One optional text behind its own mutex.
@@ -127,6 +142,9 @@ struct GatewayState {
   GatewayState& operator=(const GatewayState&) = delete;
 
   platform::App& app_handle;
+  // The async runtime: every gateway task runs there, each on a strand of its own.
+  asio::io_context& io;
+  const asio::any_io_executor executor;
   const std::filesystem::path settings_path;
   runtime::BoundedQueue<QueuedSend> send_queue{kSendQueueCapacity};
   runtime::Broadcast<FrontendGatewayEvent> events{kEventBacklog};
@@ -145,6 +163,9 @@ struct GatewayState {
   GuardedText login_token;
 
   std::atomic<std::uint64_t> authenticated_count{0};
+
+  // The live tasks, so that stopping the gateway can end every one of them.
+  TaskSet tasks;
 
   // Seams: how events reach the windows (the application's own emit by default), the least
   // wait of an image send, and the image fetcher of /imageProxy.

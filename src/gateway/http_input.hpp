@@ -77,11 +77,3 @@ bool is_own_origin(std::string_view origin);
 std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace varnik::gateway
-
-namespace varnik::gateway {
-
-// The origin of an absolute http(s) URL as "scheme://host:port" (lower case, default ports
-// filled in); none when it is not one.
-std::optional<std::string> url_origin(std::string_view url);
-
-}  // namespace varnik::gateway

@@ -4,9 +4,12 @@
 // it. The fetcher must not carry the token across a redirect to another origin.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
+#include "net/url.hpp"
 #include "runtime/asio.hpp"
 #include "runtime/result.hpp"
 
@@ -30,7 +33,7 @@ struct FetchRequest {
   std::string url;
   // Sent as the `token` header, to `token_origin` only (scheme, host and port).
   std::optional<std::string> token;
-  std::string token_origin;
+  std::optional<net::Origin> token_origin;
   std::chrono::milliseconds timeout{std::chrono::seconds(120)};
 };
 
@@ -40,5 +43,9 @@ class ImageFetcher {
   // The answer (any status), or where and why it failed.
   virtual asio::awaitable<std::variant<FetchedImage, FetchError>> fetch(FetchRequest request) = 0;
 };
+
+// The fetcher of /imageProxy used until a host sets another: the shared HTTP client, which
+// follows redirects itself and drops the token once a redirect leaves its origin.
+std::shared_ptr<ImageFetcher> make_default_image_fetcher();
 
 }  // namespace varnik::gateway

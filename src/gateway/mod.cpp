@@ -1,6 +1,9 @@
 #include "gateway/mod.hpp"
 
+#include <chrono>
 #include <cstdlib>
+
+#include <boost/asio/strand.hpp>
 
 #include "gateway/api.hpp"
 #include "gateway/queue.hpp"
@@ -10,6 +13,9 @@
 
 namespace varnik::gateway {
 namespace {
+
+// How long stopping waits for the tasks to end.
+constexpr std::chrono::seconds kStopBound{5};
 
 EmitFn app_emitter(platform::App& app) {
   return [&app](std::string_view label, std::string_view event, const nlohmann::json& payload) {
@@ -34,6 +40,8 @@ void log_task_end(std::string_view task, std::exception_ptr error) {
 
 GatewayState::GatewayState(platform::App& app, std::filesystem::path path, GatewayConfig initial)
     : app_handle(app),
+      io(app.runtime().io()),
+      executor(app.runtime().executor()),
       settings_path(std::move(path)),
       config(std::move(initial)),
       emit(app_emitter(app)),
@@ -69,17 +77,39 @@ std::shared_ptr<GatewayState> make_gateway_state(platform::App& app) {
 }
 
 void start_gateway_tasks(const std::shared_ptr<GatewayState>& state) {
-  const auto executor = state->app_handle.runtime().executor();
-  asio::co_spawn(executor, run_send_queue(state),
+  asio::co_spawn(asio::make_strand(state->executor), run_send_queue(state),
                  [](std::exception_ptr error) { log_task_end("run_send_queue", error); });
-  asio::co_spawn(executor, run_gateway_server(state),
+  asio::co_spawn(asio::make_strand(state->executor), run_gateway_server(state),
                  [](std::exception_ptr error) { log_task_end("run_gateway_server", error); });
+}
+
+void stop_gateway(GatewayState& state) {
+  state.tasks.stop();
+  state.send_queue.close();
+  state.events.close();
+  state.pending_sends.close();
+  state.pending_top_group.close();
+  state.pending_group_lists.close();
+  state.pending_group_members.close();
+  // The tasks end on the runtime's threads; without them (the runtime already stopped) their
+  // frames go with the runtime's queues instead.
+  if (state.io.stopped() || state.io.get_executor().running_in_this_thread()) return;
+  if (!state.tasks.wait_idle(kStopBound)) {
+    log::error(log::kGateway, "本地网关停止超时", {{"tasks", std::to_string(state.tasks.size())}});
+  }
 }
 
 std::shared_ptr<GatewayState> start_gateway(platform::App& app) {
   auto state = make_gateway_state(app);
   start_gateway_tasks(state);
-  return state;
+  // The registered handle: when the application lets go of it, the gateway stops.
+  struct Owner {
+    std::shared_ptr<GatewayState> state;
+    ~Owner() { stop_gateway(*state); }
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->state = state;
+  return std::shared_ptr<GatewayState>(owner, owner->state.get());
 }
 
 }  // namespace varnik::gateway

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "gateway/text.hpp"
 #include "platform/app.hpp"
@@ -47,19 +48,25 @@ constexpr ResolveTexts kResolveGroupList{"未知群列表 requestId: ", "前端�
 constexpr ResolveTexts kResolveGroupMembers{"未知群成员 requestId: ", "前端未返回群成员",
                                             "前端查询群成员失败", "群成员结果通道已关闭"};
 
-// Sleeps, then answers the entry with the time-out text if it is still there.
+// Sleeps, then answers the entry with the time-out text if it is still there. Stopping the
+// gateway cancels the sleep.
 template <class T>
 asio::awaitable<void> expire(std::shared_ptr<GatewayState> state, PendingMap<T>& map,
                              std::string request_id, milliseconds timeout, const char* text) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-  (void)co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  const auto executor = co_await asio::this_coro::executor;
+  auto timer = std::make_shared<asio::steady_timer>(executor, timeout);
+  auto ticket = state->tasks.enter(
+      close_on(executor, timer, [](asio::steady_timer& sleeping) { sleeping.cancel(); }));
+  if (!ticket) co_return;
+  const auto [error] = co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
+  if (error) co_return;
   if (auto entry = map.take(request_id)) entry->send(fail(text));
 }
 
 template <class T>
 void start_timer(const std::shared_ptr<GatewayState>& state, PendingMap<T>& map,
                  const std::string& request_id, milliseconds timeout, const char* text) {
-  asio::co_spawn(state->app_handle.runtime().executor(),
+  asio::co_spawn(asio::make_strand(state->executor),
                  expire<T>(state, map, request_id, timeout, text), asio::detached);
 }
 
@@ -69,7 +76,7 @@ asio::awaitable<Result<T>> round_trip(std::shared_ptr<GatewayState> state, Pendi
                                       std::string request_id, milliseconds timeout,
                                       const TripTexts& texts, ReplyReceiver<T> reply,
                                       ReplySender<T> sender) {
-  map.insert(request_id, std::move(sender));
+  if (!map.insert(request_id, std::move(sender))) co_return fail(texts.no_result);
   if (Status emitted = emit_to_main(*state, event, payload); !emitted) {
     (void)map.take(request_id);
     co_return fail(texts.emit_failed + emitted.error());
@@ -150,12 +157,16 @@ asio::awaitable<Result<SendMessageResult>> submit_send_request(std::shared_ptr<G
 }
 
 asio::awaitable<void> run_send_queue(std::shared_ptr<GatewayState> state) {
+  // Closing the queue is what ends this task.
+  const auto ticket = state->tasks.enter({});
+  if (!ticket) co_return;
   for (;;) {
     auto item = co_await state->send_queue.pop();
     if (!item) co_return;
-    // A caller that has gone while its send waited in the queue is not handed on.
-    if (!item->reply.receiver_alive()) continue;
-    state->pending_sends.insert(item->request_id, std::move(item->reply));
+    // A caller that has gone while its send waited in the queue is not handed on, nor is any
+    // send once the gateway is stopping (its caller wakes without an answer).
+    if (!item->reply.receiver_alive() || state->tasks.stopping()) continue;
+    if (!state->pending_sends.insert(item->request_id, std::move(item->reply))) continue;
     const auto payload = send_request_event(item->request_id, item->request);
     if (Status emitted = emit_to_main(*state, "gateway://send-request", payload); emitted) {
       start_timer(state, state->pending_sends, item->request_id, state->request_timeout(),

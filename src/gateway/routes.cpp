@@ -7,6 +7,7 @@
 #include "gateway/queue.hpp"
 #include "gateway/service.hpp"
 #include "gateway/text.hpp"
+#include "net/url.hpp"
 
 namespace varnik::gateway {
 namespace {
@@ -155,10 +156,10 @@ asio::awaitable<HttpResponse> image_proxy(std::shared_ptr<GatewayState> state,
   fetch.timeout = std::max(state->request_timeout(), std::chrono::milliseconds(120000));
   // The login token goes only to the chat service's own origin.
   const auto token = state->login_token.get();
-  const auto base_origin = api_base ? url_origin(*api_base) : std::nullopt;
-  if (token && !token->empty() && base_origin && url_origin(address) == base_origin) {
+  const auto base_origin = api_base ? net::origin_of(*api_base) : std::nullopt;
+  if (token && !token->empty() && base_origin && net::origin_of(address) == base_origin) {
     fetch.token = token;
-    fetch.token_origin = *base_origin;
+    fetch.token_origin = base_origin;
   }
   auto fetcher = state->image_fetcher;
   if (!fetcher) co_return api_error(502, "创建取图客户端失败: no HTTP client");

@@ -207,6 +207,17 @@ asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
                                         beast::tcp_stream stream,
                                         http::request<http::string_body> request) {
   WsStream ws(std::move(stream));
+  // Stopping the gateway closes the session's socket; the session then ends as for a client
+  // that went away.
+  const auto alive = std::make_shared<char>();
+  const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &beast::get_lowest_layer(ws).socket());
+  const auto ticket = state->tasks.enter(
+      close_on(co_await asio::this_coro::executor, handle, [](asio::ip::tcp::socket& open) {
+        boost::system::error_code ignored;
+        open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        open.close(ignored);
+      }));
+  if (!ticket) co_return;
   const auto [error] = co_await ws.async_accept(request, kTuple);
   if (error) co_return;
   Session session(std::move(state), ws);

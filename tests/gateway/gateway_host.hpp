@@ -104,6 +104,7 @@ class GatewayHost {
   ~GatewayHost() {
     release();
     for (auto& worker : workers_) worker.join();
+    gateway::stop_gateway(*state_);
     runtime_.shutdown();
   }
 
