@@ -1,5 +1,6 @@
 #include "image_cache/codec.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
 
@@ -38,7 +39,8 @@ Result<Image> with_interpretation(const Image& in, VipsInterpretation interpreta
   return Image(out);
 }
 
-Result<Image> load_with_vips(Bytes data, ImageFormat format) {
+// `jpeg_shrink` (1, 2, 4 or 8): a JPEG decoded at that fraction of its size by the decoder.
+Result<Image> load_with_vips(Bytes data, ImageFormat format, int jpeg_shrink = 1) {
   void* buffer = const_cast<std::uint8_t*>(data.data());
   const std::size_t size = data.size();
   VipsImage* raw = nullptr;
@@ -50,7 +52,7 @@ Result<Image> load_with_vips(Bytes data, ImageFormat format) {
       break;
     case ImageFormat::Jpeg:
       rc = vips_jpegload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                VIPS_FAIL_ON_TRUNCATED, nullptr);
+                                VIPS_FAIL_ON_TRUNCATED, "shrink", jpeg_shrink, nullptr);
       break;
     case ImageFormat::Gif:
       rc = vips_gifload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
@@ -154,23 +156,15 @@ void ensure_codec() {
   });
 }
 
-Result<Image> decode_image(Bytes data, std::uint64_t max_bytes) {
-  ensure_codec();
-  const ImageFormat format = sniff_format(data);
-  if (format == ImageFormat::Unknown) return fail("The image format could not be determined");
-  if (!is_decodable(format)) {
-    return fail(fmt::format("The image format {} is not supported", format_name(format)));
-  }
-  if (format == ImageFormat::Bmp) return image_from_bmp(data, max_bytes);
+namespace {
 
-  Result<Image> header = load_with_vips(data, format);
-  if (!header) return header;
-  // The loaders are lazy: so far only the header has been read.
-  const std::uint64_t needed =
-      std::uint64_t{header->width()} * header->height() * header->bands() * (header->bits() / 8);
-  if (needed > max_bytes) return fail(kMemoryLimitText);
+std::uint64_t decoded_bytes(const Image& header) {
+  return std::uint64_t{header.width()} * header.height() * header.bands() * (header.bits() / 8);
+}
 
-  VipsImage* decoded = vips_image_copy_memory(header->get());
+// Decodes the pixels of a loaded header into memory; CMYK becomes sRGB.
+Result<Image> decode_pixels(const Image& header, ImageFormat format) {
+  VipsImage* decoded = vips_image_copy_memory(header.get());
   if (decoded == nullptr) return format_error(format, take_vips_error());
   Image image(decoded);
   if (vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
@@ -184,6 +178,72 @@ Result<Image> decode_image(Bytes data, std::uint64_t max_bytes) {
     return Image(in_memory);
   }
   return image;
+}
+
+// The header of decodable data, after the format and memory checks.
+Result<Image> checked_header(Bytes data, ImageFormat format, std::uint64_t max_bytes) {
+  if (format == ImageFormat::Unknown) return fail("The image format could not be determined");
+  if (!is_decodable(format)) {
+    return fail(fmt::format("The image format {} is not supported", format_name(format)));
+  }
+  Result<Image> header = load_with_vips(data, format);
+  if (!header) return header;
+  // The loaders are lazy: so far only the header has been read.
+  if (decoded_bytes(*header) > max_bytes) return fail(kMemoryLimitText);
+  return header;
+}
+
+// The JPEG decoder's own reduction for a picture to be fitted within `bound`: the largest of
+// 2, 4 and 8 that leaves at least twice the fitted size.
+int jpeg_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t bound) {
+  const double factor =
+      std::max(static_cast<double>(width) / bound, static_cast<double>(height) / bound);
+  if (factor >= 16) return 8;
+  if (factor >= 8) return 4;
+  if (factor >= 4) return 2;
+  return 1;
+}
+
+}  // namespace
+
+Result<Image> decode_image(Bytes data, std::uint64_t max_bytes) {
+  ensure_codec();
+  const ImageFormat format = sniff_format(data);
+  if (format == ImageFormat::Bmp) return image_from_bmp(data, max_bytes);
+  Result<Image> header = checked_header(data, format, max_bytes);
+  if (!header) return header;
+  return decode_pixels(*header, format);
+}
+
+Result<FitDecode> decode_image_to_fit(Bytes data, std::uint32_t bound, std::uint64_t max_bytes) {
+  ensure_codec();
+  const ImageFormat format = sniff_format(data);
+  FitDecode out;
+  if (format == ImageFormat::Bmp) {
+    Result<Image> image = image_from_bmp(data, max_bytes);
+    if (!image) return image.take_error();
+    out.image = std::move(image).value();
+  } else {
+    Result<Image> header = checked_header(data, format, max_bytes);
+    if (!header) return header.take_error();
+    const int shrink =
+        format == ImageFormat::Jpeg ? jpeg_shrink_for(header->width(), header->height(), bound) : 1;
+    out.width = header->width();
+    out.height = header->height();
+    if (shrink > 1) {
+      Result<Image> shrunk = load_with_vips(data, format, shrink);
+      if (!shrunk) return shrunk.take_error();
+      header = std::move(shrunk);
+    }
+    Result<Image> image = decode_pixels(*header, format);
+    if (!image) return image.take_error();
+    out.image = std::move(image).value();
+  }
+  if (out.width == 0) {
+    out.width = out.image.width();
+    out.height = out.image.height();
+  }
+  return out;
 }
 
 Result<Image> resize_lanczos3(const Image& image, std::uint32_t width, std::uint32_t height) {

@@ -52,6 +52,18 @@ void ensure_codec();
 
 Result<Image> decode_image(Bytes data, std::uint64_t max_bytes = kMaxDecodeBytes);
 
+// A decode for a picture that is to be fitted within bound x bound. A JPEG of four or more
+// times that size is decoded by the JPEG decoder itself at 1/2, 1/4 or 1/8 scale, never below
+// twice the fitted size, so the Lanczos3 step still makes the final reduction; `width` and
+// `height` are the image's own size, from its header.
+struct FitDecode {
+  Image image;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+Result<FitDecode> decode_image_to_fit(Bytes data, std::uint32_t bound,
+                                      std::uint64_t max_bytes = kMaxDecodeBytes);
+
 // Lanczos3 to exactly width x height.
 Result<Image> resize_lanczos3(const Image& image, std::uint32_t width, std::uint32_t height);
 

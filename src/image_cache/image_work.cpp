@@ -25,10 +25,10 @@ Result<ByteBuffer> reencode_as_jpeg(Bytes data) {
 }
 
 Result<ByteBuffer> make_thumbnail(Bytes data, bool as_png) {
-  Result<Image> decoded = decode_image(data);
+  Result<FitDecode> decoded = decode_image_to_fit(data, THUMB_MAX_SIDE);
   if (!decoded) return fail("Failed to decode image for thumb");
-  Image image = std::move(decoded).value();
-  const Size source{image.width(), image.height()};
+  Image image = std::move(decoded->image);
+  const Size source{decoded->width, decoded->height};
   const Size target = fit_within(source, THUMB_MAX_SIDE);
   if (!(target == source)) {
     Result<Image> scaled = resize_lanczos3(image, target.width, target.height);

@@ -120,6 +120,27 @@ TEST_F(StoreImageTest, ThumbnailSidesAreRoundedAndAtLeastOne) {
   }
 }
 
+// Large JPEGs are decoded at a fraction of their size before the Lanczos3 step; the fitted size
+// still comes from the image's own size.
+TEST_F(StoreImageTest, LargeJpegThumbnailsKeepTheirExactSize) {
+  struct Case {
+    const char* size;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {{"2001x1001", 480, 240},  // decoded at 1/2
+                        {"1001x3841", 125, 480},  // 1/4
+                        {"7681x20", 480, 1}};     // 1/8
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const ByteVec jpeg = test::make_image(
+        sources_->path(), std::string("-size ") + c.size + " gradient:red-blue", "big.jpg");
+    Result<ImagePaths> paths = store(jpeg, "big" + std::to_string(n++));
+    ASSERT_TRUE(paths) << paths.error();
+    expect_jpeg(test::read_file(paths->thumb_path), c.width, c.height, 85, 3);
+  }
+}
+
 TEST_F(StoreImageTest, AnimatedGifKeepsEveryFrameAndThumbnailIsTheFirstFrame) {
   Result<ImagePaths> paths = store(gif_two_frames_);
   ASSERT_TRUE(paths) << paths.error();
