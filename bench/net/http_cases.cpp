@@ -212,7 +212,7 @@ void bench_call_overhead(Report& report, BenchServer& server, runtime::Runtime& 
   int curl_failures = 0;
   nanoseconds curl_total{0};
   for (int i = 0; i < kCurlProcesses; ++i) {
-    const ToolRun run = run_tool({"curl", "-s", url});
+    const ToolRun run = run_tool({"curl", "-s", "--noproxy", "*", url});
     if (run.exit_code != 0) ++curl_failures;
     curl_total += run.elapsed;
   }
@@ -221,7 +221,7 @@ void bench_call_overhead(Report& report, BenchServer& server, runtime::Runtime& 
                          "curl -s: " + format_duration(curl_per_process),
                          format_ratio(our_mean, curl_per_process)});
 
-  std::vector<std::string> argv{"curl", "-s"};
+  std::vector<std::string> argv{"curl", "-s", "--noproxy", "*"};
   for (int i = 0; i < kCurlUrlsInOneProcess; ++i) argv.push_back(url);
   const ToolRun batch = run_tool(argv);
   if (batch.exit_code != 0) ++curl_failures;
@@ -296,7 +296,8 @@ void bench_concurrent_downloads(Report& report, BenchServer& server, runtime::Ru
     std::string reference;
     std::string ratio;
     if (have_tool("curl")) {
-      std::vector<std::string> argv{"curl", "-s", "--parallel", "--parallel-max", count};
+      std::vector<std::string> argv{"curl",           "-s", "--noproxy", "*", "--parallel",
+                                    "--parallel-max", count};
       for (int i = 0; i < kDownloads; ++i) argv.push_back(server.url("/body?size=" + size));
       const ToolRun run = run_tool(argv);
       if (run.exit_code != 0)
