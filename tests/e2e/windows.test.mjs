@@ -54,7 +54,10 @@ test("after sign-in the main window is reloaded and shown, and the login window 
   await inPage(app, "main", "window.__e2eBeforeSwitch = true;");
   const mainHandle = await handleOf(app, "main");
 
-  assert.deepEqual(await invokeFrom(app, "login", "switch_to_main_window"), ["ok", null]);
+  // Called from the notify page, which outlives the switch: the login page that makes this call
+  // after sign-in goes 500 ms later, and on a slow machine its answer could reach the driver
+  // after its window has gone.
+  assert.deepEqual(await invokeFrom(app, "notify", "switch_to_main_window"), ["ok", null]);
 
   await waitFor(
     "the main page to reload and be shown",
@@ -257,12 +260,16 @@ async function notifyGeometryCases(heights) {
         `the notify window at ${JSON.stringify(wanted)} for height ${height}`,
         async () => {
           last = await windowRect(app, "notify");
-          return JSON.stringify(last) === JSON.stringify(wanted);
+          return ["x", "y", "width", "height"].every((key) => last[key] === wanted[key]);
         },
         10000,
       );
     } catch {
-      assert.deepEqual(last, wanted, `height ${height}`);
+      assert.deepEqual(
+        { x: last?.x, y: last?.y, width: last?.width, height: last?.height },
+        wanted,
+        `height ${height}`,
+      );
     }
   }
   return null;
