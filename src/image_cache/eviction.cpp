@@ -1,7 +1,9 @@
 #include "image_cache/eviction.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <system_error>
 
 #include "image_cache/blocking_step.hpp"
@@ -16,31 +18,46 @@ std::uint64_t saturating_sub(std::uint64_t total, std::uint64_t amount) {
 }
 
 // The cache folders as the file system names them, to compare a recorded file's folder with.
-struct CacheFolders {
-  std::optional<fs::path> full;
-  std::optional<fs::path> thumb;
-
+class CacheFolders {
+ public:
   explicit CacheFolders(const fs::path& images_dir) {
     std::error_code error;
-    if (fs::path p = fs::canonical(images_dir / "full", error); !error) full = p;
-    if (fs::path p = fs::canonical(images_dir / "thumb", error); !error) thumb = p;
+    if (fs::path p = fs::canonical(images_dir / "full", error); !error) full_ = p;
+    if (fs::path p = fs::canonical(images_dir / "thumb", error); !error) thumb_ = p;
   }
 
-  // A regular file (not a link) lying directly in `full` or `thumb`.
-  bool owns(const fs::path& file) const {
+  // The length of a regular file (not a link) lying directly in `full` or `thumb`; none for
+  // anything else, a missing file included.
+  std::optional<std::uint64_t> owned_length(const fs::path& file) {
     struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::error_code error;
-    const fs::path folder = fs::canonical(file.parent_path(), error);
-    if (error) return false;
-    return (full && folder == *full) || (thumb && folder == *thumb);
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!is_cache_folder(file.parent_path())) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
   }
+
+ private:
+  // Recorded paths name few folders: each is resolved once.
+  bool is_cache_folder(const fs::path& folder) {
+    const auto known = resolved_.find(folder.native());
+    if (known != resolved_.end()) return known->second;
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    const bool owned = !error && ((full_ && real == *full_) || (thumb_ && real == *thumb_));
+    resolved_.emplace(folder.native(), owned);
+    return owned;
+  }
+
+  std::optional<fs::path> full_;
+  std::optional<fs::path> thumb_;
+  std::map<std::string, bool, std::less<>> resolved_;
 };
 
-std::optional<std::uint64_t> file_length(const fs::path& file) {
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
+// Removes a file of the cache and answers its length; 0 for anything that is not one.
+std::uint64_t remove_owned(CacheFolders& folders, const fs::path& file) {
+  const auto length = folders.owned_length(file);
+  if (!length) return 0;
+  ::unlink(file.c_str());  // a failure is passed over
+  return *length;
 }
 
 std::vector<std::string> evict_now(const fs::path& images_dir, const std::vector<CachedImage>& rows,
@@ -49,25 +66,15 @@ std::vector<std::string> evict_now(const fs::path& images_dir, const std::vector
   std::uint64_t total =
       folder_size_now(images_dir / "full") + folder_size_now(images_dir / "thumb");
   if (total <= bound) return recorded;
-  const CacheFolders folders(images_dir);
+  CacheFolders folders(images_dir);
   for (const CachedImage& row : rows) {
     if (total <= bound) break;
     if (row.local_path) {
-      const fs::path file(*row.local_path);
-      if (folders.owns(file)) {
-        if (const auto length = file_length(file)) total = saturating_sub(total, *length);
-        std::error_code ignored;
-        fs::remove(file, ignored);
-      }
+      total = saturating_sub(total, remove_owned(folders, fs::path(*row.local_path)));
       recorded.push_back(*row.local_path);
     }
     if (row.thumb_path) {
-      const fs::path file(*row.thumb_path);
-      if (folders.owns(file)) {
-        if (const auto length = file_length(file)) total = saturating_sub(total, *length);
-        std::error_code ignored;
-        fs::remove(file, ignored);
-      }
+      total = saturating_sub(total, remove_owned(folders, fs::path(*row.thumb_path)));
     }
   }
   return recorded;
