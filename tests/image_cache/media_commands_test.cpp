@@ -667,6 +667,18 @@ TEST_F(MediaCommandsTest, SaveImageToPathFollowsTheContentWhereTheSuggestionWasK
   }
 }
 
+TEST_F(MediaCommandsTest, SaveImageToPathTakesNoLocalPath) {
+  start();
+  const fs::path folder = dir_.path() / "saved";
+  fs::create_directories(folder);
+  const fs::path source = dir_.path() / "p.png";
+  test::write_file(source, png_);
+  app_->script_save_dialog(folder / "image.png");
+  EXPECT_EQ(error_of("save_image_to_path", {{"url", source.string()}}), "builder error");
+  EXPECT_EQ(app_->operations(), std::vector<std::string>{"dialog.save image.png"});
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(MediaCommandsTest, SaveImageToPathKeepsAFileTheUserNeverConfirmed) {
   LoopbackServer server({{200, "OK", text_of(jpeg_)}});
   start();

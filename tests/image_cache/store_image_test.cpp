@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "image_cache/codec.hpp"
+#include "image_cache/image_export.hpp"
 #include "image_cache/store_image.hpp"
 #include "test_support.hpp"
 
@@ -139,6 +140,29 @@ TEST_F(StoreImageTest, LargeJpegThumbnailsKeepTheirExactSize) {
     ASSERT_TRUE(paths) << paths.error();
     expect_jpeg(test::read_file(paths->thumb_path), c.width, c.height, 85, 3);
   }
+}
+
+// A PNG whose header announces 20000 x 20000 RGBA (1.6 GB decoded) and holds almost nothing.
+const ByteVec kHugePng = [] {
+  const char bytes[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00"
+      "\x4e\x20\x08\x06\x00\x00\x00\xe3\x70\x46\x39\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63"
+      "\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42"
+      "\x60\x82";
+  return ByteVec(bytes, bytes + sizeof bytes - 1);
+}();
+
+TEST_F(StoreImageTest, HeaderAboveTheMemoryLimitFailsBeforeDecoding) {
+  const Result<Image> decoded = decode_image(kHugePng);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "Memory limit exceeded");
+  const Result<platform::RgbaImage> clipboard = prepare_clipboard_image(kHugePng);
+  ASSERT_FALSE(clipboard);
+  EXPECT_EQ(clipboard.error(), "Memory limit exceeded");
+  Result<ImagePaths> paths = store(kHugePng);
+  ASSERT_FALSE(paths);
+  EXPECT_EQ(paths.error(), "Failed to decode image for thumb");
+  EXPECT_EQ(files_written(), 0u);
 }
 
 TEST_F(StoreImageTest, AnimatedGifKeepsEveryFrameAndThumbnailIsTheFirstFrame) {
