@@ -26,7 +26,7 @@ class UpdateHttp {
   virtual asio::awaitable<Result<UpdateHttpAnswer>> get(std::string url, std::size_t max_body) = 0;
 };
 
-// libcurl on the blocking pool.
-std::shared_ptr<UpdateHttp> make_curl_update_http(asio::thread_pool& pool);
+// The asynchronous HTTP client of src/net (no thread held while waiting).
+std::shared_ptr<UpdateHttp> make_net_update_http();
 
 }  // namespace varnik::platform

@@ -92,8 +92,7 @@ UpdaterPlugin::UpdaterPlugin(UpdaterPluginOptions options) : options_(std::move(
 UpdaterPlugin::~UpdaterPlugin() = default;
 
 Status UpdaterPlugin::start(App& app) {
-  std::shared_ptr<UpdateHttp> http =
-      options_.http ? options_.http : make_curl_update_http(app.runtime().blocking_pool());
+  std::shared_ptr<UpdateHttp> http = options_.http ? options_.http : make_net_update_http();
   std::shared_ptr<UpdateInstaller> installer =
       options_.installer ? options_.installer : make_running_executable_installer();
   shared_ = std::make_shared<Shared>(

@@ -16,8 +16,8 @@
 namespace varnik::platform {
 
 struct UpdaterPluginOptions {
-  // Defaults: the application's updater settings and version, this build's target, libcurl
-  // on the blocking pool, and replacing the running executable.
+  // Defaults: the application's updater settings and version, this build's target, the
+  // asynchronous HTTP client, and replacing the running executable.
   std::optional<UpdaterConfig> config;
   std::optional<std::string> current_version;
   std::optional<std::string> target;
