@@ -62,10 +62,11 @@ json optional_json(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
 }
 
+// Rows reach the page with their columns in table order.
 template <class Row>
-json rows_json(const std::vector<Row>& rows) {
-  json out = json::array();
-  for (const Row& row : rows) out.push_back(json(db::to_ordered_json(row)));
+nlohmann::ordered_json rows_json(const std::vector<Row>& rows) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const Row& row : rows) out.push_back(db::to_ordered_json(row));
   return out;
 }
 

@@ -13,11 +13,6 @@ Result<std::filesystem::path> App::app_data_dir() const {
   return default_app_data_dir(config_.identifier);
 }
 
-Status App::emit_ordered_to(std::string_view label, std::string_view event,
-                            const nlohmann::ordered_json& payload) {
-  return emit_to(label, event, nlohmann::json(payload));
-}
-
 Plugin* App::plugin(std::string_view name) const {
   for (const auto& plugin : plugins_) {
     if (plugin->name() == name) return plugin.get();

@@ -79,14 +79,11 @@ class App {
   virtual Dialogs& dialogs() = 0;
 
   // --- any thread ---
-  // A named JSON event to the windows with this label / to every window.
+  // A named JSON event to the windows with this label / to every window; the payload's keys
+  // go out in the order they were written.
   virtual Status emit_to(std::string_view label, std::string_view event,
-                         const nlohmann::json& payload) = 0;
-  virtual Status emit_all(std::string_view event, const nlohmann::json& payload) = 0;
-  // The same as emit_to with a payload whose keys go out in the order they were written (a
-  // record with a fixed key order). A backend that does not override it sends them sorted.
-  virtual Status emit_ordered_to(std::string_view label, std::string_view event,
-                                 const nlohmann::ordered_json& payload);
+                         const nlohmann::ordered_json& payload) = 0;
+  virtual Status emit_all(std::string_view event, const nlohmann::ordered_json& payload) = 0;
   // Runs `fn` on the main thread, later (never inline).
   virtual void post_main(std::function<void()> fn) = 0;
   virtual bool is_main_thread() const = 0;

@@ -33,7 +33,7 @@
 
 namespace varnik::platform {
 
-using CommandResult = Result<nlohmann::json>;
+using CommandResult = Result<nlohmann::ordered_json>;
 using CommandTask = asio::awaitable<CommandResult>;
 
 // What a command injects: nothing, the application handle (the body takes App&), or a

@@ -23,7 +23,7 @@ Reply::~Reply() {
   if (sink_) answer(false, drop_text_);
 }
 
-void Reply::resolve(nlohmann::json value) {
+void Reply::resolve(nlohmann::ordered_json value) {
   answer(true, std::move(value));
 }
 
@@ -31,7 +31,7 @@ void Reply::reject(std::string message) {
   answer(false, std::move(message));
 }
 
-void Reply::answer(bool ok, nlohmann::json value) {
+void Reply::answer(bool ok, nlohmann::ordered_json value) {
   Sink sink = std::exchange(sink_, nullptr);
   if (sink) sink(ok, std::move(value));
 }

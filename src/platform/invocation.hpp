@@ -15,8 +15,9 @@ namespace varnik::platform {
 class Reply {
  public:
   // Receives the one answer: ok with the JSON result, or not ok with the error text as a
-  // JSON string. May be called from any thread.
-  using Sink = std::function<void(bool ok, nlohmann::json value)>;
+  // JSON string. May be called from any thread. Keys reach the page in the order they were
+  // written, so a record built in its table order keeps that order.
+  using Sink = std::function<void(bool ok, nlohmann::ordered_json value)>;
 
   Reply() = default;
   Reply(Sink sink, std::string drop_text);
@@ -26,14 +27,14 @@ class Reply {
   Reply& operator=(const Reply&) = delete;
   ~Reply();
 
-  void resolve(nlohmann::json value);
+  void resolve(nlohmann::ordered_json value);
   void reject(std::string message);
   // The text a drop without an answer rejects with.
   void set_drop_text(std::string text) { drop_text_ = std::move(text); }
   bool pending() const { return static_cast<bool>(sink_); }
 
  private:
-  void answer(bool ok, nlohmann::json value);
+  void answer(bool ok, nlohmann::ordered_json value);
   Sink sink_;
   std::string drop_text_;
 };

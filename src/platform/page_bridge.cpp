@@ -37,7 +37,7 @@ Reply page_reply(App& app, const std::shared_ptr<Window>& caller, std::int64_t i
                  std::string drop_text) {
   std::weak_ptr<Window> weak = caller;
   return Reply(
-      [&app, weak, id](bool ok, json value) {
+      [&app, weak, id](bool ok, nlohmann::ordered_json value) {
         std::string script = answer_script(id, ok, value);
         app.post_main([weak, script = std::move(script)] {
           if (const auto window = weak.lock()) (void)window->eval(script);
@@ -164,8 +164,8 @@ void run_emit(App& app, const Window& caller, const json& message) {
 
 }  // namespace
 
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string json_text(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string not_allowed_text(std::string_view area, std::string_view op, std::string_view label) {
@@ -182,12 +182,12 @@ std::string page_bridge_script(std::string_view label) {
   return script;
 }
 
-std::string answer_script(std::int64_t id, bool ok, const nlohmann::json& value) {
+std::string answer_script(std::int64_t id, bool ok, const nlohmann::ordered_json& value) {
   return "window.__VARNIK__&&window.__VARNIK__.__resolve(" + std::to_string(id) + "," +
          (ok ? "true" : "false") + "," + json_text(value) + ")";
 }
 
-std::string event_script(std::string_view event, const nlohmann::json& payload) {
+std::string event_script(std::string_view event, const nlohmann::ordered_json& payload) {
   return "window.__VARNIK__&&window.__VARNIK__.__event(" + json_text(std::string(event)) + "," +
          json_text(payload) + ")";
 }

@@ -26,12 +26,12 @@ std::string page_bridge_script(std::string_view label);
 void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text);
 
 // The script that settles the page's call `id`: with the JSON result, or with the error text.
-std::string answer_script(std::int64_t id, bool ok, const nlohmann::json& value);
+std::string answer_script(std::int64_t id, bool ok, const nlohmann::ordered_json& value);
 // The script that delivers an event to the page's listeners.
-std::string event_script(std::string_view event, const nlohmann::json& payload);
+std::string event_script(std::string_view event, const nlohmann::ordered_json& payload);
 
 // JSON text for the page; invalid UTF-8 is replaced, never thrown on.
-std::string json_text(const nlohmann::json& value);
+std::string json_text(const nlohmann::ordered_json& value);
 
 // The refusal of a call the capability does not grant: "<area>.<op> not allowed on window
 // <label>".

@@ -33,6 +33,18 @@ class [[nodiscard]] Result {
       Result(U&& value)
       : data_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
 
+  // A result of another, convertible type: its value converted, or its error unchanged.
+  template <class U>
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<U, T>)
+      Result(Result<U>&& other)  // NOLINT: implicit
+      : data_(std::in_place_index<1>) {
+    if (other.ok()) {
+      data_.template emplace<0>(std::move(other).value());
+    } else {
+      data_.template emplace<1>(other.take_error());
+    }
+  }
+
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
 

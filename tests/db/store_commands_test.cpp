@@ -151,8 +151,15 @@ TEST_F(StoreCommands, SignedInRoundTrip) {
   }
 
   ok_value("save_message", {{"message", kMessage}});
-  const json page =
-      ok_value("get_messages", {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}});
+  const auto page_answer =
+      call("get_messages", {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}});
+  // The page receives each row with its columns in table order.
+  EXPECT_EQ(page_answer.text,
+            R"([{"id":"m1","conversation_id":"1_a","sender_id":"u1","sender_name":null,)"
+            R"("content":"hi","type":"text","image_url":null,"local_path":null,)"
+            R"("thumb_path":null,"media_status":null,"created_at":100,"client_msg_no":"c1",)"
+            R"("message_seq":3,"status":1,"payload":null}])");
+  const json& page = page_answer.value;
   ASSERT_EQ(page.size(), 1u);
   EXPECT_EQ(page[0]["id"], "m1");
   EXPECT_EQ(page[0]["message_seq"], 3);
@@ -175,9 +182,8 @@ TEST_F(StoreCommands, SignedInRoundTrip) {
   EXPECT_EQ(ok_value("get_avatar_local_path", {{"channelId", "a"}, {"channelType", 1}}),
             json(nullptr));
 
-  const json media = ok_value("get_media_paths", {{"messageIds", json::array({"m1", "zz"})}});
-  EXPECT_EQ(media, json::parse(R"([{"id":"m1","local_path":null,"media_status":null,
-                                     "thumb_path":null}])"));
+  const auto media = call("get_media_paths", {{"messageIds", json::array({"m1", "zz"})}});
+  EXPECT_EQ(media.text, R"([{"id":"m1","local_path":null,"thumb_path":null,"media_status":null}])");
 
   ok_value("save_message", {{"message",
                              {{"id", "p1"},

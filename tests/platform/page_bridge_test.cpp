@@ -102,7 +102,7 @@ TEST_F(PageBridgeTest, InvokeAnswersOnceWithTheResultOrTheErrorText) {
     std::string script;
   };
   const std::vector<Case> cases = {
-      {"echo", {{"x", 1}, {"s", "é"}}, answer_script(1, true, {{"x", 1}, {"s", "é"}})},
+      {"echo", {{"x", 1}, {"s", "é"}}, answer_script(1, true, json{{"x", 1}, {"s", "é"}})},
       {"fail", json::object(), answer_script(1, false, "boom")},
       {"nope", json::object(), answer_script(1, false, "command nope not found")},
       {"drop", json::object(), answer_script(1, false, unknown_command_text("drop"))},

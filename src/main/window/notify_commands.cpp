@@ -28,7 +28,7 @@ Result<nlohmann::json> push_notification(platform::App& app, const NotificationP
   if (!notify) return fail(kNotifyWindowMissing);
   // Shown without the focus: the user's typing elsewhere goes on.
   (void)notify->show();
-  if (Status emitted = app.emit_ordered_to("notify", "notification", payload.to_json()); !emitted) {
+  if (Status emitted = app.emit_to("notify", "notification", payload.to_json()); !emitted) {
     return emitted.take_error();
   }
   return nlohmann::json(nullptr);
@@ -63,7 +63,7 @@ Result<nlohmann::json> activate_main_and_open(platform::App& app, const std::str
   nlohmann::ordered_json payload = nlohmann::ordered_json::object();
   payload["channelId"] = channel_id;
   payload["channelType"] = channel_type;
-  if (Status emitted = app.emit_ordered_to("main", "open-conversation", payload); !emitted) {
+  if (Status emitted = app.emit_to("main", "open-conversation", payload); !emitted) {
     return emitted.take_error();
   }
   return nlohmann::json(nullptr);

@@ -141,14 +141,14 @@ void GtkApp::forget_window(const GtkWebWindow& window) {
 }
 
 Status GtkApp::emit_to(std::string_view label, std::string_view event,
-                       const nlohmann::json& payload) {
+                       const nlohmann::ordered_json& payload) {
   post_main([this, label = std::string(label), script = event_script(event, payload)] {
     if (const auto window = get_window(label)) (void)window->eval(script);
   });
   return ok();
 }
 
-Status GtkApp::emit_all(std::string_view event, const nlohmann::json& payload) {
+Status GtkApp::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
   post_main([this, script = event_script(event, payload)] {
     std::vector<std::shared_ptr<GtkWebWindow>> targets;
     for (const auto& [label, window] : windows_) targets.push_back(window);

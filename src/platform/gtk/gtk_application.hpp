@@ -40,8 +40,8 @@ class GtkApp final : public App {
   Clipboard& clipboard() override { return *clipboard_; }
   Dialogs& dialogs() override { return *dialogs_; }
   Status emit_to(std::string_view label, std::string_view event,
-                 const nlohmann::json& payload) override;
-  Status emit_all(std::string_view event, const nlohmann::json& payload) override;
+                 const nlohmann::ordered_json& payload) override;
+  Status emit_all(std::string_view event, const nlohmann::ordered_json& payload) override;
   void post_main(std::function<void()> fn) override;
   bool is_main_thread() const override;
   void exit(int code) override;

@@ -355,17 +355,17 @@ Notifier& MemoryApp::notifier() {
 }
 
 Status MemoryApp::emit_to(std::string_view label, std::string_view event,
-                          const nlohmann::json& payload) {
+                          const nlohmann::ordered_json& payload) {
   if (Status s = record("emit." + std::string(label) + " " + std::string(event)); !s) return s;
   const std::scoped_lock lock(mutex_);
-  events_.push_back({std::string(label), std::string(event), payload});
+  events_.push_back({std::string(label), std::string(event), payload, json_text(payload)});
   return ok();
 }
 
-Status MemoryApp::emit_all(std::string_view event, const nlohmann::json& payload) {
+Status MemoryApp::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
   if (Status s = record("emit.* " + std::string(event)); !s) return s;
   const std::scoped_lock lock(mutex_);
-  events_.push_back({"*", std::string(event), payload});
+  events_.push_back({"*", std::string(event), payload, json_text(payload)});
   return ok();
 }
 
@@ -400,8 +400,9 @@ std::future<PageAnswer> MemoryApp::page_invoke(std::string label, std::string co
   post_main([this, promise, label = std::move(label), command = std::move(command),
              args = std::move(args)]() mutable {
     Reply reply(
-        [promise](bool ok, nlohmann::json value) {
-          promise->set_value(PageAnswer{ok, std::move(value)});
+        [promise](bool ok, nlohmann::ordered_json value) {
+          std::string text = json_text(value);
+          promise->set_value(PageAnswer{ok, std::move(value), std::move(text)});
         },
         unknown_command_text(command));
     dispatch(Invocation{std::move(command), std::move(args), std::move(label), std::move(reply)});

@@ -28,11 +28,13 @@ struct EmittedEvent {
   std::string target;  // a label, or "*" for every window
   std::string event;
   nlohmann::json payload;
+  std::string text;  // the payload as the page receives it (keys in their written order)
 };
 
 struct PageAnswer {
   bool ok = false;
   nlohmann::json value;  // the result, or the error text as a string
+  std::string text;      // the value as the page receives it (keys in their written order)
 };
 
 class MemoryApp;
@@ -114,8 +116,8 @@ class MemoryApp final : public App {
   Clipboard& clipboard() override;
   Dialogs& dialogs() override;
   Status emit_to(std::string_view label, std::string_view event,
-                 const nlohmann::json& payload) override;
-  Status emit_all(std::string_view event, const nlohmann::json& payload) override;
+                 const nlohmann::ordered_json& payload) override;
+  Status emit_all(std::string_view event, const nlohmann::ordered_json& payload) override;
   void post_main(std::function<void()> fn) override;
   bool is_main_thread() const override;
   void exit(int code) override;
