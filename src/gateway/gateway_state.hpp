@@ -53,6 +53,13 @@ using ReplySender = runtime::OneShotSender<Result<T>>;
 template <class T>
 using ReplyReceiver = runtime::OneShotReceiver<Result<T>>;
 
+// One published event as every session sees it: the event and its frame, written once.
+struct PublishedEvent {
+  FrontendGatewayEvent event;
+  std::string frame;
+};
+using SharedEvent = std::shared_ptr<const PublishedEvent>;
+
 struct QueuedSend {
   std::string request_id;
   SendMessageRequest request;
@@ -147,7 +154,7 @@ struct GatewayState {
   const asio::any_io_executor executor;
   const std::filesystem::path settings_path;
   runtime::BoundedQueue<QueuedSend> send_queue{kSendQueueCapacity};
-  runtime::Broadcast<FrontendGatewayEvent> events{kEventBacklog};
+  runtime::Broadcast<SharedEvent> events{kEventBacklog};
 
   mutable std::mutex config_mutex;
   GatewayConfig config;

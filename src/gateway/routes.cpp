@@ -264,6 +264,11 @@ HttpResponse plain_text(unsigned status, std::string text) {
   return {status, "text/plain; charset=utf-8", std::move(text)};
 }
 
+bool answers_at_once(const Route& route) {
+  return route.input == RouteInput::Health || route.path == "/status" ||
+         route.path == "/groupMessages";
+}
+
 asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, const Route& route,
                                            HttpRequest request) {
   if (route.input == RouteInput::Health) {

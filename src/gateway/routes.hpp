@@ -57,6 +57,10 @@ HttpResponse api_ok(const nlohmann::json& data);
 HttpResponse api_error(unsigned status, std::string_view text);
 HttpResponse plain_text(unsigned status, std::string text);
 
+// Whether the route answers without waiting for anything (no round trip, no fetch), so that the
+// server need not watch for the client going away meanwhile.
+bool answers_at_once(const Route& route);
+
 asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, const Route& route,
                                            HttpRequest request);
 

@@ -4,6 +4,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "gateway/settings.hpp"
+#include "gateway/ws_message.hpp"
 
 namespace varnik::gateway {
 namespace {
@@ -42,7 +43,10 @@ Status publish_gateway_event(GatewayState& state, FrontendGatewayEvent event) {
   if (!state.enabled()) return ok();
   if (state.events.receiver_count() == 0) return ok();
   if (event.event == "onLogin" && event.payload.is_object()) event.payload.erase("token");
-  if (auto sent = state.events.send(std::move(event)); !sent) {
+  std::string frame = ws_event_frame(event);
+  auto shared =
+      std::make_shared<const PublishedEvent>(PublishedEvent{std::move(event), std::move(frame)});
+  if (auto sent = state.events.send(std::move(shared)); !sent) {
     return fail("【Gateway】本地网关广播失败（非 IM SDK 错误）: channel closed");
   }
   return ok();

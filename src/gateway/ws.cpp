@@ -27,7 +27,7 @@ struct SessionInput {
   enum class Kind { Text, ClientGone, Event, ChannelClosed };
   Kind kind = Kind::Text;
   std::string text;
-  FrontendGatewayEvent event;
+  SharedEvent event;
 };
 
 using Inbox = runtime::BoundedQueue<SessionInput>;
@@ -51,7 +51,7 @@ asio::awaitable<void> read_frames(WsStream& ws, std::shared_ptr<Inbox> inbox, Do
 }
 
 // Forwards published events into the inbox once the session has authenticated.
-asio::awaitable<void> forward_events(runtime::BroadcastReceiver<FrontendGatewayEvent> receiver,
+asio::awaitable<void> forward_events(runtime::BroadcastReceiver<SharedEvent> receiver,
                                      std::shared_ptr<Inbox> inbox, Done done) {
   for (;;) {
     auto item = co_await receiver.receive();
@@ -61,8 +61,7 @@ asio::awaitable<void> forward_events(runtime::BroadcastReceiver<FrontendGatewayE
       (void)co_await inbox->push(std::move(closed));
       co_return;
     }
-    SessionInput input{
-        SessionInput::Kind::Event, {}, std::get<FrontendGatewayEvent>(std::move(item))};
+    SessionInput input{SessionInput::Kind::Event, {}, std::get<SharedEvent>(std::move(item))};
     if (co_await inbox->push(std::move(input)) != runtime::PushStatus::Ok) co_return;
   }
   (void)done;
@@ -94,8 +93,7 @@ class Session {
         break;
       }
       if (input->kind == SessionInput::Kind::Event) {
-        const std::string frame = ws_event_frame(input->event);
-        if (!co_await write_text(ws_, frame)) break;
+        if (!co_await write_text(ws_, input->event->frame)) break;
         continue;
       }
       if (!co_await handle_text(input->text)) break;
@@ -194,7 +192,7 @@ class Session {
   std::shared_ptr<GatewayState> state_;
   WsStream& ws_;
   std::shared_ptr<Inbox> inbox_;
-  std::optional<runtime::BroadcastReceiver<FrontendGatewayEvent>> receiver_;
+  std::optional<runtime::BroadcastReceiver<SharedEvent>> receiver_;
   runtime::OneShotReceiver<bool> reader_done_;
   runtime::OneShotReceiver<bool> forwarder_done_;
   asio::cancellation_signal stop_forwarder_;

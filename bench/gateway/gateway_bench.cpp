@@ -1,0 +1,266 @@
+// The gateway's speed on loopback, each figure beside a floor measured in the same run:
+//   - /health and /status through wrk, as ratios to a minimal Beast server (goals >= 0.8 and
+//     >= 0.7);
+//   - /sendMessage through wrk with a front end that answers every send at once;
+//   - WebSocket fan-out: 1,000 events/s to 100 sessions and 100 events/s to 1,000 sessions,
+//     publish-to-receive latency (goal: p99 under 10 ms);
+//   - memory per idle HTTP connection and per idle WebSocket session (resident set growth).
+// Bounded in time (about a minute); loopback only.
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "floor_server.hpp"
+#include "gateway/gateway_state.hpp"
+#include "gateway/mod.hpp"
+#include "gateway/queue.hpp"
+#include "gateway/service.hpp"
+#include "platform/memory/memory_app.hpp"
+#include "runtime/runtime.hpp"
+#include "wrk_run.hpp"
+#include "ws_clients.hpp"
+
+namespace fs = std::filesystem;
+using namespace varnik;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kToken = "bench-token-0123456789";
+constexpr int kWrkSeconds = 5;
+
+// The gateway on the memory backend; its front end answers every text send at once.
+class BenchHost {
+ public:
+  BenchHost() : dir_(make_dir()), app_(platform::builtin_config(), runtime_, dir_) {
+    ::setenv("VARNIK_GATEWAY_ADDR", "127.0.0.1:0", 1);
+    ::unsetenv("VARNIK_GATEWAY_TOKEN");
+    platform::AppParts parts;
+    parts.setup = [](platform::App&) { return ok(); };
+    (void)app_.start(std::move(parts));
+    fs::create_directories(dir_ / "chat");
+    std::ofstream(dir_ / "chat" / "gateway-settings.json")
+        << json{{"enabled", true}, {"bindAddr", "127.0.0.1:0"}, {"bearerToken", kToken}}.dump();
+    state_ = gateway::make_gateway_state(app_);
+    gateway::GatewayState* state = state_.get();
+    state_->emit = [state](std::string_view, std::string_view event, const json& payload) {
+      if (event == "gateway://send-request") {
+        gateway::FrontendSendResponse response;
+        response.request_id = payload.value("requestId", "");
+        response.success = true;
+        gateway::SendMessageResult result;
+        result.request_id = response.request_id;
+        result.target_id = payload.value("targetId", "");
+        result.message_seq = 1;
+        response.answer = result;
+        (void)gateway::resolve_send_request(*state, response);
+      }
+      return ok();
+    };
+    gateway::start_gateway_tasks(state_);
+    for (int i = 0; i < 500 && state_->listening_port == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~BenchHost() {
+    gateway::stop_gateway(*state_);
+    runtime_.shutdown();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  gateway::GatewayState& state() { return *state_; }
+  std::uint16_t port() const { return state_->listening_port; }
+
+ private:
+  static fs::path make_dir() {
+    std::string pattern = (fs::temp_directory_path() / "varnik-gateway-bench-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+  }
+
+  fs::path dir_;
+  runtime::Runtime runtime_;
+  platform::memory::MemoryApp app_;
+  std::shared_ptr<gateway::GatewayState> state_;
+};
+
+std::string url(std::uint16_t port, const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+void print_ratio(const char* what, std::optional<double> ours, std::optional<double> floor,
+                 double goal) {
+  if (!ours || !floor || *floor <= 0) {
+    fmt::print("{:<28} wrk failed\n", what);
+    return;
+  }
+  const double ratio = *ours / *floor;
+  fmt::print(
+      "{:<28} gateway {:>9.0f} req/s  floor {:>9.0f} req/s  ratio {:.2f} (goal >= {:.1f}) {}\n",
+      what, *ours, *floor, ratio, goal, ratio >= goal ? "ok" : "BELOW GOAL");
+}
+
+void http_benchmarks(BenchHost& host) {
+  FloorServer floor(2);  // the runtime's worker count
+  WrkOptions plain;
+  plain.seconds = kWrkSeconds;
+  WrkOptions authorised = plain;
+  authorised.headers.push_back(std::string("Authorization: Bearer ") + kToken);
+  print_ratio("GET /health", run_wrk(url(host.port(), "/health"), plain),
+              run_wrk(url(floor.port(), "/health"), plain), 0.8);
+  print_ratio("GET /status", run_wrk(url(host.port(), "/status"), authorised),
+              run_wrk(url(floor.port(), "/status"), plain), 0.7);
+
+  const fs::path script = fs::temp_directory_path() / "varnik-gateway-bench-send.lua";
+  std::ofstream(script) << "wrk.method = \"POST\"\n"
+                        << "wrk.body = '{\"targetType\":\"user\",\"targetId\":\"u1\",\"content\":"
+                           "\"hello\"}'\n"
+                        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
+                        << "wrk.headers[\"Authorization\"] = \"Bearer " << kToken << "\"\n";
+  WrkOptions sends = plain;
+  sends.lua_script = script.string();
+  const auto sent = run_wrk(url(host.port(), "/sendMessage"), sends);
+  fs::remove(script);
+  if (sent) {
+    fmt::print("{:<28} {:>9.0f} sends/s (one queue worker, front end answering at once)\n",
+               "POST /sendMessage", *sent);
+  } else {
+    fmt::print("{:<28} wrk failed\n", "POST /sendMessage");
+  }
+}
+
+void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds) {
+  WsClients clients(host.port(), kToken, sessions, 2);
+  if (!clients.wait_ready()) {
+    fmt::print("fan-out {} sessions: the sessions did not all authenticate\n", sessions);
+    return;
+  }
+  const int events = rate * seconds;
+  const auto period = std::chrono::nanoseconds(1'000'000'000 / rate);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < events; ++i) {
+    std::this_thread::sleep_until(start + i * period);
+    gateway::FrontendGatewayEvent event{
+        "onMessage", json{{"t", now_ns()}, {"content", "fan-out benchmark message"}}};
+    (void)gateway::publish_gateway_event(host.state(), std::move(event));
+  }
+  const std::size_t expected = static_cast<std::size_t>(events) * sessions;
+  const std::size_t received = clients.wait_received(expected);
+  auto samples = clients.take_samples();
+  if (samples.empty()) {
+    fmt::print("fan-out {} sessions: no event arrived\n", sessions);
+    return;
+  }
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](double q) {
+    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))] /
+           1e6;
+  };
+  const double p99 = at(0.99);
+  fmt::print(
+      "fan-out {:>4} sessions x {:>4} ev/s  received {}/{}  p50 {:.2f} ms  p99 {:.2f} ms  max "
+      "{:.2f} ms (goal p99 < 10 ms) {}\n",
+      sessions, rate, received, expected, at(0.5), p99, samples.back() / 1e6,
+      p99 < 10.0 && received == expected ? "ok" : "BELOW GOAL");
+}
+
+long resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+int open_raw(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Idle connections opened with plain sockets (no client-side memory to speak of); the growth
+// of this process's resident set, per connection.
+void idle_memory(BenchHost& host, std::size_t count) {
+  for (const bool websocket : {false, true}) {
+    const long before = resident_bytes();
+    std::vector<int> fds;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int fd = open_raw(host.port());
+      if (fd < 0) break;
+      if (websocket) {
+        const std::string upgrade =
+            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: "
+            "websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        (void)!::write(fd, upgrade.data(), upgrade.size());
+        char reply[512];
+        (void)!::read(fd, reply, sizeof reply);
+      }
+      fds.push_back(fd);
+    }
+    for (int i = 0; i < 300 && websocket && host.state().events.receiver_count() < fds.size();
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long after = resident_bytes();
+    fmt::print("idle {:<10} {:>5} open  {:>7.1f} KiB resident per connection\n",
+               websocket ? "WebSocket" : "HTTP", fds.size(),
+               fds.empty() ? 0.0 : static_cast<double>(after - before) / 1024.0 / fds.size());
+    for (const int fd : fds) ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+}  // namespace
+
+// Runs every part, or only those named: idle, http, fanout.
+int main(int argc, char** argv) {
+  const std::vector<std::string> wanted(argv + 1, argv + argc);
+  const auto runs = [&](const char* part) {
+    return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();
+  };
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  BenchHost host;
+  if (host.port() == 0) {
+    std::cerr << "the gateway did not start\n";
+    return 1;
+  }
+  // Idle memory first, while the heap has not yet grown for the other parts.
+  if (runs("idle")) idle_memory(host, 1000);
+  if (runs("http")) http_benchmarks(host);
+  if (runs("fanout")) {
+    fanout(host, 10, 100, 2);  // light load, for reference
+    fanout(host, 100, 1000, 3);
+    fanout(host, 1000, 100, 3);
+  }
+  return 0;
+}

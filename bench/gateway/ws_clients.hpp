@@ -1,0 +1,43 @@
+#pragma once
+
+// WebSocket clients of the fan-out benchmark: each opens /ws, authenticates and then records,
+// for every event frame, the time from the publish stamp in its payload ("t", steady-clock
+// nanoseconds of this process) to its arrival.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+class WsClients {
+ public:
+  WsClients(std::uint16_t port, std::string token, std::size_t count, std::size_t threads);
+  ~WsClients();
+  WsClients(const WsClients&) = delete;
+  WsClients& operator=(const WsClients&) = delete;
+
+  // Waits until every client has authenticated; false when one failed or it took too long.
+  bool wait_ready();
+  // Waits until `frames` event frames have arrived in all (or a few seconds passed).
+  std::size_t wait_received(std::size_t frames);
+  // Every latency recorded so far, in nanoseconds, and forgets them.
+  std::vector<std::int64_t> take_samples();
+
+  struct Client;
+
+ private:
+  boost::asio::io_context io_;
+  std::vector<std::shared_ptr<Client>> clients_;
+  std::atomic<std::size_t> ready_{0};
+  std::atomic<std::size_t> failed_{0};
+  std::atomic<std::size_t> received_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Nanoseconds on the steady clock.
+std::int64_t now_ns();
