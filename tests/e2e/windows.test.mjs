@@ -209,26 +209,33 @@ test("a notification card reaches the notify window's page, and its click the ma
   );
 });
 
-// Until the GTK backend carries ordered payloads, the page gets the keys sorted.
-test(
-  "the card's keys reach the page in the order of the card's fields",
-  { todo: "the GTK backend still sends event payloads with sorted keys" },
-  async () => {
-    const [first] = await recorded("notify", "notification", 1);
-    assert.deepEqual(Object.keys(first.payload), [
-      "id",
-      "channelId",
-      "channelType",
-      "title",
-      "body",
-      "avatarUrl",
-      "avatarText",
-      "avatarColor",
-      "fromUid",
-      "messageId",
-    ]);
-  },
-);
+// The keys are listed inside the page: objects handed back through the driver lose their order.
+test("the card's keys reach the page in the order of the card's fields", async () => {
+  await recorded("notify", "notification", 1);
+  const keys = await inPage(
+    app,
+    "notify",
+    "return Object.keys(window.__e2eRecorded.notification[0].payload);",
+  );
+  assert.deepEqual(keys, [
+    "id",
+    "channelId",
+    "channelType",
+    "title",
+    "body",
+    "avatarUrl",
+    "avatarText",
+    "avatarColor",
+    "fromUid",
+    "messageId",
+  ]);
+  const clickKeys = await inPage(
+    app,
+    "main",
+    "return Object.keys(window.__e2eRecorded['open-conversation'][0].payload);",
+  );
+  assert.deepEqual(clickKeys, ["channelId", "channelType"]);
+});
 
 // The notify window's place for a wanted height: 360 logical pixels wide, its right edge 12 and
 // its bottom edge 60 logical pixels in from the screen's (one monitor at the origin, scale 1).
