@@ -205,6 +205,25 @@ json GatewayStatus::to_json() const {
           {"name", name ? json(*name) : json(nullptr)}};
 }
 
+ordered_json GatewayStatus::to_ordered_json() const {
+  ordered_json out;
+  out["enabled"] = enabled;
+  out["connectedCount"] = connected_count;
+  out["authenticatedCount"] = authenticated_count;
+  out["uid"] = uid ? ordered_json(*uid) : ordered_json(nullptr);
+  out["name"] = name ? ordered_json(*name) : ordered_json(nullptr);
+  return out;
+}
+
+ordered_json GatewayTestResult::to_ordered_json() const {
+  ordered_json out;
+  out["enabled"] = enabled;
+  out["bindAddr"] = bind_addr;
+  out["listening"] = listening;
+  out["clientCount"] = client_count;
+  return out;
+}
+
 json GatewayTestResult::to_json() const {
   return {{"enabled", enabled},
           {"bindAddr", bind_addr},

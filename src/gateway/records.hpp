@@ -126,7 +126,8 @@ struct GatewayStatus {
   std::uint64_t authenticated_count = 0;
   std::optional<std::string> uid;
   std::optional<std::string> name;
-  json to_json() const;
+  json to_json() const;                  // alphabetical, inside HTTP answers
+  ordered_json to_ordered_json() const;  // listed order, as a command result
 };
 
 struct GatewayTestResult {
@@ -135,6 +136,7 @@ struct GatewayTestResult {
   bool listening = false;
   std::uint64_t client_count = 0;
   json to_json() const;
+  ordered_json to_ordered_json() const;  // listed order, as a command result
 };
 
 // Payload writers of the events to the main window.

@@ -55,14 +55,14 @@ void add_gateway_commands(platform::CommandTable& table) {
         co_return null_or_error(gateway::resolve_group_member_request(*state, response));
       });
   table.add_task<Gateway>("get_gateway_settings", {}, [](State state) -> CommandTask {
-    co_return gateway::gateway_settings_snapshot(*state).to_json();
+    co_return gateway::gateway_settings_snapshot(*state).to_ordered_json();
   });
   table.add_task<Gateway, gateway::GatewaySettingsInput>(
       "save_gateway_settings", {"settings"},
       [](State state, gateway::GatewaySettingsInput input) -> CommandTask {
         auto saved = gateway::apply_gateway_settings(*state, input);
         if (!saved) co_return saved.take_error();
-        co_return saved->to_json();
+        co_return saved->to_ordered_json();
       });
   table.add_task<Gateway>("generate_gateway_token", {}, [](State) -> CommandTask {
     co_return nlohmann::json(gateway::generate_gateway_token());
@@ -70,10 +70,10 @@ void add_gateway_commands(platform::CommandTable& table) {
   table.add_task<Gateway>("test_gateway", {}, [](State state) -> CommandTask {
     auto probe = gateway::test_gateway(state);
     const auto result = co_await std::move(probe);
-    co_return result.to_json();
+    co_return result.to_ordered_json();
   });
   table.add_task<Gateway>("get_gateway_status", {}, [](State state) -> CommandTask {
-    co_return gateway::gateway_status_snapshot(*state).to_json();
+    co_return gateway::gateway_status_snapshot(*state).to_ordered_json();
   });
 }
 

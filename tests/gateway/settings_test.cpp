@@ -119,13 +119,20 @@ TEST(GatewaySettings, SettingsScreenCommands) {
   EXPECT_EQ(text.size(), 39u);
   EXPECT_EQ(text.rfind("varnik-", 0), 0u);
   EXPECT_EQ(text[19], '4');
+  // Command results keep their listed key order.
   auto settings = host.invoke("get_gateway_settings");
   EXPECT_EQ(settings.value["bearerToken"], kToken);
+  EXPECT_EQ(
+      settings.text,
+      std::string(R"({"enabled":true,"bindAddr":"127.0.0.1:0","bearerToken":")") + kToken + "\"}");
   auto test = host.invoke("test_gateway");
   ASSERT_TRUE(test.ok);
   EXPECT_EQ(test.value["bindAddr"], "127.0.0.1:0");
   EXPECT_EQ(test.value["clientCount"], 0);
+  EXPECT_EQ(test.text.substr(0, 30), R"({"enabled":true,"bindAddr":"12)");
   auto status = host.invoke("get_gateway_status");
+  EXPECT_EQ(status.text,
+            R"({"enabled":true,"connectedCount":0,"authenticatedCount":0,"uid":null,"name":null})");
   EXPECT_EQ(status.value, (json{{"enabled", true},
                                 {"connectedCount", 0},
                                 {"authenticatedCount", 0},
