@@ -77,8 +77,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
   // registers its own closer.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<tcp::socket> handle(alive, &stream.socket());
-  const auto ticket = state->tasks.enter(close_on(co_await asio::this_coro::executor, handle,
-                                                  [](tcp::socket& open) { close_socket(open); }));
+  const auto executor = co_await asio::this_coro::executor;
+  const auto ticket =
+      state->tasks.enter(close_on(executor, handle, [](tcp::socket& open) { close_socket(open); }));
   if (!ticket) co_return;
   beast::flat_buffer buffer;
   for (;;) {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/strand.hpp>
+
 #include "runtime/asio.hpp"
 
 namespace varnik::gateway {
@@ -96,13 +98,18 @@ class TaskSet {
 
 // A closer that runs `close(*target)` on `executor`, provided the task still owns `target`
 // by then (the task drops its last reference on the same executor, so the two never overlap).
-template <class T, class Executor, class Fn>
-std::function<void()> close_on(Executor executor, const std::shared_ptr<T>& target, Fn close) {
-  return [executor, weak = std::weak_ptr<T>(target), close]() {
-    asio::post(executor, [weak, close]() {
-      if (auto owned = weak.lock()) close(*owned);
-    });
+// A strand is kept as its own type: an any_io_executor holding one is a shared target, which
+// Boost 1.81 does not count right when it is moved.
+template <class T, class Fn>
+std::function<void()> close_on(const asio::any_io_executor& executor,
+                               const std::shared_ptr<T>& target, Fn close) {
+  auto run = [weak = std::weak_ptr<T>(target), close]() {
+    if (auto owned = weak.lock()) close(*owned);
   };
+  if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>()) {
+    return [strand = *strand, run]() { asio::post(strand, run); };
+  }
+  return [executor, run]() { asio::post(executor, run); };
 }
 
 }  // namespace varnik::gateway

@@ -209,8 +209,9 @@ asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
   // that went away.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &beast::get_lowest_layer(ws).socket());
-  const auto ticket = state->tasks.enter(
-      close_on(co_await asio::this_coro::executor, handle, [](asio::ip::tcp::socket& open) {
+  const auto executor = co_await asio::this_coro::executor;
+  const auto ticket =
+      state->tasks.enter(close_on(executor, handle, [](asio::ip::tcp::socket& open) {
         boost::system::error_code ignored;
         open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         open.close(ignored);
