@@ -47,19 +47,19 @@ asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
   (void)co_await forever.async_wait(kTuple);
 }
 
-http::response<http::string_body> to_beast(HttpResponse response, unsigned version,
+http::response<http::string_body> to_beast(const HttpResponse& response, unsigned version,
                                            bool keep_alive) {
   http::response<http::string_body> out{static_cast<http::status>(response.status), version};
   if (!response.content_type.empty()) out.set(http::field::content_type, response.content_type);
-  out.body() = std::move(response.body);
+  out.body() = response.body;
   out.keep_alive(keep_alive);
   out.prepare_payload();
   return out;
 }
 
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse response,
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpResponse& response,
                                      unsigned version, bool keep_alive) {
-  auto message = to_beast(std::move(response), version, keep_alive);
+  auto message = to_beast(response, version, keep_alive);
   const auto [error, written] = co_await http::async_write(stream, message, kTuple);
   co_return !error;
 }
@@ -185,7 +185,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       if (outcome.index() == 1) co_return;
       response = std::get<0>(std::move(outcome));
     }
-    if (!co_await write_response(stream, std::move(response), version, keep_alive)) co_return;
+    if (!co_await write_response(stream, response, version, keep_alive)) co_return;
     if (!keep_alive) {
       boost::system::error_code ignored;
       stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
