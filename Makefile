@@ -7,7 +7,7 @@ WEB := web
 HAVE_WEB := $(wildcard $(WEB)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: all setup web web-check build test test-native run format clean
+.PHONY: all setup web web-check build test test-native fuzz run format clean
 
 all: build
 
@@ -32,10 +32,17 @@ build: web
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build)
-# with the end-to-end suite under Xvfb.
+# with the end-to-end suite under Xvfb, then a short run of every fuzz target.
 test: web-check
 	$(MAKE) --no-print-directory build PRESET=ci
 	$(MAKE) --no-print-directory test-native PRESET=ci
+	$(MAKE) --no-print-directory fuzz
+
+# The gateway's input readers under libFuzzer (clang), each for FUZZ_SECONDS (20 by default).
+fuzz: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run_fuzz.sh build/fuzz
 
 test-native:
 	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 \

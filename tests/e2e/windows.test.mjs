@@ -287,14 +287,10 @@ test("resize_notify places the notify window at the screen's bottom-right corner
   if (skipped) t.skip(skipped);
 });
 
-test(
-  "resize_notify also makes the notify window smaller",
-  { todo: "the GTK notify window grows with resize_notify but does not shrink" },
-  async (t) => {
-    const skipped = await notifyGeometryCases([80, 0, -20]);
-    if (skipped) t.skip(skipped);
-  },
-);
+test("resize_notify also makes the notify window smaller", async (t) => {
+  const skipped = await notifyGeometryCases([80, 0, -20]);
+  if (skipped) t.skip(skipped);
+});
 
 test("the live window is built once and reused with a new route", async () => {
   assert.equal((await openWindows(app)).has("live"), false);

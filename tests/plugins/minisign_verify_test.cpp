@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/plugins/updater_minisign.hpp"
@@ -116,8 +118,11 @@ TEST_F(MinisignVerify, PublicKeyFormsAgree) {
   ASSERT_TRUE(from_line) << from_line.error();
   EXPECT_EQ(from_text->key, key.key);
   EXPECT_EQ(from_line->key_id, key.key_id);
-  // The untrusted comment names the key id as minisign prints it.
-  EXPECT_NE(text.find(key_id_text(key.key_id)), std::string::npos);
+  // The untrusted comment names the key id as minisign prints it: hexadecimal without
+  // leading zeros.
+  std::string id = key_id_text(key.key_id);
+  id.erase(0, std::min(id.find_first_not_of('0'), id.size() - 1));
+  EXPECT_NE(text.find("minisign public key " + id + "\n"), std::string::npos) << text;
 }
 
 TEST(MinisignParse, MalformedInputsAreErrors) {

@@ -12,6 +12,17 @@ namespace varnik::platform::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "varnik";
+
+// A window the user may not resize is pinned to its size with equal minimum and maximum hints
+// instead of being made non-resizable: GTK keeps a non-resizable window at least at its default
+// size and at its child's natural size, so the program could never make it smaller.
+void pin_size(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
 constexpr const char* kDragDropEvent = "varnik://drag-drop";
 
 GtkWebWindow* self_of(gpointer data) {
@@ -67,10 +78,8 @@ Status GtkWebWindow::build() {
   const int height = static_cast<int>(std::lround(config_.size.height));
   gtk_window_set_title(window, config_.title.c_str());
   gtk_window_set_default_size(window, width, height);
-  gtk_window_set_resizable(window, config_.resizable ? TRUE : FALSE);
   if (!config_.resizable) {
-    // A window that cannot be resized takes its child's requested size.
-    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    pin_size(window, width, height);
   } else if (config_.min_size || config_.max_size) {
     GdkGeometry hints{};
     int mask = 0;
@@ -224,7 +233,7 @@ Status GtkWebWindow::set_size(PhysicalSize size) {
   if (Status s = alive(); !s) return s;
   const int width = std::max(logical(size.width, scale()), 1);
   const int height = std::max(logical(size.height, scale()), 1);
-  if (!config_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  if (!config_.resizable) pin_size(GTK_WINDOW(window_), width, height);
   gtk_window_resize(GTK_WINDOW(window_), width, height);
   return ok();
 }
