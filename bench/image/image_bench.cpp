@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "common/times_reporter.hpp"
 #include "image_cache/eviction.hpp"
 #include "image_cache/image_work.hpp"
 #include "image_cache/store_image.hpp"
@@ -236,51 +237,29 @@ void evict_find(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      std::string name = run.benchmark_name();
-      // "evict/varnik/pairs:10000/iterations:3/real_time" is kept as "evict/varnik/pairs:10000".
-      for (const char* suffix : {"/iterations:", "/real_time"}) {
-        if (const auto at = name.find(suffix); at != std::string::npos) name.erase(at);
+// varnik's time beside each tool's, with and without the tool's own start-up.
+void print_ratios(const varnik::bench::TimesReporter& reporter) {
+  std::printf("\nvarnik's time relative to the tool's (below 1: varnik is faster):\n");
+  for (const std::string input : {"jpeg12mp", "png4000x3000"}) {
+    const auto ours = reporter.time_of("thumbnail/varnik/" + input);
+    for (const std::string tool : {"vipsthumbnail", "convert"}) {
+      const auto theirs = reporter.time_of("thumbnail/" + tool + "/" + input);
+      const auto start = reporter.time_of("start/" + tool + "/tiny");
+      if (!ours || !theirs) continue;
+      std::printf("  thumbnail %-14s vs %-14s %6.2fx", input.c_str(), tool.c_str(),
+                  *ours / *theirs);
+      if (start && *theirs > *start) {
+        std::printf("   (%.2fx without the tool's start-up)", *ours / (*theirs - *start));
       }
-      times_[name] = run.GetAdjustedRealTime();
+      std::printf("\n");
     }
   }
-  void print_ratios() const {
-    std::printf("\nvarnik's time relative to the tool's (below 1: varnik is faster):\n");
-    for (const std::string input : {"jpeg12mp", "png4000x3000"}) {
-      const auto ours = find("thumbnail/varnik/" + input);
-      for (const std::string tool : {"vipsthumbnail", "convert"}) {
-        const auto theirs = find("thumbnail/" + tool + "/" + input);
-        const auto start = find("start/" + tool + "/tiny");
-        if (!ours || !theirs) continue;
-        std::printf("  thumbnail %-14s vs %-14s %6.2fx", input.c_str(), tool.c_str(),
-                    *ours / *theirs);
-        if (start && *theirs > *start) {
-          std::printf("   (%.2fx without the tool's start-up)", *ours / (*theirs - *start));
-        }
-        std::printf("\n");
-      }
-    }
-    const auto ours = find("evict/varnik/pairs:10000");
-    const auto theirs = find("evict/find_delete/pairs:10000");
-    if (ours && theirs) {
-      std::printf("  evict 10k pairs          vs find -delete   %6.2fx\n", *ours / *theirs);
-    }
+  const auto ours = reporter.time_of("evict/varnik/pairs:10000");
+  const auto theirs = reporter.time_of("evict/find_delete/pairs:10000");
+  if (ours && theirs) {
+    std::printf("  evict 10k pairs          vs find -delete   %6.2fx\n", *ours / *theirs);
   }
-
- private:
-  std::optional<double> find(const std::string& name) const {
-    const auto it = times_.find(name);
-    if (it == times_.end()) return std::nullopt;
-    return it->second;
-  }
-  std::map<std::string, double> times_;
-};
+}
 
 void register_all() {
   using benchmark::RegisterBenchmark;
@@ -322,12 +301,5 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return varnik::bench::run_benchmarks(argc, argv, register_all, print_ratios);
 }

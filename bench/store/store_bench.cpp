@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/times_reporter.hpp"
 #include "db/chat_store.hpp"
 
 namespace {
@@ -313,38 +314,20 @@ void gap_floor(benchmark::State& state) {
   }
 }
 
-// Keeps each case's time per iteration and prints the ratios to its floor at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // "save_message/store/rows:0[/iterations:20]" is kept as operation, kind and size.
-      std::string name = run.benchmark_name();
-      if (const auto fixed = name.find("/iterations:"); fixed != std::string::npos) {
-        name.erase(fixed);
-      }
-      times_[name] = run.GetAdjustedRealTime();
+// Each case's time relative to its floor: "op/kind/size" beside "op/floor/size".
+void print_ratios(const varnik::bench::TimesReporter& reporter) {
+  std::printf("\ntime per call relative to the floor (same SQL through the C API):\n");
+  for (const auto& [name, time] : reporter.times()) {
+    const auto first = name.find('/');
+    const auto second = name.find('/', first + 1);
+    const std::string kind = name.substr(first + 1, second - first - 1);
+    if (kind == "floor") continue;
+    const std::string floor = name.substr(0, first + 1) + "floor" + name.substr(second);
+    if (const auto floor_time = reporter.time_of(floor)) {
+      std::printf("  %-48s %10.2fx\n", name.c_str(), time / *floor_time);
     }
   }
-  void print_ratios() const {
-    std::printf("\ntime per call relative to the floor (same SQL through the C API):\n");
-    for (const auto& [name, time] : times_) {
-      const auto first = name.find('/');
-      const auto second = name.find('/', first + 1);
-      const std::string kind = name.substr(first + 1, second - first - 1);
-      if (kind == "floor") continue;
-      const std::string floor = name.substr(0, first + 1) + "floor" + name.substr(second);
-      const auto it = times_.find(floor);
-      if (it == times_.end()) continue;
-      std::printf("  %-48s %10.2fx\n", name.c_str(), time / it->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 void register_all() {
   using benchmark::RegisterBenchmark;
@@ -385,12 +368,5 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return varnik::bench::run_benchmarks(argc, argv, register_all, print_ratios);
 }
