@@ -5,6 +5,8 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 WEB := web
 HAVE_WEB := $(wildcard $(WEB)/package.json)
+CHATSIM := tools/chatsim
+HAVE_CHATSIM := $(wildcard $(CHATSIM)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
 .PHONY: all setup web web-check build test test-native fuzz run format clean
@@ -25,6 +27,9 @@ ifneq ($(HAVE_WEB),)
 	npm --prefix $(WEB) run lint
 	npm --prefix $(WEB) run typecheck
 	npm --prefix $(WEB) run test
+endif
+ifneq ($(HAVE_CHATSIM),)
+	npm --prefix $(CHATSIM) test
 endif
 
 build: web
