@@ -8,3 +8,4 @@ export * from "./contents/unknown";
 export * from "./message";
 export * from "./message_content";
 export * from "./message_status";
+export * from "./model_context";
