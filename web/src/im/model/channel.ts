@@ -24,12 +24,14 @@ export class Channel {
     return `${this.channelID}-${this.channelType}`;
   }
 
-  /** The channel of a key: the id before the first "-", the type after it; none without "-". */
+  /**
+   * The channel of a key: the id before the last "-" (ids may hold "-", types never do), the
+   * type after it; none without "-".
+   */
   static fromChannelKey(key: string): Channel | undefined {
-    const at = key.indexOf("-");
+    const at = key.lastIndexOf("-");
     if (at < 0) return undefined;
-    const rest = key.substring(at + 1);
-    const type = Number.parseInt(rest.split("-")[0] ?? "", 10);
+    const type = Number.parseInt(key.substring(at + 1), 10);
     return new Channel(key.substring(0, at), Number.isNaN(type) ? 0 : type);
   }
 

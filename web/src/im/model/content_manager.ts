@@ -37,11 +37,31 @@ import {
 import { MergeforwardContent } from "./contents/merge_forward";
 import { UnknownContent } from "./contents/unknown";
 import { num } from "./json_fields";
-import type { ContentSource, MessageContent } from "./message_content";
+import {
+  installSharedContentSource,
+  type ContentSource,
+  type MessageContent,
+} from "./message_content";
 
 export type ContentFactory = (type: number) => MessageContent | undefined;
 
 export class MessageContentManager implements ContentSource {
+  private static instance: MessageContentManager | undefined;
+
+  /**
+   * The page's one registry: made with the IM client's built-in classes, to which the
+   * application adds its own at start-up. `decode` reads nested contents through it when given
+   * no registry.
+   */
+  static get shared(): MessageContentManager {
+    if (!MessageContentManager.instance) {
+      const manager = new MessageContentManager();
+      registerBuiltinContents(manager);
+      MessageContentManager.instance = manager;
+    }
+    return MessageContentManager.instance;
+  }
+
   private readonly factories = new Map<number, ContentFactory>();
   private fallback: ContentFactory | undefined;
 
@@ -72,6 +92,10 @@ export class MessageContentManager implements ContentSource {
     return ok(content);
   }
 }
+
+installSharedContentSource({
+  getMessageContent: (type) => MessageContentManager.shared.getMessageContent(type),
+});
 
 /** The classes the IM client registers when it is created, and its fall-back. */
 export function registerBuiltinContents(manager: MessageContentManager): void {

@@ -8,6 +8,7 @@ import { Channel } from "./channel";
 import { UnknownContent } from "./contents/unknown";
 import type { MessageContent } from "./message_content";
 import { MessageStatus } from "./message_status";
+import { modelContext } from "./model_context";
 
 /** Decodes a payload into its content (the content registry). */
 export interface PayloadDecoder {
@@ -56,8 +57,12 @@ export class Message {
   voiceReaded = false;
   isDeleted = false;
   remoteExtra = new MessageExtra();
-  /** Whether the signed-in user sent it. */
-  send = false;
+
+  /** Whether the signed-in user sent it (read at the moment it is asked). */
+  get send(): boolean {
+    const self = modelContext().selfUid();
+    return !!self && this.fromUID === self;
+  }
 
   get streamOn(): boolean {
     return this.setting.streamOn;
@@ -67,8 +72,8 @@ export class Message {
     return this.content.contentType;
   }
 
-  /** A received message; `loginUID` is the signed-in user (their own sends from elsewhere). */
-  static fromRecv(packet: RecvPacket, content: MessageContent, loginUID: string): Message {
+  /** A received message (the user's own sends from another device arrive this way too). */
+  static fromRecv(packet: RecvPacket, content: MessageContent): Message {
     const m = new Message();
     m.header.reddot = packet.reddot;
     m.header.dup = packet.dup;
@@ -83,7 +88,6 @@ export class Message {
     m.timestamp = packet.timestamp;
     m.content = content;
     m.status = MessageStatus.Normal;
-    m.send = !!loginUID && packet.fromUID === loginUID;
     return m;
   }
 
@@ -108,7 +112,6 @@ export class Message {
     }
     m.timestamp = Math.floor(now / 1000);
     m.status = MessageStatus.Wait;
-    m.send = true;
     return m;
   }
 }

@@ -24,6 +24,18 @@ export interface ContentSource {
   getMessageContent(type: number): MessageContent;
 }
 
+/**
+ * The registry that `decode` and `decodeObject` read nested contents with (a reply's quoted
+ * content, forwarded messages) when the caller names none: the page's shared content registry,
+ * which installs itself here (content_manager.ts). Until then nested contents stay undecoded.
+ */
+let sharedSource: ContentSource | undefined;
+
+/** Installs the shared content registry; only the registry's own module calls this. */
+export function installSharedContentSource(source: ContentSource): void {
+  sharedSource = source;
+}
+
 /** The JSON object of a content as it travels: its own fields and its type. */
 export function contentJSON(content: MessageContent): JSONObject {
   return { ...content.encodeJSON(), type: content.contentType };
@@ -91,8 +103,11 @@ export abstract class MessageContent {
     return utf8Encode(stringifyJSON(obj));
   }
 
-  /** Reads the UTF-8 JSON of a content; malformed UTF-8 or JSON is a failure. */
-  decode(bytes: Uint8Array, source?: ContentSource): Result<this> {
+  /**
+   * Reads the UTF-8 JSON of a content; malformed UTF-8 or JSON is a failure. Nested contents
+   * come from `source`, by default the shared content registry.
+   */
+  decode(bytes: Uint8Array, source: ContentSource | undefined = sharedSource): Result<this> {
     const text = utf8Decode(bytes);
     if (!text.ok) return text;
     const parsed = parseJSON(text.value);
@@ -102,8 +117,8 @@ export abstract class MessageContent {
     return ok(this);
   }
 
-  /** Fills the content from its decoded JSON object. */
-  decodeObject(obj: JSONObject, source?: ContentSource): void {
+  /** Fills the content from its decoded JSON object (nested contents as in `decode`). */
+  decodeObject(obj: JSONObject, source: ContentSource | undefined = sharedSource): void {
     this.contentObj = obj;
     this.contentType = num(obj, "type");
     const mention = obj.mention;

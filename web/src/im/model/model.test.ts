@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { Setting } from "../proto/setting";
 import { RecvPacket, SendPacket } from "../proto/packets";
 import { Channel } from "./channel";
@@ -21,6 +21,7 @@ import { UnknownContent } from "./contents/unknown";
 import { Message } from "./message";
 import { Mention, type MessageContent } from "./message_content";
 import { MessageStatus } from "./message_status";
+import { registerModelContext, type ModelContext } from "./model_context";
 
 const enc = (v: string) => new TextEncoder().encode(v);
 const dec = (b: Uint8Array) => new TextDecoder().decode(b);
@@ -34,6 +35,17 @@ function managers() {
   return { builtin, app };
 }
 
+const restoreContexts: (() => void)[] = [];
+afterEach(() => {
+  for (const restore of restoreContexts.splice(0).reverse()) restore();
+});
+
+/** Signs `self` in for one test, with the display names the application knows. */
+function signedIn(self: string, names: Record<string, string> = {}): void {
+  const context: ModelContext = { selfUid: () => self, displayName: (uid) => names[uid] };
+  restoreContexts.push(registerModelContext(context));
+}
+
 function decode(manager: MessageContentManager, json: string): MessageContent {
   const r = manager.decodePayload(enc(json));
   if (!r.ok) throw new Error(r.error);
@@ -44,6 +56,9 @@ describe("Channel", () => {
   it.each([
     ["g1-2", "g1", 2],
     ["u-1", "u", 1],
+    ["a-b-c-2", "a-b-c", 2],
+    ["-x-9", "-x", 9],
+    ["--12", "-", 12],
   ])("key %s", (key, id, type) => {
     const c = Channel.fromChannelKey(key);
     expect(c && [c.channelID, c.channelType]).toEqual([id, type]);
@@ -240,6 +255,25 @@ describe("content JSON and digests in effect", () => {
     const c = decode(app, JSON.stringify({ type: 20, from_uid: fromUID, from_name: fromName }));
     expect((c as ScreenshotContent).digestFor(ctx)).toBe(digest);
   });
+
+  it.each([
+    ["me", "", {}, "你在聊天中截屏了"],
+    ["u2", "名字", { u2: "备注" }, "备注在聊天中截屏了"],
+    ["u2", "名字", { u3: "别人" }, "名字在聊天中截屏了"],
+    ["u2", "", {}, "对方在聊天中截屏了"],
+  ])(
+    "the screenshot notice from %s reads as the signed-in user sees it",
+    (from, name, names, digest) => {
+      signedIn("me", names);
+      const c = decode(app, JSON.stringify({ type: 20, from_uid: from, from_name: name }));
+      expect(c.conversationDigest).toBe(digest);
+    },
+  );
+
+  it("the screenshot notice of nobody signed in names the taker", () => {
+    const c = decode(app, JSON.stringify({ type: 20, from_uid: "me", from_name: "我" }));
+    expect(c.conversationDigest).toBe("我在聊天中截屏了");
+  });
 });
 
 describe("common keys", () => {
@@ -339,6 +373,31 @@ describe("media and forwarding", () => {
     );
   });
 
+  it("decoding without a registry reads nested contents through the shared registry", () => {
+    const reply = new MessageText().decode(
+      enc(
+        '{"type":1,"content":"re","reply":{"message_id":7,"from_uid":"u","payload":{"type":1,"content":"q"}}}',
+      ),
+    );
+    const quoted = reply.ok ? reply.value.reply?.content : undefined;
+    expect(quoted).toBeInstanceOf(MessageText);
+    expect((quoted as MessageText).content).toBe("q");
+
+    const json =
+      '{"type":11,"channel_type":1,"users":[],"msgs":[{"message_id":1,"from_uid":"u","timestamp":2,"payload":{"type":1,"content":"a"}},{"message_id":2,"from_uid":"u","timestamp":3,"payload":{"type":2,"url":"i","width":1,"height":1}}]}';
+    const first = new MergeforwardContent().decode(enc(json));
+    if (!first.ok) throw new Error(first.error);
+    const kinds = (c: MergeforwardContent) => c.msgs.map((m) => m.content.constructor.name);
+    expect(kinds(first.value)).toEqual(["MessageText", "MessageImage"]);
+
+    // forwarding the forwarded messages again keeps every payload
+    const again = new MergeforwardContent(1, [], first.value.msgs).encode();
+    expect(dec(again)).toContain('"payload":{"type":1,"content":"a"}');
+    const second = new MergeforwardContent().decode(again);
+    expect(second.ok && kinds(second.value)).toEqual(["MessageText", "MessageImage"]);
+    expect(second.ok && (second.value.msgs[0]?.content as MessageText).content).toBe("a");
+  });
+
   it("a message composed here is forwarded without a payload", () => {
     const m = new Message();
     m.messageID = "12";
@@ -365,7 +424,8 @@ describe("Message", () => {
       clientMsgNo: "c",
     });
     p.setting = Setting.fromUint8(0x80);
-    const m = Message.fromRecv(p, new MessageText("x"), "me");
+    signedIn("me");
+    const m = Message.fromRecv(p, new MessageText("x"));
     expect([m.header.reddot, m.header.syncOnce, m.header.dup, m.header.noPersist]).toEqual([
       true,
       true,
@@ -387,6 +447,7 @@ describe("Message", () => {
 
   it("from the user's own SEND, decoding the payload when no content is given", () => {
     const { app } = managers();
+    signedIn("me");
     const p = new SendPacket();
     Object.assign(p, {
       clientSeq: 3,
@@ -407,5 +468,17 @@ describe("Message", () => {
     expect(m.content).toBeInstanceOf(MessageGame);
     const own = new MessageText("given");
     expect(Message.fromSendPacket(p, own).content).toBe(own);
+  });
+
+  it("is the user's own by its sender and whoever is signed in, also when built from records", () => {
+    const m = new Message();
+    m.fromUID = "me";
+    expect(m.send).toBe(false);
+    signedIn("me");
+    expect(m.send).toBe(true);
+    m.fromUID = "u2";
+    expect(m.send).toBe(false);
+    signedIn("u2");
+    expect(m.send).toBe(true);
   });
 });

@@ -4,6 +4,7 @@
 import { MessageContentType } from "../content_type";
 import { has, str, type JSONObject } from "../json_fields";
 import { MessageContent } from "../message_content";
+import { modelContext } from "../model_context";
 
 export class MessageText extends MessageContent {
   content: string;
@@ -188,8 +189,13 @@ export class ScreenshotContent extends MessageContent {
     return (taker || "对方") + "在聊天中截屏了";
   }
 
+  /** The digest as the signed-in user sees it, with the names the application knows. */
   override get conversationDigest(): string {
-    return this.digestFor({ loginUID: "" });
+    const context = modelContext();
+    return this.digestFor({
+      loginUID: context.selfUid(),
+      takerDisplayName: this.fromUID ? context.displayName(this.fromUID) : undefined,
+    });
   }
 
   override decodeJSON(obj: JSONObject): void {

@@ -56,8 +56,9 @@ export class MergeforwardContent extends MessageContent {
       message.timestamp = num(entry, "timestamp");
       message.fromUID = str(entry, "from_uid");
       const payload = entry.payload;
-      if (isRecord(payload) && source) {
-        const content = source.getMessageContent(num(payload, "type"));
+      if (isRecord(payload)) {
+        const type = num(payload, "type");
+        const content = source ? source.getMessageContent(type) : new UnknownContent();
         content.decodeJSON(payload, source);
         // kept so that forwarding this message again carries its payload
         content.contentObj = payload;
