@@ -103,6 +103,17 @@ export class RecvackPacket extends Packet {
   constructor() {
     super(PacketType.RECVACK);
   }
+
+  /** The answer to a RECV: its id and sequence, its header flags repeated, `dup` never set. */
+  static answering(recv: RecvPacket): RecvackPacket {
+    const ack = new RecvackPacket();
+    ack.noPersist = recv.noPersist;
+    ack.syncOnce = recv.syncOnce;
+    ack.reddot = recv.reddot;
+    ack.messageID = new BigNumber(recv.messageID);
+    ack.messageSeq = recv.messageSeq;
+    return ack;
+  }
 }
 
 export class PingPacket extends Packet {

@@ -173,6 +173,28 @@ describe("Proto vectors", () => {
     expect(encoded(newProto(), p)[0]).toBe(0x67);
   });
 
+  it.each([
+    [{ dup: true, noPersist: true, syncOnce: true, reddot: true }, "67"],
+    [{ dup: true, noPersist: false, syncOnce: false, reddot: false }, "60"],
+    [{ dup: false, noPersist: false, syncOnce: false, reddot: true }, "62"],
+    [{ dup: false, noPersist: true, syncOnce: true, reddot: false }, "65"],
+  ])("the RECVACK answering a RECV with %j echoes its flags but never dup", (flags, header) => {
+    const proto = newProto();
+    const sent = Object.assign(recvPacket(), flags);
+    const recv = decoded<RecvPacket>(proto, new Peer().recv(sent));
+    const ack = RecvackPacket.answering(recv);
+    const bytes = encoded(proto, ack);
+    expect(hex(bytes)).toBe(header + "0c" + "ffffffffffffffff" + "00000007");
+    const read = new Peer().read(bytes) as RecvackPacket;
+    expect([read.dup, read.noPersist, read.syncOnce, read.reddot]).toEqual([
+      false,
+      flags.noPersist,
+      flags.syncOnce,
+      flags.reddot,
+    ]);
+    expect([read.messageID.toFixed(), read.messageSeq]).toEqual([U64_MAX, 7]);
+  });
+
   it("a SEND with the chat manager's default flags has the header byte 32", () => {
     const p = new SendPacket();
     p.reddot = true;
