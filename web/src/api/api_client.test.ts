@@ -1,6 +1,6 @@
-import type { AxiosAdapter, InternalAxiosRequestConfig } from "axios";
+import { AxiosError, type AxiosAdapter, type InternalAxiosRequestConfig } from "axios";
 import { describe, expect, it, vi } from "vitest";
-import { silentLogger } from "../lib/log";
+import { silentLogger, type Logger } from "../lib/log";
 import type { HttpRequest } from "../native/http";
 import { APIClient, type PluginFetch } from "./api_client";
 import { APIError } from "./api_error";
@@ -36,18 +36,37 @@ function pluginClient(answer: Answer | undefined | Error, token = "tok") {
   return { client, requests, logout };
 }
 
-function directClient(answer: Answer, token = "tok") {
+interface DirectSetup {
+  base?: string;
+  pageURL?: string;
+  logger?: Logger;
+}
+
+function directClient(answer: Answer | Error, token = "tok", setup: DirectSetup = {}) {
   const requests: InternalAxiosRequestConfig[] = [];
   const adapter: AxiosAdapter = async (config) => {
     requests.push(config);
+    // the browser's adapters report a failed connection as an AxiosError of the request
+    if (answer instanceof Error) throw new AxiosError(answer.message, "ERR_NETWORK", config);
     return { data: answer.body, status: answer.status, statusText: "", headers: {}, config };
   };
-  const client = new APIClient({ pluginFetch: null, adapter, logger: silentLogger });
-  client.config.apiURL = BASE;
+  const client = new APIClient({
+    pluginFetch: null,
+    adapter,
+    logger: setup.logger ?? silentLogger,
+    pageURL: setup.pageURL,
+  });
+  client.config.apiURL = setup.base ?? BASE;
   client.config.tokenCallback = () => token;
   const logout = vi.fn();
   client.logoutCallback = logout;
   return { client, requests, logout };
+}
+
+function capturingLogger(): Logger & { lines: unknown[][] } {
+  const lines: unknown[][] = [];
+  const keep = (...parts: unknown[]) => void lines.push(parts);
+  return { lines, info: keep, warn: keep, error: keep };
 }
 
 async function rejection(promise: Promise<unknown>): Promise<APIError> {
@@ -154,13 +173,15 @@ describe("REST client through the HTTP plug-in", () => {
     ["POST", undefined, undefined, "{}"],
     ["POST", { id: 18446744073709551615n }, undefined, '{"id":18446744073709551615}'],
     ["PUT", undefined, undefined, "{}"],
+    ["PUT", undefined, { name: "n" }, '{"name":"n"}'],
+    ["PUT", { name: "b" }, { name: "d" }, '{"name":"b"}'],
     ["DELETE", undefined, undefined, null],
     ["DELETE", undefined, { members: ["u"] }, '{"members":["u"]}'],
     ["GET", undefined, undefined, null],
   ] as const)("%s request %# sends its body", async (method, body, data, sent) => {
     const { client, requests } = pluginClient({ status: 200, body: "{}" });
     if (method === "POST") await client.post("p", body);
-    if (method === "PUT") await client.put("p", body);
+    if (method === "PUT") await client.put("p", body, { data });
     if (method === "DELETE") await client.delete("p", { data });
     if (method === "GET") await client.get("p");
     expect(requests[0]?.body).toBe(sent);
@@ -229,6 +250,111 @@ describe("REST client through axios", () => {
     const { client, requests } = directClient({ status: 200, body: "{}" });
     await client.post("x", {}, { param: { a: 1 } });
     expect(requests[0]?.params).toBeUndefined();
+  });
+
+  it("sends the options' data as the body of a PUT", async () => {
+    const { client, requests } = directClient({ status: 200, body: "{}" });
+    await client.put("groups/1", undefined, { data: { name: "n" } });
+    expect(requests[0]?.data).toBe('{"name":"n"}');
+  });
+
+  it.each([
+    [500, { status: 500, body: "" }, "Request failed with status code 500"],
+    [400, { status: 400, body: '{"msg":"bad"}' }, "bad"],
+    [0, new Error("socket hang up"), "socket hang up"],
+  ])(
+    "a failed direct call (%i) carries its address and method and is written out once",
+    async (status, answer, msg) => {
+      const logger = capturingLogger();
+      const { client } = directClient(answer, "tok", { logger });
+      const error = await rejection(
+        client.direct.delete("/message", { data: [{ message_id: "1" }], params: { a: 1 } }),
+      );
+      expect([error.status, error.msg, error.method, error.url]).toEqual([
+        status,
+        msg,
+        "DELETE",
+        `${BASE}/message?a=1`,
+      ]);
+      expect(logger.lines).toHaveLength(1);
+      expect(logger.lines[0]).toContain(`${BASE}/message?a=1`);
+
+      const viaClient = capturingLogger();
+      const shaped = directClient(answer, "tok", { logger: viaClient });
+      const again = await rejection(shaped.client.get("x"));
+      expect([again.method, again.url]).toEqual(["GET", `${BASE}/x`]);
+      expect(viaClient.lines).toHaveLength(1);
+    },
+  );
+
+  it("a 200 answer that does not parse rejects with its address, written out", async () => {
+    const logger = capturingLogger();
+    const { client } = directClient({ status: 200, body: "{bad" }, "tok", { logger });
+    const error = await rejection(client.post("message/offset", {}));
+    expect([error.status, error.msg, error.method, error.url]).toEqual([
+      200,
+      "响应解析失败",
+      "POST",
+      `${BASE}/message/offset`,
+    ]);
+    expect(logger.lines).toHaveLength(1);
+  });
+});
+
+describe("the token goes only to the chat service, judged by each request's own address", () => {
+  const PAGE = "varnik://app/index.html";
+  it.each([
+    ["an absolute base, a service path", BASE, "message", true],
+    ["an absolute base, another host", BASE, "https://upload.other.test/avatar", false],
+    [
+      "an absolute base, same host on another port",
+      BASE,
+      "https://chat.example.test:8443/x",
+      false,
+    ],
+    ["a relative base, a service path", "/v1/", "message", true],
+    ["a relative base, another host", "/v1/", "https://chat.example.test/v1/message", false],
+  ])("direct stack: %s", async (_name, base, url, sent) => {
+    const { client, requests } = directClient({ status: 200, body: "{}" }, "tok", {
+      base,
+      pageURL: PAGE,
+    });
+    await client.direct.post(url, {});
+    expect(requests[0]?.headers.get("token")).toBe(sent ? "tok" : undefined);
+  });
+
+  it("a relative base is the page's own host: REST calls of the browser build carry the token", async () => {
+    const { client, requests, logout } = directClient({ status: 200, body: "{}" }, "tok", {
+      base: "/v1",
+      pageURL: "http://localhost:5173/index.html",
+    });
+    await client.get("users/1");
+    expect(requests[0]?.headers.get("token")).toBe("tok");
+    expect(client.baseURL()).toBe("http://localhost:5173/v1/");
+    expect(logout).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["a relative base", "/v1/", "/live/rooms", "varnik://app/v1/live/rooms", true],
+    ["an absolute base", BASE, "/live/rooms", `${BASE}/live/rooms`, true],
+    [
+      "a path that leaves the host",
+      "https://chat.example.test",
+      ".evil.test/x",
+      "https://chat.example.test.evil.test/x",
+      false,
+    ],
+  ])("authFetch: %s", async (_name, base, path, url, sent) => {
+    const client = new APIClient({ pluginFetch: null, logger: silentLogger, pageURL: PAGE });
+    client.config.apiURL = base;
+    client.config.tokenCallback = () => "tok";
+    const calls: { url: string; headers: string }[] = [];
+    await authFetch(path, {}, client, async (args) => {
+      calls.push(args);
+      return { status: 200, body: "{}" };
+    });
+    expect(calls[0]?.url).toBe(url);
+    expect(JSON.parse(calls[0]?.headers ?? "{}")).toEqual(sent ? { token: "tok" } : {});
   });
 });
 

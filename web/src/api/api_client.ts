@@ -2,14 +2,19 @@
 // plug-in; in the plain browser build, and for the few direct calls, through axios. Answers are
 // parsed without loss (64-bit ids keep every digit) and unwrapped from their `data` member.
 
-import axios, { type AxiosAdapter, type AxiosInstance, type AxiosResponse } from "axios";
+import axios, {
+  type AxiosAdapter,
+  type AxiosInstance,
+  type AxiosRequestConfig,
+  type AxiosResponse,
+} from "axios";
 import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
 import { consoleLogger, type Logger } from "../lib/log";
 import { utf8DecodeLenient } from "../lib/utf8";
 import { hasNativeBridge } from "../native/bridge";
 import { httpFetch, type HeaderList, type HttpRequest, type HttpResponse } from "../native/http";
 import { APIError } from "./api_error";
-import { absoluteBase, sameOrigin, withQuery, type QueryParams } from "./url";
+import { absoluteBase, resolveAddress, sameOrigin, withQuery, type QueryParams } from "./url";
 
 export type PluginFetch = (request: HttpRequest) => Promise<HttpResponse | undefined>;
 
@@ -32,8 +37,11 @@ export interface APIClientOptions {
   /** The axios adapter (tests pass a fake one). */
   adapter?: AxiosAdapter;
   logger?: Logger;
-  /** The page's origin, for a base address that is not an http(s) address. */
-  pageOrigin?: string;
+  /**
+   * The page's address (by default the page's own `location`): a base address that is not an
+   * http(s) address, and every request's address, are resolved against it.
+   */
+  pageURL?: string;
 }
 
 type Method = "GET" | "POST" | "PUT" | "DELETE";
@@ -108,7 +116,8 @@ export class APIClient {
     this.direct.interceptors.request.use((request) => {
       if (request.url) request.url = request.url.replace(/^\/+/, "");
       const token = this.token();
-      if (token && this.isServiceAddress(request.baseURL ?? ""))
+      // decided by where the request really goes: a call to another host never carries it
+      if (token && this.isServiceAddress(this.directAddress(request)))
         request.headers.set("token", token);
       return request;
     });
@@ -116,10 +125,10 @@ export class APIClient {
       (response) => this.judgeDirect(response),
       (error: unknown) => {
         if (error instanceof APIError) return Promise.reject(error);
-        const response = axios.isAxiosError(error) ? error.response : undefined;
-        const status = response?.status ?? 0;
+        const config = axios.isAxiosError(error) ? error.config : undefined;
+        const status = axios.isAxiosError(error) ? (error.response?.status ?? 0) : 0;
         return Promise.reject(
-          new APIError(status, errorMessage(error, "未知错误"), undefined, undefined, error),
+          this.failedDirect(config, status, errorMessage(error, "未知错误"), error),
         );
       },
     );
@@ -133,8 +142,9 @@ export class APIClient {
     return this.request<T>("POST", path, body, opts);
   }
 
+  /** The body is `body`, else the options' `data`. */
   put<T = unknown>(path: string, body?: unknown, opts: RequestOptions = {}): Promise<T> {
-    return this.request<T>("PUT", path, body, opts);
+    return this.request<T>("PUT", path, body === undefined ? opts.data : body, opts);
   }
 
   delete<T = unknown>(path: string, opts: RequestOptions = {}): Promise<T> {
@@ -149,13 +159,32 @@ export class APIClient {
 
   /** The absolute base address. */
   baseURL(): string {
-    const origin =
-      this.options.pageOrigin ?? (typeof location === "undefined" ? undefined : location.origin);
-    return absoluteBase(this.config.apiURL, origin);
+    return absoluteBase(this.config.apiURL, this.pageURL());
   }
 
-  private isServiceAddress(url: string): boolean {
-    return sameOrigin(url, this.baseURL());
+  /**
+   * Whether `url` (resolved against the page) is the chat service's: the same scheme, host and
+   * port as the base. Only such requests carry the token.
+   */
+  isServiceAddress(url: string): boolean {
+    return sameOrigin(url, this.baseURL(), this.pageURL());
+  }
+
+  private pageURL(): string | undefined {
+    if (this.options.pageURL !== undefined) return this.options.pageURL;
+    return typeof location === "undefined" ? undefined : location.href;
+  }
+
+  /** The full address of a request of the direct stack, resolved against the page. */
+  private directAddress(config: AxiosRequestConfig | undefined): string {
+    if (!config) return "";
+    let uri: string;
+    try {
+      uri = this.direct.getUri(config);
+    } catch {
+      return config.url ?? "";
+    }
+    return resolveAddress(uri, this.pageURL())?.href ?? uri;
   }
 
   private pluginFetch(): PluginFetch | undefined {
@@ -233,27 +262,26 @@ export class APIClient {
     } else if (method === "DELETE" && opts.data !== undefined) {
       data = stringifyJSON(opts.data);
     }
+    let response: AxiosResponse<string>;
     try {
-      const response = await this.direct.request<string>({
+      response = await this.direct.request<string>({
         method,
         url: relative,
         params: query,
         data,
         headers: data === undefined ? {} : { "Content-Type": "application/json" },
       });
-      const text = typeof response.data === "string" ? response.data : "";
-      if (!text) return shape(undefined, opts) as T;
-      const parsed = parseBody(text);
-      if (!parsed.ok) throw new APIError(response.status, "响应解析失败");
-      return shape(parsed.value, opts) as T;
     } catch (error) {
-      const url = this.baseURL() + relative;
-      const apiError =
-        error instanceof APIError
-          ? new APIError(error.status, error.msg, url, method, error.cause)
-          : new APIError(0, errorMessage(error, "网络错误"), url, method, error);
-      throw this.failed(apiError);
+      // the failure hooks have already given it its address and written it out
+      if (error instanceof APIError) throw error;
+      const url = withQuery(this.baseURL() + relative, query);
+      throw this.failed(new APIError(0, errorMessage(error, "网络错误"), url, method, error));
     }
+    const text = typeof response.data === "string" ? response.data : "";
+    if (!text) return shape(undefined, opts) as T;
+    const parsed = parseBody(text);
+    if (!parsed.ok) throw this.failedDirect(response.config, response.status, "响应解析失败");
+    return shape(parsed.value, opts) as T;
   }
 
   /** The failure hook of the direct stack: statuses of 400 and more reject. */
@@ -261,13 +289,26 @@ export class APIClient {
     const status = response.status;
     if (status < 400) return response;
     const body = typeof response.data === "string" ? response.data : "";
-    if (status === 400) return Promise.reject(new APIError(400, failureText(body, "请求参数错误")));
-    if (status === 401) {
+    let msg: string;
+    if (status === 400) msg = failureText(body, "请求参数错误");
+    else if (status === 401) {
       this.logoutCallback?.();
-      return Promise.reject(new APIError(401, "未授权"));
-    }
-    if (status === 404) return Promise.reject(new APIError(404, "请求地址没有找到"));
-    return Promise.reject(new APIError(status, `Request failed with status code ${status}`));
+      msg = "未授权";
+    } else if (status === 404) msg = "请求地址没有找到";
+    else msg = `Request failed with status code ${status}`;
+    return Promise.reject(this.failedDirect(response.config, status, msg));
+  }
+
+  /** A failure of the direct stack, with the request's full address and method, written out. */
+  private failedDirect(
+    config: AxiosRequestConfig | undefined,
+    status: number,
+    msg: string,
+    cause?: unknown,
+  ): APIError {
+    const url = this.directAddress(config) || undefined;
+    const method = config?.method ? config.method.toUpperCase() : undefined;
+    return this.failed(new APIError(status, msg, url, method, cause));
   }
 
   private failed(error: APIError): APIError {

@@ -7,7 +7,6 @@ import { fail, type Result } from "../lib/result";
 import { hasNativeBridge } from "../native/bridge";
 import { invoke } from "../native/index";
 import { APIClient } from "./api_client";
-import { sameOrigin } from "./url";
 
 export interface AuthFetchInit {
   method?: string;
@@ -64,7 +63,8 @@ export async function authFetch(
   const url = client.baseURL().replace(/\/$/, "") + path;
   const headers: Record<string, string> = { ...(init.headers ?? {}) };
   const token = client.token();
-  if (token && sameOrigin(url, client.baseURL())) headers.token = token;
+  // decided by where the request really goes, resolved against the page
+  if (token && client.isServiceAddress(url)) headers.token = token;
   const method = init.method ?? "GET";
   if (proxy) {
     const answer = await proxy({

@@ -39,19 +39,30 @@ export function apiPath(parts: TemplateStringsArray, ...values: unknown[]): stri
   return out;
 }
 
-/** The base address, prefixed with the page's origin when it is not an http(s) address. */
-export function absoluteBase(apiURL: string, pageOrigin: string | undefined): string {
-  if (apiURL.startsWith("http")) return apiURL;
-  return (pageOrigin ?? "") + apiURL;
+/** An address resolved against the page's address (relative addresses name the page's host). */
+export function resolveAddress(url: string, page: string | undefined): URL | undefined {
+  try {
+    return new URL(url, page);
+  } catch {
+    return undefined;
+  }
 }
 
-/** Whether two addresses share scheme, host and port (compared parsed, never as prefixes). */
-export function sameOrigin(a: string, b: string): boolean {
-  try {
-    const x = new URL(a);
-    const y = new URL(b);
-    return x.protocol === y.protocol && x.host === y.host;
-  } catch {
-    return false;
-  }
+/**
+ * The base address as an absolute one: an http(s) base as it is, any other resolved against the
+ * page (a base "/v1/" on the page varnik://app/index.html is varnik://app/v1/).
+ */
+export function absoluteBase(apiURL: string, page: string | undefined): string {
+  if (apiURL.startsWith("http")) return apiURL;
+  return resolveAddress(apiURL, page)?.href ?? apiURL;
+}
+
+/**
+ * Whether two addresses share scheme, host and port, each resolved against the page first
+ * (compared parsed, never as prefixes). An address that does not parse shares no origin.
+ */
+export function sameOrigin(a: string, b: string, page?: string): boolean {
+  const x = resolveAddress(a, page);
+  const y = resolveAddress(b, page);
+  return !!x && !!y && x.protocol === y.protocol && x.host === y.host;
 }
