@@ -1,0 +1,423 @@
+// Owns the one WebSocket of the IM link: asks the address, opens the socket, runs the key
+// agreement and the CONNECT handshake, keeps the link alive with PINGs, reconnects after a loss,
+// reacts to CONNACK, DISCONNECT and SUBACK and hands every packet on to the chat manager.
+//
+// One attempt at a time: the attempt is marked before the address is asked, so calls made while
+// the address is on its way open no second socket. An address source that fails, answers
+// nothing or does not answer in time is tried again after the reconnect delay. SENDs may be
+// encrypted only once the CONNACK of the current socket has been handled (`linkReady`).
+
+import type { Logger } from "../../lib/log";
+import { fail, ok, type Result } from "../../lib/result";
+import type { VnConfig } from "../config";
+import { newHex32 } from "../guid";
+import { ListenerList } from "../listener_list";
+import { PacketType } from "../proto/packet_type";
+import {
+  ConnectPacket,
+  type ConnackPacket,
+  type DisconnectPacket,
+  type Packet,
+  type SubackPacket,
+} from "../proto/packets";
+import { PacketSplitter } from "../proto/unpacket";
+import { encodeBase64 } from "../../lib/base64";
+import { generateKeyPair } from "../security/x25519";
+import {
+  ConnectionInfo,
+  ConnectStatus,
+  type ConnectDelayListener,
+  type ConnectStatusListener,
+} from "./connect_status";
+import { ReceiveSlicer, type Yield } from "./receive_slicer";
+import { VnWebsocket } from "./vn_websocket";
+
+const PING_BYTES = Uint8Array.of(PacketType.PING << 4);
+
+/** What the link hands on: every packet, and the resend after each successful CONNACK. */
+export interface PacketConsumer {
+  onPacket(packet: Packet): void;
+  flushSendingQueue(): void;
+}
+
+/** The channel subscriptions, sent again after each successful CONNACK. */
+export interface SubscriptionHooks {
+  reSubscribe(): void;
+  handleSuback(packet: SubackPacket): void;
+}
+
+export interface ConnectManagerOptions {
+  /** How a long run of received packets gives the thread back (tests pass their own). */
+  yieldTo?: Yield;
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export class ConnectManager {
+  status: ConnectStatus = ConnectStatus.Disconnect;
+  needReconnect = true;
+  lockReconnect = false;
+  pingRetryCount = 0;
+  readonly pingMaxRetryCount = 3;
+  pingTime = 0;
+
+  private readonly statusListeners = new ListenerList<ConnectStatusListener>();
+  private readonly delayListeners = new ListenerList<ConnectDelayListener>();
+  private readonly splitter: PacketSplitter;
+  private readonly slicer: ReceiveSlicer;
+  private consumer: PacketConsumer | undefined;
+  private subscriptions: SubscriptionHooks | undefined;
+  private socket: VnWebsocket | undefined;
+  private dhPrivateKey: Uint8Array | undefined;
+  private heartbeatTimer: ReturnType<typeof setInterval> | undefined;
+  private reconnectTimer: ReturnType<typeof setTimeout> | undefined;
+  private addrTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Numbers the attempts; a late address answer of an earlier attempt is ignored. */
+  private attempt = 0;
+  private keyReady = false;
+
+  constructor(
+    private readonly config: VnConfig,
+    options: ConnectManagerOptions = {},
+  ) {
+    this.splitter = new PacketSplitter(config.logger);
+    this.slicer = new ReceiveSlicer(
+      (bytes) => this.handleBytes(bytes),
+      () => config.receiveSliceBudget,
+      options.yieldTo,
+    );
+  }
+
+  private get log(): Logger {
+    return this.config.logger;
+  }
+
+  /** Wires the chat manager and the channel subscriptions (done once by the client). */
+  attach(consumer: PacketConsumer, subscriptions: SubscriptionHooks): void {
+    this.consumer = consumer;
+    this.subscriptions = subscriptions;
+  }
+
+  /** Allows reconnection and starts an attempt. */
+  connect(): void {
+    this.needReconnect = true;
+    this.onlyConnect();
+  }
+
+  /** Forbids reconnection and closes at once. */
+  disconnect(): void {
+    this.needReconnect = false;
+    this.log.info("断开不再重连");
+    this.onlyDisconnect();
+  }
+
+  connected(): boolean {
+    return this.status === ConnectStatus.Connected;
+  }
+
+  /** Whether the CONNACK of the current socket has been handled, so SENDs carry its key. */
+  get linkReady(): boolean {
+    return this.status === ConnectStatus.Connected && this.keyReady;
+  }
+
+  onlyConnect(): void {
+    if (this.status === ConnectStatus.Connecting) {
+      this.log.info("已在连接中，不再进行连接.");
+      return;
+    }
+    if (this.status === ConnectStatus.Connected) {
+      this.log.info("已连接，不再进行连接.");
+      return;
+    }
+    this.status = ConnectStatus.Connecting;
+    const attempt = ++this.attempt;
+    const callback = this.config.provider.connectAddrCallback;
+    if (!callback) {
+      this.takeAddress(attempt, this.config.addr);
+      return;
+    }
+    let answered = false;
+    const answer = (addr: string | undefined, why?: string) => {
+      if (answered) return;
+      answered = true;
+      clearTimeout(this.addrTimer);
+      this.addrTimer = undefined;
+      if (why !== undefined) this.addressFailed(attempt, why);
+      else this.takeAddress(attempt, addr);
+    };
+    this.addrTimer = setTimeout(
+      () => answer(undefined, "no answer in time"),
+      this.config.addrTimeout,
+    );
+    try {
+      const result = callback((addr) => answer(addr));
+      if (result instanceof Promise) result.catch((error) => answer(undefined, errorText(error)));
+    } catch (error) {
+      answer(undefined, errorText(error));
+    }
+  }
+
+  /** Stops the heartbeat and any pending reconnect, closes the socket; no listener is told. */
+  onlyDisconnect(): void {
+    this.stopHeartbeat();
+    clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = undefined;
+    this.lockReconnect = false;
+    clearTimeout(this.addrTimer);
+    this.addrTimer = undefined;
+    this.attempt++;
+    this.closeSocket();
+    this.status = ConnectStatus.Disconnect;
+  }
+
+  /** One reconnect timer at a time; when it fires, the socket is closed and a new attempt made. */
+  reConnect(): void {
+    if (this.lockReconnect) return;
+    this.log.info("开始重连");
+    this.lockReconnect = true;
+    clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = setTimeout(() => {
+      this.reconnectTimer = undefined;
+      this.closeSocket();
+      clearTimeout(this.addrTimer);
+      this.addrTimer = undefined;
+      this.attempt++;
+      // the attempt under way, if any, went with its socket
+      this.status = ConnectStatus.Disconnect;
+      this.lockReconnect = false;
+      this.onlyConnect();
+    }, this.config.reconnectInterval);
+  }
+
+  /** Encodes the packet and sends it at once on the current socket. */
+  sendPacket(packet: Packet): Result<void> {
+    const bytes = this.config.proto.encode(packet);
+    if (!bytes.ok) return bytes;
+    this.send(bytes.value);
+    return ok(undefined);
+  }
+
+  wssend(packet: Packet): Result<void> {
+    return this.sendPacket(packet);
+  }
+
+  /** Sends ready bytes at once (dropped with a log line when no socket is open). */
+  send(bytes: Uint8Array): void {
+    if (!this.socket) {
+      this.log.warn("ws尚未连接，无法发送消息: ", "none");
+      return;
+    }
+    this.socket.send(bytes);
+  }
+
+  close(): void {
+    this.closeSocket();
+  }
+
+  addConnectStatusListener(listener: ConnectStatusListener): void {
+    this.statusListeners.add(listener);
+  }
+
+  removeConnectStatusListener(listener: ConnectStatusListener): void {
+    this.statusListeners.remove(listener);
+  }
+
+  addConnectDelayListener(listener: ConnectDelayListener): void {
+    this.delayListeners.add(listener);
+  }
+
+  removeConnectDelayListener(listener: ConnectDelayListener): void {
+    this.delayListeners.remove(listener);
+  }
+
+  private takeAddress(attempt: number, addr: string | undefined): void {
+    if (attempt !== this.attempt || this.status !== ConnectStatus.Connecting) return;
+    if (!addr) {
+      this.addressFailed(attempt, "no address");
+      return;
+    }
+    this.open(addr);
+  }
+
+  private addressFailed(attempt: number, why: string): void {
+    if (attempt !== this.attempt || this.status !== ConnectStatus.Connecting) return;
+    this.log.warn("获取连接地址失败", why);
+    this.status = ConnectStatus.Disconnect;
+    if (this.needReconnect) this.reConnect();
+  }
+
+  private open(addr: string): void {
+    this.closeSocket();
+    const socket: VnWebsocket = new VnWebsocket(
+      addr,
+      {
+        onOpen: () => this.onOpen(socket),
+        onMessage: (bytes) => this.onMessage(bytes),
+        onClose: () => {
+          this.log.info("连接关闭！");
+          this.onLost();
+        },
+        onError: () => {
+          this.log.warn("连接出错！");
+          this.onLost();
+        },
+      },
+      this.log,
+      this.config.platform,
+    );
+    this.socket = socket;
+  }
+
+  private onOpen(socket: VnWebsocket): void {
+    this.splitter.reset();
+    this.slicer.clear();
+    this.keyReady = false;
+    const pair = generateKeyPair();
+    this.dhPrivateKey = pair.privateKey;
+    const packet = new ConnectPacket();
+    packet.version = this.config.protoVersion;
+    packet.deviceFlag = this.config.deviceFlag;
+    packet.deviceID = newHex32() + "W";
+    packet.uid = this.config.uid ?? "";
+    packet.token = this.config.token ?? "";
+    packet.clientTimestamp = Date.now();
+    packet.clientKey = encodeBase64(pair.publicKey);
+    const bytes = this.config.proto.encode(packet);
+    if (!bytes.ok) {
+      this.log.error("CONNECT 编码失败", bytes.error);
+      return;
+    }
+    socket.send(bytes.value);
+  }
+
+  private onLost(): void {
+    this.keyReady = false;
+    if (this.status !== ConnectStatus.Disconnect) {
+      this.status = ConnectStatus.Disconnect;
+      this.statusListeners.call(ConnectStatus.Disconnect, 0);
+    }
+    if (this.needReconnect) this.reConnect();
+  }
+
+  private onMessage(bytes: Uint8Array): void {
+    const split = this.splitter.unpacket(bytes);
+    if (split.error !== undefined) {
+      this.decodeFailed(split.error);
+      return;
+    }
+    this.slicer.push(split.packets);
+  }
+
+  /** Decodes and handles one packet; a failure ends the run and reconnects. */
+  private handleBytes(bytes: Uint8Array): boolean {
+    const decoded = this.config.proto.decode(bytes);
+    let handled: Result<void>;
+    if (!decoded.ok) handled = decoded;
+    else {
+      try {
+        handled = this.handlePacket(decoded.value);
+      } catch (error) {
+        handled = fail(errorText(error));
+      }
+    }
+    if (handled.ok) return true;
+    this.decodeFailed(handled.error);
+    return false;
+  }
+
+  private decodeFailed(why: string): void {
+    this.log.error("解码数据异常---->", why);
+    this.slicer.clear();
+    this.reConnect();
+  }
+
+  private handlePacket(packet: Packet): Result<void> {
+    switch (packet.packetType) {
+      case PacketType.CONNACK: {
+        const handled = this.onConnack(packet as ConnackPacket);
+        if (!handled.ok) return handled;
+        break;
+      }
+      case PacketType.PONG:
+        this.pingRetryCount = 0;
+        this.delayListeners.call(Date.now() - this.pingTime);
+        break;
+      case PacketType.DISCONNECT: {
+        const p = packet as DisconnectPacket;
+        this.log.warn("连接被踢->", p.reasonCode, p.reason);
+        this.status = ConnectStatus.ConnectKick;
+        this.needReconnect = false;
+        this.keyReady = false;
+        this.statusListeners.call(ConnectStatus.ConnectKick, p.reasonCode);
+        break;
+      }
+      case PacketType.SUBACK: {
+        const p = packet as SubackPacket;
+        this.log.info("订阅回执-->", p.action);
+        this.subscriptions?.handleSuback(p);
+        break;
+      }
+    }
+    this.consumer?.onPacket(packet);
+    return ok(undefined);
+  }
+
+  private onConnack(p: ConnackPacket): Result<void> {
+    const info = new ConnectionInfo();
+    info.nodeId = p.nodeId.toNumber();
+    if (p.reasonCode !== 1) {
+      this.log.warn("连接失败！错误->", p.reasonCode);
+      this.status = ConnectStatus.ConnectFail;
+      this.needReconnect = false;
+      this.statusListeners.call(this.status, p.reasonCode, info);
+      return ok(undefined);
+    }
+    this.log.info("成功连接到节点[" + info.nodeId + "]");
+    this.subscriptions?.reSubscribe();
+    this.status = ConnectStatus.Connected;
+    this.pingRetryCount = 0;
+    this.restartHeartbeat();
+    if (!this.dhPrivateKey) return fail("CONNACK before the socket opened");
+    const agreed = this.config.securityManager.agree(this.dhPrivateKey, p.serverKey, p.salt);
+    if (!agreed.ok) return agreed;
+    this.keyReady = true;
+    this.consumer?.flushSendingQueue();
+    this.statusListeners.call(this.status, p.reasonCode, info);
+    return ok(undefined);
+  }
+
+  private restartHeartbeat(): void {
+    this.stopHeartbeat();
+    this.heartbeatTimer = setInterval(() => this.heartbeat(), this.config.heartbeatInterval);
+  }
+
+  private stopHeartbeat(): void {
+    clearInterval(this.heartbeatTimer);
+    this.heartbeatTimer = undefined;
+  }
+
+  private heartbeat(): void {
+    this.pingRetryCount++;
+    this.pingTime = Date.now();
+    if (this.socket) this.socket.send(PING_BYTES);
+    else this.log.warn("ws尚未连接，无法发送消息: ", "none");
+    if (this.pingRetryCount > this.pingMaxRetryCount) {
+      this.delayListeners.call(9999);
+      this.log.warn("ping没有响应，断开连接。");
+      this.onlyDisconnect();
+      this.connect();
+    } else if (this.pingRetryCount > 1) {
+      this.log.info("第" + this.pingRetryCount + "次，尝试ping。");
+    }
+  }
+
+  private closeSocket(): void {
+    this.keyReady = false;
+    this.slicer.clear();
+    if (!this.socket) return;
+    this.socket.close();
+    this.socket = undefined;
+  }
+}

@@ -1,0 +1,457 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Logger } from "../../lib/log";
+import { REDAD } from "../client";
+import { MessageTask, TaskStatus } from "../chat/task";
+import { Channel } from "../model/channel";
+import { MessageText } from "../model/contents/basic";
+import { ImageContent } from "../model/contents/media";
+import type { Message } from "../model/message";
+import { PacketType } from "../proto/packet_type";
+import type { ConnectPacket, RecvackPacket, SendPacket, SubPacket } from "../proto/packets";
+import { ConnectStatus } from "./connect_status";
+import { fakeSockets, FakeServerLink, type FakeSocket } from "./testing";
+
+const peer = new Channel("u2", 1);
+
+interface Setup {
+  im: REDAD;
+  sockets: FakeSocket[];
+  statuses: [number, number, number | undefined][];
+  delays: number[];
+  logs: string[];
+}
+
+let current: Setup | undefined;
+
+function setup(
+  configure: (im: REDAD["config"]) => void = () => {},
+  yieldTo?: (run: () => void) => void,
+): Setup {
+  const { factory, sockets } = fakeSockets();
+  const logs: string[] = [];
+  const logger: Logger = {
+    info: (...parts) => logs.push(parts.join(" ")),
+    warn: (...parts) => logs.push(parts.join(" ")),
+    error: (...parts) => logs.push(parts.join(" ")),
+  };
+  const im = new REDAD(
+    (config) => {
+      config.platform = factory;
+      config.addr = "ws://im.test/im";
+      config.uid = "u1";
+      config.token = "tok";
+      config.logger = logger;
+      configure(config);
+    },
+    yieldTo ? { yieldTo } : {},
+  );
+  const statuses: Setup["statuses"] = [];
+  const delays: number[] = [];
+  im.connectManager.addConnectStatusListener((status, code, info) =>
+    statuses.push([status, code, info?.nodeId]),
+  );
+  im.connectManager.addConnectDelayListener((ms) => delays.push(ms));
+  current = { im, sockets, statuses, delays, logs };
+  return current;
+}
+
+/** Opens the latest socket and answers its CONNECT. */
+function handshake(s: Setup, reasonCode = 1, options = {}): FakeServerLink {
+  const socket = s.sockets[s.sockets.length - 1] as FakeSocket;
+  socket.open();
+  const server = new FakeServerLink(socket);
+  server.connack(reasonCode, options);
+  return server;
+}
+
+function firstOf<T>(list: T[]): T {
+  const item = list[0];
+  if (item === undefined) throw new Error("empty list");
+  return item;
+}
+
+function sends(server: FakeServerLink): SendPacket[] {
+  return server.ofType<SendPacket>(PacketType.SEND);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  current?.im.destroy();
+  current = undefined;
+  vi.useRealTimers();
+});
+
+describe("connection manager", () => {
+  it("sends CONNECT with a fresh device id and the user's credentials, then reports Connected", () => {
+    const s = setup();
+    s.im.connect();
+    expect(s.sockets).toHaveLength(1);
+    expect(s.im.connectManager.status).toBe(ConnectStatus.Connecting);
+    expect(s.statuses).toEqual([]);
+    const server = handshake(s, 1, { version: 4, nodeId: 7 });
+    const connect: ConnectPacket = server.connect();
+    expect(connect.version).toBe(5);
+    expect(connect.deviceFlag).toBe(1);
+    expect(connect.deviceID).toMatch(/^[0-9a-f]{32}W$/);
+    expect([connect.uid, connect.token]).toEqual(["u1", "tok"]);
+    expect(connect.clientKey).toHaveLength(44);
+    expect(s.statuses).toEqual([[ConnectStatus.Connected, 1, 7]]);
+    expect(s.im.securityManager.aesKey).toBe(server.security.aesKey);
+    expect(s.im.connectManager.linkReady).toBe(true);
+  });
+
+  it("opens one socket for calls made while the address is on its way, none while connected", async () => {
+    let answer: ((addr: string) => void) | undefined;
+    const s = setup((config) => {
+      config.provider.connectAddrCallback = (continuation) => {
+        answer = continuation;
+      };
+    });
+    s.im.connect();
+    s.im.connect();
+    expect(s.logs).toContain("已在连接中，不再进行连接.");
+    answer?.("ws://slow.test/im");
+    expect(s.sockets.map((x) => x.addr)).toEqual(["ws://slow.test/im"]);
+    handshake(s);
+    s.im.connect();
+    expect(s.sockets).toHaveLength(1);
+  });
+
+  it.each([
+    [
+      "throws",
+      () => {
+        throw new Error("offline");
+      },
+    ],
+    ["rejects", () => Promise.reject(new Error("500"))],
+    ["gives nothing", (k: (a: string) => void) => k("")],
+    ["never answers", () => undefined],
+  ])("retries an address source that %s until the link is up", async (_name, failing) => {
+    let calls = 0;
+    const s = setup((config) => {
+      config.provider.connectAddrCallback = (k) => {
+        calls++;
+        if (calls < 3) return failing(k);
+        k("ws://im.test/im");
+      };
+    });
+    s.im.connect();
+    await vi.advanceTimersByTimeAsync(2 * (15_000 + 3_000));
+    expect(calls).toBe(3);
+    expect(s.sockets).toHaveLength(1);
+    handshake(s);
+    expect(s.im.connectManager.connected()).toBe(true);
+  });
+
+  it("after an error and a close: one Disconnect, one reconnect 3 s later, a new key", async () => {
+    const s = setup();
+    s.im.connect();
+    const first = handshake(s);
+    const socket = s.sockets[0] as FakeSocket;
+    socket.error();
+    socket.serverClose();
+    expect(s.statuses.slice(1)).toEqual([[ConnectStatus.Disconnect, 0, undefined]]);
+    await vi.advanceTimersByTimeAsync(2_999);
+    expect(s.sockets).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.sockets).toHaveLength(2);
+    const second = handshake(s);
+    expect(second.security.aesKey).not.toBe(first.security.aesKey);
+    expect(s.im.securityManager.aesKey).toBe(second.security.aesKey);
+  });
+
+  it("a silent link: PINGs every interval, at the 4th unanswered one 9999 and a new attempt at once", async () => {
+    const s = setup((config) => {
+      config.heartbeatInterval = 1_000;
+    });
+    s.im.connect();
+    const server = handshake(s);
+    await vi.advanceTimersByTimeAsync(1_000);
+    (s.sockets[0] as FakeSocket).deliver(Uint8Array.of(0x80));
+    expect(s.delays).toEqual([0]);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(s.sockets).toHaveLength(1);
+    expect(s.logs).toContain("第3次，尝试ping。");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(server.ofType(PacketType.PING)).toHaveLength(5);
+    expect(s.delays).toEqual([0, 9999]);
+    expect(s.sockets).toHaveLength(2);
+    expect((s.sockets[0] as FakeSocket).closedByClient).toBe(true);
+    expect(s.statuses).toEqual([[ConnectStatus.Connected, 1, 0]]);
+  });
+
+  it("DISCONNECT is a kick: ConnectKick, then no reconnect after the server closes", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const socket = s.sockets[0] as FakeSocket;
+    const { DisconnectPacket } = await import("../proto/packets");
+    const kick = new DisconnectPacket();
+    kick.reasonCode = 0;
+    kick.reason = "elsewhere";
+    socket.deliver(server.peer.disconnect(kick));
+    socket.serverClose();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.statuses.slice(1)).toEqual([
+      [ConnectStatus.ConnectKick, 0, undefined],
+      [ConnectStatus.Disconnect, 0, undefined],
+    ]);
+    expect(s.sockets).toHaveLength(1);
+  });
+
+  it.each([2, 22])("CONNACK %i: ConnectFail and no new attempt", async (code) => {
+    const s = setup();
+    s.im.connect();
+    handshake(s, code);
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.statuses).toEqual([
+      [ConnectStatus.ConnectFail, code, 0],
+      [ConnectStatus.Disconnect, 0, undefined],
+    ]);
+    expect(s.sockets).toHaveLength(1);
+  });
+
+  it("disconnect() while connected tells nobody and silences the closed socket", async () => {
+    const s = setup();
+    s.im.connect();
+    handshake(s);
+    s.im.disconnect();
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.statuses).toHaveLength(1);
+    expect(s.sockets).toHaveLength(1);
+  });
+
+  it("a packet that does not decode ends the batch and reconnects", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const heard: Message[] = [];
+    s.im.chatManager.addMessageListener((m) => heard.push(m));
+    const good = server.recv({ type: 1, content: "after" }, { messageSeq: 2 });
+    (s.sockets[0] as FakeSocket).deliver(Uint8Array.from([0x10, 0x00, ...good]));
+    expect(heard).toEqual([]);
+    expect(s.logs.some((l) => l.startsWith("解码数据异常---->"))).toBe(true);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(s.sockets).toHaveLength(2);
+  });
+
+  it("packets split at every byte and coalesced are all handled in order", () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const heard: number[] = [];
+    s.im.chatManager.addMessageListener((m) => heard.push(m.messageSeq));
+    const socket = s.sockets[0] as FakeSocket;
+    const frames = [1, 2, 3].map((seq) =>
+      server.recv({ type: 1, content: `m${seq}` }, { messageSeq: seq }),
+    );
+    const all = Uint8Array.from(frames.flatMap((f) => [...f]));
+    for (const byte of all.subarray(0, firstOf(frames).length)) socket.deliver(Uint8Array.of(byte));
+    socket.deliver(all.subarray(firstOf(frames).length));
+    expect(heard).toEqual([1, 2, 3]);
+  });
+});
+
+describe("chat manager over the link", () => {
+  it("numbers sends from 1 and names them with the device id", async () => {
+    const s = setup();
+    const a = await s.im.chatManager.send(new MessageText("a"), peer);
+    const b = await s.im.chatManager.send(new MessageText("b"), peer);
+    expect([a.clientSeq, b.clientSeq]).toEqual([1, 2]);
+    expect(a.clientMsgNo).toMatch(/^[0-9a-f]{32}_0_3$/);
+    expect(a.status).toBe(0);
+  });
+
+  it("holds SENDs until the CONNACK, then sends them once, under the new key", async () => {
+    const s = setup();
+    s.im.connect();
+    await s.im.chatManager.send(new MessageText("early"), peer);
+    (s.sockets[0] as FakeSocket).open();
+    await vi.advanceTimersByTimeAsync(500);
+    const server = new FakeServerLink(s.sockets[0] as FakeSocket);
+    expect(sends(server)).toEqual([]);
+    server.connack();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(sends(server).map((p) => server.payloadOf(p))).toEqual([
+      { type: 1, content: "early", format: "" },
+    ]);
+  });
+
+  it("seven quick sends leave as one message of five SENDs, then one of two", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const socket = s.sockets[0] as FakeSocket;
+    const before = socket.sent.length;
+    for (let i = 0; i < 7; i++) await s.im.chatManager.send(new MessageText(`m${i}`), peer);
+    await vi.advanceTimersByTimeAsync(100);
+    await vi.advanceTimersByTimeAsync(100);
+    const messages = socket.sent.slice(before);
+    expect(messages).toHaveLength(2);
+    expect(sends(server).map((p) => p.clientSeq)).toEqual([1, 2, 3, 4, 5, 6, 7]);
+    expect(socket.sent[before]?.[0]).toBe(0x32);
+  });
+
+  it("SENDACK removes the send whatever its code; the rest go out again after a reconnect", async () => {
+    const s = setup();
+    s.im.connect();
+    const first = handshake(s);
+    const acks: [number, number][] = [];
+    s.im.chatManager.addMessageStatusListener((ack) => acks.push([ack.clientSeq, ack.reasonCode]));
+    for (let i = 0; i < 3; i++) await s.im.chatManager.send(new MessageText(`m${i}`), peer);
+    await vi.advanceTimersByTimeAsync(100);
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(first.sendack(2, 3));
+    expect(acks).toEqual([[2, 3]]);
+    socket.serverClose();
+    await vi.advanceTimersByTimeAsync(3_000);
+    const second = handshake(s);
+    const resent = sends(second);
+    expect(resent.map((p) => p.clientSeq)).toEqual([1, 3]);
+    expect(resent.map((p) => p.dup)).toEqual([false, false]);
+    expect(resent.map((p) => second.payloadOf(p))).toEqual([
+      { type: 1, content: "m0", format: "" },
+      { type: 1, content: "m2", format: "" },
+    ]);
+    expect(firstOf(resent).clientMsgNo).toBe(firstOf(sends(first)).clientMsgNo);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(sends(second)).toHaveLength(2);
+  });
+
+  it("a media send waits for its upload and then carries the remote address", async () => {
+    let task: MessageTask | undefined;
+    const s = setup((config) => {
+      config.provider.messageUploadTaskCallback = (message) => {
+        task = new MessageTask(message);
+        return task;
+      };
+    });
+    s.im.connect();
+    const server = handshake(s);
+    const image = new ImageContent();
+    image.file = new Blob([new Uint8Array(4)]);
+    image.localUrl = "/home/me/secret.png";
+    await s.im.chatManager.send(image, peer);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(sends(server)).toEqual([]);
+    // a reconnection before the upload ends sends nothing either
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(3_000);
+    const again = handshake(s);
+    expect(sends(again)).toEqual([]);
+    image.url = "https://cdn.test/a.png";
+    if (!task) throw new Error("no upload task");
+    task.status = TaskStatus.success;
+    task.update();
+    const sent = sends(again);
+    expect(sent).toHaveLength(1);
+    expect(again.payloadOf(firstOf(sent))).toMatchObject({
+      type: 2,
+      url: "https://cdn.test/a.png",
+    });
+  });
+
+  it("RECV: acknowledged at once with its id, seq and flags; commands reach only the command listeners", () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const messages: Message[] = [];
+    const commands: Message[] = [];
+    s.im.chatManager.addMessageListener((m) => messages.push(m));
+    s.im.chatManager.addCMDListener((m) => commands.push(m));
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(
+      server.recv(
+        { type: 1, content: "hi" },
+        { messageSeq: 9, messageID: "18446744073709551615", syncOnce: true, noPersist: true },
+      ),
+    );
+    socket.deliver(server.recv({ type: 99, cmd: "typing" }, { messageSeq: 10 }));
+    const acks = server.ofType<RecvackPacket>(PacketType.RECVACK);
+    expect(
+      acks.map((a) => [
+        a.messageID.toFixed(),
+        a.messageSeq,
+        a.reddot,
+        a.syncOnce,
+        a.noPersist,
+        a.dup,
+      ]),
+    ).toEqual([
+      ["18446744073709551615", 9, true, true, true, false],
+      ["5010", 10, true, false, false, false],
+    ]);
+    expect(messages.map((m) => m.messageID)).toEqual(["18446744073709551615"]);
+    expect(commands.map((m) => m.messageSeq)).toEqual([10]);
+    expect(s.im.conversationManager.conversations).toHaveLength(1);
+  });
+
+  it("a RECV whose msgKey does not match is dropped without RECVACK; the link stays up", () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const messages: Message[] = [];
+    s.im.chatManager.addMessageListener((m) => messages.push(m));
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(
+      server.recv({ type: 1, content: "x" }, { messageSeq: 4 }, (p) => (p.messageSeq = 5)),
+    );
+    socket.deliver(server.recv({ type: 1, content: "y" }, { messageSeq: 6 }));
+    expect(messages.map((m) => m.messageSeq)).toEqual([6]);
+    expect(server.ofType<RecvackPacket>(PacketType.RECVACK).map((a) => a.messageSeq)).toEqual([6]);
+    expect(s.logs.some((l) => l.startsWith("非法的消息，期望msgKey:"))).toBe(true);
+    expect(s.im.connectManager.connected()).toBe(true);
+  });
+
+  it("a long burst is handled in slices, in order", async () => {
+    const later: (() => void)[] = [];
+    const s = setup(
+      (config) => {
+        config.receiveSliceBudget = 0;
+      },
+      (run) => later.push(run),
+    );
+    s.im.connect();
+    const server = handshake(s);
+    const heard: number[] = [];
+    s.im.chatManager.addMessageListener((m) => heard.push(m.messageSeq));
+    const frames = Array.from({ length: 5 }, (_, i) =>
+      server.recv({ type: 1, content: `m${i}` }, { messageSeq: i + 1 }),
+    );
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(Uint8Array.from(frames.slice(0, 3).flatMap((f) => [...f])));
+    socket.deliver(Uint8Array.from(frames.slice(3).flatMap((f) => [...f])));
+    expect(heard).toEqual([1]);
+    while (later.length > 0) later.shift()?.();
+    expect(heard).toEqual([1, 2, 3, 4, 5]);
+  });
+});
+
+describe("subscriptions", () => {
+  it("sends SUB with the query's parameters and again after a reconnection", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const heard: unknown[][] = [];
+    s.im.onSubscribe("room-1?a=1&flag", (...args) => heard.push(args));
+    const subs = server.ofType<SubPacket>(PacketType.SUB);
+    expect(subs.map((p) => [p.channelID, p.channelType, p.action, p.param])).toEqual([
+      ["room-1", 7, 0, '{"a":"1"}'],
+    ]);
+    const { SubackPacket } = await import("../proto/packets");
+    const ack = new SubackPacket();
+    Object.assign(ack, { channelID: "room-1", channelType: 7, action: 0, reasonCode: 1 });
+    (s.sockets[0] as FakeSocket).deliver(server.peer.suback(ack));
+    expect(heard).toEqual([[undefined, 1]]);
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(3_000);
+    const again = handshake(s);
+    expect(again.ofType<SubPacket>(PacketType.SUB)).toHaveLength(1);
+  });
+});

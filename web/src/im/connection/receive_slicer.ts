@@ -1,0 +1,78 @@
+// Hands received packets to a handler in order, in slices: when a slice has run longer than its
+// budget, the rest waits for a later task so that the page keeps painting during a burst.
+
+export type Yield = (run: () => void) => void;
+
+/** The fastest way to give the thread back: setImmediate in Node, a message port in pages. */
+export function defaultYield(): Yield {
+  const g = globalThis as { setImmediate?: (run: () => void) => unknown };
+  if (typeof g.setImmediate === "function") return (run) => void g.setImmediate?.(run);
+  if (typeof MessageChannel === "function") {
+    const channel = new MessageChannel();
+    const waiting: (() => void)[] = [];
+    channel.port1.onmessage = () => waiting.shift()?.();
+    return (run) => {
+      waiting.push(run);
+      channel.port2.postMessage(0);
+    };
+  }
+  return (run) => void setTimeout(run, 0);
+}
+
+/** Handles one packet; a failed handling gives false and ends the run (the rest is dropped). */
+export type PacketHandler = (bytes: Uint8Array) => boolean;
+
+export class ReceiveSlicer {
+  private queue: Uint8Array[] = [];
+  private head = 0;
+  private scheduled = false;
+  private generation = 0;
+
+  constructor(
+    private readonly handle: PacketHandler,
+    private readonly budgetMs: () => number,
+    private readonly yieldTo: Yield = defaultYield(),
+    private readonly now: () => number = () => performance.now(),
+  ) {}
+
+  get pending(): number {
+    return this.queue.length - this.head;
+  }
+
+  push(packets: Uint8Array[]): void {
+    for (const packet of packets) this.queue.push(packet);
+    if (!this.scheduled) this.drain();
+  }
+
+  /** Drops what waits (the socket it came from is gone). */
+  clear(): void {
+    this.queue = [];
+    this.head = 0;
+    this.generation++;
+  }
+
+  private drain(): void {
+    const start = this.now();
+    const budget = this.budgetMs();
+    while (this.head < this.queue.length) {
+      const packet = this.queue[this.head++] as Uint8Array;
+      const generation = this.generation;
+      if (!this.handle(packet)) {
+        if (generation === this.generation) this.clear();
+        return;
+      }
+      if (this.head < this.queue.length && this.now() - start >= budget) {
+        this.queue = this.queue.slice(this.head);
+        this.head = 0;
+        this.scheduled = true;
+        this.yieldTo(() => {
+          this.scheduled = false;
+          this.drain();
+        });
+        return;
+      }
+    }
+    this.queue = [];
+    this.head = 0;
+  }
+}
