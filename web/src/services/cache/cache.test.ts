@@ -1,0 +1,344 @@
+import { describe, expect, it, vi } from "vitest";
+import { ChannelInfo } from "../../im/managers/channel_info";
+import { Channel } from "../../im/model/channel";
+import { MessageGame, MessageText } from "../../im/model/contents/basic";
+import { FileContent, ImageContent, VoiceContent } from "../../im/model/contents/media";
+import { Message } from "../../im/model/message";
+import { MessageStatus } from "../../im/model/message_status";
+import { utf8Encode } from "../../lib/utf8";
+import { MockNative } from "../../native/mock";
+import { FakeIm } from "../testing/fake_im";
+import { CacheService } from "./cache_service";
+import {
+  cachedToMessage,
+  channelToConvId,
+  fromStoreStatus,
+  mediaCacheOf,
+  messageToSaveInput,
+  toCachedMessage,
+  toStoreStatus,
+} from "./conversions";
+import type { MessageRow, SaveMessageInput } from "./records";
+
+function service(available = true) {
+  const mock = new MockNative("main");
+  const cache = new CacheService({
+    available: () => available,
+    invoke: <T>(cmd: string, args?: Record<string, unknown>) =>
+      mock.bridge.invoke(cmd, args) as Promise<T>,
+  });
+  return { mock, cache };
+}
+
+function received(im: FakeIm, json: string, over: Partial<Message> = {}): Message {
+  const m = new Message();
+  const decoded = im.contents.decodePayload(utf8Encode(json));
+  if (!decoded.ok) throw new Error(decoded.error);
+  m.content = decoded.value;
+  m.channel = new Channel("g1", 2);
+  m.fromUID = "u2";
+  m.clientMsgNo = "c1";
+  m.messageID = "18446744073709551615";
+  m.messageSeq = 7;
+  m.timestamp = 1_700_000_000;
+  Object.assign(m, over);
+  return m;
+}
+
+/** The store's row of a saved input, as `get_messages` answers it. */
+function rowOf(input: SaveMessageInput): MessageRow {
+  const { msg_type, ...rest } = input;
+  return { ...rest, type: msg_type };
+}
+
+describe("CacheService", () => {
+  it.each([
+    ["switchUserData", ["u1"], "switch_user_data", { uid: "u1" }],
+    ["deleteMessage", ["i", "c"], "delete_message", { id: "i", clientMsgNo: "c" }],
+    ["getMessages", ["2_g"], "get_messages", { conversationId: "2_g", limit: 50, offset: 0 }],
+    ["markStaleSendingFailed", [], "mark_stale_sending_failed", { olderThanSec: 60 }],
+    [
+      "ensureLocalImage",
+      ["m", "http://h/x.png", undefined, null],
+      "ensure_local_image",
+      { messageId: "m", imageUrl: "http://h/x.png", currentLocalPath: null, token: null },
+    ],
+    [
+      "downloadAvatar",
+      ["u", 1, "http://h/a", "t", false],
+      "download_avatar",
+      { channelId: "u", channelType: 1, url: "http://h/a", token: "t", force: false },
+    ],
+    [
+      "updateMessageSeqByClientMsgNo",
+      ["c", "9007199254740993", 4],
+      "update_message_seq_by_client_msg_no",
+      { clientMsgNo: "c", messageId: "9007199254740993", messageSeq: 4 },
+    ],
+    [
+      "saveLocalImage",
+      ["m", Uint8Array.of(1, 255)],
+      "save_local_image",
+      { messageId: "m", bytes: [1, 255] },
+    ],
+  ] as const)("%s calls %s", async (op, args, cmd, expected) => {
+    const { mock, cache } = service();
+    mock.onInvoke(cmd, () => null);
+    const call = (cache as unknown as Record<string, (...a: unknown[]) => Promise<unknown>>)[op];
+    await call!.apply(cache, [...args]);
+    expect(mock.callsOf("invoke")).toEqual([{ kind: "invoke", cmd, args: expected }]);
+  });
+
+  it("passes command rejections through unchanged", async () => {
+    const { mock, cache } = service();
+    mock.onInvoke("save_message", () => {
+      throw "数据未初始化，请先登录";
+    });
+    await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toBe("数据未初始化，请先登录");
+  });
+
+  it("getMediaPaths reshapes entries and answers an empty list without a command", async () => {
+    const { mock, cache } = service();
+    expect((await cache.getMediaPaths([])).size).toBe(0);
+    expect(mock.calls).toHaveLength(0);
+    mock.onInvoke("get_media_paths", () => [
+      { id: "a", local_path: "/f/a.jpg", thumb_path: "/t/a.jpg", media_status: "done" },
+    ]);
+    const map = await cache.getMediaPaths(["a", "b"]);
+    expect([...map]).toEqual([
+      ["a", { localPath: "/f/a.jpg", thumbPath: "/t/a.jpg", mediaStatus: "done" }],
+    ]);
+  });
+
+  it("outside the desktop program reads answer empty, writes do nothing, downloads reject", async () => {
+    const { mock, cache } = service(false);
+    expect(await cache.getAllConversations()).toEqual([]);
+    expect(await cache.getLastMessageSeq("1_u")).toBeNull();
+    expect(await cache.cacheSize()).toBe(0);
+    await cache.saveMessage({} as SaveMessageInput);
+    await expect(cache.downloadAvatar("u", 1, "x", null, false)).rejects.toBeDefined();
+    expect(mock.calls).toHaveLength(0);
+  });
+});
+
+describe("status mapping", () => {
+  it.each([
+    [MessageStatus.Wait, 0],
+    [MessageStatus.Normal, 1],
+    [MessageStatus.OnlySave, 2],
+    [MessageStatus.Uploading, 0],
+    [MessageStatus.Fail, 0],
+  ])("IM status %i is stored as %i", (status, stored) => {
+    expect(toStoreStatus(status)).toBe(stored);
+  });
+
+  it.each([
+    [0, MessageStatus.Normal],
+    [1, MessageStatus.Normal],
+    [2, MessageStatus.OnlySave],
+  ])("stored %i reads back as %i", (stored, status) => {
+    expect(fromStoreStatus(stored)).toBe(status);
+  });
+});
+
+describe("messageToSaveInput", () => {
+  const im = new FakeIm();
+
+  it.each([
+    ['{"type":1,"content":"你好"}', "text", "你好", null],
+    [
+      '{"type":2,"url":"https://cdn/x.png","width":3,"height":4}',
+      "image",
+      "[图片]",
+      "https://cdn/x.png",
+    ],
+    ['{"type":3,"url":"g.gif"}', "text", "[动图]", null],
+    ['{"type":4,"url":"v.mp3","timeTrad":3}', "text", "[语音]", null],
+    ['{"type":8,"url":"f.pdf","name":"f.pdf","size":3}', "text", "[文件]", null],
+    ['{"type":101,"action":"bet"}', "text", "[游戏消息] bet", null],
+    ['{"type":10}', "text", "[未知消息]", null],
+  ])("%s", (json, msgType, content, imageURL) => {
+    const input = messageToSaveInput(received(im, json), im);
+    expect(input).toMatchObject({
+      id: "18446744073709551615",
+      conversation_id: "2_g1",
+      sender_id: "u2",
+      msg_type: msgType,
+      content,
+      image_url: imageURL,
+      created_at: 1_700_000_000,
+      client_msg_no: "c1",
+      message_seq: 7,
+      status: 1,
+      local_path: null,
+    });
+  });
+
+  it("an unacknowledged send is saved under its client number, without seq, as sending", () => {
+    const m = new Message();
+    m.content = new MessageText("hi");
+    m.channel = new Channel("u2", 1);
+    m.clientMsgNo = "abc_0_3";
+    m.status = MessageStatus.Wait;
+    const input = messageToSaveInput(m, im);
+    expect([input.id, input.message_seq, input.status, input.conversation_id]).toEqual([
+      "abc_0_3",
+      null,
+      0,
+      "1_u2",
+    ]);
+    m.status = MessageStatus.Fail;
+    expect(messageToSaveInput(m, im).status).toBe(0);
+  });
+
+  it("takes the sender's name from a titled person channel only", () => {
+    const m = received(im, '{"type":1,"content":"x"}');
+    expect(messageToSaveInput(m, im).sender_name).toBeNull();
+    const info = new ChannelInfo();
+    info.channel = new Channel("u2", 1);
+    info.title = "张三";
+    im.setChannleInfoForCache(info);
+    expect(messageToSaveInput(m, im).sender_name).toBe("张三");
+  });
+
+  it("keeps received fields the class does not know and writes 64-bit ids exactly", () => {
+    const m = received(
+      im,
+      '{"type":1,"content":"re","extra_field":{"k":1},"reply":{"message_id":18446744073709551615,"message_seq":2,"from_uid":"a","from_name":"b"}}',
+    );
+    const payload = messageToSaveInput(m, im).payload ?? "";
+    expect(payload).toContain('"extra_field":{"k":1}');
+    expect(payload).toContain('"message_id":18446744073709551615');
+  });
+
+  it("toCachedMessage drops the payload and renames msg_type", () => {
+    const input = messageToSaveInput(received(im, '{"type":2,"url":"u"}'), im);
+    const cached = toCachedMessage(input);
+    expect(cached).not.toHaveProperty("payload");
+    expect(cached.type).toBe("image");
+    expect(cached.id).toBe(input.id);
+  });
+});
+
+describe("cachedToMessage", () => {
+  it.each([
+    [
+      '{"type":1,"content":"你好"}',
+      MessageText,
+      (m: Message) => (m.content as MessageText).content,
+      "你好",
+    ],
+    [
+      '{"type":2,"url":"https://cdn/x.png","width":3,"height":4}',
+      ImageContent,
+      (m: Message) => (m.content as ImageContent).url,
+      "https://cdn/x.png",
+    ],
+    [
+      '{"type":4,"url":"v.mp3","timeTrad":5}',
+      VoiceContent,
+      (m: Message) => (m.content as VoiceContent).timeTrad,
+      5,
+    ],
+    [
+      '{"type":8,"url":"f","name":"n.pdf","size":9}',
+      FileContent,
+      (m: Message) => (m.content as FileContent).name,
+      "n.pdf",
+    ],
+    [
+      '{"type":101,"action":"bet"}',
+      MessageGame,
+      (m: Message) => (m.content as MessageGame).action,
+      "bet",
+    ],
+  ])("round-trips %s through the store", (json, cls, read, value) => {
+    const im = new FakeIm();
+    const input = messageToSaveInput(received(im, json), im);
+    const back = cachedToMessage(rowOf(input), new Channel("g1", 2), im);
+    expect(back?.content).toBeInstanceOf(cls);
+    expect(read(back!)).toBe(value);
+    expect([back?.messageID, back?.messageSeq, back?.clientMsgNo, back?.timestamp]).toEqual([
+      "18446744073709551615",
+      7,
+      "c1",
+      1_700_000_000,
+    ]);
+  });
+
+  it("a revoke survives a restart", () => {
+    const im = new FakeIm();
+    const m = received(im, '{"type":1,"content":"x"}');
+    m.remoteExtra.revoke = true;
+    m.remoteExtra.revoker = "u9";
+    const input = messageToSaveInput(m, im);
+    const back = cachedToMessage(rowOf(input), m.channel, im);
+    expect([back?.remoteExtra.revoke, back?.remoteExtra.revoker]).toEqual([true, "u9"]);
+  });
+
+  const bare: MessageRow = {
+    id: "m1",
+    conversation_id: "2_g1",
+    sender_id: "u2",
+    sender_name: "李四",
+    content: "[图片]",
+    type: "image",
+    image_url: "u",
+    local_path: "/c/full/a.jpg",
+    thumb_path: "/c/thumb/a.jpg",
+    media_status: "done",
+    created_at: 5,
+    client_msg_no: null,
+    message_seq: null,
+    status: 2,
+    payload: null,
+  };
+
+  it("a row without payload is a text of its digest; media and sender name are attached", () => {
+    const im = new FakeIm();
+    const back = cachedToMessage(bare, new Channel("g1", 2), im)!;
+    expect(back.content).toBeInstanceOf(MessageText);
+    expect((back.content as MessageText).content).toBe("[图片]");
+    expect([back.clientMsgNo, back.messageSeq, back.status]).toEqual([
+      "m1",
+      0,
+      MessageStatus.OnlySave,
+    ]);
+    expect(mediaCacheOf(back)).toEqual({
+      localPath: "/c/full/a.jpg",
+      thumbPath: "/c/thumb/a.jpg",
+      mediaStatus: "done",
+    });
+    const info = im.getChannelInfo(new Channel("u2", 1));
+    expect([info?.title, info?.orgData]).toEqual(["李四", { displayName: "李四" }]);
+  });
+
+  it("never overwrites a titled channel info; replaces an untitled one", () => {
+    const im = new FakeIm();
+    const titled = new ChannelInfo();
+    titled.channel = new Channel("u2", 1);
+    titled.title = "原名";
+    im.setChannleInfoForCache(titled);
+    cachedToMessage(bare, new Channel("g1", 2), im);
+    expect(im.getChannelInfo(titled.channel)?.title).toBe("原名");
+    titled.title = "";
+    cachedToMessage(bare, new Channel("g1", 2), im);
+    expect(im.getChannelInfo(titled.channel)?.title).toBe("李四");
+  });
+
+  it("a row that cannot be read gives nothing and is logged", () => {
+    const log = { info: vi.fn(), warn: vi.fn(), error: vi.fn() };
+    const back = cachedToMessage(
+      { ...bare, payload: "{broken" },
+      new Channel("g1", 2),
+      new FakeIm(),
+      log,
+    );
+    expect(back).toBeUndefined();
+    expect(log.warn).toHaveBeenCalledWith("cachedToMessage failed for", "m1", expect.anything());
+  });
+
+  it("channelToConvId puts the type first", () => {
+    expect(channelToConvId(new Channel("g1", 2))).toBe("2_g1");
+  });
+});

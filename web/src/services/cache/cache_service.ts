@@ -1,0 +1,200 @@
+// The front end's only door to the per-user store and the media cache: one native command per
+// operation, answers handed back as they come (a few reshaped). Command failures are not caught
+// here; each caller decides. Outside the desktop program reads answer empty and writes do nothing.
+
+import { hasNativeBridge } from "../../native/bridge";
+import { invoke } from "../../native/index";
+import type {
+  ChannelInfoRow,
+  ConversationRow,
+  LocalImagePaths,
+  MediaCacheRecord,
+  MediaPathEntry,
+  MessageRow,
+  SaveChannelInfoInput,
+  SaveConversationInput,
+  SaveMessageInput,
+} from "./records";
+
+/** The command bridge as the cache service uses it. */
+export interface CommandBridge {
+  /** True inside the desktop program. */
+  available(): boolean;
+  invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+}
+
+export const nativeCommands: CommandBridge = {
+  available: hasNativeBridge,
+  invoke: (cmd, args) => invoke(cmd, args),
+};
+
+const NOT_DESKTOP = "not running inside the desktop program";
+
+export class CacheService {
+  private static instance: CacheService | undefined;
+
+  static get shared(): CacheService {
+    CacheService.instance ??= new CacheService();
+    return CacheService.instance;
+  }
+
+  constructor(private readonly bridge: CommandBridge = nativeCommands) {}
+
+  switchUserData(uid: string): Promise<void> {
+    return this.write("switch_user_data", { uid });
+  }
+
+  saveConversation(conversation: SaveConversationInput): Promise<void> {
+    return this.write("save_conversation", { conversation });
+  }
+
+  deleteConversation(conversationId: string): Promise<void> {
+    return this.write("delete_conversation", { conversationId });
+  }
+
+  getAllConversations(): Promise<ConversationRow[]> {
+    return this.read("get_all_conversations", undefined, []);
+  }
+
+  saveMessage(message: SaveMessageInput): Promise<void> {
+    return this.write("save_message", { message });
+  }
+
+  deleteMessagesByConversation(conversationId: string): Promise<void> {
+    return this.write("delete_messages_by_conversation", { conversationId });
+  }
+
+  deleteMessage(id: string, clientMsgNo: string): Promise<void> {
+    return this.write("delete_message", { id, clientMsgNo });
+  }
+
+  /** Media paths by message id; an empty id list answers at once. */
+  async getMediaPaths(messageIds: string[]): Promise<Map<string, MediaCacheRecord>> {
+    const out = new Map<string, MediaCacheRecord>();
+    if (messageIds.length === 0) return out;
+    const entries = await this.read<MediaPathEntry[]>("get_media_paths", { messageIds }, []);
+    for (const e of entries) {
+      out.set(e.id, {
+        localPath: e.local_path,
+        thumbPath: e.thumb_path,
+        mediaStatus: e.media_status,
+      });
+    }
+    return out;
+  }
+
+  cleanupEphemeralGameMessages(): Promise<number> {
+    return this.read("cleanup_ephemeral_game_messages", undefined, 0);
+  }
+
+  getMessages(conversationId: string, limit = 50, offset = 0): Promise<MessageRow[]> {
+    return this.read("get_messages", { conversationId, limit, offset }, []);
+  }
+
+  getLastMessageSeq(conversationId: string): Promise<number | null> {
+    return this.read("get_last_message_seq", { conversationId }, null);
+  }
+
+  getFirstGapSeq(conversationId: string): Promise<number | null> {
+    return this.read("get_first_gap_seq", { conversationId }, null);
+  }
+
+  updateMessageSeqByClientMsgNo(
+    clientMsgNo: string,
+    messageId: string,
+    messageSeq: number,
+  ): Promise<void> {
+    return this.write("update_message_seq_by_client_msg_no", {
+      clientMsgNo,
+      messageId,
+      messageSeq,
+    });
+  }
+
+  downloadImage(messageId: string, url: string, token: string | null): Promise<LocalImagePaths> {
+    return this.desktopOnly("download_image", { messageId, url, token });
+  }
+
+  saveLocalImage(messageId: string, bytes: Uint8Array): Promise<LocalImagePaths> {
+    return this.desktopOnly("save_local_image", { messageId, bytes: Array.from(bytes) });
+  }
+
+  updateImageUrl(messageId: string, imageUrl: string): Promise<void> {
+    return this.write("update_image_url", { messageId, imageUrl });
+  }
+
+  updateMessageStatus(messageId: string, status: number): Promise<void> {
+    return this.write("update_message_status", { messageId, status });
+  }
+
+  markStaleSendingFailed(olderThanSec = 60): Promise<number> {
+    return this.read("mark_stale_sending_failed", { olderThanSec }, 0);
+  }
+
+  ensureLocalImage(
+    messageId: string,
+    imageUrl: string,
+    currentLocalPath: string | null | undefined,
+    token: string | null,
+  ): Promise<LocalImagePaths> {
+    return this.desktopOnly("ensure_local_image", {
+      messageId,
+      imageUrl,
+      currentLocalPath: currentLocalPath ?? null,
+      token,
+    });
+  }
+
+  saveChannelInfo(channelInfo: SaveChannelInfoInput): Promise<void> {
+    return this.write("save_channel_info", { channelInfo });
+  }
+
+  getAllChannelInfos(): Promise<ChannelInfoRow[]> {
+    return this.read("get_all_channel_infos", undefined, []);
+  }
+
+  downloadAvatar(
+    channelId: string,
+    channelType: number,
+    url: string,
+    token: string | null,
+    force: boolean,
+  ): Promise<string> {
+    return this.desktopOnly("download_avatar", { channelId, channelType, url, token, force });
+  }
+
+  getAvatarLocalPath(channelId: string, channelType: number): Promise<string | null> {
+    return this.read("get_avatar_local_path", { channelId, channelType }, null);
+  }
+
+  evictImageCache(): Promise<number> {
+    return this.read("evict_image_cache", undefined, 0);
+  }
+
+  clearCache(): Promise<number> {
+    return this.read("clear_cache", undefined, 0);
+  }
+
+  cacheSize(): Promise<number> {
+    return this.read("cache_size", undefined, 0);
+  }
+
+  private async read<T>(
+    cmd: string,
+    args: Record<string, unknown> | undefined,
+    empty: T,
+  ): Promise<T> {
+    if (!this.bridge.available()) return empty;
+    return (await this.bridge.invoke<T | null>(cmd, args)) ?? empty;
+  }
+
+  private async write(cmd: string, args?: Record<string, unknown>): Promise<void> {
+    if (!this.bridge.available()) return;
+    await this.bridge.invoke(cmd, args);
+  }
+
+  private desktopOnly<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
+    if (!this.bridge.available()) return Promise.reject(NOT_DESKTOP);
+    return this.bridge.invoke<T>(cmd, args);
+  }
+}

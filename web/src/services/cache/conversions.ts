@@ -1,0 +1,190 @@
+// Conversions between the IM client's messages and the store's records. A message's content
+// travels as its JSON payload; a revoke survives a restart through the `_revoke` and `_revoker`
+// payload keys.
+
+import { ChannelInfo } from "../../im/managers/channel_info";
+import { Channel, ChannelTypePerson } from "../../im/model/channel";
+import { MessageContentType } from "../../im/model/content_type";
+import { MessageText } from "../../im/model/contents/basic";
+import { Message } from "../../im/model/message";
+import { MessageStatus } from "../../im/model/message_status";
+import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
+import { consoleLogger, type Logger } from "../../lib/log";
+import { utf8Decode, utf8Encode } from "../../lib/utf8";
+import type { ChannelInfoCache, ContentRegistry } from "../im_port";
+import {
+  StoreStatus,
+  type CachedMessage,
+  type MediaCacheRecord,
+  type MessageRow,
+  type SaveMessageInput,
+} from "./records";
+
+/** A message read from the store, with where its media lie in the cache. */
+export type StoredMessage = Message & { __mediaCache?: MediaCacheRecord };
+
+/** The media cache record attached to a message read from the store, if any. */
+export function mediaCacheOf(message: Message): MediaCacheRecord | undefined {
+  return (message as StoredMessage).__mediaCache;
+}
+
+/** The store's conversation key: channel type, "_", channel id. */
+export function channelToConvId(channel: Channel): string {
+  return `${channel.channelType}_${channel.channelID}`;
+}
+
+/** Normal is stored as sent, OnlySave as 2, every other status as sending. */
+export function toStoreStatus(status: number): number {
+  if (status === MessageStatus.Normal) return StoreStatus.sent;
+  if (status === MessageStatus.OnlySave) return StoreStatus.failed;
+  return StoreStatus.sending;
+}
+
+/** A stored 2 reads back as OnlySave, anything else as Normal. */
+export function fromStoreStatus(stored: number): MessageStatus {
+  return stored === StoreStatus.failed ? MessageStatus.OnlySave : MessageStatus.Normal;
+}
+
+function personTitle(cache: ChannelInfoCache, uid: string): string | null {
+  const title = cache.getChannelInfo(new Channel(uid, ChannelTypePerson))?.title;
+  return title ? title : null;
+}
+
+function textOf(value: unknown): string | null {
+  return typeof value === "string" && value ? value : null;
+}
+
+/** The content's JSON over the object it was decoded from, plus the revoke keys. */
+function payloadOf(message: Message): string | null {
+  try {
+    const text = utf8Decode(message.content.encode());
+    if (!text.ok) return null;
+    const parsed = parseJSON(text.value);
+    if (!parsed.ok || !isRecord(parsed.value)) return null;
+    const base = message.content.contentObj;
+    const obj: Record<string, unknown> = base ? { ...base, ...parsed.value } : parsed.value;
+    if (message.remoteExtra.revoke) {
+      obj._revoke = true;
+      obj._revoker = message.remoteExtra.revoker;
+    }
+    return stringifyJSON(obj);
+  } catch {
+    return null;
+  }
+}
+
+function imageURLOf(message: Message): string | null {
+  if (message.contentType !== MessageContentType.image) return null;
+  const content = message.content as { url?: unknown; remoteUrl?: unknown };
+  return textOf(content.url) ?? textOf(content.remoteUrl);
+}
+
+export function messageToSaveInput(message: Message, cache: ChannelInfoCache): SaveMessageInput {
+  const content = message.content as { content?: unknown };
+  return {
+    id: message.messageID || message.clientMsgNo,
+    conversation_id: channelToConvId(message.channel),
+    sender_id: message.fromUID,
+    sender_name: personTitle(cache, message.fromUID),
+    content: message.content.conversationDigest || textOf(content.content) || "",
+    msg_type: message.contentType === MessageContentType.image ? "image" : "text",
+    image_url: imageURLOf(message),
+    local_path: null,
+    thumb_path: null,
+    media_status: null,
+    created_at: Math.floor(message.timestamp),
+    client_msg_no: message.clientMsgNo || null,
+    message_seq: message.messageSeq > 0 ? message.messageSeq : null,
+    status: toStoreStatus(message.status),
+    payload: payloadOf(message),
+  };
+}
+
+export function toCachedMessage(input: SaveMessageInput): CachedMessage {
+  return {
+    id: input.id,
+    conversation_id: input.conversation_id,
+    sender_id: input.sender_id,
+    sender_name: input.sender_name,
+    content: input.content,
+    type: input.msg_type,
+    image_url: input.image_url,
+    local_path: input.local_path,
+    thumb_path: input.thumb_path,
+    media_status: input.media_status,
+    created_at: input.created_at,
+    client_msg_no: input.client_msg_no,
+    message_seq: input.message_seq,
+    status: input.status,
+  };
+}
+
+export interface CachedToMessageContext extends ChannelInfoCache, ContentRegistry {}
+
+const conversionLog = consoleLogger("[ConversationProvider]");
+
+function parsedPayload(payload: string): Record<string, unknown> {
+  const parsed = parseJSON(payload);
+  if (!parsed.ok) throw new Error(parsed.error);
+  if (!isRecord(parsed.value)) throw new Error("payload is not a JSON object");
+  return parsed.value;
+}
+
+/** A message of the IM client from a stored row; nothing when the row cannot be read. */
+export function cachedToMessage(
+  row: MessageRow,
+  channel: Channel,
+  im: CachedToMessageContext,
+  log: Logger = conversionLog,
+): StoredMessage | undefined {
+  try {
+    const m: StoredMessage = new Message();
+    m.messageID = row.id;
+    m.clientMsgNo = row.client_msg_no || row.id;
+    m.fromUID = row.sender_id;
+    m.channel = channel;
+    m.messageSeq = row.message_seq ?? 0;
+    m.timestamp = row.created_at;
+
+    const payload = row.payload ? parsedPayload(row.payload) : undefined;
+    if (payload) {
+      const type = typeof payload.type === "number" ? payload.type : 1;
+      const content = im.getMessageContent(type);
+      const decoded = content.decode(utf8Encode(row.payload ?? ""), im);
+      if (!decoded.ok) throw new Error(decoded.error);
+      m.content = content;
+    } else {
+      const text = new MessageText();
+      const decoded = text.decode(utf8Encode(stringifyJSON({ type: 1, content: row.content })));
+      if (!decoded.ok) throw new Error(decoded.error);
+      m.content = text;
+    }
+    m.status = fromStoreStatus(row.status);
+
+    if (payload && payload._revoke) {
+      m.remoteExtra.revoke = true;
+      m.remoteExtra.revoker = typeof payload._revoker === "string" ? payload._revoker : "";
+    }
+    if (row.sender_name && row.sender_id) {
+      const person = new Channel(row.sender_id, ChannelTypePerson);
+      if (!im.getChannelInfo(person)?.title) {
+        const info = new ChannelInfo();
+        info.channel = person;
+        info.title = row.sender_name;
+        info.orgData = { displayName: row.sender_name };
+        im.setChannleInfoForCache(info);
+      }
+    }
+    if (row.local_path || row.thumb_path || row.media_status) {
+      m.__mediaCache = {
+        localPath: row.local_path,
+        thumbPath: row.thumb_path,
+        mediaStatus: row.media_status,
+      };
+    }
+    return m;
+  } catch (error) {
+    log.warn("cachedToMessage failed for", row.id, error);
+    return undefined;
+  }
+}
