@@ -1,5 +1,5 @@
-// A small method + path router: patterns like `groups/:no/members/:uid`, handlers that answer
-// values (never throw across the boundary: a thrown error becomes a 500 answer).
+// A small method + path router: patterns like `groups/:no/members/:uid` (a last `*` takes the rest),
+// handlers that answer values (a thrown error becomes a 500 answer in the server).
 
 import type { IncomingHttpHeaders } from "node:http";
 
@@ -66,12 +66,18 @@ export class Router<U> {
   ): { route: { pattern: string; open: boolean; handler: Handler<U> }; params: Record<string, string> } | undefined {
     const parts = path.replace(/^\/+/, "").replace(/\/+$/, "").split("/");
     for (const route of this.routes) {
-      if (route.method !== method || route.parts.length !== parts.length) continue;
+      const wildcard = route.parts.at(-1) === "*";
+      if (route.method !== method) continue;
+      if (wildcard ? parts.length < route.parts.length : route.parts.length !== parts.length) continue;
       const params: Record<string, string> = {};
       let matched = true;
       for (let i = 0; i < parts.length; i++) {
         const want = route.parts[i] as string;
         const got = parts[i] as string;
+        if (want === "*") {
+          params["*"] = parts.slice(i).join("/");
+          break;
+        }
         if (want.startsWith(":")) {
           if (got === "") {
             matched = false;

@@ -46,8 +46,4 @@ export function registerSigninRoutes(r: Router<User>, sim: Sim): void {
     if (!user) return fail(400, "授权码无效或已过期");
     return ok(signinRecord(user));
   });
-
-  r.on("GET", "user/devices/:deviceId", (req) => ok({ id: 1, device_id: req.params.deviceId, device_name: "" }));
-
-  r.on("GET", "users/:uid/im", () => ok({ tcp_addr: sim.origin.replace(/^http:\/\//, ""), ws_addr: sim.wsAddr }));
 }
