@@ -112,7 +112,7 @@ async function main(): Promise<void> {
   const control = new Router<User>();
   registerControlRoutes(control, sim);
   const server = await startServer(sim, { rest, control }, args.port);
-  const demo = args.demo ? startDemo(sim) : undefined;
+  const demo = args.demo ? startDemo(sim, { keepFixture: args.fixture !== DEFAULT_FIXTURE }) : undefined;
   process.stdout.write(`chatsim listening on ${sim.base}\n`);
 
   let stopping = false;

@@ -25,6 +25,8 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  /** Called after every reset (demo mode puts its images back). */
+  onReset: (() => void) | undefined;
   /** "http://127.0.0.1:PORT" once listening. */
   origin = "";
   private fixture: Fixture;
@@ -59,6 +61,7 @@ export class Sim {
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     Object.assign(this.hub.settings, this.options.link);
+    this.onReset?.();
   }
 
   close(): void {
