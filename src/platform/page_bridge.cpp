@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kLabelMark = "__VARNIK_LABEL__";
+constexpr std::string_view kApiBaseMark = "__VARNIK_API_BASE__";
 
 const json* member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -172,13 +173,23 @@ std::string not_allowed_text(std::string_view area, std::string_view op, std::st
   return std::string(area) + "." + std::string(op) + " not allowed on window " + std::string(label);
 }
 
-std::string page_bridge_script(std::string_view label) {
-  std::string script(embedded::page_bridge_js());
-  const std::string label_json = json_text(std::string(label));
-  for (std::size_t at = script.find(kLabelMark); at != std::string::npos;
-       at = script.find(kLabelMark, at + label_json.size())) {
-    script.replace(at, kLabelMark.size(), label_json);
+namespace {
+
+// Replaces every `mark` in `script` by `value` written as a JSON string.
+void replace_mark(std::string& script, std::string_view mark, std::string_view value) {
+  const std::string text = json_text(std::string(value));
+  for (std::size_t at = script.find(mark); at != std::string::npos;
+       at = script.find(mark, at + text.size())) {
+    script.replace(at, mark.size(), text);
   }
+}
+
+}  // namespace
+
+std::string page_bridge_script(std::string_view label, std::string_view api_base) {
+  std::string script(embedded::page_bridge_js());
+  replace_mark(script, kLabelMark, label);
+  replace_mark(script, kApiBaseMark, api_base);
   return script;
 }
 

@@ -16,8 +16,10 @@
 
 namespace varnik::platform {
 
-// The init script for a window with this label (injected before the page's scripts).
-std::string page_bridge_script(std::string_view label);
+// The init script for a window with this label (injected before the page's scripts). The
+// page reads the chat service's base URL from it (read-only), so that the page and the native
+// HTTP rules agree on one address.
+std::string page_bridge_script(std::string_view label, std::string_view api_base);
 
 // Handles one message posted by the page of `caller`: invokes go to App::dispatch, window
 // operations run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every

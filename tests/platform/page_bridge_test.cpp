@@ -131,9 +131,11 @@ TEST_F(PageBridgeTest, AnswerScriptsCarryJsonAndReplaceInvalidUtf8) {
 }
 
 TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
-  const std::string script = page_bridge_script("notify");
+  const std::string script = page_bridge_script("notify", "http://127.0.0.1:9/v1/\"x");
   EXPECT_NE(script.find("const label = \"notify\";"), std::string::npos);
+  EXPECT_NE(script.find("const apiBase = \"http://127.0.0.1:9/v1/\\\"x\";"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_LABEL__"), std::string::npos);
+  EXPECT_EQ(script.find("__VARNIK_API_BASE__"), std::string::npos);
   EXPECT_NE(script.find("__VARNIK__"), std::string::npos);
 }
 

@@ -1,9 +1,11 @@
 // window.__VARNIK__: the page side of the platform layer, injected before the page's own
-// scripts. The label mark below is replaced by the window's label as a JSON string.
+// scripts. The label and API base marks below are replaced by the window's label and the chat
+// service's base URL, each as a JSON string.
 (function () {
   "use strict";
   if (window.__VARNIK__) return;
   const label = __VARNIK_LABEL__;
+  const apiBase = __VARNIK_API_BASE__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varnik;
   const pending = new Map();
   const listeners = new Map();
@@ -38,6 +40,7 @@
 
   const bridge = {
     label: label,
+    apiBase: apiBase,
     invoke: function (cmd, args) {
       return request({ kind: "invoke", cmd: String(cmd), args: argsOf(args) });
     },

@@ -29,6 +29,8 @@ export type WindowLabel = "login" | "main" | "notify" | "live";
 
 export interface VarnikBridge {
   readonly label: string;
+  /** The chat service's REST base URL of the program's configuration (read-only). */
+  readonly apiBase?: string;
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, cb: (event: NativeEvent) => void): Unlisten;
   emit(event: string, payload?: unknown): void;

@@ -48,6 +48,12 @@ export function windowLabel(): string {
   return bridge().label;
 }
 
+/** The chat service's REST base URL that the program is configured with, when it says one. */
+export function nativeApiBase(): string | undefined {
+  const base = bridge().apiBase;
+  return typeof base === "string" && base ? base : undefined;
+}
+
 function windowOp<T = null>(op: WindowOp, args?: unknown): Promise<T> {
   return bridge().window(op, args ?? {}) as Promise<T>;
 }

@@ -42,9 +42,13 @@ export class MockNative {
   private readonly plugins = new Map<string, Map<string, MockHandler>>();
   private readonly listeners = new Map<string, Set<(event: NativeEvent) => void>>();
 
-  constructor(readonly label: string = "login") {
+  constructor(
+    readonly label: string = "login",
+    readonly apiBase?: string,
+  ) {
     this.bridge = {
       label,
+      apiBase,
       invoke: (cmd, args) => this.invoke(cmd, args),
       listen: (event, cb) => this.listen(event, cb),
       emit: (event, payload) => this.emit(event, payload),

@@ -1,0 +1,75 @@
+// The page's composition: what each window role becomes, with the application's own services.
+
+import { StrictMode, type ReactNode } from "react";
+import { createRoot } from "react-dom/client";
+import { RUZoz } from "../core/ruzoz";
+import { startApplication, type RoleView } from "../core/startup";
+import type { Module } from "../core/module_manager";
+import { App } from "../layout/App";
+import { LoginModule } from "../modules/login/login_module";
+import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
+import { StorageService } from "../storage";
+import { ToastProviders } from "../ui/Toasts";
+import { restBase } from "./rest_base";
+import { RolePlaceholder } from "./RolePlaceholder";
+import { sessionDataSource } from "./session_data_source";
+
+/** The modules of the window, in registration order (the main window's after the first two). */
+function windowModules(main: boolean): Module[] {
+  const modules: Module[] = [new LoginModule()];
+  if (!main) return modules;
+  RUZoz.dataSource.commonDataSource ??= sessionDataSource(
+    RUZoz.apiClient,
+    () => RUZoz.loginInfo.uid,
+    (uid) => RUZoz.shared.avatarUser(uid),
+  );
+  return modules;
+}
+
+function viewOf(view: RoleView): ReactNode {
+  if (view === "notify") return <RolePlaceholder role="notify" />;
+  if (view === "live") return <RolePlaceholder role="live" />;
+  return (
+    <ToastProviders>
+      <App />
+    </ToastProviders>
+  );
+}
+
+export function boot(rootElement: HTMLElement): RoleView {
+  const root = createRoot(rootElement);
+  // Any 401 answer signs the user out.
+  RUZoz.apiClient.logoutCallback = () => void RUZoz.shared.logout();
+  return startApplication({
+    apiClient: RUZoz.apiClient,
+    apiBase: restBase(),
+    loginInfo: RUZoz.loginInfo,
+    storage: StorageService.shared,
+    setAppVersion: (version) => {
+      RUZoz.config.appVersion = version;
+    },
+    readLabel: windowLabel,
+    hash: () => location.hash,
+    desktop: hasNativeBridge(),
+    modules: windowModules,
+    registerModule: (module) => RUZoz.shared.registerModule(module),
+    initGatewayBridge: () => {},
+    listenOpenConversation: (open) => {
+      listen<{ channelId?: unknown; channelType?: unknown }>("open-conversation", (event) => {
+        const { channelId, channelType } = event.payload ?? {};
+        if (typeof channelId === "string" && typeof channelType === "number") {
+          open(channelId, channelType);
+        }
+      });
+    },
+    openConversation: (channelID, channelType) =>
+      RUZoz.endpoints.showConversation({ channelID, channelType }),
+    render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    startup: () => RUZoz.shared.startup(),
+    showLoginWindow: async () => {
+      await currentWindow.show();
+      await currentWindow.setFocus();
+    },
+    doc: document,
+  });
+}

@@ -1,0 +1,15 @@
+// The application's event bus.
+
+import mitt from "mitt";
+
+export type AppEvents = {
+  "images-list-changed": string;
+  "wallet-open": undefined;
+  "userinfo-show-remark-edit": undefined;
+};
+
+export function createEventBus() {
+  return mitt<AppEvents>();
+}
+
+export type EventBus = ReturnType<typeof createEventBus>;

@@ -1,0 +1,88 @@
+// Friend requests, kept per user in local storage, and their unread count.
+
+import { isRecord } from "../lib/json";
+import { StorageKeys, type StorageService } from "../storage";
+
+export interface FriendApply {
+  uid: string;
+  to_name?: string;
+  remark?: string;
+  status?: number;
+  token?: string;
+  unread?: boolean;
+  createdAt?: number;
+}
+
+export interface FriendApplyDeps {
+  storage: StorageService;
+  uid: () => string | undefined;
+  get: (path: string) => Promise<unknown>;
+  del: (path: string) => Promise<unknown>;
+  /** Invokes every endpoint of the `friendApplyDataChange` category. */
+  dataChanged: () => void;
+  refreshMenus: () => void;
+}
+
+export class FriendApplys {
+  constructor(private readonly deps: FriendApplyDeps) {}
+
+  /** Newest first. */
+  getFriendApplys(): FriendApply[] {
+    const uid = this.deps.uid();
+    if (!uid) return [];
+    const text = this.deps.storage.getItem(StorageKeys.friendApplys(uid));
+    let list: FriendApply[] = [];
+    try {
+      const parsed: unknown = text ? JSON.parse(text) : [];
+      if (Array.isArray(parsed)) list = parsed.filter(isRecord) as unknown as FriendApply[];
+    } catch {
+      list = [];
+    }
+    return list.sort((a, b) => (b.createdAt ?? 0) - (a.createdAt ?? 0));
+  }
+
+  addFriendApply(apply: FriendApply): void {
+    const list = this.getFriendApplys();
+    const at = list.findIndex((a) => a.uid === apply.uid);
+    if (at >= 0) list[at] = apply;
+    else list.push(apply);
+    this.store(list);
+    this.deps.dataChanged();
+  }
+
+  updateFriendApply(apply: FriendApply): void {
+    const list = this.getFriendApplys();
+    const at = list.findIndex((a) => a.uid === apply.uid);
+    if (at < 0) return;
+    list[at] = apply;
+    this.store(list);
+  }
+
+  async setFriendApplysUnreadCount(): Promise<void> {
+    const uid = this.deps.uid();
+    if (!uid) return;
+    const answer = await this.deps.get("/user/reddot/friendApply");
+    const count = isRecord(answer) && typeof answer.count === "number" ? answer.count : 0;
+    this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), String(count));
+    this.deps.refreshMenus();
+  }
+
+  getFriendApplysUnreadCount(): number {
+    const uid = this.deps.uid();
+    if (!uid) return 0;
+    const value = Number(this.deps.storage.getItem(StorageKeys.friendApplysUnreadCount(uid)));
+    return Number.isFinite(value) ? value : 0;
+  }
+
+  friendApplyMarkAllReaded(): Promise<unknown> {
+    const uid = this.deps.uid();
+    if (uid) this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), "0");
+    return this.deps.del("/user/reddot/friendApply");
+  }
+
+  private store(list: FriendApply[]): void {
+    const uid = this.deps.uid();
+    if (!uid) return;
+    this.deps.storage.setItem(StorageKeys.friendApplys(uid), JSON.stringify(list));
+  }
+}

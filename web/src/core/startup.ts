@@ -1,0 +1,109 @@
+// The application module's start-up, in order: the REST client's address and token, the
+// version, the login window's purge of the sign-in keys, the sign-in record, then what the
+// window's role makes of the page. The application's own start runs in a zero-delay timer
+// after the first render.
+
+import type { APIClient } from "../api";
+import { consoleLogger } from "../lib/log";
+import type { LoginInfo, StorageService } from "../storage";
+import type { Module } from "./module_manager";
+import { fadeOutLoading, showShellError, startupErrorText } from "./page_shell";
+
+const log = consoleLogger("【Varnik】");
+
+export interface RoleFlags {
+  isLogin: boolean;
+  isNotify: boolean;
+  isLive: boolean;
+}
+
+/** The role flags of a window label; an unreadable label (undefined) sets none. */
+export function roleFlags(label: string | undefined): RoleFlags {
+  return { isLogin: label === "login", isNotify: label === "notify", isLive: label === "live" };
+}
+
+export type RoleView = "notify" | "live" | "app";
+
+export function roleView(flags: RoleFlags, hash: string): RoleView {
+  if (flags.isNotify) return "notify";
+  if (flags.isLive || hash.startsWith("#/live")) return "live";
+  return "app";
+}
+
+export interface StartupEnv {
+  apiClient: APIClient;
+  apiBase: string;
+  loginInfo: LoginInfo;
+  storage: StorageService;
+  setAppVersion(version: string): void;
+  /** The window's label; throws when it cannot be read. */
+  readLabel(): string;
+  hash(): string;
+  desktop: boolean;
+  /** The modules of the window, in registration order. */
+  modules(main: boolean): Module[];
+  registerModule(module: Module): void;
+  initGatewayBridge(): void;
+  /** Subscribes to the native `open-conversation` event (may throw). */
+  listenOpenConversation(open: (channelId: string, channelType: number) => void): void;
+  openConversation(channelId: string, channelType: number): void;
+  render(view: RoleView): void;
+  startup(): void;
+  showLoginWindow(): Promise<void>;
+  doc: Document;
+}
+
+/** Runs the start-up sequence; answers the view the page became. */
+export function startApplication(env: StartupEnv): RoleView {
+  env.apiClient.config.apiURL = env.apiBase;
+  env.apiClient.config.tokenCallback = () => env.loginInfo.token;
+  env.setAppVersion("1.0.0");
+
+  let label: string | undefined;
+  try {
+    label = env.readLabel();
+  } catch (error) {
+    log.error("读取窗口标签失败", error);
+  }
+  // A fresh login window never starts signed in.
+  if (label === "login") env.storage.clearLoginKeys();
+  env.loginInfo.load();
+
+  const flags = roleFlags(label);
+  const view = roleView(flags, env.hash());
+  if (view !== "app") {
+    env.render(view);
+    return view;
+  }
+
+  const main = !flags.isLogin;
+  for (const module of env.modules(main)) env.registerModule(module);
+  if (env.desktop) {
+    env.initGatewayBridge();
+    try {
+      env.listenOpenConversation((channelId, channelType) =>
+        env.openConversation(channelId, channelType),
+      );
+    } catch {
+      // the window then simply does not open conversations from notifications
+    }
+  }
+  env.render("app");
+
+  setTimeout(() => {
+    let failed = false;
+    try {
+      env.startup();
+    } catch (error) {
+      failed = true;
+      showShellError(startupErrorText(error), env.doc);
+    }
+    // The login window starts hidden; it is shown with a failed start too, so that the error
+    // can be read.
+    if (flags.isLogin && env.desktop) {
+      env.showLoginWindow().catch((error: unknown) => log.error("显示登录窗口失败", error));
+    }
+    if (!failed) fadeOutLoading(env.doc);
+  }, 0);
+  return view;
+}

@@ -1,0 +1,77 @@
+// The application view's frame: initialising, the sign-in screen in the login window, the
+// waiting screen of a signed-out main window, and the signed-in main page.
+
+import { useEffect, useState } from "react";
+import { EndpointID } from "../core/endpoint_manager";
+import { RUZoz } from "../core/ruzoz";
+import { useNotified } from "../core/use_view_model";
+import { hasNativeBridge, windowLabel } from "../native";
+import { requestPermission } from "../native/notification";
+import { LoadingScreen } from "../ui/LoadingScreen";
+import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
+import { MainPage } from "./MainPage";
+
+function safeLabel(): string {
+  try {
+    return windowLabel();
+  } catch {
+    return "unknown";
+  }
+}
+
+export function AppLayout() {
+  useNotified(RUZoz.shared);
+  const [initialized, setInitialized] = useState(false);
+  const [, setSignedIn] = useState(false);
+
+  useEffect(
+    () =>
+      whenInitialized(
+        () => !!RUZoz.loginInfo.uid || !RUZoz.loginInfo.isLogined(),
+        () => setInitialized(true),
+      ),
+    [],
+  );
+
+  useEffect(() => {
+    const hook = () => {
+      setSignedIn(true);
+      void afterSignIn({
+        desktop: hasNativeBridge(),
+        switchToMainWindow: () => RUZoz.native.switchToMainWindow(),
+        requestNotificationPermission: requestPermission,
+      });
+    };
+    RUZoz.endpoints.addOnLogin(hook);
+    return () => RUZoz.endpoints.removeOnLogin(hook);
+  }, []);
+
+  const label = safeLabel();
+  const loginRole = isLoginRole(label, location.hash, location.pathname);
+  const view = decideLayout({
+    initialized,
+    loginRole,
+    hasLoginRoute: RUZoz.endpointManager.get(EndpointID.routePrefix + "/login") !== undefined,
+    signedIn: RUZoz.loginInfo.isLogined(),
+  });
+
+  switch (view.kind) {
+    case "initializing":
+      return <LoadingScreen message="正在初始化" />;
+    case "login":
+      return <>{RUZoz.route.get("/login")}</>;
+    case "loginMissing":
+      return (
+        <div className="p-4 text-sm text-[var(--vn-danger)]">
+          <h2 className="mb-2 font-medium">错误：没有找到登录模块！</h2>
+          <div>windowLabel: {label}</div>
+          <div>hash: {location.hash}</div>
+          <div>pathname: {location.pathname}</div>
+        </div>
+      );
+    case "waitingLogin":
+      return <LoadingScreen message="等待登录..." />;
+    case "main":
+      return <MainPage />;
+  }
+}

@@ -1,0 +1,53 @@
+// @vitest-environment jsdom
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { Login } from "./Login";
+import { LoginStatus, LoginVM } from "./login_vm";
+
+function idleVM(): LoginVM {
+  const vm = new LoginVM({
+    get: () => new Promise(() => {}),
+    post: () => new Promise(() => {}),
+    device: () => ({ device_id: "", device_name: "", device_model: "" }),
+    signedIn: () => {},
+  });
+  vm.didMount = () => {};
+  return vm;
+}
+
+describe("Login screen", () => {
+  it("shows the scanning user, the green hint and, as text, the service's error", async () => {
+    const vm = idleVM();
+    render(<Login create={() => vm} />);
+    expect(screen.getByText("使用Varnik扫描二维码登录")).toBeInTheDocument();
+    expect(screen.getByAltText("Varnik")).toHaveAttribute("src", "/logo.png");
+    await act(async () => {
+      vm.loginStatus = LoginStatus.scanned;
+      vm.uid = "u_alice";
+      vm.notifyListener();
+    });
+    expect(screen.getByTestId("login-uid")).toHaveTextContent("u_alice");
+    expect(screen.getByText("已扫描，请在手机上确认登录")).toBeInTheDocument();
+    await act(async () => {
+      vm.loginError = "<b>坏了</b>";
+      vm.notifyListener();
+    });
+    expect(screen.queryByText("已扫描，请在手机上确认登录")).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent("<b>坏了</b>");
+    expect(screen.getByRole("alert").querySelector("b")).toBeNull();
+  });
+
+  it("covers an expired code with the overlay whose button restarts", async () => {
+    const vm = idleVM();
+    const restart = vi.spyOn(vm, "restart").mockImplementation(() => {});
+    render(<Login create={() => vm} />);
+    await act(async () => {
+      vm.qrcode = "vn://login/q1";
+      vm.autoRefresh = false;
+      vm.notifyListener();
+    });
+    expect(screen.getByText("二维码已失效")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: /刷新/ }));
+    expect(restart).toHaveBeenCalledOnce();
+  });
+});

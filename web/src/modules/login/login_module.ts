@@ -1,0 +1,67 @@
+// The sign-in module: the `/login` route, the code-exchange's sign-in and the sign-out.
+
+import { createElement } from "react";
+import { RUZoz } from "../../core/ruzoz";
+import type { Module } from "../../core/module_manager";
+import { StorageService } from "../../storage";
+import { Login } from "./Login";
+import { LoginVM, type LoginDeps, type SignInAnswer } from "./login_vm";
+import { logout } from "./logout";
+
+/** Saves the sign-in record from the service's answer and calls the sign-in hooks. */
+export function signIn(answer: SignInAnswer): void {
+  const info = RUZoz.loginInfo;
+  info.appID = answer.app_id ?? "";
+  info.uid = answer.uid ?? "";
+  info.shortNo = answer.short_no ?? "";
+  info.token = answer.token ?? "";
+  info.name = answer.name ?? "";
+  info.sex = answer.sex === 1 ? 1 : 0;
+  info.save();
+  RUZoz.endpoints.callOnLogin();
+}
+
+export function loginDeps(): LoginDeps {
+  return {
+    get: (path, opts) => RUZoz.apiClient.get(path, opts),
+    post: (path, body) => RUZoz.apiClient.post(path, body),
+    device: () => ({
+      device_id: RUZoz.shared.deviceId,
+      device_name: RUZoz.shared.deviceName,
+      device_model: RUZoz.shared.deviceModel,
+    }),
+    signedIn: signIn,
+  };
+}
+
+/** RUZoz.shared.logout(): the sign-out with the application's own services. */
+export function logoutApplication(): Promise<void> {
+  const app = RUZoz.shared;
+  return logout({
+    isLoggingOut: () => app.isLoggingOut,
+    setLoggingOut: (value) => {
+      app.isLoggingOut = value;
+    },
+    uid: () => RUZoz.loginInfo.uid,
+    stopSync: () => RUZoz.session.stopSync(),
+    disconnectIM: () => RUZoz.im.disconnect(),
+    clearUserCache: () => StorageService.shared.clearUserCache(),
+    publishGatewayEvent: (event) => RUZoz.native.publishGatewayEvent(event),
+    clearLoginInfo: () => RUZoz.loginInfo.logout(),
+    switchToLoginWindow: () => RUZoz.native.switchToLoginWindow(),
+    reload: () => location.reload(),
+  });
+}
+
+export class LoginModule implements Module {
+  id(): string {
+    return "LoginModule";
+  }
+
+  init(): void {
+    RUZoz.shared.logoutHandler = logoutApplication;
+    RUZoz.route.register("/login", () =>
+      createElement(Login, { create: () => new LoginVM(loginDeps()) }),
+    );
+  }
+}

@@ -1,0 +1,261 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { APIError } from "../../api";
+import {
+  LoginStatus,
+  LoginVM,
+  POLL_RETRY_DELAY_MS,
+  type LoginDeps,
+  type SignInAnswer,
+} from "./login_vm";
+import { logout, type LogoutDeps } from "./logout";
+
+type Answer = unknown | Error;
+
+/** A REST fake answering each path from its own script, in order; unscripted calls hang. */
+class FakeRest {
+  readonly calls: string[] = [];
+  private readonly scripts = new Map<string, Answer[]>();
+  private readonly waiting = new Map<string, Array<(a: Answer) => void>>();
+
+  script(path: string, ...answers: Answer[]): this {
+    this.scripts.set(path, [...(this.scripts.get(path) ?? []), ...answers]);
+    return this;
+  }
+
+  /** Answers a call that is waiting (or the next one) on that path. */
+  answer(path: string, answer: Answer): void {
+    const waiter = this.waiting.get(path)?.shift();
+    if (waiter) waiter(answer);
+    else this.script(path, answer);
+  }
+
+  count(path: string): number {
+    return this.calls.filter((c) => c === path).length;
+  }
+
+  call(path: string): Promise<unknown> {
+    this.calls.push(path);
+    const next = this.scripts.get(path)?.shift();
+    const settle = (a: Answer) => (a instanceof Error ? Promise.reject(a) : Promise.resolve(a));
+    if (next !== undefined) return settle(next);
+    return new Promise((resolve, reject) => {
+      const list = this.waiting.get(path) ?? [];
+      list.push((a) => (a instanceof Error ? reject(a) : resolve(a)));
+      this.waiting.set(path, list);
+    });
+  }
+}
+
+const UUID = "user/loginuuid";
+const status = (uuid: string) => `user/loginstatus?uuid=${uuid}`;
+const code = (n: number) => ({ uuid: `q${n}`, qrcode: `vn://login/q${n}` });
+
+function setup() {
+  const rest = new FakeRest();
+  const signedIn: SignInAnswer[] = [];
+  const deps: LoginDeps = {
+    get: (path) => rest.call(path),
+    post: (path) => rest.call(path),
+    device: () => ({ device_id: "d", device_name: "Linux", device_model: "Safari 17" }),
+    signedIn: (answer) => signedIn.push(answer),
+  };
+  const vm = new LoginVM(deps);
+  return { rest, vm, signedIn };
+}
+
+describe("LoginVM", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("shows a code, the scanning user, then signs in with the exchanged record", async () => {
+    const { rest, vm, signedIn } = setup();
+    rest.script(UUID, code(1));
+    rest.script(status("q1"), { status: "waitScan" }, { status: "scanned", uid: "u_alice" });
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm).toMatchObject({ uuid: "q1", qrcode: "vn://login/q1", uid: "u_alice" });
+    expect(vm.loginStatus).toBe(LoginStatus.scanned);
+    rest.answer(status("q1"), { status: "authed", auth_code: "ac1" });
+    const record = {
+      uid: "u_alice",
+      token: "token-alice",
+      name: "Alice",
+      app_id: "a",
+      short_no: "1",
+      sex: 0,
+    };
+    rest.script("user/login_authcode/ac1", record);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(signedIn).toEqual([record]);
+    expect(vm.loginLoading).toBe(false);
+    expect(rest.count(status("q1"))).toBe(3);
+  });
+
+  it("six expiries in a row: five renewals, then the expiry overlay until refresh", async () => {
+    const { rest, vm } = setup();
+    for (let n = 1; n <= 6; n++) {
+      rest.script(UUID, code(n));
+      rest.script(status(`q${n}`), { status: "expired" });
+    }
+    rest.script(UUID, code(7));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(rest.count(UUID)).toBe(6);
+    expect(vm.autoRefresh).toBe(false);
+    expect(vm.uuid).toBe("q6");
+    vm.restart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(rest.count(UUID)).toBe(7);
+    expect(vm.uuid).toBe("q7");
+    expect(vm.autoRefresh).toBe(true);
+  });
+
+  it("ten failed polls in a row ask for a new code; nine and a success do not", async () => {
+    const { rest, vm } = setup();
+    rest.script(UUID, code(1), code(2));
+    const fail = () => new APIError(0, "网络错误");
+    rest.script(status("q1"), ...Array.from({ length: 9 }, fail), { status: "waitScan" });
+    rest.script(status("q1"), ...Array.from({ length: 10 }, fail));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    // a failed poll waits before the next
+    expect(rest.count(status("q1"))).toBe(1);
+    await vi.advanceTimersByTimeAsync(POLL_RETRY_DELAY_MS - 1);
+    expect(rest.count(status("q1"))).toBe(1);
+    await vi.advanceTimersByTimeAsync(8 * POLL_RETRY_DELAY_MS + 1);
+    // nine failures, then the answer that resets the count and the next poll at once
+    expect(rest.count(status("q1"))).toBe(11);
+    expect(rest.count(UUID)).toBe(1);
+    await vi.advanceTimersByTimeAsync(10 * POLL_RETRY_DELAY_MS);
+    expect(rest.count(status("q1"))).toBe(20);
+    expect(rest.count(UUID)).toBe(2);
+    expect(vm.uuid).toBe("q2");
+  });
+
+  it("an answer for an older code is dropped", async () => {
+    const { rest, vm } = setup();
+    rest.script(UUID, code(1));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    // the user refreshes while the first poll still waits
+    rest.script(UUID, code(2));
+    vm.restart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.uuid).toBe("q2");
+    rest.answer(status("q1"), { status: "scanned", uid: "u_old" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.loginStatus).toBe(LoginStatus.waitScan);
+    expect(vm.uid).toBe("");
+    expect(rest.count(status("q1"))).toBe(1);
+  });
+
+  it("a failed exchange shows the service's text and a new code", async () => {
+    const { rest, vm, signedIn } = setup();
+    rest.script(UUID, code(1), code(2));
+    rest.script(status("q1"), { status: "authed", auth_code: "bad" });
+    rest.script("user/login_authcode/bad", new APIError(400, "授权码已失效"));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.loginError).toBe("授权码已失效");
+    expect(vm.uuid).toBe("q2");
+    expect(vm.loginStatus).toBe(LoginStatus.waitScan);
+    expect(vm.loginLoading).toBe(false);
+    expect(signedIn).toEqual([]);
+  });
+
+  it.each([
+    [{ message: "timeout" }, "timeout"],
+    [{}, "登录失败"],
+  ])("an exchange failure %j reads %s", async (error, text) => {
+    const { rest, vm } = setup();
+    rest.script(UUID, code(1));
+    rest.script(status("q1"), { status: "authed", auth_code: "c" });
+    rest.script(
+      "user/login_authcode/c",
+      Object.assign(new Error(), error, { message: (error as { message?: string }).message ?? "" }),
+    );
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.loginError).toBe(text);
+  });
+
+  it("a failed code request leaves no code and no spinner", async () => {
+    const { rest, vm } = setup();
+    rest.script(UUID, new APIError(500, "x"));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(vm).toMatchObject({ qrcode: "", qrcodeLoading: false, autoRefresh: true });
+    expect(rest.calls).toEqual([UUID]);
+  });
+
+  it("an unknown status ends the polling", async () => {
+    const { rest, vm } = setup();
+    rest.script(UUID, code(1));
+    rest.script(status("q1"), { status: "mystery" });
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(rest.count(status("q1"))).toBe(1);
+  });
+
+  it("stops polling once the screen is gone", async () => {
+    const { rest, vm } = setup();
+    rest.script(UUID, code(1));
+    rest.script(status("q1"), new APIError(0, "x"));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    vm.didUnMount();
+    await vi.advanceTimersByTimeAsync(10 * POLL_RETRY_DELAY_MS);
+    expect(rest.count(status("q1"))).toBe(1);
+  });
+});
+
+describe("logout", () => {
+  function deps(over: Partial<LogoutDeps> = {}) {
+    const calls: string[] = [];
+    let running = false;
+    const d: LogoutDeps = {
+      isLoggingOut: () => running,
+      setLoggingOut: (v) => {
+        running = v;
+        calls.push(`running ${v}`);
+      },
+      uid: () => "u_alice",
+      stopSync: () => calls.push("stopSync"),
+      disconnectIM: () => calls.push("disconnect"),
+      clearUserCache: () => calls.push("clearUserCache"),
+      publishGatewayEvent: async (e) => calls.push("publish " + JSON.stringify(e)),
+      clearLoginInfo: () => calls.push("clearLoginInfo"),
+      switchToLoginWindow: async () => calls.push("switch"),
+      reload: () => calls.push("reload"),
+      ...over,
+    };
+    return { d, calls };
+  }
+
+  it("runs its steps in order and ignores a second call meanwhile", async () => {
+    const { d, calls } = deps();
+    await Promise.all([logout(d), logout(d)]);
+    expect(calls).toEqual([
+      "running true",
+      "stopSync",
+      "disconnect",
+      "clearUserCache",
+      'publish {"event":"onLogout","payload":{"uid":"u_alice"}}',
+      "clearLoginInfo",
+      "switch",
+    ]);
+  });
+
+  it("a failed window switch clears the mark and reloads; a failed gateway call is only logged", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { d, calls } = deps({
+      publishGatewayEvent: () => Promise.reject("gateway down"),
+      switchToLoginWindow: () => Promise.reject("no window"),
+    });
+    await logout(d);
+    expect(calls.slice(-3)).toEqual(["clearLoginInfo", "running false", "reload"]);
+    expect(d.isLoggingOut()).toBe(false);
+    vi.restoreAllMocks();
+  });
+});

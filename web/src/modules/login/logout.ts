@@ -1,0 +1,39 @@
+// Sign-out: stops the session, removes the per-user keys, tells the local gateway, clears the
+// sign-in record and goes back to a fresh login window. A second call while one runs is ignored.
+
+import { consoleLogger } from "../../lib/log";
+
+const log = consoleLogger("【Login】");
+
+export interface LogoutDeps {
+  isLoggingOut(): boolean;
+  setLoggingOut(value: boolean): void;
+  uid(): string | undefined;
+  stopSync(): void;
+  disconnectIM(): void;
+  clearUserCache(): void;
+  publishGatewayEvent(event: { event: string; payload: unknown }): Promise<unknown>;
+  clearLoginInfo(): void;
+  switchToLoginWindow(): Promise<unknown>;
+  reload(): void;
+}
+
+export async function logout(deps: LogoutDeps): Promise<void> {
+  if (deps.isLoggingOut()) return;
+  deps.setLoggingOut(true);
+  const uid = deps.uid() ?? "";
+  deps.stopSync();
+  deps.disconnectIM();
+  deps.clearUserCache();
+  deps
+    .publishGatewayEvent({ event: "onLogout", payload: { uid } })
+    .catch((error: unknown) => log.warn("通知本地网关退出登录失败", error));
+  deps.clearLoginInfo();
+  try {
+    await deps.switchToLoginWindow();
+  } catch (error) {
+    log.error("切换到登录窗口失败", error);
+    deps.setLoggingOut(false);
+    deps.reload();
+  }
+}
