@@ -85,7 +85,7 @@ describe("CacheService", () => {
     const { mock, cache } = service();
     mock.onInvoke(cmd, () => null);
     const call = (cache as unknown as Record<string, (...a: unknown[]) => Promise<unknown>>)[op];
-    await call!.apply(cache, [...args]);
+    await call?.apply(cache, [...args]);
     expect(mock.callsOf("invoke")).toEqual([{ kind: "invoke", cmd, args: expected }]);
   });
 
@@ -257,7 +257,7 @@ describe("cachedToMessage", () => {
     const input = messageToSaveInput(received(im, json), im);
     const back = cachedToMessage(rowOf(input), new Channel("g1", 2), im);
     expect(back?.content).toBeInstanceOf(cls);
-    expect(read(back!)).toBe(value);
+    expect(back && read(back)).toBe(value);
     expect([back?.messageID, back?.messageSeq, back?.clientMsgNo, back?.timestamp]).toEqual([
       "18446744073709551615",
       7,
@@ -296,7 +296,7 @@ describe("cachedToMessage", () => {
 
   it("a row without payload is a text of its digest; media and sender name are attached", () => {
     const im = new FakeIm();
-    const back = cachedToMessage(bare, new Channel("g1", 2), im)!;
+    const back = cachedToMessage(bare, new Channel("g1", 2), im) ?? new Message();
     expect(back.content).toBeInstanceOf(MessageText);
     expect((back.content as MessageText).content).toBe("[图片]");
     expect([back.clientMsgNo, back.messageSeq, back.status]).toEqual([

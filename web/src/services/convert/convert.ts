@@ -21,8 +21,12 @@ export function decimalId(value: unknown): string {
     return "";
   }
   if (value === "") return "";
-  const n = new BigNumber(typeof value === "bigint" ? value.toString() : value);
-  return n.isFinite() ? n.integerValue(BigNumber.ROUND_DOWN).toFixed() : "";
+  try {
+    const n = new BigNumber(typeof value === "bigint" ? value.toString() : value);
+    return n.isFinite() ? n.integerValue(BigNumber.ROUND_DOWN).toFixed() : "";
+  } catch {
+    return "";
+  }
 }
 
 function obj(value: unknown): JSONObject {
