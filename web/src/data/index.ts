@@ -1,0 +1,11 @@
+export * from "./channel_info_queue";
+export * from "./constants";
+export * from "./conversation_wrap";
+export * from "./emoji";
+export * from "./message_wrap";
+export * from "./provider_listener";
+export * from "./Provider";
+export * from "./text_parts";
+export * from "./use_provider_listener";
+export * from "./wrap_context";
+export { PullMode, SyncMessageOptions } from "../im/chat/sync_options";

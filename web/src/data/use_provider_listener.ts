@@ -1,0 +1,33 @@
+// The one hook through which components read a view-model: made once, mounted with the
+// component, re-rendering it on every `notifyListener`, running the after-render callback once
+// that render has been applied.
+
+import { useEffect, useRef, useState } from "react";
+import type { ProviderListener } from "./provider_listener";
+
+export function useProviderListener<T extends ProviderListener>(create: () => T): T {
+  const [model] = useState(create);
+  const [, setTick] = useState(0);
+  const afterRender = useRef<(() => void) | undefined>(undefined);
+
+  useEffect(() => {
+    model.listen((after) => {
+      afterRender.current = after;
+      setTick((t) => t + 1);
+    });
+    model.didMount();
+    return () => {
+      model.listen(undefined);
+      model.didUnMount();
+    };
+  }, [model]);
+
+  useEffect(() => {
+    const after = afterRender.current;
+    if (!after) return;
+    afterRender.current = undefined;
+    after();
+  });
+
+  return model;
+}

@@ -1,0 +1,205 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { silentLogger } from "../../lib/log";
+import { Provider } from "../config";
+import { ReceiptManager } from "../chat/receipt_manager";
+import { lookupMeta, UnknownActionError } from "../game/game_actions";
+import { Channel } from "../model/channel";
+import { MessageText } from "../model/contents/basic";
+import { Message } from "../model/message";
+import { ChannelInfo, Subscriber } from "./channel_info";
+import { ChannelManager } from "./channel_manager";
+import { Conversation, ConversationAction } from "./conversation";
+import { ConversationManager } from "./conversation_manager";
+import { Reminder, simpleRemindersOf } from "./reminder";
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function received(channel: Channel, fromUID: string, reddot = true, seq = 1): Message {
+  const m = new Message();
+  m.channel = channel;
+  m.fromUID = fromUID;
+  m.header.reddot = reddot;
+  m.messageSeq = seq;
+  m.timestamp = 100 + seq;
+  m.content = new MessageText("x");
+  return m;
+}
+
+function conversations() {
+  const manager = new ConversationManager(
+    new Provider(),
+    { loginUID: () => "me", channelInfo: () => undefined },
+    silentLogger,
+  );
+  const events: [string, number][] = [];
+  manager.addConversationListener((c, action) => events.push([c.channel.channelID, action]));
+  return { manager, events };
+}
+
+describe("conversation list", () => {
+  it("counts unread only for others' reddot messages outside the open conversation", () => {
+    const { manager, events } = conversations();
+    const a = new Channel("a", 1);
+    const b = new Channel("b", 1);
+    manager.onMessage(received(a, "a"));
+    manager.onMessage(received(b, "b"));
+    manager.openConversation = manager.findConversation(b);
+    manager.onMessage(received(b, "b", true, 2));
+    manager.onMessage(received(a, "me", true, 3));
+    manager.onMessage(received(a, "a", false, 4));
+    expect(manager.findConversation(a)?.unread).toBe(1);
+    expect(manager.findConversation(b)?.unread).toBe(1);
+    expect(manager.conversations.map((c) => c.channel.channelID)).toEqual(["b", "a"]);
+    expect(manager.findConversation(a)?.lastMessage?.messageSeq).toBe(4);
+    expect(events.slice(0, 2)).toEqual([
+      ["a", ConversationAction.add],
+      ["b", ConversationAction.add],
+    ]);
+    expect(manager.getAllUnreadCount()).toBe(2);
+    manager.addNoUpdateContentType(1);
+    manager.onMessage(received(a, "a", true, 5));
+    expect(manager.findConversation(a)?.unread).toBe(1);
+  });
+
+  it("logicUnread counts from browseTo when it is known", () => {
+    const c = new Conversation();
+    c.unread = 40;
+    c.lastMessage = received(new Channel("a", 1), "a", true, 100);
+    expect(c.logicUnread).toBe(40);
+    c.remoteExtra.browseTo = 95;
+    expect(c.logicUnread).toBe(5);
+    c.remoteExtra.browseTo = 101;
+    expect(c.logicUnread).toBe(40);
+  });
+
+  it("sync replaces the list and raises the extra version; a missing callback fails", async () => {
+    const { manager } = conversations();
+    expect((await manager.sync()).ok).toBe(false);
+    const provider = (manager as unknown as { provider: Provider }).provider;
+    const c = new Conversation();
+    c.channel = new Channel("z", 2);
+    c.remoteExtra.version = 9;
+    provider.syncConversationsCallback = async () => [c];
+    let reminderSync = 0;
+    manager.afterSync = () => reminderSync++;
+    expect((await manager.sync()).ok).toBe(true);
+    expect(manager.findConversation(new Channel("z", 2))).toBe(c);
+    expect([manager.extraVersion, reminderSync]).toEqual([9, 1]);
+  });
+});
+
+describe("reminders", () => {
+  it("keep one not-done reminder per type, the later one winning", () => {
+    const r = (id: number, type: number, done = false) =>
+      Object.assign(new Reminder(), { reminderID: id, reminderType: type, done });
+    expect(simpleRemindersOf([r(1, 1), r(2, 1), r(3, 2)]).map((x) => x.reminderID)).toEqual([2, 3]);
+    expect(simpleRemindersOf([r(1, 1), r(2, 1, true)]).map((x) => x.reminderID)).toEqual([1]);
+  });
+});
+
+describe("channel manager", () => {
+  function channels() {
+    const provider = new Provider();
+    return {
+      provider,
+      manager: new ChannelManager(
+        provider,
+        () => "me",
+        () => {},
+        silentLogger,
+      ),
+    };
+  }
+
+  it("drops a second fetch while the first is under way; a failure clears the mark", async () => {
+    const { provider, manager } = channels();
+    let calls = 0;
+    let release: (info: ChannelInfo) => void = () => {};
+    provider.channelInfoCallback = () => {
+      calls++;
+      return new Promise((resolve) => (release = resolve));
+    };
+    const c = new Channel("u1", 1);
+    const first = manager.fetchChannelInfo(c);
+    expect(await manager.fetchChannelInfo(c)).toEqual({ ok: true, value: "skipped" });
+    const info = Object.assign(new ChannelInfo(), { channel: c, title: "U1" });
+    release(info);
+    expect(await first).toEqual({ ok: true, value: "done" });
+    expect(manager.getChannelInfo(c)?.title).toBe("U1");
+    provider.channelInfoCallback = async () => {
+      throw new Error("500");
+    };
+    expect(await manager.fetchChannelInfo(c)).toEqual({ ok: false, error: "500" });
+    expect(manager.getChannelInfo(c)?.title).toBe("U1");
+    provider.channelInfoCallback = async () => info;
+    expect((await manager.fetchChannelInfo(c)).ok).toBe(true);
+    expect(calls).toBe(1);
+  });
+
+  it("syncs members from the last cached member's version and merges by uid", async () => {
+    const { provider, manager } = channels();
+    const m = (uid: string, version: number, isDeleted = false) =>
+      Object.assign(new Subscriber(), { uid, version, isDeleted });
+    const asked: number[] = [];
+    const answers = [[m("a", 5), m("me", 9), m("c", 7)], [m("a", 10, true)]];
+    provider.syncSubscribersCallback = async (_c, version) => {
+      asked.push(version);
+      return answers.shift() ?? [];
+    };
+    const g = new Channel("g", 2);
+    await manager.syncSubscribes(g);
+    await manager.syncSubscribes(g);
+    expect(asked).toEqual([0, 7]);
+    expect(manager.getSubscribes(g).map((s) => s.uid)).toEqual(["me", "c"]);
+    expect(manager.getSubscribeOfMe(g)?.version).toBe(9);
+  });
+});
+
+describe("read receipts", () => {
+  it("report each channel every interval, keeping the channel (ids with '-')", async () => {
+    vi.useFakeTimers();
+    const provider = new Provider();
+    const reported: [string, number, string[]][] = [];
+    provider.messageReadedCallback = async (channel, messages) => {
+      reported.push([channel.channelID, channel.channelType, messages.map((m) => m.clientMsgNo)]);
+    };
+    const receipts = new ReceiptManager(provider, silentLogger);
+    receipts.start(2_000);
+    const msg = (no: string, readed = false) => {
+      const m = new Message();
+      m.clientMsgNo = no;
+      m.remoteExtra.readed = readed;
+      return m;
+    };
+    receipts.addReceiptMessages(new Channel("a-b", 2), [msg("1"), msg("2", true)]);
+    receipts.addReceiptMessages(new Channel("c", 1), [msg("3")]);
+    receipts.addReceiptMessages(new Channel("c", 1), []);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(reported).toEqual([
+      ["a-b", 2, ["1"]],
+      ["c", 1, ["3"]],
+    ]);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(reported).toHaveLength(2);
+    receipts.stop();
+  });
+});
+
+describe("game actions", () => {
+  it("knows the canonical actions and gives back an error for others", () => {
+    expect(lookupMeta("order.checked")).toMatchObject({
+      requiresReply: false,
+      visible: "user_only",
+      category: "private_receipt",
+      schemaVersion: 1,
+    });
+    const unknown = lookupMeta("issue.exploded");
+    expect(unknown).toBeInstanceOf(UnknownActionError);
+    expect((unknown as UnknownActionError).message).toBe(
+      'unknown game action "issue.exploded": client may need upgrade',
+    );
+    expect((unknown as UnknownActionError).name).toBe("UnknownActionError");
+  });
+});
