@@ -123,7 +123,7 @@ async function connected(c: Client, count = 1) {
   );
 }
 
-function fromBob(c: Client, text: string, header?: object) {
+function fromBob(text: string, header?: object) {
   return sim.control("POST", "messages", {
     from_uid: "u_bob",
     channel_id: "u_alice",
@@ -153,7 +153,7 @@ describe("against chatsim", () => {
       expect(c.acks[0]?.reasonCode).toBe(1);
       const [sent] = await received();
       expect(sent?.payload).toEqual({ type: 1, content: "你好 Bob", format: "" });
-      const pushed = (await fromBob(c, "hi", {
+      const pushed = (await fromBob("hi", {
         red_dot: true,
         sync_once: true,
         no_persist: true,
@@ -181,8 +181,8 @@ describe("against chatsim", () => {
     c.im.connect();
     await connected(c);
     await sim.control("POST", "faults/wrong_msg_key", { count: 1 });
-    await fromBob(c, "forged");
-    await fromBob(c, "genuine");
+    await fromBob("forged");
+    await fromBob("genuine");
     await until("the genuine message", () => messages.length === 1);
     await sleep(100);
     expect(messages.map((m) => (m.content as MessageText).content)).toEqual(["genuine"]);
@@ -295,7 +295,7 @@ describe("against chatsim", () => {
     c.im.connect();
     await connected(c);
     await sim.control("POST", `faults/${fault}`, body);
-    for (let i = 0; i < 3; i++) await fromBob(c, `f${i}`);
+    for (let i = 0; i < 3; i++) await fromBob(`f${i}`);
     await until("three messages", () => messages.length === 3);
     expect(messages.map((m) => (m.content as MessageText).content)).toEqual(["f0", "f1", "f2"]);
     await sim.control("DELETE", "faults");
