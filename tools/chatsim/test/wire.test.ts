@@ -271,8 +271,8 @@ describe("link crypto", () => {
   });
 
   it("RFC 7748 iterated test after 1 and 1,000 iterations", () => {
-    let k = unhex("0900000000000000000000000000000000000000000000000000000000000000");
-    let u = k;
+    let k: Buffer = unhex("0900000000000000000000000000000000000000000000000000000000000000");
+    let u: Buffer = k;
     const after: Record<number, string> = {};
     for (let i = 1; i <= 1000; i++) {
       const r = sharedSecret(keyPairFromPrivate(k).privateKey, u);

@@ -1,0 +1,275 @@
+// The IM link of a running simulator, through real WebSocket clients that speak with the front
+// end's own codec: delivery, acknowledgements, bad input and every fault switch.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { startChatsim } from "../testing.mjs";
+import { WebClient } from "./web_client.ts";
+import { ConnectPacket, RecvPacket } from "../../../web/src/im/proto/packets";
+import { PacketType } from "../../../web/src/im/proto/packet_type";
+import { encodePacket } from "../src/wire/codec.ts";
+import { NO_FLAGS, PacketType as SimPacketType } from "../src/wire/packets.ts";
+
+type Sim = Awaited<ReturnType<typeof startChatsim>>;
+let sim: Sim;
+const clients: WebClient[] = [];
+
+beforeAll(async () => {
+  sim = await startChatsim();
+});
+afterAll(async () => {
+  await sim.stop();
+});
+beforeEach(async () => {
+  for (const c of clients.splice(0)) c.close();
+  await sim.control("POST", "reset");
+});
+
+async function connect(uid: string, token = `token-${uid.slice(2)}`): Promise<WebClient> {
+  const c = await WebClient.connect(sim.wsAddr, uid, token);
+  clients.push(c);
+  return c;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function received(uid?: string) {
+  return (await sim.control("GET", `received${uid ? `?uid=${uid}` : ""}`)).sends as Record<string, unknown>[];
+}
+
+describe("delivery", () => {
+  it("SEND -> SENDACK -> RECV to the peer and the sender's other link -> RECVACK", async () => {
+    const alice = await connect("u_alice");
+    const alice2 = await connect("u_alice");
+    const bob = await connect("u_bob");
+    const carol = await connect("u_carol");
+    const send = alice.send({ type: 1, content: "你好 Bob" }, "u_bob", 1);
+    await alice.until(() => alice.acks.length === 1);
+    const ack = alice.acks[0]!;
+    expect([ack.clientSeq, ack.reasonCode, ack.messageSeq]).toEqual([send.clientSeq, 1, 3]);
+    expect(BigInt(ack.messageID.toFixed())).toBeGreaterThan(2n ** 53n);
+    await bob.until(() => bob.recvs.length === 1);
+    await alice2.until(() => alice2.recvs.length === 1);
+    const atBob = bob.recvs[0]!;
+    expect(atBob.content).toEqual({ type: 1, content: "你好 Bob" });
+    expect([atBob.packet.fromUID, atBob.packet.channelID, atBob.packet.channelType, atBob.packet.messageSeq]).toEqual(["u_alice", "u_alice", 1, 3]);
+    expect(atBob.packet.messageID).toBe(ack.messageID.toFixed());
+    expect(atBob.packet.reddot).toBe(true);
+    expect(alice2.recvs[0]!.packet.channelID).toBe("u_bob");
+    expect(alice.recvs).toHaveLength(0);
+    await sleep(100);
+    expect(carol.recvs).toHaveLength(0);
+    const acks = (await sim.control("GET", "recvacks")).recvacks as { uid: string; message_id: string; flags: { reddot: boolean } }[];
+    expect(acks.map((a) => a.uid).sort()).toEqual(["u_alice", "u_bob"]);
+    expect(acks.every((a) => a.message_id === ack.messageID.toFixed() && a.flags.reddot)).toBe(true);
+    const sends = await received("u_alice");
+    expect(sends[0]).toMatchObject({ client_msg_no: send.clientMsgNo, plaintext: '{"type":1,"content":"你好 Bob"}', reason_code: 1, channel_id: "u_bob" });
+  });
+
+  it("a group message reaches every member but the sender's link; members only may send", async () => {
+    const alice = await connect("u_alice");
+    const carol = await connect("u_carol");
+    const dave = await connect("u_dave");
+    alice.send({ type: 1, content: "开会" }, "g_team", 2);
+    await carol.until(() => carol.recvs.length === 1);
+    expect(carol.recvs[0]!.packet.channelID).toBe("g_team");
+    dave.send({ type: 1, content: "我不在群里" }, "g_team", 2);
+    await dave.until(() => dave.acks.length === 1);
+    expect(dave.acks[0]!.reasonCode).toBe(3);
+  });
+
+  it("a resent clientMsgNo is answered with the first id and stored once", async () => {
+    const alice = await connect("u_alice");
+    const bob = await connect("u_bob");
+    alice.send({ type: 1, content: "once" }, "u_bob", 1, "dup-no-1");
+    alice.send({ type: 1, content: "once" }, "u_bob", 1, "dup-no-1");
+    await alice.until(() => alice.acks.length === 2);
+    expect(alice.acks[0]!.messageID.toFixed()).toBe(alice.acks[1]!.messageID.toFixed());
+    expect(alice.acks[0]!.messageSeq).toBe(alice.acks[1]!.messageSeq);
+    await sleep(100);
+    expect(bob.recvs).toHaveLength(1);
+    const stored = (await sim.control("GET", "channels/1/u_bob/messages?peer=u_alice")).messages as unknown[];
+    expect(stored).toHaveLength(3);
+  });
+
+  it("SUB is answered with SUBACK and PING with PONG", async () => {
+    const alice = await connect("u_alice");
+    alice.sub("live1", 9);
+    alice.ping();
+    await alice.until(() => alice.subacks().length === 1 && alice.count(PacketType.PONG) === 1);
+    expect(alice.subacks()[0]).toMatchObject({ channelID: "live1", channelType: 9, action: 0, reasonCode: 1 });
+  });
+});
+
+describe("sign-in on the link and server versions", () => {
+  it.each([
+    ["u_alice", "wrong"],
+    ["u_nobody", "token-alice"],
+    ["u_alice", ""],
+  ])("CONNECT as %s with token %j is refused with reason code 2", async (uid, token) => {
+    const c = await connect(uid, token);
+    expect(c.connack!.reasonCode).toBe(2);
+  });
+
+  it.each([
+    ["none", false, 0],
+    [3, true, 3],
+    [4, true, 4],
+  ])("server version %s", async (version, has, expected) => {
+    await sim.control("POST", "settings", { server_version: version, node_id: "77" });
+    const alice = await connect("u_alice");
+    const bob = await connect("u_bob");
+    expect(alice.connack!.hasServerVersion).toBe(has);
+    expect(alice.proto.serverVersion).toBe(expected);
+    expect(alice.connack!.nodeId.toFixed()).toBe(expected >= 4 ? "77" : "0");
+    alice.send({ type: 1, content: `v${version}` }, "u_bob", 1);
+    await bob.until(() => bob.recvs.length === 1);
+    expect(bob.recvs[0]!.content).toEqual({ type: 1, content: `v${version}` });
+    expect((await received("u_alice"))[0]!.reason_code).toBe(1);
+  });
+
+  it("kick sends DISCONNECT and closes", async () => {
+    const alice = await connect("u_alice");
+    await sim.control("POST", "kick", { uid: "u_alice", reason_code: 0, reason: "bye" });
+    await alice.until(() => alice.closed);
+    expect([alice.disconnect?.reasonCode, alice.disconnect?.reason]).toEqual([0, "bye"]);
+  });
+});
+
+describe("bad input never stops the simulator", () => {
+  it("a SEND with a wrong msgKey gets SENDACK 8 and is not stored", async () => {
+    const alice = await connect("u_alice");
+    const bob = await connect("u_bob");
+    alice.send({ type: 1, content: "x" }, "u_bob", 1);
+    await alice.until(() => alice.acks.length === 1);
+    const sent = (await received("u_alice"))[0]!;
+    const sealed = alice.security.encryption('{"type":1,"content":"x"}');
+    if (!sealed.ok) throw new Error(sealed.error);
+    const tampered = encodePacket(
+      {
+        type: SimPacketType.SEND,
+        flags: NO_FLAGS,
+        setting: 0,
+        clientSeq: 9,
+        clientMsgNo: "tampered",
+        channelId: "u_bob",
+        channelType: 1,
+        expire: 0,
+        msgKey: "0".repeat(32),
+        topic: "",
+        payload: Buffer.from(sealed.value),
+      },
+      4,
+    );
+    expect(sent.reason_code).toBe(1);
+    await bob.until(() => bob.recvs.length === 1);
+    alice.writeRaw(tampered);
+    await alice.until(() => alice.acks.length === 2);
+    expect(alice.acks[1]!.reasonCode).toBe(8);
+    await sleep(100);
+    expect(bob.recvs).toHaveLength(1);
+    expect((await received("u_alice"))[1]).toMatchObject({ reason_code: 8, plaintext: null, client_msg_no: "tampered" });
+  });
+
+  it.each([
+    ["a remaining length over 4 bytes", "30ffffffff01"],
+    ["a packet type without meaning", "0000"],
+    ["fields past the end", "6003000000"],
+    ["a packet before CONNECT", null],
+  ])("%s: DISCONNECT, logged, and the next client is served", async (_name, hex) => {
+    const c = await WebClient.open(sim.wsAddr);
+    clients.push(c);
+    c.writeRaw(hex === null ? encodePacket({ type: SimPacketType.PING }, 0) : Buffer.from(hex, "hex"));
+    await c.until(() => c.closed);
+    expect(c.disconnect?.reasonCode).toBe(15);
+    expect(sim.stderr()).toContain("bad input on the IM link");
+    const ok = await connect("u_alice");
+    expect(ok.connack!.reasonCode).toBe(1);
+  });
+
+  it("a second CONNECT on one link is refused", async () => {
+    const alice = await connect("u_alice");
+    alice.write(Object.assign(new ConnectPacket(), { version: 5, uid: "u_bob", token: "token-bob" }));
+    await alice.until(() => alice.closed);
+    expect(alice.disconnect).toBeDefined();
+  });
+});
+
+describe("faults", () => {
+  it("ignore_pings only for the named user, until switched off", async () => {
+    const alice = await connect("u_alice");
+    const bob = await connect("u_bob");
+    await sim.control("POST", "faults/ignore_pings", { uid: "u_alice" });
+    alice.ping();
+    bob.ping();
+    await bob.until(() => bob.count(PacketType.PONG) === 1);
+    await sleep(100);
+    expect(alice.count(PacketType.PONG)).toBe(0);
+    await sim.control("POST", "faults/ignore_pings", { off: true });
+    alice.ping();
+    await alice.until(() => alice.count(PacketType.PONG) === 1);
+  });
+
+  it("wrong_msg_key makes the client drop the next RECV only", async () => {
+    const bob = await connect("u_bob");
+    await sim.control("POST", "faults/wrong_msg_key", { uid: "u_bob", count: 1 });
+    for (const text of ["one", "two"]) await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text });
+    await bob.until(() => bob.recvs.length === 2);
+    expect(bob.recvs[0]!.content).toBeUndefined();
+    expect(bob.recvs[0]!.error).toMatch(/^非法的消息，期望msgKey:/);
+    expect(bob.recvs[1]!.content).toEqual({ type: 1, content: "two" });
+  });
+
+  it("split_frames sends every byte alone and the client still reads the packet", async () => {
+    const bob = await connect("u_bob");
+    await sim.control("POST", "faults/split_frames", { uid: "u_bob" });
+    await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text: "碎片" });
+    await bob.until(() => bob.recvs.length === 1);
+    expect(bob.recvs[0]!.content).toEqual({ type: 1, content: "碎片" });
+    expect(bob.frames.slice(-10).every((n) => n === 1)).toBe(true);
+  });
+
+  it("coalesce puts several packets into one WebSocket message", async () => {
+    const bob = await connect("u_bob");
+    await sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3 });
+    const before = bob.frames.length;
+    for (const text of ["a", "b", "c"]) await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text });
+    await bob.until(() => bob.recvs.length === 3);
+    expect(bob.frames.length - before).toBe(1);
+  });
+
+  it("refuse_connack refuses the next CONNACK with the code, then accepts", async () => {
+    await sim.control("POST", "faults/refuse_connack", { code: 22 });
+    expect((await connect("u_alice")).connack!.reasonCode).toBe(22);
+    expect((await connect("u_alice")).connack!.reasonCode).toBe(1);
+  });
+
+  it("delay_sendack holds the SENDACK back; sendack_reason refuses the next SEND", async () => {
+    const alice = await connect("u_alice");
+    await sim.control("POST", "faults/delay_sendack", { ms: 300 });
+    const t0 = Date.now();
+    alice.send({ type: 1, content: "slow" }, "u_bob", 1);
+    await alice.until(() => alice.acks.length === 1);
+    expect(Date.now() - t0).toBeGreaterThanOrEqual(280);
+    await sim.control("DELETE", "faults");
+    await sim.control("POST", "faults/sendack_reason", { code: 4 });
+    alice.send({ type: 1, content: "refused" }, "u_bob", 1);
+    alice.send({ type: 1, content: "fine" }, "u_bob", 1);
+    await alice.until(() => alice.acks.length === 3);
+    expect(alice.acks.slice(1).map((a) => a.reasonCode)).toEqual([4, 1]);
+  });
+
+  it("links/close drops the link without DISCONNECT", async () => {
+    const alice = await connect("u_alice");
+    expect((await sim.control("POST", "links/close", { uid: "u_alice" })).closed).toBe(1);
+    await alice.until(() => alice.closed);
+    expect(alice.disconnect).toBeUndefined();
+  });
+
+  it("injected command messages reach only the named users", async () => {
+    const alice = await connect("u_alice");
+    await sim.control("POST", "commands", { uid: "u_alice", cmd: "syncReminders", param: {}, channel_id: "u_alice", channel_type: 1 });
+    await alice.until(() => alice.recvs.length === 1);
+    expect(alice.recvs[0]!.content).toEqual({ type: 99, cmd: "syncReminders", param: {} });
+    expect(alice.recvs[0]!.packet).toBeInstanceOf(RecvPacket);
+  });
+});
