@@ -1,0 +1,498 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { Channel } from "../../im/model/channel";
+import { CMDContent, MessageText } from "../../im/model/contents/basic";
+import { MessageExtra } from "../../im/model/message";
+import { Reply } from "../../im/model/message_content";
+import { MessageStatus } from "../../im/model/message_status";
+import { TypingContent } from "../typing/typing_content";
+import { ConversationVM } from "./conversation_vm";
+import { SendQueue } from "./send_queue";
+import {
+  channel,
+  FakeWrap,
+  image,
+  makeDeps,
+  msg,
+  PEER,
+  range,
+  SELF,
+  settle,
+} from "./testing/fake_deps";
+
+type Harness = ReturnType<typeof makeDeps>;
+
+async function open(h: Harness, openAt = 0) {
+  const vm = new ConversationVM<FakeWrap>(channel, h.deps, openAt);
+  const scrolls: [string, string][] = [];
+  vm.scrollToKeyImpl = (key, align) => {
+    scrolls.push([key, align]);
+    return vm.messages.some((w) => w.clientMsgNo === key);
+  };
+  const bottom = vi.fn();
+  vm.scrollToBottomImpl = bottom;
+  let atBottom = true;
+  vm.queryAtBottom = () => atBottom;
+  vm.didMount();
+  await settle(vm);
+  return {
+    vm,
+    scrolls,
+    bottom,
+    setAtBottom: (v: boolean) => {
+      atBottom = v;
+    },
+  };
+}
+
+const seqs = (vm: ConversationVM<FakeWrap>) => vm.messages.map((w) => w.messageSeq);
+
+function ack(h: Harness, clientSeq: number, messageSeq: number, reasonCode: number) {
+  for (const l of h.listeners.ack)
+    l({ clientSeq, messageID: `9${messageSeq}`, messageSeq, reasonCode });
+}
+
+function cmd(h: Harness, name: string, param: unknown) {
+  const content = new CMDContent();
+  content.cmd = name;
+  content.param = param;
+  for (const l of h.listeners.cmd) l(msg({ content }));
+}
+
+beforeEach(() => {
+  // each test starts with an empty class-wide queue
+  Object.assign(ConversationVM.sendQueue, new SendQueue());
+});
+
+describe("opening", () => {
+  it("lands on the first unread with the divider and marks the conversation read", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 12 });
+    const { vm, scrolls } = await open(h);
+    expect(vm.browseToMessageSeq).toBe(88);
+    expect(vm.unreadBoundarySeq).toBe(88);
+    expect(vm.unreadDividerBeforeKey).toBe("c89");
+    expect(h.deps.pages.syncMessagesFirstLoad).toHaveBeenCalledTimes(1);
+    expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
+    expect(scrolls).toContainEqual(["c89", "start"]);
+    expect(h.conversation()?.unread).toBe(0);
+    expect(vm.orgUnreadCount).toBe(12);
+    expect(vm.needSetUnread).toBe(true);
+  });
+
+  it("with more unread than a page asks the server from five before the anchor", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 40 });
+    const { vm } = await open(h);
+    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+      startMessageSeq: 56,
+      limit: 30,
+      pullMode: 1,
+    });
+    expect(vm.messages[0]?.messageSeq).toBe(56);
+    expect(vm.unreadDividerBeforeKey).toBe("c61");
+  });
+
+  it("with 301 unread shows no divider", async () => {
+    const { vm } = await open(makeDeps({ lastSeq: 1000, unread: 301 }));
+    expect(vm.unreadDividerBeforeKey).toBeUndefined();
+    expect(vm.pendingInitialLocateSeq).toBeUndefined();
+  });
+
+  it("opening at a sequence flashes it, centres it and marks the history split after it", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 3 });
+    const { vm, scrolls } = await open(h, 50);
+    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+      startMessageSeq: 45,
+      limit: 30,
+      pullMode: 1,
+    });
+    expect(vm.findMessageWithMessageSeq(50)?.locateRemind).toBe(true);
+    expect(scrolls).toContainEqual(["c50", "center"]);
+    expect(vm.historySplitAfterKey).toBe("c50");
+    expect(vm.unreadDividerBeforeKey).toBeUndefined();
+  });
+
+  it("holds trims until 1 s after the first page", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 12 });
+    const { vm } = await open(h);
+    expect(vm.pendingInitialLocateSeq).toBe(89);
+    h.advance(999);
+    expect(vm.pendingInitialLocateSeq).toBe(89);
+    h.advance(1);
+    expect(vm.pendingInitialLocateSeq).toBeUndefined();
+  });
+
+  it("masks prohibited words in the shown texts", async () => {
+    const h = makeDeps({ lastSeq: 2 });
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
+    const { vm } = await open(h);
+    expect((vm.messages[0]?.content as MessageText).content).toBe("so ***");
+  });
+
+  it("keeps neither deleted messages nor duplicates, and puts pending sends last", async () => {
+    const h = makeDeps({ lastSeq: 3 });
+    const pending = new FakeWrap(
+      msg({ from: SELF, clientMsgNo: "p1", timestamp: h.now() / 1000 - 10 }),
+    );
+    ConversationVM.sendQueue.add(channel, pending);
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+      msg({ seq: 1 }),
+      msg({ seq: 2, deleted: true }),
+      msg({ seq: 3 }),
+      msg({ seq: 3 }),
+    ]);
+    const { vm } = await open(h);
+    expect(vm.messages.map((w) => w.clientMsgNo)).toEqual(["c1", "c3", "p1"]);
+  });
+});
+
+describe("paging", () => {
+  it("an older page is put before the window; the first message ends paging", async () => {
+    const h = makeDeps({ lastSeq: 45 });
+    const { vm } = await open(h);
+    expect(seqs(vm)[0]).toBe(16);
+    await vm.pulldownMessages();
+    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+      startMessageSeq: 15,
+      limit: 30,
+      pullMode: 0,
+    });
+    expect(seqs(vm)).toEqual(range(1, 45).map((m) => m.messageSeq));
+    expect(vm.pulldownFinished).toBe(true);
+    expect(vm.loading).toBe(false);
+  });
+
+  it("a failed older page leaves the window and resets loading", async () => {
+    const h = makeDeps({ lastSeq: 100 });
+    const { vm } = await open(h);
+    h.deps.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
+    await vm.pulldownMessages();
+    expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
+    expect(vm.loading).toBe(false);
+    expect(vm.pulldownFinished).toBe(false);
+  });
+
+  it("a newer page is appended while the window does not reach the last message", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 40 });
+    const { vm } = await open(h);
+    expect(vm.hasMoreBelow()).toBe(true);
+    await vm.pullupMessages();
+    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+      startMessageSeq: 85,
+      limit: 30,
+      pullMode: 1,
+    });
+    expect(seqs(vm).at(-1)).toBe(100);
+    expect(new Set(seqs(vm)).size).toBe(seqs(vm).length);
+    expect(vm.hasMoreBelow()).toBe(false);
+  });
+
+  it("fills missing image paths of a page from the store", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    const { vm } = await open(h);
+    h.mediaPaths.set("id9", { localPath: "/f/9.png", thumbPath: "/t/9.png", mediaStatus: "done" });
+    h.deps.pages.syncGetMessages.mockResolvedValueOnce([image(9), msg({ seq: 10 })]);
+    await vm.pulldownMessages();
+    expect(vm.findMessageWithMessageSeq(9)).toMatchObject({
+      localPath: "/f/9.png",
+      thumbPath: "/t/9.png",
+    });
+    expect(h.deps.images.addImages).toHaveBeenCalledWith(
+      [{ url: "img/9.png", width: 400, height: 300, channelId: "c1", messageSeq: 9 }],
+      "c1",
+    );
+  });
+});
+
+describe("trimming", () => {
+  async function bigWindow(length: number) {
+    const h = makeDeps({ lastSeq: length });
+    const { vm } = await open(h);
+    vm.refreshMessages(range(1, length).map((m) => new FakeWrap(m)));
+    h.advance(1000);
+    return { h, vm };
+  }
+
+  it("cuts around the visible rows, at most once per 500 ms, re-enabling older pages", async () => {
+    const { h, vm } = await bigWindow(2000);
+    vm.pulldownFinished = true;
+    vm.trimToVisibleWindow(1000, 1010);
+    expect(seqs(vm)[0]).toBe(601);
+    expect(vm.messages).toHaveLength(811);
+    expect(vm.pulldownFinished).toBe(false);
+    vm.refreshMessages(range(1, 2000).map((m) => new FakeWrap(m)));
+    vm.trimToVisibleWindow(1000, 1010);
+    expect(vm.messages).toHaveLength(2000);
+    h.advance(500);
+    vm.trimToVisibleWindow(1000, 1010);
+    expect(vm.messages).toHaveLength(811);
+  });
+
+  it("never trims a window of 1000, nor in multi-select", async () => {
+    const { vm } = await bigWindow(1000);
+    vm.trimToVisibleWindow(999, 999);
+    expect(vm.messages).toHaveLength(1000);
+    vm.refreshMessages(range(1, 1500).map((m) => new FakeWrap(m)));
+    vm.editOn = true;
+    vm.trimToVisibleWindow(1400, 1499);
+    expect(vm.messages).toHaveLength(1500);
+  });
+
+  it("the scroll-to-bottom button keeps the last 1000 when the window reaches the end", async () => {
+    const { vm } = await bigWindow(1500);
+    await vm.onDownArrow();
+    expect(vm.messages).toHaveLength(1000);
+    expect(seqs(vm)[0]).toBe(501);
+  });
+});
+
+describe("live messages", () => {
+  it("a message from someone else while the window is behind is not appended; the count grows", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 40 });
+    const { vm, setAtBottom } = await open(h);
+    setAtBottom(false);
+    const appended = vi.fn();
+    vm.onMessageAppended = appended;
+    const before = vm.messages.length;
+    for (const l of h.listeners.message) l(msg({ seq: 101 }));
+    expect(vm.messages).toHaveLength(before);
+    expect(vm.lastMessage?.messageSeq).toBe(101);
+    expect(vm.unreadCount).toBe(41);
+    expect(appended).toHaveBeenCalledTimes(1);
+  });
+
+  it("at the bottom a new message is appended and read", async () => {
+    const h = makeDeps({ lastSeq: 100 });
+    const { vm } = await open(h);
+    for (const l of h.listeners.message) l(msg({ seq: 101 }));
+    expect(seqs(vm).at(-1)).toBe(101);
+    expect(vm.browseToMessageSeq).toBe(101);
+    expect(vm.unreadCount).toBe(0);
+  });
+
+  it("ignores other channels, real-time data and unpersisted messages", async () => {
+    const h = makeDeps({ lastSeq: 10 });
+    const { vm } = await open(h);
+    const other = msg({ seq: 11 });
+    other.channel = new Channel("x", 1);
+    const rtc = msg({ seq: 12 });
+    Object.defineProperty(rtc, "contentType", { value: 9994 });
+    const volatile = msg({ seq: 13 });
+    volatile.header.noPersist = true;
+    for (const m of [other, rtc, volatile]) for (const l of h.listeners.message) l(m);
+    expect(seqs(vm).at(-1)).toBe(10);
+  });
+
+  it("the user's own send is appended, scrolled to, queued and persisted", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 40 });
+    const { vm, bottom } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    await settle(vm);
+    expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+    expect(bottom).toHaveBeenCalled();
+    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(sent);
+    expect(vm.getSendingMessages().map((w) => w.clientMsgNo)).toEqual([sent.clientMsgNo]);
+  });
+
+  it("a typing indicator sits at the end and goes away", async () => {
+    const h = makeDeps({ lastSeq: 5 });
+    const { vm } = await open(h);
+    const typer = msg({ clientMsgNo: PEER, content: new TypingContent(PEER, "Peer") });
+    h.setTyper(typer);
+    for (const l of h.listeners.typing) l(channel, true);
+    for (const l of h.listeners.typing) l(channel, true);
+    expect(vm.messages.filter((w) => w.contentType === -2)).toHaveLength(1);
+    expect(vm.messages.at(-1)?.preMessage?.messageSeq).toBe(5);
+    h.setTyper(undefined);
+    for (const l of h.listeners.typing) l(channel, false);
+    expect(vm.messages.at(-1)?.messageSeq).toBe(5);
+  });
+});
+
+describe("acknowledgements", () => {
+  it("success gives the sequence and order, Normal status and a new row object", async () => {
+    const h = makeDeps({ lastSeq: 10 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    const before = vm.findMessageWithClientMsgNo(sent.clientMsgNo);
+    ack(h, sent.clientSeq ?? -1, 11, 1);
+    const after = vm.findMessageWithClientMsgNo(sent.clientMsgNo);
+    expect(after).not.toBe(before);
+    expect(after).toMatchObject({
+      messageSeq: 11,
+      messageID: "911",
+      order: 110_000,
+      status: 1,
+      reasonCode: 1,
+    });
+    expect(vm.messages[vm.messages.length - 2]?.nextMessage).toBe(after);
+    expect(vm.lastMessage?.messageSeq).toBe(11);
+    expect(vm.getSendingMessages()).toEqual([]);
+  });
+
+  it("failure marks the send failed and keeps it queued until it is 600 s old", async () => {
+    const h = makeDeps({ lastSeq: 10 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    ack(h, sent.clientSeq ?? -1, 0, 4);
+    const shown = vm.findMessageWithClientMsgNo(sent.clientMsgNo);
+    expect(shown).toMatchObject({ status: MessageStatus.Fail, reasonCode: 4 });
+    expect(shown?.order).toBeGreaterThan(100_000);
+    vm.didUnMount();
+
+    const again = await open(h);
+    expect(again.vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+    again.vm.didUnMount();
+    h.advance(600_000);
+    const later = await open(h);
+    expect(later.vm.messages.some((w) => w.clientMsgNo === sent.clientMsgNo)).toBe(false);
+  });
+
+  it("a failed upload marks its message failed", async () => {
+    const h = makeDeps({ lastSeq: 10 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("pic"));
+    for (const l of h.listeners.task) l({ id: sent.clientMsgNo, status: 3 });
+    expect(vm.findMessageWithClientMsgNo(sent.clientMsgNo)?.status).toBe(MessageStatus.Fail);
+  });
+});
+
+describe("revokes, extras and media", () => {
+  it("a revoked image leaves the viewer list and the revoked state is stored", async () => {
+    const h = makeDeps({ lastSeq: 3 });
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+      msg({ seq: 1 }),
+      image(2),
+      msg({ seq: 3 }),
+    ]);
+    const { vm } = await open(h);
+    const before = vm.findMessageWithMessageSeq(2);
+    cmd(h, "messageRevoke", { message_id: "id2" });
+    const after = vm.findMessageWithMessageSeq(2);
+    expect(after).not.toBe(before);
+    expect(after?.remoteExtra).toMatchObject({ revoke: true, revoker: PEER });
+    expect(h.deps.images.deleteChannelImages).toHaveBeenCalledWith("c1", 2);
+    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(after?.message);
+    expect(vm.messagesOfOrigin).toContain(after);
+  });
+
+  it("extras replace the remote extra, reset the parts and update quoting replies", async () => {
+    const h = makeDeps({ lastSeq: 3 });
+    const quoting = msg({ seq: 3 });
+    quoting.content.reply = Object.assign(new Reply(), { messageID: "id1" });
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+      msg({ seq: 1 }),
+      msg({ seq: 2 }),
+      quoting,
+    ]);
+    const { vm } = await open(h);
+    const extra = Object.assign(new MessageExtra(), {
+      messageID: "id1",
+      isEdit: true,
+      extraVersion: 7,
+      contentEdit: new MessageText("edited"),
+    });
+    h.deps.chat.syncMessageExtras.mockResolvedValueOnce([extra]);
+    cmd(h, "syncMessageExtra", { channel_id: "c1", channel_type: 1 });
+    await settle(vm);
+    expect(h.deps.chat.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
+    const edited = vm.findMessageWithMessageID("id1");
+    expect(edited?.remoteExtra).toBe(extra);
+    expect(edited?.partsReset).toBe(1);
+    expect(vm.findMessageWithMessageSeq(3)?.content.reply?.content).toBe(extra.contentEdit);
+    expect(vm.findMaxExtraVersion()).toBe(7);
+  });
+
+  it("an arrived image replaces its row with one holding the local files", async () => {
+    const h = makeDeps({ lastSeq: 2 });
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    const { vm } = await open(h);
+    for (const l of h.listeners.sync)
+      l({
+        type: "image_done",
+        conversationId: "1_c1",
+        messageId: "id2",
+        localPath: "/f",
+        thumbPath: "/t",
+      });
+    expect(vm.findMessageWithMessageSeq(2)).toMatchObject({
+      localPath: "/f",
+      thumbPath: "/t",
+      mediaStatus: "done",
+    });
+  });
+
+  it("queues the shown images without local files when idle", async () => {
+    const h = makeDeps({ lastSeq: 2 });
+    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    await open(h);
+    h.advance(200);
+    expect(h.deps.downloads.enqueue).toHaveBeenCalledWith(
+      expect.objectContaining({
+        messageId: "id2",
+        url: "https://chat.example/img/2.png",
+        priority: false,
+      }),
+    );
+  });
+});
+
+describe("deletion", () => {
+  it("deleting the newest message makes the previous one the last; later messages append again", async () => {
+    const h = makeDeps({ lastSeq: 5 });
+    const { vm } = await open(h);
+    const newest = vm.findMessageWithMessageSeq(5);
+    if (!newest) throw new Error("no newest");
+    vm.deleteMessagesFromLocal([newest]);
+    expect(vm.lastMessage?.messageSeq).toBe(4);
+    expect(h.deps.notifyMessageDeleted).toHaveBeenCalledWith(
+      newest.message,
+      vm.lastMessage?.message,
+    );
+    expect(h.deps.store.deleteMessage).toHaveBeenCalledWith("id5", "c5");
+    for (const l of h.listeners.message) l(msg({ seq: 6 }));
+    expect(seqs(vm).slice(-2)).toEqual([4, 6]);
+  });
+});
+
+describe("locating", () => {
+  it("a shown message is centred and flashed; a far jump offers the way back", async () => {
+    const h = makeDeps({ lastSeq: 100 });
+    const { vm, scrolls } = await open(h);
+    vm.browseToMessageSeq = 80;
+    await vm.locateMessageBySeq(77);
+    expect(vm.jumpBackSeq).toBeUndefined();
+    await vm.locateMessageBySeq(74);
+    expect(vm.jumpBackSeq).toBe(80);
+    expect(scrolls.at(-1)).toEqual(["c74", "center"]);
+    expect(vm.findMessageWithMessageSeq(74)?.locateRemind).toBe(true);
+  });
+
+  it("a message outside the window is fetched around it, then the jump goes back", async () => {
+    const h = makeDeps({ lastSeq: 100 });
+    const { vm, scrolls } = await open(h);
+    vm.browseToMessageSeq = 100;
+    await vm.locateMessageBySeq(20);
+    await settle(vm);
+    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+      startMessageSeq: 15,
+      limit: 30,
+      pullMode: 1,
+    });
+    expect(vm.findMessageWithMessageSeq(20)?.locateRemind).toBe(true);
+    expect(scrolls.at(-1)).toEqual(["c20", "center"]);
+    expect(vm.jumpBackSeq).toBe(100);
+    await vm.jumpBack();
+    expect(scrolls.at(-1)).toEqual(["c100", "center"]);
+    expect(vm.jumpBackSeq).toBeUndefined();
+  });
+});
+
+describe("closing", () => {
+  it("reports the unread count when it changed and removes every listener", async () => {
+    const h = makeDeps({ lastSeq: 100, unread: 5 });
+    const { vm } = await open(h);
+    vm.didUnMount();
+    vm.markUnread();
+    expect(h.deps.conversations.markConversationUnread).toHaveBeenCalledWith(channel, 0);
+    for (const list of Object.values(h.listeners)) expect(list).toHaveLength(0);
+  });
+});

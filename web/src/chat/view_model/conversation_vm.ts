@@ -1,0 +1,902 @@
+// The view-model of one open conversation: the window of messages the list shows, loaded store
+// first then from the server, paged up and down, trimmed around the visible rows, with live
+// messages appended, sends tracked to their acknowledgement, revokes, edits, deletions and media
+// arrivals applied, the unread messages below the reading position counted, and jumps to a
+// message by sequence (and back).
+//
+// Changed wraps are replaced by shallow copies: rows are memoised on the wrap object.
+
+import { PullMode } from "../../im/chat/sync_options";
+import { TaskStatus } from "../../im/chat/task";
+import type { Channel } from "../../im/model/channel";
+import { MessageContentType, MessageContentTypeConst } from "../../im/model/content_type";
+import { CMDContent, MessageText } from "../../im/model/contents/basic";
+import { ImageContent, MessageImage } from "../../im/model/contents/media";
+import type { Message, MessageExtra } from "../../im/model/message";
+import type { MessageContent } from "../../im/model/message_content";
+import { MessageStatus } from "../../im/model/message_status";
+import { Setting } from "../../im/proto/setting";
+import type { Conversation } from "../../im/managers/conversation";
+import { isRecord } from "../../lib/json";
+import { Notifier } from "../../core/notifier";
+import { copyWrap, type ChatWrap } from "./chat_wrap";
+import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
+import { SendQueue } from "./send_queue";
+import {
+  dedupeByClientMsgNo,
+  fillOrder,
+  firstPageStart,
+  linkNeighbours,
+  MAX_UNTRIMMED,
+  offersJumpBack,
+  openingState,
+  ORDER_FACTOR,
+  pageStartAround,
+  sortByOrder,
+  TRIM_THROTTLE_MS,
+  trimBounds,
+} from "./window_rules";
+
+const REASON_SUCCESS = 1;
+const CONVERSATION_UPDATE = 1;
+const INITIAL_LOCATE_HOLD_MS = 1000;
+const IDLE_FALLBACK_MS = 200;
+
+export type ScrollAlign = "center" | "start";
+
+/** The local conversation id of the store and the sync manager: channel type, "_", channel id. */
+export function conversationIdOf(channel: Channel): string {
+  return `${channel.channelType}_${channel.channelID}`;
+}
+
+function isImage(wrap: ChatWrap): boolean {
+  return wrap.contentType === MessageContentType.image;
+}
+
+function imageURLOf(content: MessageContent): string {
+  return content instanceof MessageImage ? content.url : "";
+}
+
+export class ConversationVM<W extends ChatWrap = ChatWrap> extends Notifier {
+  /** Unconfirmed sends of every channel; outlives the open conversations. */
+  static readonly sendQueue = new SendQueue<ChatWrap>();
+
+  loading = false;
+  /** The window, sorted by `order`. */
+  messagesOfOrigin: W[] = [];
+  /** The window as rendered: de-duplicated and linked. */
+  messages: W[] = [];
+  lastMessage: W | undefined;
+  browseToMessageSeq = 0;
+  initLocateMessageSeq: number | undefined;
+  pendingInitialLocateSeq: number | undefined;
+  shouldShowHistorySplit = false;
+  unreadBoundarySeq = 0;
+  orgUnreadCount = 0;
+  unreadCount = 0;
+  private needSetUnreadFlag = false;
+  pulldownFinished = false;
+  jumpBackSeq: number | undefined;
+  currentConversation: Conversation | undefined;
+  readonly messageContainerId = "viewport";
+
+  // screen hooks
+  scrollToKeyImpl: ((clientMsgNo: string, align: ScrollAlign) => boolean) | undefined;
+  scrollToBottomImpl: (() => void) | undefined;
+  queryAtBottom: (() => boolean) | undefined;
+  onFirstMessagesLoaded: (() => void) | undefined;
+  onMessageAppended: (() => void) | undefined;
+
+  private lastWindowTrimAt = 0;
+  private firstPageLoaded = false;
+  private unsubscribeSync: (() => void) | undefined;
+  private readonly timers = new Set<unknown>();
+  private editOnValue = false;
+
+  constructor(
+    readonly channel: Channel,
+    private readonly deps: ConversationVMDeps<W>,
+    initLocateMessageSeq = 0,
+  ) {
+    super();
+    if (initLocateMessageSeq > 0) {
+      this.initLocateMessageSeq = initLocateMessageSeq;
+      this.pendingInitialLocateSeq = initLocateMessageSeq;
+    }
+  }
+
+  get needSetUnread(): boolean {
+    return (
+      this.needSetUnreadFlag || this.orgUnreadCount > 0 || this.orgUnreadCount !== this.unreadCount
+    );
+  }
+
+  set needSetUnread(value: boolean) {
+    this.needSetUnreadFlag = value;
+  }
+
+  /** Multi-select mode: trims wait while it is on. */
+  get editOn(): boolean {
+    return this.editOnValue;
+  }
+
+  set editOn(value: boolean) {
+    this.editOnValue = value;
+    this.notifyListener();
+  }
+
+  private get sendQueue(): SendQueue<W> {
+    return ConversationVM.sendQueue as SendQueue<ChatWrap> as unknown as SendQueue<W>;
+  }
+
+  // ---- derived keys of the list
+
+  /** The row before which "以下为新消息" is drawn. */
+  get unreadDividerBeforeKey(): string | undefined {
+    if (this.unreadBoundarySeq === 0) return undefined;
+    return this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq)?.clientMsgNo;
+  }
+
+  /** The row after which "以上为历史消息" is drawn. */
+  get historySplitAfterKey(): string | undefined {
+    const seq = this.initLocateMessageSeq ?? 0;
+    if (!this.shouldShowHistorySplit || seq <= 0) return undefined;
+    return this.messagesOfOrigin.find((w) => w.messageSeq === seq)?.clientMsgNo;
+  }
+
+  // ---- opening and closing
+
+  override didMount(): void {
+    const { chat, conversations, typing, tasks, syncEvents } = this.deps;
+    conversations.addConversationListener(this.onConversation);
+    chat.addMessageListener(this.onMessage);
+    chat.addCMDListener(this.onCommand);
+    chat.addMessageStatusListener(this.onSendAck);
+    tasks.addListener(this.onTask);
+    typing.addTypingListener(this.onTyping);
+
+    const conversation = conversations.findConversation(this.channel);
+    let anchor: number | undefined;
+    let fallbackStart: number | undefined;
+    if (conversation) {
+      const unread = conversation.unread;
+      this.orgUnreadCount = unread;
+      this.unreadCount = unread;
+      const lastSeq = conversation.lastMessage?.messageSeq ?? 0;
+      const state = openingState(
+        unread,
+        lastSeq,
+        this.initLocateMessageSeq ?? 0,
+        this.deps.pageSize,
+      );
+      this.shouldShowHistorySplit = state.shouldShowHistorySplit;
+      this.browseToMessageSeq = state.browseToMessageSeq;
+      this.unreadBoundarySeq = state.unreadBoundarySeq;
+      anchor = state.anchorSeq;
+      fallbackStart = state.fallbackStart;
+      if (conversation.lastMessage) this.lastMessage = this.deps.wrap(conversation.lastMessage);
+      this.currentConversation = conversation;
+      conversations.setOpenConversation(conversation);
+      if (conversation.unread > 0) {
+        conversation.unread = 0;
+        conversations.notifyUpdate(conversation);
+      }
+    } else {
+      this.currentConversation = conversations.createEmptyConversation(this.channel);
+      conversations.setOpenConversation(this.currentConversation);
+    }
+
+    this.unsubscribeSync = syncEvents.subscribe((event) => {
+      if (event.type === "image_done") this.onImageDone(event as ImageDoneEvent);
+    });
+
+    if (anchor !== undefined) this.pendingInitialLocateSeq = anchor;
+    const openAt = this.initLocateMessageSeq ?? 0;
+    void this.requestMessagesOfFirstPage(
+      openAt,
+      () => {
+        this.onFirstMessagesLoaded?.();
+        this.later(() => {
+          this.pendingInitialLocateSeq = undefined;
+        }, INITIAL_LOCATE_HOLD_MS);
+        this.whenIdle(() => this.preloadCachedThumbs());
+        if (anchor !== undefined) {
+          const first = this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq);
+          if (first) this.scrollToKeyImpl?.(first.clientMsgNo, "start");
+        }
+        if (openAt > 0) {
+          const target = this.findMessageWithMessageSeq(openAt);
+          if (target) {
+            target.locateRemind = true;
+            this.scrollToMessage(target);
+            this.notifyListener();
+          } else {
+            this.locateMessageBySeq(openAt).catch((error: unknown) =>
+              this.deps.logger.warn("[ConversationVM] 打开会话时定位消息失败", error),
+            );
+          }
+        }
+      },
+      fallbackStart,
+    );
+  }
+
+  override didUnMount(): void {
+    const { chat, conversations, typing, tasks } = this.deps;
+    this.unsubscribeSync?.();
+    this.unsubscribeSync = undefined;
+    conversations.removeConversationListener(this.onConversation);
+    chat.removeMessageListener(this.onMessage);
+    chat.removeCMDListener(this.onCommand);
+    chat.removeMessageStatusListener(this.onSendAck);
+    tasks.removeListener(this.onTask);
+    typing.removeTypingListener(this.onTyping);
+    for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
+    this.timers.clear();
+    super.didUnMount();
+  }
+
+  /** Reports the unread count to the server when it changed while open (the screen closes). */
+  markUnread(): void {
+    if (!this.needSetUnread) return;
+    this.deps.conversations
+      .markConversationUnread(this.channel, this.unreadCount)
+      .catch((error: unknown) => this.deps.logger.warn("[ConversationVM] markUnread", error));
+  }
+
+  // ---- the first page
+
+  async requestMessagesOfFirstPage(
+    locateSeq: number,
+    callback?: () => void,
+    fallbackStart?: number,
+  ): Promise<void> {
+    this.initLocateMessageSeq = locateSeq > 0 ? locateSeq : 0;
+    const start = firstPageStart(this.initLocateMessageSeq, fallbackStart);
+    const { pages, pageSize } = this.deps;
+    let page: Message[];
+    try {
+      page =
+        start > 0
+          ? await pages.syncGetMessages(this.channel, {
+              startMessageSeq: pageStartAround(start),
+              limit: pageSize,
+              pullMode: PullMode.Up,
+            })
+          : await pages.syncMessagesFirstLoad(this.channel, pageSize, (messages, channel) =>
+              this.appendNewerBackgroundMessages(messages, channel),
+            );
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] 首屏消息加载失败", error);
+      this.loading = false;
+      callback?.();
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.setChannelImages(this.channel.channelID, this.viewerImages(kept));
+    const window = sortByOrder([
+      ...kept.map((m) => this.deps.wrap(m)),
+      ...this.getSendingMessages(),
+    ]);
+    const again = this.firstPageLoaded;
+    this.firstPageLoaded = true;
+    this.loading = false;
+    this.refreshMessages(window, () => {
+      if (start > 0) {
+        const target = this.findMessageWithMessageSeq(start);
+        if (target) this.scrollToMessage(target);
+      } else if (again) {
+        this.scrollToBottom();
+      }
+      callback?.();
+    });
+  }
+
+  /** The channel's unconfirmed sends of the last 600 s. */
+  getSendingMessages(): W[] {
+    return this.sendQueue.pending(this.channel, this.deps.timers.now());
+  }
+
+  // ---- refresh
+
+  refreshMessages(list: W[], callback?: () => void): void {
+    dedupeByClientMsgNo(list);
+    for (const wrap of list) {
+      const content = wrap.content;
+      if (content instanceof MessageText) content.content = this.deps.filterText(content.content);
+    }
+    this.messagesOfOrigin = list;
+    this.messages = linkNeighbours(list);
+    this.notifyListener(callback);
+  }
+
+  // ---- paging
+
+  async pulldownMessages(): Promise<void> {
+    if (this.loading || this.pulldownFinished) return;
+    const first = this.messagesOfOrigin[0];
+    if (first?.messageSeq === 1) return;
+    if (!first || first.messageSeq <= 0) {
+      this.pulldownFinished = true;
+      return;
+    }
+    this.loading = true;
+    this.notifyListener();
+    let page: Message[];
+    try {
+      page = await this.deps.pages.syncGetMessages(this.channel, {
+        startMessageSeq: first.messageSeq - 1,
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Down,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
+      this.loading = false;
+      this.notifyListener();
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
+    this.loading = false;
+    const wraps = kept.map((m) => this.deps.wrap(m));
+    await this.patchMediaFromCache(wraps);
+    this.refreshMessages(sortByOrder([...wraps, ...this.messagesOfOrigin]));
+    this.whenIdle(() => this.preloadCachedThumbs());
+  }
+
+  async pullupMessages(): Promise<void> {
+    if (this.loading || !this.hasMoreBelow()) return;
+    const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
+    if (!last || last.messageSeq <= 0) return;
+    this.loading = true;
+    let page: Message[];
+    try {
+      page = await this.deps.pages.syncGetMessages(this.channel, {
+        startMessageSeq: last.messageSeq,
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Up,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[pullup] 拉取新消息失败", error);
+      this.loading = false;
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    this.loading = false;
+    const wraps = kept.map((m) => this.deps.wrap(m));
+    await this.patchMediaFromCache(wraps);
+    this.refreshMessages([...this.messagesOfOrigin, ...wraps]);
+  }
+
+  /** Fills missing media paths of image wraps from the store. */
+  async patchMediaFromCache(wraps: W[]): Promise<void> {
+    const targets = wraps.filter((w) => isImage(w) && w.messageID && !w.localPath);
+    if (targets.length === 0) return;
+    try {
+      const paths = await this.deps.store.getMediaPaths(targets.map((w) => w.messageID));
+      for (const wrap of targets) {
+        const found = paths.get(wrap.messageID);
+        if (!found) continue;
+        wrap.localPath ||= found.localPath;
+        wrap.thumbPath ||= found.thumbPath;
+        wrap.mediaStatus ||= found.mediaStatus;
+      }
+    } catch (error) {
+      this.deps.logger.warn("[pullup] 从缓存补图片本地路径失败", error);
+    }
+  }
+
+  /** Keeps the window within 400 messages of the visible rows (called on every range change). */
+  trimToVisibleWindow(startIndex: number, endIndex: number): void {
+    const now = this.deps.timers.now();
+    if (now - this.lastWindowTrimAt < TRIM_THROTTLE_MS) return;
+    if (this.loading || this.editOn || this.pendingInitialLocateSeq !== undefined) return;
+    const n = this.messagesOfOrigin.length;
+    if (n === 0 || n <= MAX_UNTRIMMED) return;
+    this.lastWindowTrimAt = now;
+    const cut = trimBounds(n, startIndex, endIndex);
+    if (!cut) return;
+    if (cut.start > 0) this.pulldownFinished = false;
+    this.refreshMessages(this.messagesOfOrigin.slice(cut.start, cut.end));
+  }
+
+  /** The scroll-to-bottom button. */
+  async onDownArrow(): Promise<void> {
+    if (!this.hasMoreBelow() && this.windowMaxSeq() >= this.conversationLastMessageSeq()) {
+      if (this.messagesOfOrigin.length > MAX_UNTRIMMED) {
+        this.pulldownFinished = false;
+        this.refreshMessages(this.messagesOfOrigin.slice(-MAX_UNTRIMMED));
+      }
+      this.scrollToBottom();
+      return;
+    }
+    await this.requestMessagesOfFirstPage(0);
+    this.scrollToBottom();
+  }
+
+  hasMoreBelow(): boolean {
+    if (!this.lastMessage) return false;
+    return this.windowMaxSeq() < this.lastMessage.messageSeq;
+  }
+
+  conversationLastMessageSeq(): number {
+    return this.currentConversation?.lastMessage?.messageSeq ?? 0;
+  }
+
+  private windowMaxSeq(): number {
+    let max = 0;
+    for (const w of this.messagesOfOrigin) if (w.messageSeq > max) max = w.messageSeq;
+    return max;
+  }
+
+  // ---- live messages
+
+  private readonly onMessage = (message: Message): void => {
+    if (!message.channel.isEqual(this.channel)) return;
+    const type = message.contentType;
+    if (type === MessageContentType.rtcData) return;
+    if (type === MessageContentType.game) {
+      if (this.deps.isEphemeralGameMessage(message)) return;
+    } else if (message.header.noPersist) {
+      return;
+    }
+    if (!message.send && message.header.reddot) this.needSetUnreadFlag = true;
+    const wrap = this.deps.wrap(message);
+    wrap.order = fillOrder(wrap, this.messagesOfOrigin);
+    this.appendMessage(wrap);
+    if (!message.send) this.onMessageAppended?.();
+  };
+
+  appendMessage(wrap: W): void {
+    const below = this.hasMoreBelow();
+    this.updateLastMessageIfNeed(wrap);
+    if (below && !wrap.send) {
+      this.notifyListener();
+      return;
+    }
+    this.refreshMessages(
+      [...this.messagesOfOrigin, wrap],
+      wrap.send ? () => this.scrollToBottom() : undefined,
+    );
+  }
+
+  updateLastMessageIfNeed(wrap: W): void {
+    if (this.lastMessage && wrap.messageSeq <= this.lastMessage.messageSeq) return;
+    this.lastMessage = wrap;
+    this.refreshNewMsgCount();
+  }
+
+  /** Counts the messages below the reading position; the screen raises `browseToMessageSeq`. */
+  refreshNewMsgCount(): void {
+    let count = 0;
+    const last = this.lastMessage;
+    if (this.browseToMessageSeq !== 0 && last) {
+      if (last.send || (this.queryAtBottom?.() ?? true)) {
+        if (last.messageSeq > 0) this.browseToMessageSeq = last.messageSeq;
+      } else {
+        count = Math.max(last.messageSeq - this.browseToMessageSeq, 0);
+      }
+    }
+    if (count === this.unreadCount) return;
+    this.unreadCount = count;
+    const conversation = this.currentConversation;
+    if (conversation) {
+      conversation.unread = count;
+      this.deps.conversations.notifyUpdate(conversation);
+    }
+    this.notifyListener();
+  }
+
+  /** Newer messages that the background catch-up of the first page found. */
+  appendNewerBackgroundMessages(messages: Message[], channel: Channel): void {
+    if (!channel.isEqual(this.channel)) return;
+    const known = new Set(this.messages.map((w) => w.messageID).filter((id) => id));
+    const window = this.messagesOfOrigin.slice();
+    let added = false;
+    for (const message of messages) {
+      if (message.isDeleted || (message.messageID && known.has(message.messageID))) continue;
+      const wrap = this.deps.wrap(message);
+      wrap.order = fillOrder(wrap, window);
+      window.push(wrap);
+      known.add(message.messageID);
+      this.updateLastMessageIfNeed(wrap);
+      const image = this.viewerImages([message])[0];
+      if (image) this.deps.images.addImage(image);
+      added = true;
+    }
+    if (added) this.refreshMessages(sortByOrder(window));
+  }
+
+  // ---- sending
+
+  async sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
+    const setting = new Setting();
+    setting.receiptEnabled = this.deps.receiptEnabled(channel);
+    const message = await this.deps.chat.send(content, channel, setting);
+    if (content instanceof MessageImage) {
+      const url =
+        content instanceof ImageContent && content.previewData ? content.previewData : content.url;
+      this.deps.images.addImage({
+        url,
+        width: content.width || 0,
+        height: content.height || 0,
+        channelId: channel.channelID,
+        clientMsgNo: message.clientMsgNo,
+      });
+    }
+    // an acknowledgement that came before the send's answer has settled it already
+    if (message.status !== MessageStatus.Normal)
+      this.sendQueue.add(channel, this.deps.wrap(message));
+    this.deps.store
+      .persistMessage(message)
+      .catch((error: unknown) =>
+        this.deps.logger.warn("[ConversationVM] 发送中消息落库失败", error),
+      );
+    return message;
+  }
+
+  private readonly onSendAck = (ack: SendAck): void => {
+    const wrap = this.findMessageWithClientSeq(ack.clientSeq);
+    if (wrap) {
+      const message = wrap.message;
+      message.messageID = ack.messageID.toString();
+      message.messageSeq = ack.messageSeq;
+      // a failed send carries no sequence: it keeps its place after the sequenced messages
+      if (ack.messageSeq > 0) wrap.order = ORDER_FACTOR * ack.messageSeq;
+      if (ack.reasonCode === REASON_SUCCESS) {
+        this.updateLastMessageIfNeed(wrap);
+        wrap.status = MessageStatus.Normal;
+        this.sendQueue.remove(message.channel, wrap.clientMsgNo);
+        this.deps.store.persistMessage(message).catch(() => {});
+      } else {
+        wrap.status = MessageStatus.Fail;
+        const entry = this.sendQueue.find(message.channel, wrap.clientMsgNo);
+        if (entry) {
+          entry.reasonCode = ack.reasonCode;
+          entry.order = wrap.order;
+        }
+      }
+      wrap.reasonCode = ack.reasonCode;
+      this.replaceWrap(wrap, copyWrap(wrap));
+    }
+    this.notifyListener();
+  };
+
+  private readonly onTask = (task: { id: string; status: number }): void => {
+    if (task.status !== TaskStatus.fail) return;
+    const wrap = this.findMessageWithClientMsgNo(task.id);
+    if (!wrap) return;
+    wrap.status = MessageStatus.Fail;
+    this.replaceWrap(wrap, copyWrap(wrap));
+    this.notifyListener();
+  };
+
+  // ---- commands, extras, media
+
+  private readonly onCommand = (message: Message): void => {
+    const content = message.content;
+    if (!(content instanceof CMDContent)) return;
+    const param = isRecord(content.param) ? content.param : {};
+    if (content.cmd === "messageRevoke") {
+      const id = param.message_id;
+      const messageID =
+        typeof id === "string" || typeof id === "number" || typeof id === "bigint"
+          ? String(id)
+          : "";
+      if (messageID) this.applyRevoke(messageID);
+    } else if (content.cmd === "syncMessageExtra") {
+      const channelID = param.channel_id;
+      const channelType = param.channel_type;
+      if (
+        (channelID !== undefined && channelID !== this.channel.channelID) ||
+        (channelType !== undefined && Number(channelType) !== this.channel.channelType)
+      )
+        return;
+      this.deps.chat
+        .syncMessageExtras(this.channel, this.findMaxExtraVersion())
+        .then((extras) => this.updateMessageByMessageExtras(extras))
+        .catch((error: unknown) =>
+          this.deps.logger.warn("[ConversationVM] syncMessageExtra", error),
+        );
+    }
+  };
+
+  private applyRevoke(messageID: string): void {
+    const wrap = this.findMessageWithMessageID(messageID);
+    if (!wrap) return;
+    if (isImage(wrap))
+      this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
+    wrap.remoteExtra.revoke = true;
+    wrap.remoteExtra.revoker = wrap.fromUID;
+    this.deps.store.persistMessage(wrap.message).catch(() => {});
+    this.replaceWrap(wrap, copyWrap(wrap));
+    this.notifyListener();
+  }
+
+  updateMessageByMessageExtras(extras: MessageExtra[]): void {
+    for (const extra of extras) {
+      for (const wrap of this.messages) {
+        const reply = wrap.content.reply;
+        if (reply && reply.messageID === extra.messageID && extra.contentEdit) {
+          reply.content = extra.contentEdit;
+        }
+      }
+      const wrap = this.findMessageWithMessageID(extra.messageID);
+      if (!wrap) continue;
+      wrap.message.remoteExtra = extra;
+      wrap.resetParts();
+      this.replaceWrap(wrap, copyWrap(wrap));
+    }
+    this.notifyListener();
+  }
+
+  private onImageDone(event: ImageDoneEvent): void {
+    if (event.conversationId !== conversationIdOf(this.channel)) return;
+    const wrap = this.messages.find(
+      (w) => w.messageID === event.messageId || w.clientMsgNo === event.messageId,
+    );
+    if (!wrap) return;
+    const copy = copyWrap(wrap);
+    copy.localPath = event.localPath;
+    copy.thumbPath = event.thumbPath;
+    copy.mediaStatus = "done";
+    this.replaceWrap(wrap, copy);
+    this.notifyListener();
+  }
+
+  /** Queues the shown images that have no local file yet, at normal priority. */
+  preloadCachedThumbs(): void {
+    const conversationId = conversationIdOf(this.channel);
+    for (const wrap of this.messages) {
+      if (!isImage(wrap) || wrap.localPath || wrap.thumbPath) continue;
+      const content = wrap.content as MessageImage;
+      const url = content.url || content.remoteUrl;
+      const id = wrap.messageID || wrap.clientMsgNo;
+      if (!url || !id) continue;
+      this.deps.downloads.enqueue({
+        messageId: id,
+        url: this.deps.imageURL(url),
+        currentLocalPath: wrap.localPath ?? null,
+        priority: false,
+        onDone: (paths) =>
+          this.deps.downloads.notifyImageDone(conversationId, id, paths.localPath, paths.thumbPath),
+      });
+    }
+  }
+
+  // ---- deletion
+
+  deleteMessages(messages: W[]): void {
+    this.deps.actions
+      .deleteMessages(messages.map((w) => w.message))
+      .catch((error: unknown) => this.deps.logger.warn("[ConversationVM] deleteMessages", error));
+    this.deleteMessagesFromLocal(messages);
+  }
+
+  deleteMessagesFromLocal(messages: W[]): void {
+    const gone = new Set(messages.map((w) => w.clientMsgNo));
+    const kept = this.messagesOfOrigin.filter((w) => !gone.has(w.clientMsgNo));
+    for (const w of messages) this.sendQueue.remove(this.channel, w.clientMsgNo);
+    const lastKept = kept[kept.length - 1];
+    if (this.lastMessage && gone.has(this.lastMessage.clientMsgNo)) this.lastMessage = lastKept;
+    for (const w of messages) {
+      this.deps.notifyMessageDeleted(w.message, lastKept?.message);
+      this.deps.store.deleteMessage(w.messageID || "", w.clientMsgNo || "").catch(() => {});
+    }
+    this.refreshMessages(kept);
+  }
+
+  /** The conversation's messages were cleared. */
+  clearMessages(): void {
+    const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
+    if (last) this.browseToMessageSeq = last.messageSeq;
+    this.messagesOfOrigin = [];
+    this.messages = [];
+    this.lastMessage = undefined;
+    this.deps.store.deleteMessagesByConversation(this.channel).catch(() => {});
+    this.notifyListener();
+  }
+
+  revokeMessage(wrap: W): Promise<void> {
+    return this.deps.actions.revokeMessage(wrap.message);
+  }
+
+  // ---- selection
+
+  checkedMessage(wrap: W, checked: boolean): void {
+    const copy = copyWrap(wrap);
+    copy.checked = checked;
+    this.replaceWrap(wrap, copy);
+    this.notifyListener();
+  }
+
+  getCheckedMessages(): W[] {
+    return this.messages.filter((w) => w.checked);
+  }
+
+  unCheckAllMessages(): void {
+    for (const wrap of this.getCheckedMessages()) {
+      const copy = copyWrap(wrap);
+      copy.checked = false;
+      this.replaceWrap(wrap, copy);
+    }
+    this.notifyListener();
+  }
+
+  // ---- jumping
+
+  async locateMessageBySeq(seq: number): Promise<void> {
+    if (seq <= 0) return;
+    if (offersJumpBack(this.browseToMessageSeq, seq)) {
+      this.jumpBackSeq = this.browseToMessageSeq;
+      this.notifyListener();
+    }
+    const shown = this.findMessageWithMessageSeq(seq);
+    if (shown) {
+      this.scrollToMessage(shown);
+      shown.locateRemind = true;
+      this.notifyListener();
+      return;
+    }
+    let page: Message[];
+    try {
+      page = await this.deps.pages.syncGetMessages(this.channel, {
+        startMessageSeq: pageStartAround(seq),
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Up,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] locateMessageBySeq fetch failed", error);
+      return;
+    }
+    if (page.length === 0) return;
+    const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
+    this.refreshMessages(sortByOrder([...this.messagesOfOrigin, ...wraps]), () => {
+      const target = this.findMessageWithMessageSeq(seq);
+      if (!target) return;
+      this.scrollToMessage(target);
+      target.locateRemind = true;
+      this.notifyListener();
+    });
+  }
+
+  async jumpBack(): Promise<void> {
+    const seq = this.jumpBackSeq;
+    this.jumpBackSeq = undefined;
+    this.notifyListener();
+    if (seq === undefined || seq <= 0) return;
+    await this.locateMessageBySeq(seq);
+    this.jumpBackSeq = undefined;
+    this.notifyListener();
+  }
+
+  // ---- typing
+
+  private readonly onTyping = (channel: Channel, typing: boolean): void => {
+    if (!channel.isEqual(this.channel)) return;
+    const window = this.messagesOfOrigin.filter(
+      (w) => w.contentType !== MessageContentTypeConst.typing,
+    );
+    if (typing) {
+      const fake = this.deps.typing.getFakeTypingMessage(this.channel);
+      if (fake) {
+        const wrap = this.deps.wrap(fake);
+        wrap.order = fillOrder(wrap, window);
+        window.push(wrap);
+      }
+    }
+    this.refreshMessages(window);
+  };
+
+  private readonly onConversation = (conversation: Conversation, action: number): void => {
+    if (action !== CONVERSATION_UPDATE || !conversation.channel.isEqual(this.channel)) return;
+    this.unreadCount = conversation.unread;
+    this.notifyListener();
+  };
+
+  // ---- lookups and scrolling
+
+  findMessageWithClientSeq(clientSeq: number): W | undefined {
+    return this.findFromEnd((w) => w.clientSeq !== undefined && w.clientSeq === clientSeq);
+  }
+
+  findMessageWithClientMsgNo(clientMsgNo: string): W | undefined {
+    return this.findFromEnd((w) => w.clientMsgNo === clientMsgNo);
+  }
+
+  findMessageWithMessageID(messageID: string): W | undefined {
+    return this.findFromEnd((w) => !!w.messageID && w.messageID === messageID);
+  }
+
+  findMessageWithMessageSeq(seq: number): W | undefined {
+    return this.findFromEnd((w) => w.messageSeq === seq);
+  }
+
+  findMaxExtraVersion(): number {
+    let max = 0;
+    for (const w of this.messages) max = Math.max(max, w.remoteExtra.extraVersion);
+    return max;
+  }
+
+  hasDraft(): boolean {
+    return this.draft() !== "";
+  }
+
+  draft(): string {
+    return this.currentConversation?.remoteExtra.draft ?? "";
+  }
+
+  scrollToMessage(wrap: W): void {
+    if (this.scrollToKeyImpl?.(wrap.clientMsgNo, "center")) return;
+    globalThis.document?.getElementById(wrap.clientMsgNo)?.scrollIntoView({ block: "center" });
+  }
+
+  scrollToBottom(): void {
+    if (this.scrollToBottomImpl) {
+      this.scrollToBottomImpl();
+      return;
+    }
+    const viewport = globalThis.document?.getElementById(this.messageContainerId);
+    if (viewport) viewport.scrollTop = viewport.scrollHeight;
+  }
+
+  // ---- helpers
+
+  private findFromEnd(match: (w: W) => boolean): W | undefined {
+    for (let i = this.messages.length - 1; i >= 0; i--) {
+      const wrap = this.messages[i] as W;
+      if (match(wrap)) return wrap;
+    }
+    return undefined;
+  }
+
+  /** Puts `copy` where `old` is, in the window and in the rendered list, relinking neighbours. */
+  private replaceWrap(old: W, copy: W): void {
+    const at = this.messagesOfOrigin.indexOf(old);
+    if (at >= 0) this.messagesOfOrigin[at] = copy;
+    const shown = this.messages.indexOf(old);
+    if (shown >= 0) {
+      this.messages[shown] = copy;
+      const before = this.messages[shown - 1];
+      const after = this.messages[shown + 1];
+      if (before) before.nextMessage = copy;
+      if (after) after.preMessage = copy;
+    }
+    if (this.lastMessage === old) this.lastMessage = copy;
+  }
+
+  private viewerImages(messages: Message[]): ViewerImage[] {
+    const out: ViewerImage[] = [];
+    for (const m of messages) {
+      const content = m.content;
+      if (!(content instanceof MessageImage) || m.remoteExtra.revoke) continue;
+      const url = imageURLOf(content);
+      if (!url) continue;
+      out.push({
+        url,
+        width: content.width || 0,
+        height: content.height || 0,
+        channelId: m.channel.channelID,
+        messageSeq: m.messageSeq,
+      });
+    }
+    return out;
+  }
+
+  private later(fn: () => void, ms: number): void {
+    const handle = this.deps.timers.setTimeout(() => {
+      this.timers.delete(handle);
+      fn();
+    }, ms);
+    this.timers.add(handle);
+  }
+
+  private whenIdle(fn: () => void): void {
+    const idle = (globalThis as { requestIdleCallback?: (cb: () => void) => unknown })
+      .requestIdleCallback;
+    if (idle) idle(fn);
+    else this.later(fn, IDLE_FALLBACK_MS);
+  }
+}
