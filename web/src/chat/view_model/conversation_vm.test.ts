@@ -4,7 +4,9 @@ import { CMDContent, MessageText } from "../../im/model/contents/basic";
 import { MessageExtra } from "../../im/model/message";
 import { Reply } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
+import { MessageWrap } from "../../data/message_wrap";
 import { TypingContent } from "../typing/typing_content";
+import type { ChatWrap } from "./chat_wrap";
 import { ConversationVM } from "./conversation_vm";
 import { SendQueue } from "./send_queue";
 import {
@@ -32,8 +34,10 @@ async function open(h: Harness, openAt = 0) {
   vm.scrollToBottomImpl = bottom;
   let atBottom = true;
   vm.queryAtBottom = () => atBottom;
+  // the screen's render: after-render callbacks run once the rows are there
+  vm.listen((afterRender) => afterRender?.());
   vm.didMount();
-  await settle(vm);
+  await settle();
   return {
     vm,
     scrolls,
@@ -285,7 +289,7 @@ describe("live messages", () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm, bottom } = await open(h);
     const sent = await vm.sendMessage(new MessageText("hi"));
-    await settle(vm);
+    await settle();
     expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
     expect(bottom).toHaveBeenCalled();
     expect(h.deps.store.persistMessage).toHaveBeenCalledWith(sent);
@@ -392,7 +396,7 @@ describe("revokes, extras and media", () => {
     });
     h.deps.chat.syncMessageExtras.mockResolvedValueOnce([extra]);
     cmd(h, "syncMessageExtra", { channel_id: "c1", channel_type: 1 });
-    await settle(vm);
+    await settle();
     expect(h.deps.chat.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
     const edited = vm.findMessageWithMessageID("id1");
     expect(edited?.remoteExtra).toBe(extra);
@@ -471,7 +475,7 @@ describe("locating", () => {
     const { vm, scrolls } = await open(h);
     vm.browseToMessageSeq = 100;
     await vm.locateMessageBySeq(20);
-    await settle(vm);
+    await settle();
     expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 15,
       limit: 30,
@@ -483,6 +487,13 @@ describe("locating", () => {
     await vm.jumpBack();
     expect(scrolls.at(-1)).toEqual(["c100", "center"]);
     expect(vm.jumpBackSeq).toBeUndefined();
+  });
+});
+
+describe("wraps", () => {
+  it("the data layer's MessageWrap serves as the view-model's wrap", () => {
+    const wrap: ChatWrap = new MessageWrap(msg({ seq: 3 }));
+    expect(wrap.order).toBe(30_000);
   });
 });
 

@@ -17,8 +17,8 @@ import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { Setting } from "../../im/proto/setting";
 import type { Conversation } from "../../im/managers/conversation";
+import { ProviderListener } from "../../data/provider_listener";
 import { isRecord } from "../../lib/json";
-import { Notifier } from "../../core/notifier";
 import { copyWrap, type ChatWrap } from "./chat_wrap";
 import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
 import { SendQueue } from "./send_queue";
@@ -57,7 +57,7 @@ function imageURLOf(content: MessageContent): string {
   return content instanceof MessageImage ? content.url : "";
 }
 
-export class ConversationVM<W extends ChatWrap = ChatWrap> extends Notifier {
+export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListener {
   /** Unconfirmed sends of every channel; outlives the open conversations. */
   static readonly sendQueue = new SendQueue<ChatWrap>();
 

@@ -290,10 +290,7 @@ function remove<T>(list: T[], item: T): void {
   if (at >= 0) list.splice(at, 1);
 }
 
-/** Lets pending promises and the render microtask run, then runs the after-render callback. */
-export async function settle(vm: { takeAfterRender(): (() => void) | undefined }): Promise<void> {
-  for (let i = 0; i < 5; i++) {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    vm.takeAfterRender()?.();
-  }
+/** Lets pending promises, the render microtasks and the after-render callbacks run. */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 }
