@@ -40,5 +40,7 @@ export interface ImPort extends ChannelInfoCache, ContentRegistry {
   conversations(): Conversation[];
   findConversation(channel: Channel): Conversation | undefined;
   removeConversation(channel: Channel): void;
+  /** Adds a conversation that only the server knew and announces it as added. */
+  addConversation(conversation: Conversation): void;
   notifyConversationListeners(conversation: Conversation, action: ConversationAction): void;
 }

@@ -76,6 +76,10 @@ export class FakeIm implements ImPort {
   removeConversation(channel: Channel): void {
     this.list = this.list.filter((c) => !c.channel.isEqual(channel));
   }
+  addConversation(conversation: Conversation): void {
+    this.list.push(conversation);
+    this.conversationEvents.push([conversation, 0]);
+  }
   notifyConversationListeners(conversation: Conversation, action: ConversationAction): void {
     this.conversationEvents.push([conversation, action]);
   }

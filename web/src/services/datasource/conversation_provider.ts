@@ -1,0 +1,195 @@
+// The conversation provider: the REST operations on conversations and messages, and the
+// cache-first loading of a conversation's pages (the store answers first; one background page
+// from the server catches the store up).
+
+import { apiPath, withQuery } from "../../api/url";
+import { PullMode, SyncMessageOptions } from "../../im/chat/sync_options";
+import type { Conversation } from "../../im/managers/conversation";
+import type { Channel } from "../../im/model/channel";
+import { idValue } from "../../im/model/json_fields";
+import type { Message, MessageExtra } from "../../im/model/message";
+import { consoleLogger, type Logger } from "../../lib/log";
+import type { CacheService } from "../cache/cache_service";
+import { cachedToMessage, channelToConvId } from "../cache/conversions";
+import type { Convert } from "../convert/convert";
+import type { ImPort } from "../im_port";
+import { SYNC_PAGE_SIZE } from "../sync/sync_manager";
+import { asList, asRecord, type DirectClient, type RestClient } from "./rest";
+
+export interface FirstLoad {
+  messages: Message[];
+  fromCache: boolean;
+}
+
+export type OnNewer = (messages: Message[]) => void;
+
+export interface ConversationProviderDeps {
+  rest: RestClient;
+  direct: DirectClient;
+  cache: Pick<
+    CacheService,
+    "getMessages" | "getLastMessageSeq" | "getFirstGapSeq" | "deleteConversation"
+  >;
+  im: ImPort;
+  convert: Convert;
+  persistMessage: (message: Message) => Promise<void>;
+  logger?: Logger;
+}
+
+export class ConversationProvider {
+  private readonly log: Logger;
+
+  constructor(private readonly deps: ConversationProviderDeps) {
+    this.log = deps.logger ?? consoleLogger("[ConversationProvider]");
+  }
+
+  async deleteConversation(channel: Channel): Promise<void> {
+    await this.deps.rest.delete(apiPath`conversations/${channel.channelID}/${channel.channelType}`);
+    this.deps.im.removeConversation(channel);
+    this.deps.cache
+      .deleteConversation(channelToConvId(channel))
+      .catch((error: unknown) => this.log.warn("deleteConversation (store) failed", error));
+  }
+
+  async deleteMessages(messages: readonly Message[]): Promise<void> {
+    if (messages.length === 0) return;
+    await this.deps.direct.deleteWithBody(
+      "message",
+      messages.map((m) => ({
+        message_id: idValue(m.messageID),
+        channel_id: m.channel.channelID,
+        channel_type: m.channel.channelType,
+        message_seq: m.messageSeq,
+      })),
+    );
+  }
+
+  async editMessage(
+    messageId: string,
+    messageSeq: number,
+    channelId: string,
+    channelType: number,
+    content: string,
+  ): Promise<void> {
+    await this.deps.rest.post("message/edit", {
+      message_id: idValue(messageId),
+      message_seq: messageSeq,
+      channel_id: channelId,
+      channel_type: channelType,
+      content,
+    });
+  }
+
+  async revokeMessage(message: Message): Promise<void> {
+    await this.deps.rest.post(
+      withQuery("message/revoke", {
+        channel_id: message.channel.channelID,
+        channel_type: message.channel.channelType,
+        message_id: message.messageID,
+        client_msg_no: message.clientMsgNo,
+      }),
+    );
+  }
+
+  async markConversationUnread(channel: Channel, unread: number): Promise<void> {
+    try {
+      await this.deps.rest.put("coversation/clearUnread", {
+        channel_id: channel.channelID,
+        channel_type: channel.channelType,
+        unread: unread < 0 ? 0 : unread,
+      });
+    } catch (error) {
+      this.log.warn("markConversationUnread failed", error);
+    }
+  }
+
+  /** One page from the server, deleted messages included (flagged). */
+  async syncGetMessages(
+    channel: Channel,
+    options: Partial<SyncMessageOptions>,
+  ): Promise<Message[]> {
+    const body: Record<string, unknown> = {
+      limit: options.limit || 30,
+      channel_id: channel.channelID,
+      channel_type: channel.channelType,
+      start_message_seq: options.startMessageSeq ?? 0,
+      end_message_seq: options.endMessageSeq ?? 0,
+    };
+    if (options.pullMode !== undefined) body.pull_mode = options.pullMode;
+    const answer = asRecord(await this.deps.rest.post("message/channel/sync", body));
+    return asList(answer.messages).map((m) => this.deps.convert.toMessage(m));
+  }
+
+  async syncMessageExtras(
+    channel: Channel,
+    extraVersion: number,
+    limit: number,
+  ): Promise<MessageExtra[]> {
+    const answer = await this.deps.rest.post("message/extra/sync", {
+      channel_id: channel.channelID,
+      channel_type: channel.channelType,
+      extra_version: extraVersion,
+      limit,
+    });
+    return asList(answer).map((r) => this.deps.convert.toMessageExtra(r));
+  }
+
+  async clearConversationMessages(conversation: Conversation): Promise<void> {
+    await this.deps.direct.post("message/offset", {
+      channel_id: conversation.channel.channelID,
+      channel_type: conversation.channel.channelType,
+      message_seq: conversation.lastMessage?.messageSeq ?? 0,
+    });
+  }
+
+  /** The first page of a conversation: from the store when it has one, else from the server. */
+  async syncMessagesFirstLoad(
+    channel: Channel,
+    options: Partial<SyncMessageOptions>,
+    onNewer?: OnNewer,
+  ): Promise<FirstLoad> {
+    const id = channelToConvId(channel);
+    const pageSize = options.limit || 30;
+    const rows = await this.deps.cache.getMessages(id, pageSize, 0).catch(() => []);
+    if (rows.length > 0) {
+      const messages: Message[] = [];
+      for (const row of rows) {
+        const m = cachedToMessage(row, channel, this.deps.im, this.log);
+        if (m) messages.push(m);
+      }
+      this.backgroundSync(channel, id, onNewer).catch((error: unknown) =>
+        this.log.warn("backgroundSync failed", error),
+      );
+      return { messages, fromCache: true };
+    }
+    const messages = await this.syncGetMessages(channel, options);
+    if (messages.length > 0) {
+      this.persistMessages(messages).catch((error: unknown) =>
+        this.log.warn("persistMessages failed", error),
+      );
+    }
+    return { messages, fromCache: false };
+  }
+
+  /** One catch-up page after min(last stored seq, first gap). */
+  async backgroundSync(channel: Channel, conversationId: string, onNewer?: OnNewer): Promise<void> {
+    const last = await this.deps.cache.getLastMessageSeq(conversationId);
+    const gap = await this.deps.cache.getFirstGapSeq(conversationId);
+    const start = last !== null && gap !== null ? Math.min(last, gap) : (last ?? gap ?? 0);
+    const page = await this.syncGetMessages(channel, {
+      startMessageSeq: start,
+      pullMode: PullMode.Up,
+      limit: SYNC_PAGE_SIZE,
+    });
+    if (page.length === 0) return;
+    await this.persistMessages(page);
+    onNewer?.(page);
+  }
+
+  /** Persists each message not marked deleted, one after another. */
+  async persistMessages(messages: readonly Message[]): Promise<void> {
+    for (const m of messages) {
+      if (!m.isDeleted) await this.deps.persistMessage(m);
+    }
+  }
+}

@@ -1,0 +1,321 @@
+// The IM client's provider callbacks filled from the REST API and, in the desktop program, the
+// per-user store: channel information, members, the conversation list (store first, corrected
+// from the server), extras, reminders, read reports and the media upload task.
+
+import { apiPath } from "../../api/url";
+import type { Provider } from "../../im/config";
+import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
+import {
+  Conversation,
+  ConversationAction,
+  type ConversationExtra,
+} from "../../im/managers/conversation";
+import type { Reminder } from "../../im/managers/reminder";
+import {
+  Channel,
+  ChannelTypeGroup,
+  ChannelTypeLive,
+  ChannelTypePerson,
+} from "../../im/model/channel";
+import { idValue } from "../../im/model/json_fields";
+import { Message } from "../../im/model/message";
+import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
+import { consoleLogger, type Logger } from "../../lib/log";
+import { utf8Encode } from "../../lib/utf8";
+import type { CacheService } from "../cache/cache_service";
+import { channelToConvId } from "../cache/conversions";
+import type { ChannelInfoRow, ConversationRow, SaveConversationInput } from "../cache/records";
+import { applyIdentityIcon, type Convert } from "../convert/convert";
+import type { ImPort } from "../im_port";
+import type { AppPort } from "./app_port";
+import type { ConversationProvider } from "./conversation_provider";
+import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";
+import { asList, asRecord, nowSeconds, type RestClient } from "./rest";
+
+type StoreOps = Pick<
+  CacheService,
+  "saveChannelInfo" | "saveConversation" | "getAllChannelInfos" | "getAllConversations"
+>;
+
+export interface ProviderCallbackDeps {
+  rest: RestClient;
+  store: StoreOps;
+  im: ImPort;
+  app: AppPort;
+  convert: Convert;
+  conversations: ConversationProvider;
+  /** The upload task of a media message. */
+  uploadTask: (message: Message) => ReturnType<NonNullable<Provider["messageUploadTaskCallback"]>>;
+  logger?: Logger;
+}
+
+function text(record: Record<string, unknown>, key: string): string {
+  const v = record[key];
+  return typeof v === "string" ? v : "";
+}
+
+export class ProviderCallbacks {
+  private readonly log: Logger;
+
+  constructor(private readonly deps: ProviderCallbackDeps) {
+    this.log = deps.logger ?? consoleLogger("[DataSource]");
+  }
+
+  /** Fills the IM client's provider. */
+  install(provider: Provider): void {
+    provider.channelInfoCallback = (channel) => this.channelInfo(channel);
+    provider.syncSubscribersCallback = (channel, version) => this.syncSubscribers(channel, version);
+    provider.messageUploadTaskCallback = (message) => this.deps.uploadTask(message);
+    provider.syncConversationsCallback = () => this.syncConversations();
+    provider.syncConversationExtrasCallback = (version) => this.syncConversationExtras(version);
+    provider.syncMessageExtraCallback = (channel, extraVersion, limit) =>
+      this.deps.conversations.syncMessageExtras(channel, extraVersion, limit);
+    provider.syncRemindersCallback = (version) => this.syncReminders(version);
+    provider.reminderDoneCallback = (ids) => this.reminderDone(ids);
+    provider.messageReadedCallback = (channel, messages) => this.messageReaded(channel, messages);
+  }
+
+  async channelInfo(channel: Channel): Promise<ChannelInfo> {
+    if (channel.channelType === ChannelTypeLive) {
+      const info = new ChannelInfo();
+      info.channel = channel;
+      info.title = "房间 " + channel.channelID;
+      return info;
+    }
+    const answer = asRecord(
+      await this.deps.rest.get(apiPath`channels/${channel.channelID}/${channel.channelType}`),
+    );
+    const info = channelInfoOf(answer, channel);
+    if (this.deps.app.isDesktop()) {
+      this.saveChannelInfo(info, nowSeconds());
+    }
+    return info;
+  }
+
+  async syncSubscribers(channel: Channel, version: number): Promise<Subscriber[]> {
+    if (channel.channelType === ChannelTypeLive) return [];
+    const answer = await this.deps.rest.get(
+      apiPath`groups/${channel.channelID}/membersync?version=${version}&limit=10000`,
+    );
+    const records = asList(answer);
+    const members = sortByRole(records.map((r) => toSubscriber(r, channel, this.deps.app)));
+    notifyAvatarChanged(changedAvatars(records, this.deps.app), this.deps.im);
+    return members;
+  }
+
+  /** The conversation list: the stored one at once, corrected when the server answers. */
+  async syncConversations(): Promise<Conversation[]> {
+    if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI();
+    const infos = await this.deps.store.getAllChannelInfos().catch((): ChannelInfoRow[] => []);
+    for (const row of infos) this.cacheStoredChannelInfo(row);
+    const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
+    if (rows.length === 0) return this.syncConversationsFromAPI();
+    const stored = rows.map((row) => this.storedConversation(row));
+    this.syncConversationsFromAPI()
+      .then((fresh) => this.mergeConversations(fresh))
+      .catch((error: unknown) =>
+        consoleLogger("[ConvCache]").warn("background sync failed", error),
+      );
+    return stored;
+  }
+
+  async syncConversationsFromAPI(): Promise<Conversation[]> {
+    const { rest, convert, im, app } = this.deps;
+    const answer = await rest.post("conversation/sync", { msg_count: 1 });
+    if (answer === undefined || answer === null || answer === "") return [];
+    const body = asRecord(answer);
+    const conversations = asList(body.conversations).map((r) => convert.toConversation(r));
+    const now = nowSeconds();
+    const infos = [
+      ...asList(body.users).map((u) => convert.userToChannelInfo(u)),
+      ...asList(body.groups).map((g) => convert.groupToChannelInfo(g)),
+    ];
+    for (const info of infos) {
+      if (!im.getChannelInfo(info.channel)) im.setChannleInfoForCache(info);
+      if (app.isDesktop()) this.saveChannelInfo(info, now);
+    }
+    if (app.isDesktop()) {
+      for (const c of conversations) {
+        this.deps.store
+          .saveConversation(conversationInput(c, now))
+          .catch((error: unknown) => this.log.warn("saveConversation failed", error));
+      }
+    }
+    return conversations;
+  }
+
+  async syncConversationExtras(version: number): Promise<ConversationExtra[]> {
+    const answer = await this.deps.rest.post("conversation/extra/sync", { version });
+    return asList(answer).map((r) =>
+      this.deps.convert.toConversationExtra(
+        new Channel(text(r, "channel_id"), typeof r.channel_type === "number" ? r.channel_type : 0),
+        r,
+      ),
+    );
+  }
+
+  async syncReminders(version: number): Promise<Reminder[]> {
+    const groups = this.deps.im
+      .conversations()
+      .filter((c) => c.channel.channelType === ChannelTypeGroup)
+      .map((c) => c.channel.channelID);
+    const answer = await this.deps.rest.post("message/reminder/sync", {
+      version,
+      limit: 100,
+      channel_ids: groups,
+    });
+    return asList(answer).map((r) => this.deps.convert.toReminder(r));
+  }
+
+  async reminderDone(ids: number[]): Promise<void> {
+    await this.deps.rest.post("message/reminder/done", ids);
+  }
+
+  async messageReaded(channel: Channel, messages: Message[]): Promise<void> {
+    try {
+      await this.deps.rest.post("message/readed", {
+        channel_id: channel.channelID,
+        channel_type: channel.channelType,
+        message_ids: messages.map((m) => idValue(m.messageID)),
+      });
+    } catch (error) {
+      this.log.warn("消息已读未读上报失败！", error);
+    }
+  }
+
+  private saveChannelInfo(info: ChannelInfo, updatedAt: number): void {
+    this.deps.store
+      .saveChannelInfo({
+        channel_id: info.channel.channelID,
+        channel_type: info.channel.channelType,
+        title: info.title || "",
+        logo: info.logo || "",
+        org_data: stringifyJSON(info.orgData),
+        updated_at: updatedAt,
+      })
+      .catch((error: unknown) => this.log.warn("saveChannelInfo failed", error));
+  }
+
+  private cacheStoredChannelInfo(row: ChannelInfoRow): void {
+    const channel = new Channel(row.channel_id, row.channel_type);
+    if (this.deps.im.getChannelInfo(channel)) return;
+    const parsed = parseJSON(row.org_data || "{}");
+    if (!parsed.ok || !isRecord(parsed.value)) return;
+    const info = new ChannelInfo();
+    info.channel = channel;
+    info.title = row.title;
+    info.logo = row.logo;
+    info.orgData = parsed.value;
+    this.deps.im.setChannleInfoForCache(info);
+  }
+
+  private storedConversation(row: ConversationRow): Conversation {
+    const c = new Conversation();
+    c.channel = new Channel(row.channel_id, row.channel_type);
+    c.unread = row.unread_count;
+    c.timestamp = row.last_message_timestamp ?? 0;
+    if (row.last_message_content) {
+      const m = new Message();
+      m.channel = c.channel;
+      m.messageID = row.last_message_id ?? "";
+      m.messageSeq = row.last_message_seq ?? 0;
+      m.timestamp = row.last_message_timestamp ?? 0;
+      m.fromUID = row.last_message_from_uid ?? "";
+      m.content = this.deps.im.getMessageContent(row.last_message_type ?? 1);
+      m.content.decode(utf8Encode(row.last_message_content), this.deps.im);
+      c.lastMessage = m;
+    }
+    return c;
+  }
+
+  private mergeConversations(fresh: Conversation[]): void {
+    const im = this.deps.im;
+    for (const c of fresh) {
+      const existing = im.findConversation(c.channel);
+      if (existing) {
+        existing.lastMessage = c.lastMessage;
+        existing.unread = c.unread;
+        existing.timestamp = c.timestamp;
+        im.notifyConversationListeners(existing, ConversationAction.update);
+      } else {
+        im.addConversation(c);
+      }
+    }
+  }
+}
+
+/** Channel information from `channels/{id}/{type}`. */
+export function channelInfoOf(answer: Record<string, unknown>, asked: Channel): ChannelInfo {
+  const info = new ChannelInfo();
+  const ch = asRecord(answer.channel);
+  const id = text(ch, "channel_id") || asked.channelID;
+  const type = typeof ch.channel_type === "number" ? ch.channel_type : asked.channelType;
+  info.channel = new Channel(id, type);
+  info.title = text(answer, "name");
+  info.mute = answer.mute === 1;
+  info.top = answer.stick === 1;
+  info.online = answer.online === 1;
+  info.lastOffline = typeof answer.last_offline === "number" ? answer.last_offline : 0;
+  info.logo = text(answer, "logo");
+  if (!info.logo) {
+    if (type === ChannelTypePerson) info.logo = apiPath`users/${id}/avatar`;
+    else if (type === ChannelTypeGroup) info.logo = apiPath`groups/${id}/avatar`;
+  }
+  const extra = asRecord(answer.extra);
+  const remark = text(answer, "remark");
+  const orgData: Record<string, unknown> = { ...extra, remark, displayName: remark || info.title };
+  for (const key of [
+    "receipt",
+    "robot",
+    "status",
+    "follow",
+    "category",
+    "be_deleted",
+    "be_blacklist",
+    "notice",
+  ]) {
+    orgData[key] = answer[key];
+  }
+  if (type === ChannelTypePerson) {
+    orgData.shortNo = text(extra, "short_no");
+  } else if (type === ChannelTypeGroup) {
+    orgData.forbidden = answer.forbidden;
+    orgData.invite = answer.invite;
+    orgData.save = answer.save;
+    orgData.forbiddenAddFriend = extra.forbidden_add_friend;
+  }
+  applyIdentityIcon(orgData, answer.category);
+  info.orgData = orgData;
+  return info;
+}
+
+function lastMessageContent(message: Message): string {
+  try {
+    const type = message.content.contentType;
+    const obj: Record<string, unknown> = { type, ...message.content.encodeJSON() };
+    obj.type = type;
+    const json = stringifyJSON(obj);
+    if (json && json !== "{}") return json;
+  } catch {
+    // falls back to the digest below
+  }
+  return message.content.conversationDigest;
+}
+
+/** The store's record of a conversation from the server. */
+export function conversationInput(c: Conversation, now: number): SaveConversationInput {
+  const last = c.lastMessage;
+  return {
+    id: channelToConvId(c.channel),
+    channel_id: c.channel.channelID,
+    channel_type: c.channel.channelType,
+    last_message_id: last ? last.messageID : null,
+    last_message_seq: last ? last.messageSeq : null,
+    last_message_content: last ? lastMessageContent(last) : null,
+    last_message_timestamp: last ? Math.floor(last.timestamp) : null,
+    last_message_from_uid: last ? last.fromUID : null,
+    last_message_type: last ? last.contentType : null,
+    unread_count: c.unread || 0,
+    updated_at: last?.timestamp ? Math.floor(last.timestamp) : now,
+  };
+}

@@ -1,0 +1,182 @@
+import BigNumber from "bignumber.js";
+import { describe, expect, it, vi } from "vitest";
+import { Channel } from "../../im/model/channel";
+import { MessageGame, MessageText } from "../../im/model/contents/basic";
+import { Message } from "../../im/model/message";
+import { MessageStatus } from "../../im/model/message_status";
+import { SendackPacket } from "../../im/proto/packets";
+import type { SaveMessageInput } from "../cache/records";
+import { FakeIm } from "../testing/fake_im";
+import { SyncManager, type SyncEvent } from "./sync_manager";
+
+function store() {
+  return {
+    saveMessage: vi.fn(async (_input: SaveMessageInput) => {}),
+    updateMessageSeqByClientMsgNo: vi.fn(async (_c: string, _i: string, _s: number) => {}),
+    cleanupEphemeralGameMessages: vi.fn(async () => 2),
+    evictImageCache: vi.fn(async () => 0),
+    markStaleSendingFailed: vi.fn(async (_s?: number) => 1),
+  };
+}
+
+const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function setup() {
+  const im = new FakeIm();
+  const s = store();
+  const log = quiet();
+  const sync = new SyncManager(im, s, log);
+  const events: SyncEvent[] = [];
+  sync.onEvent((e) => events.push(e));
+  sync.init();
+  const deliver = (m: Message) => im.messageListeners.forEach((l) => l(m));
+  const ack = (over: Partial<SendackPacket>) => {
+    const p = Object.assign(new SendackPacket(), over);
+    im.statusListeners.forEach((l) => l(p));
+  };
+  return { im, s, log, sync, events, deliver, ack };
+}
+
+function message(content = new MessageText("x"), over: Partial<Message> = {}): Message {
+  const m = new Message();
+  m.content = content;
+  m.channel = new Channel("g1", 2);
+  m.fromUID = "u2";
+  m.messageID = "11";
+  m.timestamp = 100;
+  return Object.assign(m, over);
+}
+
+function game(action: string): MessageGame {
+  const g = new MessageGame();
+  g.action = action;
+  return g;
+}
+
+describe("SyncManager", () => {
+  it("starts once: listeners and the three start tasks", async () => {
+    const { s, sync, im, log } = setup();
+    sync.init();
+    expect(im.messageListeners).toHaveLength(1);
+    expect(im.statusListeners).toHaveLength(1);
+    expect(s.cleanupEphemeralGameMessages).toHaveBeenCalledTimes(1);
+    expect(s.evictImageCache).toHaveBeenCalledTimes(1);
+    expect(s.markStaleSendingFailed).toHaveBeenCalledWith(60);
+    await flush();
+    expect(log.info).toHaveBeenCalledWith("清理了", 2, "条临时游戏消息缓存");
+    expect(log.info).toHaveBeenCalledWith("1 条滞留的发送中消息已标记为失败");
+    sync.destroy();
+    expect(im.messageListeners).toHaveLength(0);
+    expect(sync.isInitialized).toBe(false);
+  });
+
+  it.each([
+    [
+      "a noPersist message",
+      () => {
+        const m = message();
+        m.header.noPersist = true;
+        return m;
+      },
+      false,
+    ],
+    ["a game countdown", () => message(game("issue.countdown")), false],
+    ["a game drawing", () => message(game("issue.drawing")), false],
+    ["another game action", () => message(game("issue.opening")), true],
+    ["a text", () => message(), true],
+  ])("%s reaches the store: %s", async (_name, make, saved) => {
+    const { s, deliver, events } = setup();
+    deliver(make());
+    await flush();
+    expect(s.saveMessage).toHaveBeenCalledTimes(saved ? 1 : 0);
+    expect(events.filter((e) => e.type === "new_message")).toHaveLength(saved ? 1 : 0);
+  });
+
+  it("announces the saved message with its conversation", async () => {
+    const { deliver, events } = setup();
+    deliver(message());
+    await flush();
+    expect(events[0]).toMatchObject({
+      type: "new_message",
+      conversationId: "2_g1",
+      message: { id: "11", type: "text" },
+    });
+  });
+
+  it("an own send is matched by its acknowledgement; the id keeps every digit", async () => {
+    const { s, deliver, ack, sync } = setup();
+    deliver(
+      message(new MessageText("mine"), {
+        fromUID: "me",
+        messageID: "",
+        clientMsgNo: "cm1",
+        clientSeq: 4,
+        status: MessageStatus.Wait,
+      }),
+    );
+    await flush();
+    expect(s.saveMessage.mock.calls[0]?.[0]).toMatchObject({
+      id: "cm1",
+      status: 0,
+      message_seq: null,
+    });
+    expect(sync.pendingAcks).toBe(1);
+    ack({
+      clientSeq: 4,
+      reasonCode: 1,
+      messageID: new BigNumber("18446744073709551615"),
+      messageSeq: 9,
+    });
+    expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledWith("cm1", "18446744073709551615", 9);
+    expect(sync.pendingAcks).toBe(0);
+    ack({ clientSeq: 4, reasonCode: 1, messageID: new BigNumber(5), messageSeq: 9 });
+    expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["reason 3", { reasonCode: 3, messageID: new BigNumber(5), messageSeq: 2 }, 0],
+    ["sequence 0", { reasonCode: 1, messageID: new BigNumber(5), messageSeq: 0 }, 1],
+    ["id 0", { reasonCode: 1, messageID: new BigNumber(0), messageSeq: 2 }, 1],
+  ])("an acknowledgement with %s leaves the store untouched", async (_n, over, pending) => {
+    const { s, deliver, ack, sync } = setup();
+    deliver(message(new MessageText("m"), { fromUID: "me", clientMsgNo: "c", clientSeq: 1 }));
+    ack({ clientSeq: 1, ...over });
+    expect(s.updateMessageSeqByClientMsgNo).not.toHaveBeenCalled();
+    // A failed send is forgotten by the IM client, so its entry goes too.
+    expect(sync.pendingAcks).toBe(pending);
+  });
+
+  it("others' messages are not remembered for acknowledgement", () => {
+    const { deliver, sync } = setup();
+    deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3 }));
+    expect(sync.pendingAcks).toBe(0);
+  });
+
+  it("a failed save is logged and dropped", async () => {
+    const { s, deliver, log, events } = setup();
+    s.saveMessage.mockRejectedValueOnce("数据未初始化，请先登录");
+    deliver(message());
+    await flush();
+    expect(log.warn).toHaveBeenCalledWith("persistMessage failed", "11", "数据未初始化，请先登录");
+    expect(events).toHaveLength(0);
+  });
+
+  it("notifyImageDone emits image_done; a removed listener hears nothing", () => {
+    const { sync, events } = setup();
+    const other = vi.fn();
+    const off = sync.onEvent(other);
+    off();
+    sync.notifyImageDone("2_g1", "m", "/f", "/t");
+    expect(events).toEqual([
+      {
+        type: "image_done",
+        conversationId: "2_g1",
+        messageId: "m",
+        localPath: "/f",
+        thumbPath: "/t",
+      },
+    ]);
+    expect(other).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,177 @@
+// Keeps the per-user store in step with the IM link: every message the IM client hands to its
+// message listeners is saved as it passes (but for noPersist and short-lived game messages), and
+// the server's acknowledgement of the user's own send gives the stored row its server id and
+// sequence number. At start it also tidies the store and the media cache.
+
+import { MessageContentType } from "../../im/model/content_type";
+import type { MessageGame } from "../../im/model/contents/basic";
+import type { Message } from "../../im/model/message";
+import type { SendackPacket } from "../../im/proto/packets";
+import { consoleLogger, type Logger } from "../../lib/log";
+import type { CacheService } from "../cache/cache_service";
+import { messageToSaveInput, toCachedMessage } from "../cache/conversions";
+import type { CachedMessage } from "../cache/records";
+import type { ImPort } from "../im_port";
+import { LruMap } from "../lib/lru_map";
+
+/** Messages asked for by one catch-up page. */
+export const SYNC_PAGE_SIZE = 100;
+/** Sends remembered while their acknowledgement is awaited. */
+export const PENDING_ACK_CAPACITY = 5000;
+const REASON_SUCCESS = 1;
+const EPHEMERAL_ACTIONS = new Set(["issue.countdown", "issue.drawing"]);
+
+export type SyncEvent =
+  | { type: "new_message"; conversationId: string; message: CachedMessage }
+  | {
+      type: "image_done";
+      conversationId: string;
+      messageId: string;
+      localPath: string;
+      thumbPath: string;
+    };
+
+export type SyncEventListener = (event: SyncEvent) => void;
+
+/** Whether the store keeps this message: not noPersist, not a countdown or drawing game action. */
+export function shouldPersist(message: Message): boolean {
+  if (message.header.noPersist) return false;
+  if (message.contentType === MessageContentType.game) {
+    const action = (message.content as MessageGame).action;
+    if (EPHEMERAL_ACTIONS.has(action)) return false;
+  }
+  return true;
+}
+
+type StoreOps = Pick<
+  CacheService,
+  | "saveMessage"
+  | "updateMessageSeqByClientMsgNo"
+  | "cleanupEphemeralGameMessages"
+  | "evictImageCache"
+  | "markStaleSendingFailed"
+>;
+
+export class SyncManager {
+  private readonly listeners: SyncEventListener[] = [];
+  private readonly clientSeqToMsgNo = new LruMap<number, string>(PENDING_ACK_CAPACITY);
+  private initialized = false;
+  private realtimeHandler: ((message: Message) => void) | undefined;
+  private sendackHandler: ((ack: SendackPacket) => void) | undefined;
+
+  constructor(
+    private readonly im: ImPort,
+    private readonly store: StoreOps,
+    private readonly log: Logger = consoleLogger("[SyncManager]"),
+  ) {}
+
+  get isInitialized(): boolean {
+    return this.initialized;
+  }
+
+  /** Sends whose acknowledgement is still awaited. */
+  get pendingAcks(): number {
+    return this.clientSeqToMsgNo.size;
+  }
+
+  init(): void {
+    if (this.initialized) return;
+    this.initialized = true;
+    this.log.info("init — 注册实时消息持久化监听");
+    this.realtimeHandler = (message) => this.onRealtimeMessage(message);
+    this.sendackHandler = (ack) => this.onSendack(ack);
+    this.im.addMessageListener(this.realtimeHandler);
+    this.im.addMessageStatusListener(this.sendackHandler);
+
+    this.store
+      .cleanupEphemeralGameMessages()
+      .then((n) => {
+        if (n > 0) this.log.info("清理了", n, "条临时游戏消息缓存");
+      })
+      .catch((error: unknown) => this.log.warn("cleanupEphemeralGameMessages failed", error));
+    this.store
+      .evictImageCache()
+      .catch((error: unknown) => this.log.warn("evictImageCache failed", error));
+    this.store
+      .markStaleSendingFailed(60)
+      .then((n) => {
+        if (n > 0) this.log.info(`${n} 条滞留的发送中消息已标记为失败`);
+      })
+      .catch((error: unknown) => this.log.warn("markStaleSendingFailed failed", error));
+  }
+
+  destroy(): void {
+    if (this.realtimeHandler) this.im.removeMessageListener(this.realtimeHandler);
+    if (this.sendackHandler) this.im.removeMessageStatusListener(this.sendackHandler);
+    this.realtimeHandler = undefined;
+    this.sendackHandler = undefined;
+    this.initialized = false;
+  }
+
+  onEvent(listener: SyncEventListener): () => void {
+    this.listeners.push(listener);
+    return () => {
+      const at = this.listeners.indexOf(listener);
+      if (at >= 0) this.listeners.splice(at, 1);
+    };
+  }
+
+  /** Writes one message to the store, then announces it; rejects with the store's error. */
+  async persistMessage(message: Message): Promise<void> {
+    const input = messageToSaveInput(message, this.im);
+    await this.store.saveMessage(input);
+    this.emit({
+      type: "new_message",
+      conversationId: input.conversation_id,
+      message: toCachedMessage(input),
+    });
+  }
+
+  notifyImageDone(
+    conversationId: string,
+    messageId: string,
+    localPath: string,
+    thumbPath: string,
+  ): void {
+    this.emit({ type: "image_done", conversationId, messageId, localPath, thumbPath });
+  }
+
+  private emit(event: SyncEvent): void {
+    for (const listener of [...this.listeners]) {
+      try {
+        listener(event);
+      } catch (error) {
+        this.log.error("event listener failed", error);
+      }
+    }
+  }
+
+  private onRealtimeMessage(message: Message): void {
+    if (!shouldPersist(message)) return;
+    const own = message.fromUID !== "" && message.fromUID === this.im.loginUID();
+    if (own && message.clientSeq && message.clientMsgNo) {
+      this.clientSeqToMsgNo.set(message.clientSeq, message.clientMsgNo);
+    }
+    this.persistMessage(message).catch((error: unknown) => {
+      this.log.warn("persistMessage failed", message.messageID || message.clientMsgNo, error);
+    });
+  }
+
+  private onSendack(ack: SendackPacket): void {
+    const clientSeq = Number(ack.clientSeq ?? 0) || 0;
+    if (ack.reasonCode !== REASON_SUCCESS) {
+      // The IM client forgets the send on any acknowledgement; no later one will come for it.
+      if (clientSeq) this.clientSeqToMsgNo.delete(clientSeq);
+      return;
+    }
+    const messageId = ack.messageID ? ack.messageID.toFixed() : "";
+    const messageSeq = Number(ack.messageSeq ?? 0) || 0;
+    if (clientSeq === 0 || messageId === "" || messageId === "0" || messageSeq <= 0) return;
+    const clientMsgNo = this.clientSeqToMsgNo.get(clientSeq);
+    if (clientMsgNo === undefined) return;
+    this.clientSeqToMsgNo.delete(clientSeq);
+    this.store
+      .updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq)
+      .catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
+  }
+}
