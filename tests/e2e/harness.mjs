@@ -102,8 +102,10 @@ exit $code
   return { wrapper, out, exit };
 }
 
-export async function startApp(binary) {
+// `extraEnv` adds variables of the app's environment (e.g. VARNIK_API_BASE).
+export async function startApp(binary, { extraEnv = {} } = {}) {
   const environment = makeEnvironment();
+  Object.assign(environment.env, extraEnv);
   const files = writeWrapper(environment.root, binary);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -165,6 +167,20 @@ export function settle(label, body) {
   return `const done = arguments[arguments.length - 1];
 (async () => { ${body} })().then((value) => done(["ok", value === undefined ? null : value]),
   (error) => done(["err", typeof error === "string" ? error : String(error && error.message || error)]));`;
+}
+
+// Saves a screenshot of the window under build/screens (or VARNIK_SCREENS_DIR); gives its path.
+export async function screenshot(app, label, name) {
+  const dir =
+    process.env.VARNIK_SCREENS_DIR ??
+    path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "build", "screens");
+  fs.mkdirSync(dir, { recursive: true });
+  const handle = await handleOf(app, label);
+  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`);
+  const file = path.join(dir, `${name}.png`);
+  fs.writeFileSync(file, Buffer.from(png, "base64"));
+  return file;
 }
 
 export async function stopApp(app) {

@@ -10,6 +10,7 @@ import { LoginModule } from "../modules/login/login_module";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
+import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
 import { sessionDataSource } from "./session_data_source";
@@ -18,6 +19,7 @@ import { sessionDataSource } from "./session_data_source";
 function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new LoginModule()];
   if (!main) return modules;
+  RUZoz.im = clientImLink();
   RUZoz.dataSource.commonDataSource ??= sessionDataSource(
     RUZoz.apiClient,
     () => RUZoz.loginInfo.uid,

@@ -10,33 +10,7 @@ export interface Endpoint {
   sort: number;
 }
 
-export const EndpointID = {
-  loginWidget: "loginWidget",
-  homeWidget: "homeWidget",
-  routePrefix: "route:",
-  menusPrefix: "menus:",
-  conversationListItem: "conversationList.item",
-  showConversation: "showConversation",
-  clearChannelMessages: "clearChannelMessages",
-  emojiService: "emojiService",
-  messageNotify: "messageNotify",
-} as const;
-
-export const EndpointCategory = {
-  routes: "routes",
-  menus: "menus",
-  channelSetting: "channelSetting",
-  userInfo: "userInfo",
-  channelManage: "channelManage",
-  contactsHeader: "contactsHeader",
-  messageContextMenus: "messageContextMenus",
-  friendApplyDataChange: "friendApplyDataChange",
-  chatMenusPopover: "chatMenusPopover",
-  chatToolbars: "chatToolbars",
-  channelHeaderRightItems: "channelHeaderRightItems",
-  organizational: "organizational",
-  organizationalLayer: "organizationalLayer",
-} as const;
+export { EndpointCategory, EndpointID } from "../data/constants";
 
 /** Results that `invokes` leaves out. */
 function isEmpty(value: unknown): boolean {

@@ -1,3 +1,5 @@
+// Kept for the view-models that still extend it; new view-models extend ProviderListener of
+// the data layer.
 // The base of listener-notifying view-models: a view registers one renderer and is asked to
 // re-render at most once per microtask, however many changes happen in between.
 

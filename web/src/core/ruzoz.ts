@@ -15,7 +15,7 @@ import { ConnectStatus, REASON_AUTH_FAIL, noImLink, type ChannelRef, type ImLink
 import { MenusManager } from "./menus_manager";
 import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
-import { Notifier } from "./notifier";
+import { ProviderListener } from "../data/provider_listener";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
 import { ShowImages } from "./show_images";
@@ -38,7 +38,7 @@ const noSessionServices: SessionServices = {
   syncProhibitWords: () => {},
 };
 
-export class RUZoz extends Notifier {
+export class RUZoz extends ProviderListener {
   static readonly endpointManager = EndpointManager.shared;
   static readonly route = RouteManager.shared;
   static readonly routeLeft = new ContextRouteManager();

@@ -4,7 +4,7 @@
 import { useEffect, useState } from "react";
 import { EndpointID } from "../core/endpoint_manager";
 import { RUZoz } from "../core/ruzoz";
-import { useNotified } from "../core/use_view_model";
+import { useProviderListener } from "../data/use_provider_listener";
 import { hasNativeBridge, windowLabel } from "../native";
 import { requestPermission } from "../native/notification";
 import { LoadingScreen } from "../ui/LoadingScreen";
@@ -20,7 +20,7 @@ function safeLabel(): string {
 }
 
 export function AppLayout() {
-  useNotified(RUZoz.shared);
+  useProviderListener(() => RUZoz.shared);
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
 

@@ -21,7 +21,7 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
 
   r.on("GET", "users/:uid/im", () => ok({ tcp_addr: sim.origin.replace(/^http:\/\//, ""), ws_addr: sim.wsAddr }));
 
-  r.on("GET", "common/appconfig", () => ok({ ...sim.world.appConfig }));
+  r.open("GET", "common/appconfig", () => ok({ ...sim.world.appConfig }));
 
   r.on("GET", "common/appversion/:platform/:version", (req) =>
     ok({ ...sim.world.appVersion, os: req.params.platform, is_force: 0, download_url: "" }),

@@ -4,7 +4,7 @@
 import { RefreshCw, X } from "lucide-react";
 import type { MouseEvent } from "react";
 import { RUZoz } from "../../core/ruzoz";
-import { useViewModel } from "../../core/use_view_model";
+import { useProviderListener } from "../../data/use_provider_listener";
 import { currentWindow, hasNativeBridge } from "../../native";
 import { Button, IconButton } from "../../ui/Button";
 import { QrImage } from "../../ui/QrImage";
@@ -17,7 +17,7 @@ function startDrag(event: MouseEvent) {
 }
 
 export function Login({ create }: { create: () => LoginVM }) {
-  const vm = useViewModel(create);
+  const vm = useProviderListener(create);
   const scannedUid = vm.loginStatus === LoginStatus.scanned && vm.uid ? vm.uid : "";
   const appName = RUZoz.config.appName || "手机版";
   return (

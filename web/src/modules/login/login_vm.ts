@@ -2,7 +2,7 @@
 // times, then waits for the user) and exchanges the authorisation code for the sign-in record.
 
 import { isRecord } from "../../lib/json";
-import { Notifier } from "../../core/notifier";
+import { ProviderListener } from "../../data/provider_listener";
 
 export const LoginStatus = {
   getUUID: "getUUID",
@@ -60,7 +60,7 @@ function failureText(error: unknown): string {
   return "登录失败";
 }
 
-export class LoginVM extends Notifier {
+export class LoginVM extends ProviderListener {
   loginStatus: LoginStatus = LoginStatus.getUUID;
   uuid = "";
   qrcode = "";

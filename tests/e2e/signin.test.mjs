@@ -1,0 +1,153 @@
+// Sign-in through the real binary against the simulated chat service: the QR code in the login
+// window, its confirmation as a user, the main window with its IM link and store, a message
+// acknowledged, sign-out from the page and a 401 that signs out.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { inPage, openWindows, visibility } from "./windows.mjs";
+
+const binary = process.env.VARNIK_BIN;
+const SIGN_IN_KEYS = ["token", "uid", "app_id", "role", "is_work", "name", "short_no", "sex"];
+let sim;
+let app;
+
+before(async () => {
+  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
+  sim = await startChatsim();
+  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+});
+
+after(async () => {
+  await stopApp(app);
+  await sim?.stop();
+});
+
+// The text of the QR code the login window shows, once it shows one.
+async function shownCode() {
+  return waitFor("the QR code in the login window", async () => {
+    const windows = await openWindows(app);
+    if (!windows.has("login")) return null;
+    return inPage(
+      app,
+      "login",
+      `const img = document.querySelector("img[data-qrcode]");
+       return img && img.complete && img.naturalWidth > 0 && !document.getElementById("initial-loading")
+         ? img.getAttribute("data-qrcode") : null;`,
+    );
+  });
+}
+
+// A screenshot once the page has painted what it shows now.
+async function painted(label, name) {
+  await inPage(app, label, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  return screenshot(app, label, name);
+}
+
+async function withDarkTheme(label, name) {
+  await inPage(app, label, `document.body.setAttribute("theme-mode", "dark");`);
+  await painted(label, name);
+  await inPage(app, label, `document.body.removeAttribute("theme-mode");`);
+}
+
+async function signInAs(uid) {
+  const code = await shownCode();
+  const codes = (await sim.control("GET", "login")).codes;
+  assert.equal(codes.at(-1).qrcode, code, "the window shows the newest code");
+  await sim.control("POST", "login/latest/confirm", { uid });
+}
+
+async function signedInKeys(label) {
+  return inPage(
+    app,
+    label,
+    `return Object.keys(localStorage).filter((k) => arguments[0].some((p) => k.startsWith(p)));`,
+    SIGN_IN_KEYS,
+  );
+}
+
+test("the login window shows the service's QR code", async () => {
+  await shownCode();
+  assert.equal(await visibility(app, "login"), "visible");
+  const file = await painted("login", "login-qrcode");
+  assert.ok(fs.statSync(file).size > 1000);
+  await withDarkTheme("login", "login-qrcode-dark");
+});
+
+test("a scan shows the scanning user and the green hint", async () => {
+  await sim.control("POST", "login/latest/scan", { uid: "u_alice" });
+  await waitFor("the scanned state", async () =>
+    inPage(app, "login", `return document.body.textContent.includes("已扫描，请在手机上确认登录");`),
+  );
+  assert.equal(
+    await inPage(app, "login", `return document.querySelector('[data-testid="login-uid"]').textContent;`),
+    "u_alice",
+  );
+  await painted("login", "login-scanned");
+});
+
+test("confirming the code as a user opens the main window and its IM link", async () => {
+  await signInAs("u_alice");
+  await waitFor("the main window to be shown", async () => (await visibility(app, "main")) === "visible");
+  await waitFor("the login window to go", async () => !(await openWindows(app)).has("login"));
+
+  const links = await waitFor("one connected IM link for u_alice", async () => {
+    const all = (await sim.control("GET", "links")).links.filter((l) => l.connected);
+    return all.length === 1 ? all : null;
+  });
+  assert.equal(links[0].uid, "u_alice");
+  assert.equal(links[0].device_flag, 1);
+  assert.ok(fs.existsSync(path.join(app.appData, "chat", "u_alice", "chat.db")));
+
+  await waitFor("the main page to say the link is up", async () =>
+    inPage(app, "main", `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`),
+  );
+  assert.equal(
+    await inPage(app, "main", `return document.querySelector('[data-testid="main-user-uid"]').textContent;`),
+    "u_alice",
+  );
+  await painted("main", "main-signed-in");
+  await withDarkTheme("main", "main-signed-in-dark");
+});
+
+test("a message from the service is acknowledged", async () => {
+  const record = await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    text: "端到端的问候",
+  });
+  const id = String(record.message_idstr ?? record.message_id);
+  await waitFor("the RECVACK of the message", async () => {
+    const acks = (await sim.control("GET", "recvacks?uid=u_alice")).recvacks;
+    return acks.some((a) => String(a.message_id) === id);
+  });
+});
+
+test("signing out from the page leaves a fresh login window without sign-in keys", async () => {
+  await inPage(app, "main", `document.querySelector('[data-testid="logout"]').click();`);
+  await shownCode();
+  assert.equal(await visibility(app, "main"), "hidden");
+  assert.deepEqual(await signedInKeys("login"), []);
+  await waitFor("the IM link to close", async () =>
+    (await sim.control("GET", "links")).links.every((l) => !l.connected),
+  );
+});
+
+test("a 401 answer signs the user out", async () => {
+  await sim.control("POST", "faults/route_fail", { path: "friend/sync", status: 401, count: 1 });
+  await signInAs("u_alice");
+  await waitFor("the main window to be shown", async () => (await visibility(app, "main")) === "visible");
+  await waitFor("a fresh login window after the 401", async () => {
+    const windows = await openWindows(app);
+    if (!windows.has("login")) return false;
+    return (await visibility(app, "main")) === "hidden";
+  });
+  await shownCode();
+  assert.deepEqual(await signedInKeys("login"), []);
+});
