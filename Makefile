@@ -9,7 +9,7 @@ CHATSIM := tools/chatsim
 HAVE_CHATSIM := $(wildcard $(CHATSIM)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: all setup web web-check build test test-native fuzz run format clean
+.PHONY: all setup web web-check build app test test-native fuzz run format clean
 
 all: build
 
@@ -36,6 +36,11 @@ build: web
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Only what `make run` needs: the front end and the executable, no tests or benchmarks.
+app: web
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS) --target varnik
+
 # Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build)
 # with the end-to-end suite under Xvfb, then a short run of every fuzz target.
 test: web-check
@@ -53,13 +58,10 @@ test-native:
 	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 \
 	  $(XVFB) ctest --preset $(PRESET) -j $(JOBS)
 
-run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found: starting Varnik under Xvfb (virtual display)."; \
-	  $(XVFB) build/$(PRESET)/src/main/varnik; \
-	else \
-	  build/$(PRESET)/src/main/varnik; \
-	fi
+# The app against the simulated chat service in demo mode (signed in after about two seconds),
+# unless VARNIK_API_BASE names a chat service; Ctrl-C stops both.
+run: app
+	@scripts/run-app build/$(PRESET)/src/main/varnik
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i
