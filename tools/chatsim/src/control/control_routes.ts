@@ -86,6 +86,29 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
     return ok(messageRecord(message, fromUid, sim.world));
   });
 
+  // Benchmarks: `count` text messages stored and delivered in one go, without an HTTP call each.
+  r.open("POST", "flood", async (req) => {
+    const b = bodyOf(req);
+    const fromUid = str(b.from_uid);
+    const channelId = str(b.channel_id);
+    const channelType = int(b.channel_type, PERSON);
+    const count = Math.min(1_000_000, Math.max(0, int(b.count, 0)));
+    if (!sim.world.users.has(fromUid)) return fail(400, `unknown from_uid ${fromUid}`);
+    const text = str(b.text, "bench");
+    for (let i = 0; i < count; i++) {
+      // a turn of the event loop now and then lets the links' writes leave while the rest is made
+      if (i % 256 === 255) await new Promise((resolve) => setImmediate(resolve));
+      const { message } = sim.world.addMessage({
+        fromUid,
+        channelId,
+        channelType,
+        payloadText: JSON.stringify({ type: 1, content: `${text} ${i}` }),
+      });
+      sim.hub.deliver(message);
+    }
+    return ok({ count });
+  });
+
   r.open("POST", "commands", (req) => {
     const b = bodyOf(req);
     const uids = Array.isArray(b.uids) ? b.uids.map((u) => str(u)) : [str(b.uid)];
@@ -99,7 +122,9 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
 
   r.open("GET", "received", (req) => {
     const uid = req.query.get("uid");
-    const sends = sim.hub.received.filter((s) => !uid || s.uid === uid);
+    const sends = sim.hub.received
+      .filter((s) => !uid || s.uid === uid)
+      .map((s) => ({ ...s, payload: s.plaintext === null ? null : JSON.parse(s.plaintext) }));
     return ok({ sends });
   });
 

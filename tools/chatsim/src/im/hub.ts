@@ -29,7 +29,6 @@ export interface ReceivedSend {
   topic: string;
   msg_key: string;
   plaintext: string | null;
-  payload: unknown;
   reason_code: number;
   message_id: string;
   message_seq: number;
@@ -94,14 +93,6 @@ export class Hub {
   }
 
   recordSend(link: Link, p: SendPacket, plaintext: string | undefined, reasonCode: number, m?: Message, duplicate = false): void {
-    let payload: unknown = null;
-    if (plaintext !== undefined) {
-      try {
-        payload = JSON.parse(plaintext);
-      } catch {
-        payload = null;
-      }
-    }
     this.received.push({
       uid: link.uid,
       link: link.id,
@@ -115,7 +106,6 @@ export class Hub {
       topic: p.topic,
       msg_key: p.msgKey,
       plaintext: plaintext ?? null,
-      payload,
       reason_code: reasonCode,
       message_id: m ? m.messageId.toString() : "0",
       message_seq: m ? m.messageSeq : 0,

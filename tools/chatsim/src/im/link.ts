@@ -27,6 +27,8 @@ export const Reason = {
   clientKeyIsEmpty: 21,
 } as const;
 
+const utf8 = new TextDecoder("utf-8", { fatal: true });
+
 const SALT_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 function newSalt(): string {
@@ -49,6 +51,7 @@ export class Link {
   private readonly splitter = new PacketSplitter();
   private coalesced: Buffer[] = [];
   private coalesceTimer: NodeJS.Timeout | undefined;
+  private corked = false;
 
   constructor(
     readonly id: number,
@@ -232,7 +235,7 @@ export class Link {
     }
     let plain: string;
     try {
-      plain = new TextDecoder("utf-8", { fatal: true }).decode(cipher.decrypt(payloadText));
+      plain = utf8.decode(cipher.decrypt(payloadText));
       JSON.parse(plain);
     } catch (error) {
       log.warn("SEND payload does not decrypt to JSON", {
@@ -290,7 +293,21 @@ export class Link {
       for (let i = 0; i < bytes.length; i++) this.ws.send(bytes.subarray(i, i + 1), { binary: true });
       return;
     }
+    this.cork();
     this.ws.send(bytes, { binary: true });
+  }
+
+  /** Frames written in one turn of the event loop leave in one write (each its own frame). */
+  private cork(): void {
+    if (this.corked) return;
+    const socket = (this.ws as unknown as { _socket?: { cork(): void; uncork(): void } })._socket;
+    if (!socket) return;
+    this.corked = true;
+    socket.cork();
+    process.nextTick(() => {
+      this.corked = false;
+      socket.uncork();
+    });
   }
 
   private flushCoalesced(): void {

@@ -470,7 +470,9 @@ export class World {
     let mentioned: string[] = [];
     let mentionAll = false;
     try {
-      const payload = JSON.parse(message.payloadText) as { mention?: { all?: number; uids?: string[] } };
+      const payload = (message.payloadText.includes('"mention"') ? JSON.parse(message.payloadText) : {}) as {
+        mention?: { all?: number; uids?: string[] };
+      };
       mentionAll = payload.mention?.all === 1;
       mentioned = payload.mention?.uids ?? [];
     } catch {
