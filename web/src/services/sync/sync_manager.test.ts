@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
+import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { SendackPacket } from "../../im/proto/packets";
 import type { SaveMessageInput } from "../cache/records";
@@ -38,7 +39,10 @@ function setup() {
   return { im, s, log, sync, events, deliver, ack };
 }
 
-function message(content = new MessageText("x"), over: Partial<Message> = {}): Message {
+function message(
+  content: MessageContent = new MessageText("x"),
+  over: Partial<Message> = {},
+): Message {
   const m = new Message();
   m.content = content;
   m.channel = new Channel("g1", 2);

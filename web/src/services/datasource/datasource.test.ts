@@ -1,0 +1,426 @@
+import { describe, expect, it, vi } from "vitest";
+import { Provider } from "../../im/config";
+import { ChannelInfo } from "../../im/managers/channel_info";
+import { Conversation, ConversationAction } from "../../im/managers/conversation";
+import { Channel } from "../../im/model/channel";
+import { MessageText } from "../../im/model/contents/basic";
+import { Message } from "../../im/model/message";
+import { parseJSON, stringifyJSON } from "../../lib/json";
+import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
+import { Convert } from "../convert/convert";
+import { FakeIm } from "../testing/fake_im";
+import { FakeRest } from "../testing/fake_rest";
+import type { AppPort } from "./app_port";
+import { ChannelDataSource } from "./channel_data_source";
+import { CommonDataSource } from "./common_data_source";
+import { ConversationProvider } from "./conversation_provider";
+import { ProviderCallbacks } from "./provider_callbacks";
+
+const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function rest(text: string): unknown {
+  const parsed = parseJSON(text);
+  if (!parsed.ok) throw new Error(parsed.error);
+  return parsed.value;
+}
+
+function storeFake() {
+  return {
+    getMessages: vi.fn(async (): Promise<MessageRow[]> => []),
+    getLastMessageSeq: vi.fn(async (): Promise<number | null> => null),
+    getFirstGapSeq: vi.fn(async (): Promise<number | null> => null),
+    deleteConversation: vi.fn(async () => {}),
+    saveChannelInfo: vi.fn(async () => {}),
+    saveConversation: vi.fn(async () => {}),
+    getAllChannelInfos: vi.fn(async (): Promise<ChannelInfoRow[]> => []),
+    getAllConversations: vi.fn(async (): Promise<ConversationRow[]> => []),
+  };
+}
+
+function appFake(): AppPort & { versions: Map<string, string> } {
+  const versions = new Map<string, string>();
+  return {
+    versions,
+    avatarUser: (uid) => `http://chat.test/v1/users/${uid}/avatar?v=`,
+    avatarChannel: (c) => `http://chat.test/v1/x/${c.channelID}`,
+    setChannelAvatarVersion: (c, v) => {
+      const key = c.getChannelKey?.() ?? c.channelID;
+      if (versions.get(key) === String(v)) return false;
+      versions.set(key, String(v));
+      return true;
+    },
+    loginUID: () => "me",
+    apiURL: () => "http://chat.test/v1/",
+    isDesktop: () => true,
+  };
+}
+
+function setup() {
+  const im = new FakeIm();
+  const r = new FakeRest();
+  const store = storeFake();
+  const app = appFake();
+  const convert = new Convert(im);
+  const persisted: Message[] = [];
+  const provider = new ConversationProvider({
+    rest: r,
+    direct: r.direct(),
+    cache: store,
+    im,
+    convert,
+    persistMessage: async (m) => void persisted.push(m),
+    logger: quiet(),
+  });
+  const callbacks = new ProviderCallbacks({
+    rest: r,
+    store,
+    im,
+    app,
+    convert,
+    conversations: provider,
+    uploadTask: () => undefined,
+    logger: quiet(),
+  });
+  return { im, r, store, app, provider, callbacks, persisted };
+}
+
+const page = (seqs: number[]) => ({
+  messages: seqs.map((s) => ({
+    message_id: 1000 + s,
+    message_seq: s,
+    channel_id: "g1",
+    channel_type: 2,
+    payload: { type: 1, content: `m${s}` },
+  })),
+});
+
+const row = (id: string, seq: number): MessageRow => ({
+  id,
+  conversation_id: "2_g1",
+  sender_id: "u",
+  sender_name: null,
+  content: id,
+  type: "text",
+  image_url: null,
+  local_path: null,
+  thumb_path: null,
+  media_status: null,
+  created_at: 1,
+  client_msg_no: null,
+  message_seq: seq,
+  status: 1,
+  payload: null,
+});
+
+describe("cache-first loading", () => {
+  it.each([
+    [12, 5, 5],
+    [3, null, 3],
+    [null, 7, 7],
+    [null, null, 0],
+  ])("last %s and gap %s start the catch-up at %s", async (last, gap, start) => {
+    const { r, store, provider, persisted } = setup();
+    store.getLastMessageSeq.mockResolvedValue(last);
+    store.getFirstGapSeq.mockResolvedValue(gap);
+    r.on("POST", "message/channel/sync", page([start + 1, start + 2]));
+    const onNewer = vi.fn();
+    await provider.backgroundSync(new Channel("g1", 2), "2_g1", onNewer);
+    expect(r.calls[0]?.body).toEqual({
+      limit: 100,
+      channel_id: "g1",
+      channel_type: 2,
+      start_message_seq: start,
+      end_message_seq: 0,
+      pull_mode: 1,
+    });
+    expect(persisted.map((m) => m.messageSeq)).toEqual([start + 1, start + 2]);
+    expect(onNewer).toHaveBeenCalledWith(persisted);
+  });
+
+  it("an empty catch-up page persists nothing and calls no onNewer", async () => {
+    const { r, provider, persisted } = setup();
+    r.on("POST", "message/channel/sync", { messages: [] });
+    const onNewer = vi.fn();
+    await provider.backgroundSync(new Channel("g1", 2), "2_g1", onNewer);
+    expect(persisted).toHaveLength(0);
+    expect(onNewer).not.toHaveBeenCalled();
+  });
+
+  it("serves a stored page at once and catches up behind it", async () => {
+    const { r, store, provider } = setup();
+    store.getMessages.mockResolvedValue([row("a", 1), row("b", 2)]);
+    r.on("POST", "message/channel/sync", { messages: [] });
+    const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), { limit: 20 });
+    expect(store.getMessages).toHaveBeenCalledWith("2_g1", 20, 0);
+    expect(first.fromCache).toBe(true);
+    expect(first.messages.map((m) => (m.content as MessageText).content)).toEqual(["a", "b"]);
+    await flush();
+    expect(r.calls.map((c) => c.path)).toEqual(["message/channel/sync"]);
+  });
+
+  it("an empty (or failing) store goes to the server and stores what it gets, without a catch-up", async () => {
+    const { r, store, provider, persisted } = setup();
+    store.getMessages.mockRejectedValue("数据未初始化，请先登录");
+    r.on(
+      "POST",
+      "message/channel/sync",
+      rest(
+        '{"messages":[{"message_id":18446744073709551615,"message_seq":1,"payload":{"type":1,"content":"x"}},{"message_id":2,"is_deleted":1}]}',
+      ),
+    );
+    const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), {});
+    expect(first.fromCache).toBe(false);
+    expect(first.messages[0]?.messageID).toBe("18446744073709551615");
+    expect(r.calls[0]?.body).toMatchObject({ limit: 30 });
+    await flush();
+    expect(persisted.map((m) => m.messageID)).toEqual(["18446744073709551615"]);
+    expect(store.getLastMessageSeq).not.toHaveBeenCalled();
+  });
+});
+
+describe("ConversationProvider REST operations", () => {
+  it("encodes channel ids into paths and queries", async () => {
+    const { r, im, store, provider } = setup();
+    const channel = new Channel("a/b?c", 2);
+    await provider.deleteConversation(channel);
+    await provider.revokeMessage(
+      Object.assign(new Message(), {
+        channel,
+        messageID: "18446744073709551615",
+        clientMsgNo: "x&y",
+      }),
+    );
+    expect(r.calls.map((c) => c.path)).toEqual([
+      "conversations/a%2Fb%3Fc/2",
+      "message/revoke?channel_id=a%2Fb%3Fc&channel_type=2&message_id=18446744073709551615&client_msg_no=x%26y",
+    ]);
+    expect(store.deleteConversation).toHaveBeenCalledWith("2_a/b?c");
+    expect(im.conversationEvents).toHaveLength(0);
+  });
+
+  it("a failed conversation delete changes nothing locally", async () => {
+    const { r, store, provider } = setup();
+    r.on("DELETE", "conversations/g/2", () => Promise.reject(new Error("500")));
+    await expect(provider.deleteConversation(new Channel("g", 2))).rejects.toThrow();
+    expect(store.deleteConversation).not.toHaveBeenCalled();
+  });
+
+  it("deleteMessages: nothing for none; 64-bit ids written exactly", async () => {
+    const { r, provider } = setup();
+    await provider.deleteMessages([]);
+    expect(r.calls).toHaveLength(0);
+    const m = Object.assign(new Message(), {
+      messageID: "18446744073709551615",
+      messageSeq: 3,
+      channel: new Channel("g", 2),
+    });
+    await provider.deleteMessages([m]);
+    expect(r.calls[0]?.method).toBe("DIRECT DELETE");
+    expect(stringifyJSON(r.calls[0]?.body)).toBe(
+      '[{"message_id":18446744073709551615,"channel_id":"g","channel_type":2,"message_seq":3}]',
+    );
+  });
+
+  it("markConversationUnread sends 0 for a negative count and swallows failures", async () => {
+    const { r, provider } = setup();
+    r.on("PUT", "coversation/clearUnread", () => Promise.reject(new Error("x")));
+    await provider.markConversationUnread(new Channel("u", 1), -3);
+    expect(r.calls[0]?.body).toEqual({ channel_id: "u", channel_type: 1, unread: 0 });
+  });
+});
+
+describe("provider callbacks", () => {
+  it("a live room never causes a request", async () => {
+    const { r, callbacks } = setup();
+    const info = await callbacks.channelInfo(new Channel("r1", 9));
+    expect(info.title).toBe("房间 r1");
+    expect(await callbacks.syncSubscribers(new Channel("r1", 9), 0)).toEqual([]);
+    expect(r.calls).toHaveLength(0);
+  });
+
+  it.each([
+    [
+      new Channel("u1", 1),
+      { name: "张三", remark: "", category: "system", extra: { short_no: "s1" } },
+      "users/u1/avatar",
+      "张三",
+    ],
+    [new Channel("g1", 2), { name: "群", remark: "备注", stick: 1 }, "groups/g1/avatar", "备注"],
+  ])("channel info of %o", async (channel, answer, logo, displayName) => {
+    const { r, store, callbacks } = setup();
+    r.on("GET", `channels/${channel.channelID}/${channel.channelType}`, answer);
+    const info = await callbacks.channelInfo(channel);
+    expect([info.logo, info.orgData.displayName]).toEqual([logo, displayName]);
+    if (channel.channelType === 1) {
+      expect(info.orgData).toMatchObject({
+        shortNo: "s1",
+        identityIcon: "./identity_icon/official.png",
+      });
+    } else {
+      expect(info.top).toBe(true);
+    }
+    expect(store.saveChannelInfo).toHaveBeenCalledWith(
+      expect.objectContaining({ channel_id: channel.channelID, logo }),
+    );
+  });
+
+  it("member sync: owner first, then managers; a changed avatar version re-announces the channel", async () => {
+    const { r, im, callbacks } = setup();
+    const info = new ChannelInfo();
+    info.channel = new Channel("u3", 1);
+    im.setChannleInfoForCache(info);
+    r.on("GET", "groups/g1/membersync?version=5&limit=10000", [
+      { uid: "u1", role: 0 },
+      { uid: "u2", role: 2 },
+      { uid: "u3", role: 1, avatar_version: 7 },
+      { uid: "u4", role: 2, is_deleted: 1 },
+    ]);
+    const members = await callbacks.syncSubscribers(new Channel("g1", 2), 5);
+    expect(members.map((m) => m.uid)).toEqual(["u3", "u2", "u4", "u1"]);
+    expect(members[2]?.isDeleted).toBe(true);
+    expect(im.notified).toEqual([info]);
+  });
+
+  it("the conversation list comes from the store at once and is corrected by the server", async () => {
+    const { r, im, store, callbacks } = setup();
+    store.getAllChannelInfos.mockResolvedValue([
+      {
+        channel_id: "g1",
+        channel_type: 2,
+        title: "群一",
+        logo: "",
+        org_data: '{"displayName":"群一"}',
+        updated_at: 1,
+      },
+      { channel_id: "bad", channel_type: 2, title: "", logo: "", org_data: "{oops", updated_at: 1 },
+    ]);
+    store.getAllConversations.mockResolvedValue([
+      {
+        id: "2_g1",
+        channel_id: "g1",
+        channel_type: 2,
+        last_message_id: "9",
+        last_message_seq: 4,
+        last_message_content: '{"type":1,"content":"旧"}',
+        last_message_timestamp: 50,
+        last_message_from_uid: "u",
+        last_message_type: 1,
+        unread_count: 2,
+        updated_at: 50,
+      },
+    ]);
+    let answer: (v: unknown) => void = () => {};
+    r.on("POST", "conversation/sync", () => new Promise((resolve) => (answer = resolve)));
+    const list = await callbacks.syncConversations();
+    expect(list).toHaveLength(1);
+    expect((list[0]?.lastMessage?.content as MessageText).content).toBe("旧");
+    expect([list[0]?.unread, list[0]?.timestamp]).toEqual([2, 50]);
+    expect(im.getChannelInfo(new Channel("g1", 2))?.title).toBe("群一");
+    expect(im.getChannelInfo(new Channel("bad", 2))).toBeUndefined();
+
+    im.list = list;
+    answer(
+      rest(
+        '{"conversations":[{"channel_id":"g1","channel_type":2,"unread":0,"timestamp":60,"recents":[{"message_id":10,"message_seq":5,"timestamp":60,"payload":{"type":1,"content":"新"}}]},{"channel_id":"u9","channel_type":1,"timestamp":70}],"users":[{"uid":"u9","name":"九"}],"groups":[]}',
+      ),
+    );
+    await flush();
+    expect(im.conversationEvents.map(([c, a]) => [c.channel.channelID, a])).toEqual([
+      ["g1", ConversationAction.update],
+      ["u9", ConversationAction.add],
+    ]);
+    expect((im.list[0]?.lastMessage?.content as MessageText).content).toBe("新");
+    expect(store.saveConversation).toHaveBeenCalledWith(
+      expect.objectContaining({
+        id: "2_g1",
+        last_message_id: "10",
+        last_message_content: '{"type":1,"content":"新","format":""}',
+        updated_at: 60,
+      }),
+    );
+    expect(im.getChannelInfo(new Channel("u9", 1))?.title).toBe("九");
+  });
+
+  it("with nothing stored the server's list is answered", async () => {
+    const { r, callbacks } = setup();
+    r.on("POST", "conversation/sync", { conversations: [{ channel_id: "u", channel_type: 1 }] });
+    const list = await callbacks.syncConversations();
+    expect(list.map((c: Conversation) => c.channel.channelID)).toEqual(["u"]);
+    expect(r.calls[0]?.body).toEqual({ msg_count: 1 });
+  });
+
+  it("reminders ask for the group conversations; receipts swallow failures", async () => {
+    const { r, im, callbacks } = setup();
+    im.list = [
+      Object.assign(new Conversation(), { channel: new Channel("g1", 2) }),
+      Object.assign(new Conversation(), { channel: new Channel("u1", 1) }),
+    ];
+    r.on("POST", "message/reminder/sync", [
+      { id: 1, channel_id: "g1", channel_type: 2, reminder_type: 1 },
+    ]);
+    const reminders = await callbacks.syncReminders(3);
+    expect(r.calls[0]?.body).toEqual({ version: 3, limit: 100, channel_ids: ["g1"] });
+    expect(reminders[0]?.reminderID).toBe(1);
+    r.on("POST", "message/readed", () => Promise.reject(new Error("down")));
+    await callbacks.messageReaded(new Channel("g1", 2), [
+      Object.assign(new Message(), { messageID: "18446744073709551615" }),
+    ]);
+    expect(stringifyJSON(r.calls[1]?.body)).toBe(
+      '{"channel_id":"g1","channel_type":2,"message_ids":[18446744073709551615]}',
+    );
+  });
+
+  it("install fills every callback but the message sync", () => {
+    const { callbacks } = setup();
+    const provider = new Provider();
+    callbacks.install(provider);
+    expect(provider.channelInfoCallback).toBeDefined();
+    expect(provider.syncConversationsCallback).toBeDefined();
+    expect(provider.messageReadedCallback).toBeDefined();
+    expect(provider.messageUploadTaskCallback).toBeDefined();
+    expect(provider.syncMessagesCallback).toBeUndefined();
+  });
+});
+
+describe("channel and common data sources", () => {
+  it("person channels skip group operations; values are encoded into paths and queries", async () => {
+    const r = new FakeRest();
+    const ds = new ChannelDataSource(r, new FakeIm(), appFake());
+    await ds.exitChannel(new Channel("u", 1));
+    await ds.channelTransferOwner(new Channel("g/1", 2), "u 2");
+    await ds.updateSetting({ mute: 1 }, new Channel("u#1", 1));
+    const common = new CommonDataSource(r, appFake());
+    await common.deleteFriend("a/../b");
+    await common.searchUser("张 三");
+    expect(r.calls.map((c) => [c.method, c.path])).toEqual([
+      ["POST", "groups/g%2F1/transfer/u%202"],
+      ["PUT", "users/u%231/setting"],
+      ["DELETE", "friends/a%2F..%2Fb"],
+      ["GET", "user/search"],
+    ]);
+    expect(r.calls[3]?.opts).toEqual({ param: { keyword: "张 三" } });
+  });
+
+  it("contacts, friends search and IM address", async () => {
+    const r = new FakeRest();
+    r.on("GET", "friend/sync", (call: { opts?: { param?: Record<string, unknown> } }) =>
+      call.opts?.param?.keyword
+        ? [
+            { uid: "a", name: "A", remark: "阿" },
+            { uid: "b", is_deleted: 1 },
+          ]
+        : [{ uid: "a", name: "A", version: 12 }],
+    );
+    r.on("GET", "users/me/im", { ws_addr: "ws://x" });
+    const common = new CommonDataSource(r, appFake());
+    const contacts = await common.contactsSync("3");
+    expect(contacts[0]).toMatchObject({ uid: "a", version: "12", remark: "", status: 0 });
+    const friends = await common.searchFriends("a");
+    expect(friends.map((f) => [f.channel.getChannelKey(), f.orgData.displayName])).toEqual([
+      ["a-1", "阿"],
+    ]);
+    expect(await common.imConnectAddrs()).toEqual(["ws://x"]);
+    expect(common.getImageURL("/api/v1/file/x.png")).toBe("http://chat.test/v1/file/x.png");
+  });
+});
