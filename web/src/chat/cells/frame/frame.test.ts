@@ -4,6 +4,7 @@ import { MessageText } from "../../../im/model/contents/basic";
 import { MergeforwardContent } from "../../../im/model/contents/merge_forward";
 import { UnknownContent } from "../../../im/model/contents/unknown";
 import { Message } from "../../../im/model/message";
+import type { MessageContent } from "../../../im/model/message_content";
 import { MessageStatus } from "../../../im/model/message_status";
 import {
   gifBox,
@@ -179,7 +180,7 @@ describe("picture boxes", () => {
 });
 
 describe("merged forward", () => {
-  function record(uid: string, timestamp: number, content = new MessageText("hi")) {
+  function record(uid: string, timestamp: number, content: MessageContent = new MessageText("hi")) {
     const m = new Message();
     m.fromUID = uid;
     m.timestamp = timestamp;
