@@ -4,9 +4,22 @@
 
 import WebSocket from "../../tools/chatsim/node_modules/ws/wrapper.mjs";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { decodePacket, encodePacket } from "../../tools/chatsim/src/wire/codec.ts";
-import { LinkCipher, generateKeyPair, recvVerificationText, sendVerificationText } from "../../tools/chatsim/src/wire/crypto.ts";
-import { NO_FLAGS, PacketType, type RecvPacket, type SendPacket } from "../../tools/chatsim/src/wire/packets.ts";
+import {
+  decodePacket,
+  encodePacket,
+} from "../../tools/chatsim/src/wire/codec.ts";
+import {
+  LinkCipher,
+  generateKeyPair,
+  recvVerificationText,
+  sendVerificationText,
+} from "../../tools/chatsim/src/wire/crypto.ts";
+import {
+  NO_FLAGS,
+  PacketType,
+  type RecvPacket,
+  type SendPacket,
+} from "../../tools/chatsim/src/wire/packets.ts";
 import { PacketSplitter } from "../../tools/chatsim/src/wire/splitter.ts";
 
 const PUSH = Number(process.env.BENCH_PUSH ?? 100_000);
@@ -28,7 +41,12 @@ function open(addr: string, uid: string, token: string): Promise<BenchLink> {
     const ws = new WebSocket(addr);
     const keys = generateKeyPair();
     const splitter = new PacketSplitter();
-    const link = { ws, counts: new Map(), last: new Map(), waiters: [] } as unknown as BenchLink;
+    const link = {
+      ws,
+      counts: new Map(),
+      last: new Map(),
+      waiters: [],
+    } as unknown as BenchLink;
     ws.on("message", (data: Buffer) => {
       for (const raw of splitter.push(data)) {
         const type = (raw[0] as number) >> 4;
@@ -36,8 +54,13 @@ function open(addr: string, uid: string, token: string): Promise<BenchLink> {
         link.last.set(type, raw);
         if (type === PacketType.CONNACK) {
           const ack = decodePacket(raw, 0);
-          if (ack.type !== PacketType.CONNACK || ack.reasonCode !== 1) return reject(new Error("CONNECT refused"));
-          link.cipher = LinkCipher.agree(keys.privateKey, Buffer.from(ack.serverKey, "base64"), ack.salt);
+          if (ack.type !== PacketType.CONNACK || ack.reasonCode !== 1)
+            return reject(new Error("CONNECT refused"));
+          link.cipher = LinkCipher.agree(
+            keys.privateKey,
+            Buffer.from(ack.serverKey, "base64"),
+            ack.salt,
+          );
           resolve(link);
         }
       }
@@ -64,8 +87,13 @@ function open(addr: string, uid: string, token: string): Promise<BenchLink> {
   });
 }
 
-async function until(link: BenchLink, type: number, count: number): Promise<void> {
-  while ((link.counts.get(type) ?? 0) < count) await new Promise<void>((r) => link.waiters.push(r));
+async function until(
+  link: BenchLink,
+  type: number,
+  count: number,
+): Promise<void> {
+  while ((link.counts.get(type) ?? 0) < count)
+    await new Promise<void>((r) => link.waiters.push(r));
 }
 
 function seconds(start: bigint): number {
@@ -74,7 +102,9 @@ function seconds(start: bigint): number {
 
 function row(name: string, count: number, secs: number): number {
   const rate = count / secs;
-  console.log(`${name.padEnd(44)} ${(secs * 1e3).toFixed(0).padStart(7)} ms ${rate.toFixed(0).padStart(9)} msgs/s`);
+  console.log(
+    `${name.padEnd(44)} ${(secs * 1e3).toFixed(0).padStart(7)} ms ${rate.toFixed(0).padStart(9)} msgs/s`,
+  );
   return rate;
 }
 
@@ -82,7 +112,9 @@ function row(name: string, count: number, secs: number): number {
 function recvFloor(cipher: LinkCipher, count: number): number {
   const start = process.hrtime.bigint();
   for (let i = 0; i < count; i++) {
-    const payload = cipher.encrypt(JSON.stringify({ type: 1, content: `bench ${i}` }));
+    const payload = cipher.encrypt(
+      JSON.stringify({ type: 1, content: `bench ${i}` }),
+    );
     const p: RecvPacket = {
       type: PacketType.RECV,
       flags: { ...NO_FLAGS, reddot: true },
@@ -105,10 +137,16 @@ function recvFloor(cipher: LinkCipher, count: number): number {
   return seconds(start);
 }
 
-function sendPackets(cipher: LinkCipher, count: number, prefix: string): Buffer[] {
+function sendPackets(
+  cipher: LinkCipher,
+  count: number,
+  prefix: string,
+): Buffer[] {
   const out: Buffer[] = [];
   for (let i = 0; i < count; i++) {
-    const payload = cipher.encrypt(JSON.stringify({ type: 1, content: `bench ${i}` }));
+    const payload = cipher.encrypt(
+      JSON.stringify({ type: 1, content: `bench ${i}` }),
+    );
     const p: SendPacket = {
       type: PacketType.SEND,
       flags: { ...NO_FLAGS, reddot: true },
@@ -135,48 +173,102 @@ function sendFloor(cipher: LinkCipher, packets: Buffer[]): number {
   for (let i = 0; i < packets.length; i++) {
     const p = decodePacket(packets[i] as Buffer, VERSION) as SendPacket;
     const text = p.payload.toString("latin1");
-    if (cipher.msgKey(sendVerificationText(p, text)) !== p.msgKey) throw new Error("msgKey");
+    if (cipher.msgKey(sendVerificationText(p, text)) !== p.msgKey)
+      throw new Error("msgKey");
     JSON.parse(utf8.decode(cipher.decrypt(text)));
-    encodePacket({ type: PacketType.SENDACK, messageId: 1n + BigInt(i), clientSeq: p.clientSeq, messageSeq: i + 1, reasonCode: 1 }, VERSION);
+    encodePacket(
+      {
+        type: PacketType.SENDACK,
+        messageId: 1n + BigInt(i),
+        clientSeq: p.clientSeq,
+        messageSeq: i + 1,
+        reasonCode: 1,
+      },
+      VERSION,
+    );
   }
   return seconds(start);
 }
 
 const sim = await startChatsim();
 try {
-  console.log(`chatsim benchmark: ${PUSH} RECVs pushed, ${SENDS} SENDs accepted, one link each, server version ${VERSION}`);
+  console.log(
+    `chatsim benchmark: ${PUSH} RECVs pushed, ${SENDS} SENDs accepted, one link each, server version ${VERSION}`,
+  );
   // ---- RECV push ----
   const bob = await open(sim.wsAddr, "u_bob", "token-bob");
-  await sim.control("POST", "flood", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, count: 2000 });
+  await sim.control("POST", "flood", {
+    from_uid: "u_alice",
+    channel_id: "u_bob",
+    channel_type: 1,
+    count: 2000,
+  });
   await until(bob, PacketType.RECV, 2000);
   let start = process.hrtime.bigint();
-  await sim.control("POST", "flood", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, count: PUSH });
+  await sim.control("POST", "flood", {
+    from_uid: "u_alice",
+    channel_id: "u_bob",
+    channel_type: 1,
+    count: PUSH,
+  });
   await until(bob, PacketType.RECV, 2000 + PUSH);
-  const pushRate = row("RECV pushed to one connection (chatsim)", PUSH, seconds(start));
-  const lastRecv = decodePacket(bob.last.get(PacketType.RECV) as Buffer, VERSION) as RecvPacket;
+  const pushRate = row(
+    "RECV pushed to one connection (chatsim)",
+    PUSH,
+    seconds(start),
+  );
+  const lastRecv = decodePacket(
+    bob.last.get(PacketType.RECV) as Buffer,
+    VERSION,
+  ) as RecvPacket;
   const text = lastRecv.payload.toString("latin1");
-  if (bob.cipher.msgKey(recvVerificationText(lastRecv, text)) !== lastRecv.msgKey) throw new Error("bad msgKey in the push");
-  const pushFloor = row("  floor: encrypt + msgKey + encode, bare loop", PUSH, recvFloor(bob.cipher, PUSH));
+  if (
+    bob.cipher.msgKey(recvVerificationText(lastRecv, text)) !== lastRecv.msgKey
+  )
+    throw new Error("bad msgKey in the push");
+  const pushFloor = row(
+    "  floor: encrypt + msgKey + encode, bare loop",
+    PUSH,
+    recvFloor(bob.cipher, PUSH),
+  );
 
   // ---- SEND accept ----
   const alice = await open(sim.wsAddr, "u_alice", "token-alice");
   bob.ws.close();
   const warm = sendPackets(alice.cipher, 2000, "warm-");
-  for (let i = 0; i < warm.length; i += BATCH) alice.ws.send(Buffer.concat(warm.slice(i, i + BATCH)));
+  for (let i = 0; i < warm.length; i += BATCH)
+    alice.ws.send(Buffer.concat(warm.slice(i, i + BATCH)));
   await until(alice, PacketType.SENDACK, warm.length);
   const packets = sendPackets(alice.cipher, SENDS, "bench-");
   start = process.hrtime.bigint();
-  for (let i = 0; i < packets.length; i += BATCH) alice.ws.send(Buffer.concat(packets.slice(i, i + BATCH)));
+  for (let i = 0; i < packets.length; i += BATCH)
+    alice.ws.send(Buffer.concat(packets.slice(i, i + BATCH)));
   await until(alice, PacketType.SENDACK, warm.length + SENDS);
-  const sendRate = row("SEND accepted on one connection (chatsim)", SENDS, seconds(start));
-  const lastAck = decodePacket(alice.last.get(PacketType.SENDACK) as Buffer, VERSION);
-  if (lastAck.type !== PacketType.SENDACK || lastAck.reasonCode !== 1) throw new Error("a SEND was refused");
-  const sendFloorRate = row("  floor: decode + msgKey + decrypt + SENDACK", SENDS, sendFloor(alice.cipher, packets));
+  const sendRate = row(
+    "SEND accepted on one connection (chatsim)",
+    SENDS,
+    seconds(start),
+  );
+  const lastAck = decodePacket(
+    alice.last.get(PacketType.SENDACK) as Buffer,
+    VERSION,
+  );
+  if (lastAck.type !== PacketType.SENDACK || lastAck.reasonCode !== 1)
+    throw new Error("a SEND was refused");
+  const sendFloorRate = row(
+    "  floor: decode + msgKey + decrypt + SENDACK",
+    SENDS,
+    sendFloor(alice.cipher, packets),
+  );
   alice.ws.close();
 
   console.log("");
-  console.log(`RECV push: ${(pushFloor / pushRate).toFixed(2)}x the floor (goal <= 2x), ${pushRate >= 10_000 ? "meets" : "misses"} 10,000 msgs/s`);
-  console.log(`SEND accept: ${(sendFloorRate / sendRate).toFixed(2)}x the floor (goal <= 2x), ${sendRate >= 10_000 ? "meets" : "misses"} 10,000 msgs/s`);
+  console.log(
+    `RECV push: ${(pushFloor / pushRate).toFixed(2)}x the floor (goal <= 2x), ${pushRate >= 10_000 ? "meets" : "misses"} 10,000 msgs/s`,
+  );
+  console.log(
+    `SEND accept: ${(sendFloorRate / sendRate).toFixed(2)}x the floor (goal <= 2x), ${sendRate >= 10_000 ? "meets" : "misses"} 10,000 msgs/s`,
+  );
 } finally {
   await sim.stop();
 }

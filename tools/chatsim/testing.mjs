@@ -39,17 +39,24 @@ export async function startChatsim({ fixture, args = [], env = {} } = {}) {
     stderr += chunk;
     if (env.CHATSIM_ECHO ?? process.env.CHATSIM_ECHO) process.stderr.write(chunk);
   });
-  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    child.once("exit", (code, signal) => resolve({ code, signal })),
+  );
 
   const base = await new Promise((resolve, reject) => {
     let out = "";
-    const timer = setTimeout(() => reject(new Error(`chatsim did not start in time: ${stderr}`)), START_TIMEOUT_MS);
+    const timer = setTimeout(
+      () => reject(new Error(`chatsim did not start in time: ${stderr}`)),
+      START_TIMEOUT_MS,
+    );
     child.stdout.setEncoding("utf8");
     const onData = (chunk) => {
       out += chunk;
       const newline = out.indexOf("\n");
       if (newline < 0) return;
-      const match = /^chatsim listening on (http:\/\/127\.0\.0\.1:\d+\/v1\/)$/.exec(out.slice(0, newline));
+      const match = /^chatsim listening on (http:\/\/127\.0\.0\.1:\d+\/v1\/)$/.exec(
+        out.slice(0, newline),
+      );
       clearTimeout(timer);
       child.stdout.off("data", onData);
       child.stdout.resume();
@@ -73,7 +80,8 @@ export async function startChatsim({ fixture, args = [], env = {} } = {}) {
     });
     const text = await response.text();
     const json = text ? JSON.parse(text) : {};
-    if (!response.ok) throw new Error(`chatsim control ${method} ${path}: ${response.status} ${json.msg ?? text}`);
+    if (!response.ok)
+      throw new Error(`chatsim control ${method} ${path}: ${response.status} ${json.msg ?? text}`);
     return json;
   }
 
@@ -84,5 +92,14 @@ export async function startChatsim({ fixture, args = [], env = {} } = {}) {
     return result;
   }
 
-  return { port, origin, base, wsAddr: `ws://127.0.0.1:${port}/im`, control, stop, process: child, stderr: () => stderr };
+  return {
+    port,
+    origin,
+    base,
+    wsAddr: `ws://127.0.0.1:${port}/im`,
+    control,
+    stop,
+    process: child,
+    stderr: () => stderr,
+  };
 }

@@ -112,7 +112,9 @@ async function main(): Promise<void> {
   const control = new Router<User>();
   registerControlRoutes(control, sim);
   const server = await startServer(sim, { rest, control }, args.port);
-  const demo = args.demo ? startDemo(sim, { keepFixture: args.fixture !== DEFAULT_FIXTURE }) : undefined;
+  const demo = args.demo
+    ? startDemo(sim, { keepFixture: args.fixture !== DEFAULT_FIXTURE })
+    : undefined;
   process.stdout.write(`chatsim listening on ${sim.base}\n`);
 
   let stopping = false;
@@ -127,8 +129,12 @@ async function main(): Promise<void> {
   };
   process.on("SIGTERM", stop);
   process.on("SIGINT", stop);
-  process.on("uncaughtException", (error) => log.warn("uncaught error", { error: error.stack ?? String(error) }));
-  process.on("unhandledRejection", (error) => log.warn("unhandled rejection", { error: String(error) }));
+  process.on("uncaughtException", (error) =>
+    log.warn("uncaught error", { error: error.stack ?? String(error) }),
+  );
+  process.on("unhandledRejection", (error) =>
+    log.warn("unhandled rejection", { error: String(error) }),
+  );
 }
 
 void main();

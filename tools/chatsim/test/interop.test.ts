@@ -20,8 +20,18 @@ import { openRecv } from "../../../web/src/im/security/msg_key";
 import { SecurityManager } from "../../../web/src/im/security/security_manager";
 import { generateKeyPair as webKeyPair } from "../../../web/src/im/security/x25519";
 import { decodePacket, encodePacket } from "../src/wire/codec.ts";
-import { LinkCipher, generateKeyPair, recvVerificationText, sendVerificationText } from "../src/wire/crypto.ts";
-import { NO_FLAGS, PacketType, type Packet, type RecvPacket as SimRecv } from "../src/wire/packets.ts";
+import {
+  LinkCipher,
+  generateKeyPair,
+  recvVerificationText,
+  sendVerificationText,
+} from "../src/wire/crypto.ts";
+import {
+  NO_FLAGS,
+  PacketType,
+  type Packet,
+  type RecvPacket as SimRecv,
+} from "../src/wire/packets.ts";
 
 const quiet: Logger = { info: () => {}, warn: () => {}, error: () => {} };
 const U64_MAX = 18446744073709551615n;
@@ -49,7 +59,15 @@ function webEncode(proto: Proto, p: Parameters<Proto["encode"]>[0]): Buffer {
 describe("client packets the simulator reads", () => {
   it("CONNECT", () => {
     const p = new ConnectPacket();
-    Object.assign(p, { version: 5, deviceFlag: 1, deviceID: "devW", uid: "u", token: "", clientTimestamp: 1_700_000_000_123, clientKey: "k".repeat(44) });
+    Object.assign(p, {
+      version: 5,
+      deviceFlag: 1,
+      deviceID: "devW",
+      uid: "u",
+      token: "",
+      clientTimestamp: 1_700_000_000_123,
+      clientKey: "k".repeat(44),
+    });
     expect(decodePacket(webEncode(linked().proto, p), 0)).toEqual({
       type: PacketType.CONNECT,
       version: 5,
@@ -65,14 +83,27 @@ describe("client packets the simulator reads", () => {
   it.each([0, 3, 4])("SEND at version %i: fields, flags, msgKey and payload", (version) => {
     const { proto, cipher } = linked(version);
     const p = new WebSendPacket();
-    Object.assign(p, { clientSeq: 42, clientMsgNo: "m1", channelID: "g1", channelType: 2, topic: version ? "tp" : "" });
+    Object.assign(p, {
+      clientSeq: 42,
+      clientMsgNo: "m1",
+      channelID: "g1",
+      channelType: 2,
+      topic: version ? "tp" : "",
+    });
     p.setting.receiptEnabled = true;
     p.setting.topic = version > 0;
     p.reddot = true;
     p.payload = new TextEncoder().encode('{"type":1,"content":"你好"}');
     const got = decodePacket(webEncode(proto, p), version);
     if (got.type !== PacketType.SEND) throw new Error("not a SEND");
-    expect(got).toMatchObject({ setting: version > 0 ? 0x88 : 0x80, clientSeq: 42, clientMsgNo: "m1", channelId: "g1", channelType: 2, expire: 0 });
+    expect(got).toMatchObject({
+      setting: version > 0 ? 0x88 : 0x80,
+      clientSeq: 42,
+      clientMsgNo: "m1",
+      channelId: "g1",
+      channelType: 2,
+      expire: 0,
+    });
     expect(got.topic).toBe(version ? "tp" : "");
     expect(got.flags).toEqual({ ...NO_FLAGS, reddot: true });
     const text = got.payload.toString("latin1");
@@ -83,7 +114,13 @@ describe("client packets the simulator reads", () => {
   it("RECVACK answering a RECV with flags, and SUB", () => {
     const { proto } = linked();
     const recv = new RecvPacket();
-    Object.assign(recv, { messageID: U64_MAX.toString(), messageSeq: 0xffffffff, noPersist: true, syncOnce: true, reddot: true });
+    Object.assign(recv, {
+      messageID: U64_MAX.toString(),
+      messageSeq: 0xffffffff,
+      noPersist: true,
+      syncOnce: true,
+      reddot: true,
+    });
     expect(decodePacket(webEncode(proto, RecvackPacket.answering(recv)), 0)).toEqual({
       type: PacketType.RECVACK,
       flags: { dup: false, syncOnce: true, reddot: true, noPersist: true },
@@ -112,19 +149,27 @@ describe("server packets the client reads", () => {
   ])("CONNACK with version %s", (version, serverVersion, nodeId) => {
     const { proto } = linked();
     const bytes = encodePacket(
-      { type: PacketType.CONNACK, serverVersion: version, timeDiff: 12n, reasonCode: 1, serverKey: "key", salt: "salt", nodeId: 1234567890123456789n },
+      {
+        type: PacketType.CONNACK,
+        serverVersion: version,
+        timeDiff: 12n,
+        reasonCode: 1,
+        serverKey: "key",
+        salt: "salt",
+        nodeId: 1234567890123456789n,
+      },
       0,
     );
     const got = webDecode(proto, bytes) as ConnackPacket;
     expect(got).toBeInstanceOf(ConnackPacket);
-    expect([proto.serverVersion, got.nodeId.toFixed(), got.reasonCode, got.serverKey, got.salt, got.timeDiff.toFixed()]).toEqual([
-      serverVersion,
-      nodeId,
-      1,
-      "key",
-      "salt",
-      "12",
-    ]);
+    expect([
+      proto.serverVersion,
+      got.nodeId.toFixed(),
+      got.reasonCode,
+      got.serverKey,
+      got.salt,
+      got.timeDiff.toFixed(),
+    ]).toEqual([serverVersion, nodeId, 1, "key", "salt", "12"]);
   });
 
   it.each([0, 3])("a RECV sealed by the simulator opens in the client at version %i", (version) => {
@@ -148,41 +193,60 @@ describe("server packets the client reads", () => {
     };
     p.msgKey = cipher.msgKey(recvVerificationText(p, payload));
     const got = webDecode(proto, encodePacket(p, version)) as RecvPacket;
-    expect([got.messageID, got.messageSeq, got.fromUID, got.channelID, got.channelType, got.clientMsgNo, got.topic]).toEqual([
-      U64_MAX.toString(),
-      9,
-      "u1",
-      "g1",
-      2,
-      "c1",
-      "t",
-    ]);
-    expect([got.dup, got.reddot, got.syncOnce, got.noPersist, got.setting.receiptEnabled, got.setting.topic]).toEqual([
-      true,
-      true,
-      false,
-      false,
-      true,
-      true,
-    ]);
+    expect([
+      got.messageID,
+      got.messageSeq,
+      got.fromUID,
+      got.channelID,
+      got.channelType,
+      got.clientMsgNo,
+      got.topic,
+    ]).toEqual([U64_MAX.toString(), 9, "u1", "g1", 2, "c1", "t"]);
+    expect([
+      got.dup,
+      got.reddot,
+      got.syncOnce,
+      got.noPersist,
+      got.setting.receiptEnabled,
+      got.setting.topic,
+    ]).toEqual([true, true, false, false, true, true]);
     expect(got.expire).toBe(version >= 3 ? 7 : 0);
     const opened = openRecv(security, got);
-    expect(opened.ok && new TextDecoder().decode(opened.value)).toBe('{"type":1,"content":"hi 😀"}');
+    expect(opened.ok && new TextDecoder().decode(opened.value)).toBe(
+      '{"type":1,"content":"hi 😀"}',
+    );
   });
 
   it.each<[string, Packet, (p: unknown) => unknown[]]>([
     [
       "SENDACK",
-      { type: PacketType.SENDACK, messageId: 9007199254740993n, clientSeq: 3, messageSeq: 9, reasonCode: 1 },
+      {
+        type: PacketType.SENDACK,
+        messageId: 9007199254740993n,
+        clientSeq: 3,
+        messageSeq: 9,
+        reasonCode: 1,
+      },
       (p) => {
         const a = p as SendackPacket;
         return [a.messageID.toFixed(), a.clientSeq, a.messageSeq, a.reasonCode];
       },
     ],
-    ["DISCONNECT", { type: PacketType.DISCONNECT, reasonCode: 12, reason: "被踢" }, (p) => [(p as DisconnectPacket).reasonCode, (p as DisconnectPacket).reason]],
+    [
+      "DISCONNECT",
+      { type: PacketType.DISCONNECT, reasonCode: 12, reason: "被踢" },
+      (p) => [(p as DisconnectPacket).reasonCode, (p as DisconnectPacket).reason],
+    ],
     [
       "SUBACK",
-      { type: PacketType.SUBACK, clientMsgNo: "", channelId: "live1", channelType: 9, action: 0, reasonCode: 1 },
+      {
+        type: PacketType.SUBACK,
+        clientMsgNo: "",
+        channelId: "live1",
+        channelType: 9,
+        action: 0,
+        reasonCode: 1,
+      },
       (p) => {
         const s = p as SubackPacket;
         return [s.channelID, s.channelType, s.action, s.reasonCode];
@@ -190,7 +254,13 @@ describe("server packets the client reads", () => {
     ],
     [
       "Event",
-      { type: PacketType.EVENT, id: "e1", eventType: "t", timestamp: 1_700_000_000_000n, data: Buffer.from('{"x":1}') },
+      {
+        type: PacketType.EVENT,
+        id: "e1",
+        eventType: "t",
+        timestamp: 1_700_000_000_000n,
+        data: Buffer.from('{"x":1}'),
+      },
       (p) => {
         const e = p as EventPacket;
         return [e.id, e.type, e.timestamp, new TextDecoder().decode(e.data)];
@@ -215,7 +285,11 @@ describe("key agreement", () => {
     const server = generateKeyPair();
     const ours = LinkCipher.agree(server.privateKey, client.publicKey, "0123456789abcdefXYZ");
     const security = new SecurityManager();
-    const agreed = security.agree(client.privateKey, server.publicKey.toString("base64"), "0123456789abcdefXYZ");
+    const agreed = security.agree(
+      client.privateKey,
+      server.publicKey.toString("base64"),
+      "0123456789abcdefXYZ",
+    );
     expect(agreed.ok).toBe(true);
     expect([security.aesKey, security.aesIV]).toEqual([ours.aesKey, ours.ivText]);
     const e = security.encryption("same bytes");
@@ -224,7 +298,16 @@ describe("key agreement", () => {
 
   it("uint64 ids survive both codecs", () => {
     const { proto } = linked();
-    const ack = encodePacket({ type: PacketType.SENDACK, messageId: (1n << 53n) + 1n, clientSeq: 1, messageSeq: 1, reasonCode: 1 }, 0);
+    const ack = encodePacket(
+      {
+        type: PacketType.SENDACK,
+        messageId: (1n << 53n) + 1n,
+        clientSeq: 1,
+        messageSeq: 1,
+        reasonCode: 1,
+      },
+      0,
+    );
     expect((webDecode(proto, ack) as SendackPacket).messageID.toFixed()).toBe("9007199254740993");
   });
 });

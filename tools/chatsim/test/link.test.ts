@@ -33,7 +33,10 @@ async function connect(uid: string, token = `token-${uid.slice(2)}`): Promise<We
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function received(uid?: string) {
-  return (await sim.control("GET", `received${uid ? `?uid=${uid}` : ""}`)).sends as Record<string, unknown>[];
+  return (await sim.control("GET", `received${uid ? `?uid=${uid}` : ""}`)).sends as Record<
+    string,
+    unknown
+  >[];
 }
 
 describe("delivery", () => {
@@ -51,18 +54,33 @@ describe("delivery", () => {
     await alice2.until(() => alice2.recvs.length === 1);
     const atBob = bob.recvs[0]!;
     expect(atBob.content).toEqual({ type: 1, content: "你好 Bob" });
-    expect([atBob.packet.fromUID, atBob.packet.channelID, atBob.packet.channelType, atBob.packet.messageSeq]).toEqual(["u_alice", "u_alice", 1, 3]);
+    expect([
+      atBob.packet.fromUID,
+      atBob.packet.channelID,
+      atBob.packet.channelType,
+      atBob.packet.messageSeq,
+    ]).toEqual(["u_alice", "u_alice", 1, 3]);
     expect(atBob.packet.messageID).toBe(ack.messageID.toFixed());
     expect(atBob.packet.reddot).toBe(true);
     expect(alice2.recvs[0]!.packet.channelID).toBe("u_bob");
     expect(alice.recvs).toHaveLength(0);
     await sleep(100);
     expect(carol.recvs).toHaveLength(0);
-    const acks = (await sim.control("GET", "recvacks")).recvacks as { uid: string; message_id: string; flags: { reddot: boolean } }[];
-    expect(acks.map((a) => a.uid).sort()).toEqual(["u_alice", "u_bob"]);
-    expect(acks.every((a) => a.message_id === ack.messageID.toFixed() && a.flags.reddot)).toBe(true);
+    const acks = (await sim.control("GET", "recvacks")).recvacks as {
+      uid: string;
+      message_id: string;
+      flags: { reddot: boolean };
+    }[];
+    const ofMessage = acks.filter((a) => a.message_id === ack.messageID.toFixed());
+    expect(ofMessage.map((a) => a.uid).sort()).toEqual(["u_alice", "u_bob"]);
+    expect(ofMessage.every((a) => a.flags.reddot)).toBe(true);
     const sends = await received("u_alice");
-    expect(sends[0]).toMatchObject({ client_msg_no: send.clientMsgNo, plaintext: '{"type":1,"content":"你好 Bob"}', reason_code: 1, channel_id: "u_bob" });
+    expect(sends[0]).toMatchObject({
+      client_msg_no: send.clientMsgNo,
+      plaintext: '{"type":1,"content":"你好 Bob"}',
+      reason_code: 1,
+      channel_id: "u_bob",
+    });
   });
 
   it("a group message reaches every member but the sender's link; members only may send", async () => {
@@ -87,7 +105,8 @@ describe("delivery", () => {
     expect(alice.acks[0]!.messageSeq).toBe(alice.acks[1]!.messageSeq);
     await sleep(100);
     expect(bob.recvs).toHaveLength(1);
-    const stored = (await sim.control("GET", "channels/1/u_bob/messages?peer=u_alice")).messages as unknown[];
+    const stored = (await sim.control("GET", "channels/1/u_bob/messages?peer=u_alice"))
+      .messages as unknown[];
     expect(stored).toHaveLength(3);
   });
 
@@ -96,7 +115,12 @@ describe("delivery", () => {
     alice.sub("live1", 9);
     alice.ping();
     await alice.until(() => alice.subacks().length === 1 && alice.count(PacketType.PONG) === 1);
-    expect(alice.subacks()[0]).toMatchObject({ channelID: "live1", channelType: 9, action: 0, reasonCode: 1 });
+    expect(alice.subacks()[0]).toMatchObject({
+      channelID: "live1",
+      channelType: 9,
+      action: 0,
+      reasonCode: 1,
+    });
   });
 });
 
@@ -167,7 +191,11 @@ describe("bad input never stops the simulator", () => {
     expect(alice.acks[1]!.reasonCode).toBe(8);
     await sleep(100);
     expect(bob.recvs).toHaveLength(1);
-    expect((await received("u_alice"))[1]).toMatchObject({ reason_code: 8, plaintext: null, client_msg_no: "tampered" });
+    expect((await received("u_alice"))[1]).toMatchObject({
+      reason_code: 8,
+      plaintext: null,
+      client_msg_no: "tampered",
+    });
   });
 
   it.each([
@@ -178,7 +206,9 @@ describe("bad input never stops the simulator", () => {
   ])("%s: DISCONNECT, logged, and the next client is served", async (_name, hex) => {
     const c = await WebClient.open(sim.wsAddr);
     clients.push(c);
-    c.writeRaw(hex === null ? encodePacket({ type: SimPacketType.PING }, 0) : Buffer.from(hex, "hex"));
+    c.writeRaw(
+      hex === null ? encodePacket({ type: SimPacketType.PING }, 0) : Buffer.from(hex, "hex"),
+    );
     await c.until(() => c.closed);
     expect(c.disconnect?.reasonCode).toBe(15);
     expect(sim.stderr()).toContain("bad input on the IM link");
@@ -188,7 +218,9 @@ describe("bad input never stops the simulator", () => {
 
   it("a second CONNECT on one link is refused", async () => {
     const alice = await connect("u_alice");
-    alice.write(Object.assign(new ConnectPacket(), { version: 5, uid: "u_bob", token: "token-bob" }));
+    alice.write(
+      Object.assign(new ConnectPacket(), { version: 5, uid: "u_bob", token: "token-bob" }),
+    );
     await alice.until(() => alice.closed);
     expect(alice.disconnect).toBeDefined();
   });
@@ -212,7 +244,13 @@ describe("faults", () => {
   it("wrong_msg_key makes the client drop the next RECV only", async () => {
     const bob = await connect("u_bob");
     await sim.control("POST", "faults/wrong_msg_key", { uid: "u_bob", count: 1 });
-    for (const text of ["one", "two"]) await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text });
+    for (const text of ["one", "two"])
+      await sim.control("POST", "messages", {
+        from_uid: "u_alice",
+        channel_id: "u_bob",
+        channel_type: 1,
+        text,
+      });
     await bob.until(() => bob.recvs.length === 2);
     expect(bob.recvs[0]!.content).toBeUndefined();
     expect(bob.recvs[0]!.error).toMatch(/^非法的消息，期望msgKey:/);
@@ -222,7 +260,12 @@ describe("faults", () => {
   it("split_frames sends every byte alone and the client still reads the packet", async () => {
     const bob = await connect("u_bob");
     await sim.control("POST", "faults/split_frames", { uid: "u_bob" });
-    await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text: "碎片" });
+    await sim.control("POST", "messages", {
+      from_uid: "u_alice",
+      channel_id: "u_bob",
+      channel_type: 1,
+      text: "碎片",
+    });
     await bob.until(() => bob.recvs.length === 1);
     expect(bob.recvs[0]!.content).toEqual({ type: 1, content: "碎片" });
     expect(bob.frames.slice(-10).every((n) => n === 1)).toBe(true);
@@ -232,7 +275,13 @@ describe("faults", () => {
     const bob = await connect("u_bob");
     await sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3 });
     const before = bob.frames.length;
-    for (const text of ["a", "b", "c"]) await sim.control("POST", "messages", { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1, text });
+    for (const text of ["a", "b", "c"])
+      await sim.control("POST", "messages", {
+        from_uid: "u_alice",
+        channel_id: "u_bob",
+        channel_type: 1,
+        text,
+      });
     await bob.until(() => bob.recvs.length === 3);
     expect(bob.frames.length - before).toBe(1);
   });
@@ -267,9 +316,15 @@ describe("faults", () => {
 
   it("injected command messages reach only the named users", async () => {
     const alice = await connect("u_alice");
-    await sim.control("POST", "commands", { uid: "u_alice", cmd: "syncReminders", param: {}, channel_id: "u_alice", channel_type: 1 });
-    await alice.until(() => alice.recvs.length === 1);
-    expect(alice.recvs[0]!.content).toEqual({ type: 99, cmd: "syncReminders", param: {} });
-    expect(alice.recvs[0]!.packet).toBeInstanceOf(RecvPacket);
+    await sim.control("POST", "commands", {
+      uid: "u_alice",
+      cmd: "syncReminders",
+      param: {},
+      channel_id: "u_alice",
+      channel_type: 1,
+    });
+    await alice.until(() => alice.commands.length === 1);
+    expect(alice.commands[0]!.content).toEqual({ type: 99, cmd: "syncReminders", param: {} });
+    expect(alice.commands[0]!.packet).toBeInstanceOf(RecvPacket);
   });
 });

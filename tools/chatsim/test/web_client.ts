@@ -37,7 +37,10 @@ export class WebClient {
   readonly proto = new Proto(this.security, { logger: quiet });
   readonly splitter = new PacketSplitter(quiet);
   readonly packets: Packet[] = [];
+  /** RECVs of messages (and those whose msgKey check failed). */
   readonly recvs: Received[] = [];
+  /** RECVs of system commands (content type 99). */
+  readonly commands: Received[] = [];
   readonly acks: SendackPacket[] = [];
   /** Sizes of the WebSocket messages that arrived. */
   readonly frames: number[] = [];
@@ -108,7 +111,11 @@ export class WebClient {
       } else if (packet instanceof RecvPacket) {
         const opened = openRecv(this.security, packet);
         if (opened.ok) {
-          this.recvs.push({ packet, content: JSON.parse(new TextDecoder().decode(opened.value)) });
+          const content = JSON.parse(new TextDecoder().decode(opened.value)) as Record<
+            string,
+            unknown
+          >;
+          (content.type === 99 ? this.commands : this.recvs).push({ packet, content });
           if (this.autoAck) this.write(RecvackPacket.answering(packet));
         } else {
           this.recvs.push({ packet, content: undefined, error: opened.error });
@@ -133,7 +140,12 @@ export class WebClient {
   }
 
   /** A SEND of the content to the channel; gives the packet (its clientSeq and clientMsgNo). */
-  send(content: Record<string, unknown>, channelId: string, channelType: number, clientMsgNo = ""): SendPacket {
+  send(
+    content: Record<string, unknown>,
+    channelId: string,
+    channelType: number,
+    clientMsgNo = "",
+  ): SendPacket {
     const p = new SendPacket();
     p.reddot = true;
     p.clientSeq = ++this.clientSeq;
@@ -193,4 +205,3 @@ export class WebClient {
     this.ws.close();
   }
 }
-

@@ -2,7 +2,14 @@
 
 import { createCipheriv, createHash, randomBytes } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { MAX_REMAINING_LENGTH, Reader, WireError, Writer, readRemainingLength, remainingLengthBytes } from "../src/wire/bytes.ts";
+import {
+  MAX_REMAINING_LENGTH,
+  Reader,
+  WireError,
+  Writer,
+  readRemainingLength,
+  remainingLengthBytes,
+} from "../src/wire/bytes.ts";
 import { decodePacket, encodePacket } from "../src/wire/codec.ts";
 import {
   LinkCipher,
@@ -16,7 +23,13 @@ import {
   sendVerificationText,
   sharedSecret,
 } from "../src/wire/crypto.ts";
-import { NO_FLAGS, PacketType, type Packet, type RecvPacket, type SendPacket } from "../src/wire/packets.ts";
+import {
+  NO_FLAGS,
+  PacketType,
+  type Packet,
+  type RecvPacket,
+  type SendPacket,
+} from "../src/wire/packets.ts";
 import { PacketSplitter } from "../src/wire/splitter.ts";
 
 const hex = (b: Uint8Array) => Buffer.from(b).toString("hex");
@@ -131,9 +144,19 @@ describe("packet vectors", () => {
   });
 
   it("RECVACK for id 1 and seq 2 is the 14 bytes of the wire; flags are repeated", () => {
-    const ack = { type: PacketType.RECVACK, flags: NO_FLAGS, messageId: 1n, messageSeq: 2 } as const;
+    const ack = {
+      type: PacketType.RECVACK,
+      flags: NO_FLAGS,
+      messageId: 1n,
+      messageSeq: 2,
+    } as const;
     expect(hex(encodePacket(ack, 0))).toBe("600c00000000000000010000000" + "2");
-    expect(encodePacket({ ...ack, flags: { dup: false, syncOnce: true, reddot: true, noPersist: true } }, 0)[0]).toBe(0x67);
+    expect(
+      encodePacket(
+        { ...ack, flags: { dup: false, syncOnce: true, reddot: true, noPersist: true } },
+        0,
+      )[0],
+    ).toBe(0x67);
   });
 
   it("a SEND with reddot has the header byte 32", () => {
@@ -170,29 +193,94 @@ describe("packet vectors", () => {
   });
 
   it("topics follow the setting's topic bit", () => {
-    const p = recvPacket({ setting: 0x88, topic: "t", flags: { dup: true, syncOnce: true, reddot: true, noPersist: true } });
+    const p = recvPacket({
+      setting: 0x88,
+      topic: "t",
+      flags: { dup: true, syncOnce: true, reddot: true, noPersist: true },
+    });
     const bytes = encodePacket(p, 3);
     expect(bytes[0]).toBe(0x5f);
     expect(decodePacket(bytes, 3)).toEqual(p);
-    expect(decodePacket(encodePacket(sendPacket({ setting: 0x08, topic: "x" }), 0), 0)).toMatchObject({ topic: "x" });
+    expect(
+      decodePacket(encodePacket(sendPacket({ setting: 0x08, topic: "x" }), 0), 0),
+    ).toMatchObject({ topic: "x" });
   });
 
   it.each<Packet>([
-    { type: PacketType.CONNECT, version: 5, deviceFlag: 1, deviceId: "d", uid: "u", token: "t", clientTimestamp: 1_700_000_000_123n, clientKey: "k".repeat(44) },
-    { type: PacketType.SENDACK, messageId: 9007199254740993n, clientSeq: 3, messageSeq: 9, reasonCode: 1 },
+    {
+      type: PacketType.CONNECT,
+      version: 5,
+      deviceFlag: 1,
+      deviceId: "d",
+      uid: "u",
+      token: "t",
+      clientTimestamp: 1_700_000_000_123n,
+      clientKey: "k".repeat(44),
+    },
+    {
+      type: PacketType.SENDACK,
+      messageId: 9007199254740993n,
+      clientSeq: 3,
+      messageSeq: 9,
+      reasonCode: 1,
+    },
     { type: PacketType.DISCONNECT, reasonCode: 0, reason: "被踢" },
-    { type: PacketType.SUB, setting: 0, clientMsgNo: "", channelId: "live1", channelType: 9, action: 1, param: '{"a":"b"}' },
-    { type: PacketType.SUBACK, clientMsgNo: "", channelId: "live1", channelType: 9, action: 0, reasonCode: 1 },
-    { type: PacketType.EVENT, id: "e1", eventType: "t", timestamp: 1_700_000_000_000n, data: Buffer.from('{"x":1}') },
+    {
+      type: PacketType.SUB,
+      setting: 0,
+      clientMsgNo: "",
+      channelId: "live1",
+      channelType: 9,
+      action: 1,
+      param: '{"a":"b"}',
+    },
+    {
+      type: PacketType.SUBACK,
+      clientMsgNo: "",
+      channelId: "live1",
+      channelType: 9,
+      action: 0,
+      reasonCode: 1,
+    },
+    {
+      type: PacketType.EVENT,
+      id: "e1",
+      eventType: "t",
+      timestamp: 1_700_000_000_000n,
+      data: Buffer.from('{"x":1}'),
+    },
   ])("round trip of type %#", (p) => {
     expect(decodePacket(encodePacket(p, 0), 0)).toEqual(p);
   });
 
   it.each<[string, Packet]>([
-    ["CONNECT", { type: PacketType.CONNECT, version: 5, deviceFlag: 1, deviceId: "d", uid: "u", token: "t", clientTimestamp: 1n, clientKey: "k" }],
+    [
+      "CONNECT",
+      {
+        type: PacketType.CONNECT,
+        version: 5,
+        deviceFlag: 1,
+        deviceId: "d",
+        uid: "u",
+        token: "t",
+        clientTimestamp: 1n,
+        clientKey: "k",
+      },
+    ],
     ["SEND", sendPacket()],
     ["RECVACK", { type: PacketType.RECVACK, flags: NO_FLAGS, messageId: 5n, messageSeq: 1 }],
-    ["SUB", { type: PacketType.SUB, setting: 0, clientMsgNo: "", channelId: "c", channelType: 2, action: 0, param: "" }],
+    [
+      "SUB",
+      {
+        type: PacketType.SUB,
+        setting: 0,
+        clientMsgNo: "",
+        channelId: "c",
+        channelType: 2,
+        action: 0,
+        param: "",
+      },
+    ],
   ])("a %s cut short fails at every length", (_name, p) => {
     const bytes = encodePacket(p, 3);
     for (let cut = 0; cut < bytes.length; cut++) {
@@ -201,7 +289,11 @@ describe("packet vectors", () => {
     // relabelled to a shorter body: the decoder must stop at the body's end, not at the buffer's
     const fixed = ["CONNECT", "RECVACK", "SUB"];
     for (let body = 0; body < bytes.length - 2; body++) {
-      const relabelled = Buffer.concat([bytes.subarray(0, 1), Buffer.of(body), bytes.subarray(2, 2 + body)]);
+      const relabelled = Buffer.concat([
+        bytes.subarray(0, 1),
+        Buffer.of(body),
+        bytes.subarray(2, 2 + body),
+      ]);
       if (fixed.includes(_name)) expect(() => decodePacket(relabelled, 3)).toThrow(WireError);
     }
   });
@@ -209,7 +301,10 @@ describe("packet vectors", () => {
   it("refuses unknown types and bytes after the last field", () => {
     expect(() => decodePacket(unhex("0000"), 0)).toThrow(/unsupported/);
     expect(() => decodePacket(unhex("d000"), 0)).toThrow(/unsupported/);
-    const ack = encodePacket({ type: PacketType.RECVACK, flags: NO_FLAGS, messageId: 1n, messageSeq: 2 }, 0);
+    const ack = encodePacket(
+      { type: PacketType.RECVACK, flags: NO_FLAGS, messageId: 1n, messageSeq: 2 },
+      0,
+    );
     const longer = Buffer.concat([Buffer.of(0x60, 0x0d), ack.subarray(2), Buffer.of(0)]);
     expect(() => decodePacket(longer, 0)).toThrow(/after its last field/);
   });
@@ -242,7 +337,10 @@ describe("link crypto", () => {
     ["", "d41d8cd98f00b204e9800998ecf8427e"],
     ["abc", "900150983cd24fb0d6963f7d28e17f72"],
     ["message digest", "f96b697d7cb7938d525a2f31aaf161d0"],
-    ["12345678901234567890123456789012345678901234567890123456789012345678901234567890", "57edf4a22be3c955ac49da2e2107b67a"],
+    [
+      "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+      "57edf4a22be3c955ac49da2e2107b67a",
+    ],
   ])("MD5 of %j", (text, digest) => expect(md5Hex(text)).toBe(digest));
 
   it.each([
@@ -261,10 +359,18 @@ describe("link crypto", () => {
   });
 
   it("RFC 7748 Diffie-Hellman of Alice and Bob", () => {
-    const alice = keyPairFromPrivate(unhex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"));
-    const bob = keyPairFromPrivate(unhex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"));
-    expect(hex(alice.publicKey)).toBe("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
-    expect(hex(bob.publicKey)).toBe("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+    const alice = keyPairFromPrivate(
+      unhex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"),
+    );
+    const bob = keyPairFromPrivate(
+      unhex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"),
+    );
+    expect(hex(alice.publicKey)).toBe(
+      "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a",
+    );
+    expect(hex(bob.publicKey)).toBe(
+      "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f",
+    );
     const k = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
     expect(hex(sharedSecret(alice.privateKey, bob.publicKey))).toBe(k);
     expect(hex(sharedSecret(bob.privateKey, alice.publicKey))).toBe(k);
@@ -286,14 +392,18 @@ describe("link crypto", () => {
 
   it("refuses keys of the wrong length and of small order", () => {
     expect(() => keyPairFromPrivate(new Uint8Array(31))).toThrow("wrong secret key length");
-    expect(() => sharedSecret(generateKeyPair().privateKey, new Uint8Array(16))).toThrow("wrong public key length");
+    expect(() => sharedSecret(generateKeyPair().privateKey, new Uint8Array(16))).toThrow(
+      "wrong public key length",
+    );
     expect(() => sharedSecret(generateKeyPair().privateKey, new Uint8Array(32))).toThrow();
   });
 
   it("the AES key is the first 16 hex digits of MD5 of the secret's Base64", () => {
     const secret = randomBytes(32);
     const key = aesKeyOf(secret);
-    expect(key).toBe(createHash("md5").update(secret.toString("base64")).digest("hex").slice(0, 16));
+    expect(key).toBe(
+      createHash("md5").update(secret.toString("base64")).digest("hex").slice(0, 16),
+    );
     expect(key).toMatch(/^[0-9a-f]{16}$/);
   });
 
@@ -313,20 +423,41 @@ describe("link crypto", () => {
     return Buffer.concat([c.update(plain), c.final()]).toString("base64");
   };
 
-  it.each(["", "a", "0123456789abcdef", '{"type":1,"content":"你好 😀"}'])("AES-128-CBC of %j", (text) => {
-    expect(cipher.encrypt(text)).toBe(nodeEncrypt(Buffer.from(text)));
-    expect(cipher.decrypt(cipher.encrypt(text)).toString()).toBe(text);
-  });
+  it.each(["", "a", "0123456789abcdef", '{"type":1,"content":"你好 😀"}'])(
+    "AES-128-CBC of %j",
+    (text) => {
+      expect(cipher.encrypt(text)).toBe(nodeEncrypt(Buffer.from(text)));
+      expect(cipher.decrypt(cipher.encrypt(text)).toString()).toBe(text);
+    },
+  );
 
-  it.each(["@@@@", "", Buffer.alloc(15).toString("base64")])("refuses the payload %j", (payload) => {
-    expect(() => cipher.decrypt(payload)).toThrow();
-  });
+  it.each(["@@@@", "", Buffer.alloc(15).toString("base64")])(
+    "refuses the payload %j",
+    (payload) => {
+      expect(() => cipher.decrypt(payload)).toThrow();
+    },
+  );
 
   it("verification texts put the fields together without separators", () => {
-    expect(sendVerificationText({ clientSeq: 7, clientMsgNo: "no", channelId: "ch", channelType: 2 }, "P==")).toBe("7noch2P==");
-    const f = { messageId: U64_MAX, messageSeq: 9, clientMsgNo: "c1", timestamp: 1_700_000_000, fromUid: "u1", channelId: "g1", channelType: 2 };
+    expect(
+      sendVerificationText(
+        { clientSeq: 7, clientMsgNo: "no", channelId: "ch", channelType: 2 },
+        "P==",
+      ),
+    ).toBe("7noch2P==");
+    const f = {
+      messageId: U64_MAX,
+      messageSeq: 9,
+      clientMsgNo: "c1",
+      timestamp: 1_700_000_000,
+      fromUid: "u1",
+      channelId: "g1",
+      channelType: 2,
+    };
     expect(recvVerificationText(f, "P")).toBe("184467440737095516159c11700000000u1g12P");
-    expect(recvVerificationText({ ...f, fromUid: "" }, "P")).toBe("184467440737095516159c11700000000g12P");
+    expect(recvVerificationText({ ...f, fromUid: "" }, "P")).toBe(
+      "184467440737095516159c11700000000g12P",
+    );
     expect(cipher.msgKey("7noch2P==")).toBe(md5Hex(nodeEncrypt(Buffer.from("7noch2P=="))));
   });
 });

@@ -10,8 +10,20 @@ import { GROUP, PERSON, type User } from "../state/world.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
 
-function codeAnswer(code: { uuid: string; qrcode: string; status: string; uid: string; authCode: string }) {
-  return { uuid: code.uuid, qrcode: code.qrcode, status: code.status, uid: code.uid, auth_code: code.authCode };
+function codeAnswer(code: {
+  uuid: string;
+  qrcode: string;
+  status: string;
+  uid: string;
+  authCode: string;
+}) {
+  return {
+    uuid: code.uuid,
+    qrcode: code.qrcode,
+    status: code.status,
+    uid: code.uid,
+    auth_code: code.authCode,
+  };
 }
 
 export function registerControlRoutes(r: Router<User>, sim: Sim): void {
@@ -61,8 +73,10 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
     const channelType = int(b.channel_type, PERSON);
     const channelId = str(b.channel_id);
     if (!sim.world.users.has(fromUid)) return fail(400, `unknown from_uid ${fromUid}`);
-    if (channelType === PERSON && !sim.world.users.has(channelId)) return fail(400, `unknown user ${channelId}`);
-    if (channelType === GROUP && !sim.world.groups.has(channelId)) return fail(400, `unknown group ${channelId}`);
+    if (channelType === PERSON && !sim.world.users.has(channelId))
+      return fail(400, `unknown user ${channelId}`);
+    if (channelType === GROUP && !sim.world.groups.has(channelId))
+      return fail(400, `unknown group ${channelId}`);
     let payloadText: string;
     if (b.payload !== undefined) payloadText = JSON.stringify(b.payload);
     else if (typeof b.text === "string") payloadText = JSON.stringify({ type: 1, content: b.text });
@@ -137,7 +151,10 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
     const type = int(req.params.type);
     const viewer = req.query.get("viewer") ?? (type === PERSON ? (req.params.id ?? "") : "");
     const peer = req.query.get("peer") ?? "";
-    const key = type === PERSON ? sim.world.keyOf(peer, req.params.id ?? "", PERSON) : `${type}:${req.params.id}`;
+    const key =
+      type === PERSON
+        ? sim.world.keyOf(peer, req.params.id ?? "", PERSON)
+        : `${type}:${req.params.id}`;
     const messages = sim.world.channels.get(key)?.messages ?? [];
     return ok({ messages: messages.map((m) => messageRecord(m, viewer || m.fromUid, sim.world)) });
   });
@@ -159,7 +176,11 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
 
   r.open("POST", "kick", (req) => {
     const b = bodyOf(req);
-    const count = sim.hub.kick(str(b.uid), int(b.reason_code, Reason.connectKick), str(b.reason, "账号在其他设备登录"));
+    const count = sim.hub.kick(
+      str(b.uid),
+      int(b.reason_code, Reason.connectKick),
+      str(b.reason, "账号在其他设备登录"),
+    );
     return ok({ kicked: count });
   });
 
@@ -177,7 +198,8 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
       sim.hub.settings.serverVersion = v === null || v === "none" ? undefined : int(v, 4);
     }
     if ("node_id" in b) sim.hub.settings.nodeId = BigInt(str(b.node_id, "0") || "0");
-    if ("login_poll_hold_ms" in b) sim.signin.settings.pollHoldMs = int(b.login_poll_hold_ms, 25_000);
+    if ("login_poll_hold_ms" in b)
+      sim.signin.settings.pollHoldMs = int(b.login_poll_hold_ms, 25_000);
     if ("login_code_ttl_ms" in b) sim.signin.settings.codeTtlMs = int(b.login_code_ttl_ms, 120_000);
     return ok(settingsAnswer(sim));
   });
@@ -207,17 +229,27 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
     }
     if (name === "route_delay") {
       if (!str(b.path)) return fail(400, "give path");
-      sim.faults.slowRoute({ path: str(b.path), method: b.method ? str(b.method) : undefined, ms: int(b.ms, 0) });
+      sim.faults.slowRoute({
+        path: str(b.path),
+        method: b.method ? str(b.method) : undefined,
+        ms: int(b.ms, 0),
+      });
       return ok(sim.faults.dump());
     }
-    if (!(LINK_FAULTS as readonly string[]).includes(name)) return fail(404, `unknown fault ${name}`);
+    if (!(LINK_FAULTS as readonly string[]).includes(name))
+      return fail(404, `unknown fault ${name}`);
     if (b.off === true) {
       sim.faults.setLink(name as LinkFaultName, null);
       return ok(sim.faults.dump());
     }
     sim.faults.setLink(name as LinkFaultName, {
       uid: b.uid !== undefined ? str(b.uid) : undefined,
-      count: b.count !== undefined ? int(b.count) : name === "refuse_connack" || name === "sendack_reason" ? 1 : undefined,
+      count:
+        b.count !== undefined
+          ? int(b.count)
+          : name === "refuse_connack" || name === "sendack_reason"
+            ? 1
+            : undefined,
       code: b.code !== undefined ? int(b.code) : undefined,
       ms: b.ms !== undefined ? int(b.ms) : undefined,
     });
@@ -246,7 +278,10 @@ function dumpState(sim: Sim) {
       avatar_version: u.avatar_version,
       online: u.online,
       blacklist: [...u.blacklist],
-      friends: [...(w.friends.get(u.uid) ?? new Map()).entries()].map(([uid, f]) => ({ uid, ...f })),
+      friends: [...(w.friends.get(u.uid) ?? new Map()).entries()].map(([uid, f]) => ({
+        uid,
+        ...f,
+      })),
     })),
     friend_requests: w.friendRequests,
     groups: [...w.groups.values()].map((g) => ({
@@ -266,7 +301,9 @@ function dumpState(sim: Sim) {
       count: c.messages.length,
       pinned: [...c.pinned.keys()],
     })),
-    conversations: Object.fromEntries([...w.conversations.entries()].map(([uid, m]) => [uid, Object.fromEntries(m)])),
+    conversations: Object.fromEntries(
+      [...w.conversations.entries()].map(([uid, m]) => [uid, Object.fromEntries(m)]),
+    ),
     links: [...sim.hub.links].map((l) => ({ id: l.id, uid: l.uid, connected: l.connected })),
     faults: sim.faults.dump(),
     settings: settingsAnswer(sim),

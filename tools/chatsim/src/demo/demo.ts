@@ -4,7 +4,15 @@
 import { photoPng } from "../media/png.ts";
 import type { Sim } from "../sim.ts";
 import { GROUP, PERSON, type Message } from "../state/world.ts";
-import { DEMO_IMAGES, DEMO_UID, GROUPS, LINES, REPLIES, demoFixture, demoImagePath } from "./world.ts";
+import {
+  DEMO_IMAGES,
+  DEMO_UID,
+  GROUPS,
+  LINES,
+  REPLIES,
+  demoFixture,
+  demoImagePath,
+} from "./world.ts";
 
 export interface DemoOptions {
   /** Keep the world of `--fixture` instead of the demo world. */
@@ -26,14 +34,19 @@ export function startDemo(sim: Sim, options: DemoOptions = {}): { stop(): void }
   };
   const images = () => {
     for (let i = 0; i < DEMO_IMAGES; i++) {
-      sim.uploads.set(demoImagePath(i).replace(/^\//, ""), { bytes: photoPng(i), contentType: "image/png", name: `photo-${i}.png` });
+      sim.uploads.set(demoImagePath(i).replace(/^\//, ""), {
+        bytes: photoPng(i),
+        contentType: "image/png",
+        name: `photo-${i}.png`,
+      });
     }
   };
   if (!options.keepFixture) sim.reset(demoFixture());
   images();
   sim.onReset = images;
 
-  const demoUid = () => (sim.world.users.has(DEMO_UID) ? DEMO_UID : ([...sim.world.users.keys()][0] ?? ""));
+  const demoUid = () =>
+    sim.world.users.has(DEMO_UID) ? DEMO_UID : ([...sim.world.users.keys()][0] ?? "");
   const wireSignin = () => {
     sim.signin.onNewCode = (code) => {
       later(options.scanAfterMs ?? 1000, () => sim.signin.scan(code, demoUid()));
@@ -84,7 +97,8 @@ export function startDemo(sim: Sim, options: DemoOptions = {}): { stop(): void }
     if (g && !g.disbanded) {
       const speakers = sim.world.activeMembers(g).filter((mem) => mem.uid !== demoUid());
       const speaker = speakers[chatter % Math.max(1, speakers.length)];
-      if (speaker) say(speaker.uid, g.group_no, GROUP, LINES[(chatter * 7) % LINES.length] as string);
+      if (speaker)
+        say(speaker.uid, g.group_no, GROUP, LINES[(chatter * 7) % LINES.length] as string);
     }
     later((options.chatterEveryMs ?? 25_000) * (0.6 + ((chatter * 37) % 80) / 100), tick);
   };

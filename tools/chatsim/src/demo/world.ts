@@ -17,7 +17,11 @@ const FRIENDS: [string, string][] = [
 ];
 
 export const GROUPS: { no: string; name: string; members: string[] }[] = [
-  { no: "g_product", name: "产品研发群", members: ["u_lin", "u_chen", "u_wang", "u_zhao", "u_liu"] },
+  {
+    no: "g_product",
+    name: "产品研发群",
+    members: ["u_lin", "u_chen", "u_wang", "u_zhao", "u_liu"],
+  },
   { no: "g_family", name: "相亲相爱一家人", members: ["u_sun", "u_zhou", "u_wu"] },
   { no: "g_running", name: "周末跑步团", members: ["u_lin", "u_zhou", "u_wu", "u_liu"] },
 ];
@@ -45,7 +49,16 @@ export const LINES = [
   "今天跑了十公里，腿有点酸",
 ];
 
-export const REPLIES = ["收到 👌", "好的，没问题", "哈哈，确实", "稍等，我看一下", "嗯嗯，明白", "我晚点回复你", "赞！", "这个想法不错"];
+export const REPLIES = [
+  "收到 👌",
+  "好的，没问题",
+  "哈哈，确实",
+  "稍等，我看一下",
+  "嗯嗯，明白",
+  "我晚点回复你",
+  "赞！",
+  "这个想法不错",
+];
 
 export function demoImagePath(i: number): string {
   return `file/preview/chat/demo/photo-${i}.png`;
@@ -56,7 +69,13 @@ export const DEMO_IMAGES = 12;
 export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
   const users = [
     { uid: DEMO_UID, name: "演示用户", short_no: "888888", sex: 1, token: "token-demo" },
-    ...FRIENDS.map(([uid, name], i) => ({ uid, name, short_no: String(200001 + i), sex: i % 2, token: `token-${uid.slice(2)}` })),
+    ...FRIENDS.map(([uid, name], i) => ({
+      uid,
+      name,
+      short_no: String(200001 + i),
+      sex: i % 2,
+      token: `token-${uid.slice(2)}`,
+    })),
     { uid: "u_stranger", name: "新朋友小张", short_no: "300001", sex: 0, token: "token-stranger" },
   ];
   const messages: FixtureMessage[] = [];
@@ -65,7 +84,8 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
   const step = () => (t += 600 + ((n * 7919) % 1800));
   const payload = (from: number) => {
     n += 1;
-    if (n % 9 === 0) return { type: 2, url: demoImagePath(n % DEMO_IMAGES), width: 480, height: 320 };
+    if (n % 9 === 0)
+      return { type: 2, url: demoImagePath(n % DEMO_IMAGES), width: 480, height: 320 };
     return { type: 1, content: LINES[(n + from) % LINES.length] as string };
   };
   for (const [i, [uid]] of FRIENDS.entries()) {
@@ -93,14 +113,21 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
     }
   }
   messages.sort((a, b) => (a.timestamp ?? 0) - (b.timestamp ?? 0));
-  const spread = (now - 120 - (messages[0]?.timestamp ?? now)) / Math.max(1, (messages.at(-1)?.timestamp ?? now) - (messages[0]?.timestamp ?? now));
+  const spread =
+    (now - 120 - (messages[0]?.timestamp ?? now)) /
+    Math.max(1, (messages.at(-1)?.timestamp ?? now) - (messages[0]?.timestamp ?? now));
   const first = messages[0]?.timestamp ?? now;
-  for (const m of messages) m.timestamp = Math.floor(first + ((m.timestamp ?? first) - first) * Math.min(1, spread));
+  for (const m of messages)
+    m.timestamp = Math.floor(first + ((m.timestamp ?? first) - first) * Math.min(1, spread));
   messages.push({
     channel_id: "g_product",
     channel_type: 2,
     from_uid: "u_chen",
-    payload: { type: 1, content: "@演示用户 新版本的截图麻烦看一下", mention: { uids: [DEMO_UID] } },
+    payload: {
+      type: 1,
+      content: "@演示用户 新版本的截图麻烦看一下",
+      mention: { uids: [DEMO_UID] },
+    },
     timestamp: now - 60,
     message_id: "18446744073709551615",
   });

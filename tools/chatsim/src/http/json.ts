@@ -4,10 +4,9 @@
 const BIG = "\u0000big:";
 
 export function toJson(value: unknown): string {
-  return JSON.stringify(value, (_key, v: unknown) => (typeof v === "bigint" ? BIG + v.toString() : v)).replace(
-    /"\\u0000big:(\d+)"/g,
-    "$1",
-  );
+  return JSON.stringify(value, (_key, v: unknown) =>
+    typeof v === "bigint" ? BIG + v.toString() : v,
+  ).replace(/"\\u0000big:(\d+)"/g, "$1");
 }
 
 /** JSON.parse, except that long integers outside strings come back as decimal texts. */

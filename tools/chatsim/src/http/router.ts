@@ -63,12 +63,18 @@ export class Router<U> {
   match(
     method: string,
     path: string,
-  ): { route: { pattern: string; open: boolean; handler: Handler<U> }; params: Record<string, string> } | undefined {
+  ):
+    | {
+        route: { pattern: string; open: boolean; handler: Handler<U> };
+        params: Record<string, string>;
+      }
+    | undefined {
     const parts = path.replace(/^\/+/, "").replace(/\/+$/, "").split("/");
     for (const route of this.routes) {
       const wildcard = route.parts.at(-1) === "*";
       if (route.method !== method) continue;
-      if (wildcard ? parts.length < route.parts.length : route.parts.length !== parts.length) continue;
+      if (wildcard ? parts.length < route.parts.length : route.parts.length !== parts.length)
+        continue;
       const params: Record<string, string> = {};
       let matched = true;
       for (let i = 0; i < parts.length; i++) {

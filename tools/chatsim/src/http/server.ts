@@ -32,7 +32,10 @@ function readBody(req: IncomingMessage): Promise<Buffer | undefined> {
 
 function send(res: ServerResponse, answer: Answer): void {
   if (res.writableEnded || res.destroyed) return;
-  const headers: Record<string, string> = { "Access-Control-Allow-Origin": "*", ...(answer.headers ?? {}) };
+  const headers: Record<string, string> = {
+    "Access-Control-Allow-Origin": "*",
+    ...(answer.headers ?? {}),
+  };
   let body: Buffer;
   if (answer.body !== undefined) {
     body = answer.body;
@@ -87,7 +90,12 @@ export function startServer(sim: Sim, routers: Routers, port: number): Promise<S
   });
 }
 
-async function handle(sim: Sim, routers: Routers, req: IncomingMessage, res: ServerResponse): Promise<void> {
+async function handle(
+  sim: Sim,
+  routers: Routers,
+  req: IncomingMessage,
+  res: ServerResponse,
+): Promise<void> {
   const url = new URL(req.url ?? "/", "http://127.0.0.1");
   const method = (req.method ?? "GET").toUpperCase();
   if (method === "OPTIONS") {

@@ -75,16 +75,33 @@ export class Hub {
 
   attach(link: Link): void {
     const user = this.world.users.get(link.uid);
-    if (user) user.online = true;
     log.info("link connected", { link: link.id, uid: link.uid });
+    if (!user || user.online) return;
+    user.online = true;
+    this.tellFriendsOnline(link.uid, 1, link.deviceFlag);
+  }
+
+  /** Friends hear `onlineStatus` when a user's first link comes up and the last one goes. */
+  private tellFriendsOnline(uid: string, online: number, deviceFlag: number): void {
+    const friends = [...(this.world.friends.get(uid) ?? new Map()).entries()]
+      .filter(([, f]) => f.is_deleted === 0)
+      .map(([friend]) => friend);
+    this.command(
+      friends,
+      "onlineStatus",
+      { uid, online, device_flag: deviceFlag, main_device_flag: deviceFlag },
+      () => ({ id: uid, type: PERSON }),
+      uid,
+    );
   }
 
   detach(link: Link): void {
     if (!this.links.delete(link)) return;
     const user = this.world.users.get(link.uid);
-    if (user && !this.linksOf(link.uid).length) {
+    if (user && link.connected && user.online && !this.linksOf(link.uid).length) {
       user.online = false;
       user.last_offline = nowSeconds();
+      this.tellFriendsOnline(link.uid, 0, link.deviceFlag);
     }
   }
 
@@ -92,7 +109,14 @@ export class Hub {
     return [...this.links].filter((l) => l.connected && !l.closed && l.uid === uid);
   }
 
-  recordSend(link: Link, p: SendPacket, plaintext: string | undefined, reasonCode: number, m?: Message, duplicate = false): void {
+  recordSend(
+    link: Link,
+    p: SendPacket,
+    plaintext: string | undefined,
+    reasonCode: number,
+    m?: Message,
+    duplicate = false,
+  ): void {
     this.received.push({
       uid: link.uid,
       link: link.id,
@@ -101,7 +125,12 @@ export class Hub {
       channel_id: p.channelId,
       channel_type: p.channelType,
       setting: p.setting,
-      flags: { dup: p.flags.dup, sync_once: p.flags.syncOnce, reddot: p.flags.reddot, no_persist: p.flags.noPersist },
+      flags: {
+        dup: p.flags.dup,
+        sync_once: p.flags.syncOnce,
+        reddot: p.flags.reddot,
+        no_persist: p.flags.noPersist,
+      },
       expire: p.expire,
       topic: p.topic,
       msg_key: p.msgKey,

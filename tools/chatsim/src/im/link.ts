@@ -7,8 +7,19 @@ import type { WebSocket } from "ws";
 import { log } from "../log.ts";
 import { WireError } from "../wire/bytes.ts";
 import { decodePacket, encodePacket } from "../wire/codec.ts";
-import { LinkCipher, generateKeyPair, recvVerificationText, sendVerificationText } from "../wire/crypto.ts";
-import { PacketType, packetName, type Packet, type RecvPacket, type SendPacket } from "../wire/packets.ts";
+import {
+  LinkCipher,
+  generateKeyPair,
+  recvVerificationText,
+  sendVerificationText,
+} from "../wire/crypto.ts";
+import {
+  PacketType,
+  packetName,
+  type Packet,
+  type RecvPacket,
+  type SendPacket,
+} from "../wire/packets.ts";
 import { PacketSplitter } from "../wire/splitter.ts";
 import type { Message } from "../state/world.ts";
 import type { Hub } from "./hub.ts";
@@ -60,7 +71,9 @@ export class Link {
   ) {
     ws.on("message", (data, isBinary) => this.onMessage(data as Buffer, isBinary));
     ws.on("close", () => this.onClose());
-    ws.on("error", (error) => log.warn("link socket error", { link: this.id, error: error.message }));
+    ws.on("error", (error) =>
+      log.warn("link socket error", { link: this.id, error: error.message }),
+    );
   }
 
   private onMessage(data: Buffer | Buffer[], isBinary: boolean): void {
@@ -226,9 +239,19 @@ export class Link {
     const payloadText = p.payload.toString("latin1");
     const expected = cipher.msgKey(sendVerificationText(p, payloadText));
     const ack = (reasonCode: number, messageId = 0n, messageSeq = 0) =>
-      this.hub.sendack(this, { type: PacketType.SENDACK, messageId, clientSeq: p.clientSeq, messageSeq, reasonCode });
+      this.hub.sendack(this, {
+        type: PacketType.SENDACK,
+        messageId,
+        clientSeq: p.clientSeq,
+        messageSeq,
+        reasonCode,
+      });
     if (expected !== p.msgKey) {
-      log.warn("SEND with a wrong msgKey", { link: this.id, uid: this.uid, clientSeq: p.clientSeq });
+      log.warn("SEND with a wrong msgKey", {
+        link: this.id,
+        uid: this.uid,
+        clientSeq: p.clientSeq,
+      });
       this.hub.recordSend(this, p, undefined, Reason.msgKeyError);
       ack(Reason.msgKeyError);
       return;
@@ -257,7 +280,12 @@ export class Link {
     const payload = cipher.encrypt(m.payloadText);
     const packet: RecvPacket = {
       type: PacketType.RECV,
-      flags: { dup: false, syncOnce: m.header.syncOnce, reddot: m.header.reddot, noPersist: m.header.noPersist },
+      flags: {
+        dup: false,
+        syncOnce: m.header.syncOnce,
+        reddot: m.header.reddot,
+        noPersist: m.header.noPersist,
+      },
       setting: m.setting,
       msgKey: "",
       fromUid: m.fromUid,
@@ -286,11 +314,13 @@ export class Link {
       this.coalesced.push(bytes);
       const fault = faults.linkFault("coalesce", this.uid) ?? {};
       if (fault.count !== undefined && this.coalesced.length >= fault.count) this.flushCoalesced();
-      else if (!this.coalesceTimer) this.coalesceTimer = setTimeout(() => this.flushCoalesced(), fault.ms ?? 30);
+      else if (!this.coalesceTimer)
+        this.coalesceTimer = setTimeout(() => this.flushCoalesced(), fault.ms ?? 30);
       return;
     }
     if (faults.linkFault("split_frames", this.uid)) {
-      for (let i = 0; i < bytes.length; i++) this.ws.send(bytes.subarray(i, i + 1), { binary: true });
+      for (let i = 0; i < bytes.length; i++)
+        this.ws.send(bytes.subarray(i, i + 1), { binary: true });
       return;
     }
     this.cork();
@@ -321,7 +351,9 @@ export class Link {
   disconnect(reasonCode: number, reason: string): void {
     if (this.closed) return;
     if (this.coalesced.length > 0) this.flushCoalesced();
-    this.ws.send(encodePacket({ type: PacketType.DISCONNECT, reasonCode, reason }, this.version), { binary: true });
+    this.ws.send(encodePacket({ type: PacketType.DISCONNECT, reasonCode, reason }, this.version), {
+      binary: true,
+    });
     this.close();
   }
 

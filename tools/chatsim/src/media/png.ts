@@ -30,7 +30,11 @@ function chunk(type: string, data: Buffer): Buffer {
 }
 
 /** A PNG of `width` x `height` RGB pixels given by `pixel(x, y)` as [r, g, b]. */
-export function encodePng(width: number, height: number, pixel: (x: number, y: number) => [number, number, number]): Buffer {
+export function encodePng(
+  width: number,
+  height: number,
+  pixel: (x: number, y: number) => [number, number, number],
+): Buffer {
   const raw = Buffer.alloc((width * 3 + 1) * height);
   let at = 0;
   for (let y = 0; y < height; y++) {
@@ -91,7 +95,8 @@ export function photoPng(seed: number, width = 480, height = 320): Buffer {
   const sunX = width * (0.2 + ((seed * 13) % 60) / 100);
   const sunY = height * 0.3;
   return encodePng(width, height, (x, y) => {
-    const horizon = height * 0.62 + Math.sin((x / width) * Math.PI * (2 + (seed % 3))) * height * 0.06;
+    const horizon =
+      height * 0.62 + Math.sin((x / width) * Math.PI * (2 + (seed % 3))) * height * 0.06;
     if (y > horizon) return ground;
     const d = Math.hypot(x - sunX, y - sunY);
     if (d < height * 0.1) return sun;

@@ -2,14 +2,24 @@
 
 import { fail, ok, type Router } from "../http/router.ts";
 import type { Sim } from "../sim.ts";
-import { conversationExtraRecord, groupRecord, messageRecord, userRecord } from "../state/records.ts";
+import {
+  conversationExtraRecord,
+  groupRecord,
+  messageRecord,
+  userRecord,
+} from "../state/records.ts";
 import { GROUP, PERSON, type User } from "../state/world.ts";
 import { bodyOf, int, str } from "./helpers.ts";
 
 export function registerConversationRoutes(r: Router<User>, sim: Sim): void {
   const w = () => sim.world;
-  const own = (uid: string, cmd: string, param: Record<string, unknown>, channelId: string, channelType: number) =>
-    sim.hub.command([uid], cmd, param, () => ({ id: channelId, type: channelType }));
+  const own = (
+    uid: string,
+    cmd: string,
+    param: Record<string, unknown>,
+    channelId: string,
+    channelType: number,
+  ) => sim.hub.command([uid], cmd, param, () => ({ id: channelId, type: channelType }));
 
   /** The channel of a key as `viewer` names it. */
   const channelOfKey = (key: string, viewer: string) => {
@@ -60,7 +70,10 @@ export function registerConversationRoutes(r: Router<User>, sim: Sim): void {
       uid: me,
       conversations,
       users: [...users].map((uid) => userRecord(w(), uid, me)).filter((u) => u !== undefined),
-      groups: [...groups].map((no) => w().groups.get(no)).filter((g) => g !== undefined).map((g) => groupRecord(w(), g, me)),
+      groups: [...groups]
+        .map((no) => w().groups.get(no))
+        .filter((g) => g !== undefined)
+        .map((g) => groupRecord(w(), g, me)),
     });
   });
 

@@ -73,7 +73,13 @@ export function registerFriendRoutes(r: Router<User>, sim: Sim): void {
       sim,
       [to],
       "friendRequest",
-      { apply_uid: me.uid, apply_name: me.name, remark: request.remark, token: request.token, to_uid: to },
+      {
+        apply_uid: me.uid,
+        apply_name: me.name,
+        remark: request.remark,
+        token: request.token,
+        to_uid: to,
+      },
       me.uid,
       me.uid,
     );
@@ -88,8 +94,22 @@ export function registerFriendRoutes(r: Router<User>, sim: Sim): void {
     w().befriend(req.user.uid, request.from_uid, "", "");
     const applicant = request.from_uid;
     const accepter = req.user.uid;
-    toPerson(sim, [applicant], "friendAccept", { from_uid: accepter, to_uid: applicant }, accepter, accepter);
-    toPerson(sim, [accepter], "friendAccept", { from_uid: applicant, to_uid: applicant }, applicant, applicant);
+    toPerson(
+      sim,
+      [applicant],
+      "friendAccept",
+      { from_uid: accepter, to_uid: applicant },
+      accepter,
+      accepter,
+    );
+    toPerson(
+      sim,
+      [accepter],
+      "friendAccept",
+      { from_uid: applicant, to_uid: applicant },
+      applicant,
+      applicant,
+    );
     const { message } = w().addMessage({
       fromUid: accepter,
       channelId: applicant,
@@ -106,7 +126,13 @@ export function registerFriendRoutes(r: Router<User>, sim: Sim): void {
     if (!f || f.is_deleted === 1) return fail(400, "不是好友");
     f.remark = str(b.remark);
     f.version = w().bump();
-    toPerson(sim, [req.user.uid], "channelUpdate", { channel_id: str(b.uid), channel_type: 1 }, str(b.uid));
+    toPerson(
+      sim,
+      [req.user.uid],
+      "channelUpdate",
+      { channel_id: str(b.uid), channel_type: 1 },
+      str(b.uid),
+    );
     return ok({});
   });
 

@@ -19,7 +19,8 @@ function uidsOf(body: unknown, key: string): string[] {
 
 export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
   const w = () => sim.world;
-  const names = (uids: string[]) => uids.map((uid) => ({ uid, name: w().users.get(uid)?.name ?? uid }));
+  const names = (uids: string[]) =>
+    uids.map((uid) => ({ uid, name: w().users.get(uid)?.name ?? uid }));
 
   /** The group of the path when the caller may act on it: a member, or a manager when asked. */
   function groupFor(req: Request<User>, need: "member" | "manager" | "owner"): Group | Answer {
@@ -47,9 +48,20 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     if (members.filter((u) => u !== me.uid).length === 0) return fail(400, "请选择群成员");
     const b = bodyOf(req);
     const all = [me.uid, ...members.filter((u) => u !== me.uid)];
-    const name = str(b.name) || names(all.slice(0, 3)).map((n) => n.name).join("、");
+    const name =
+      str(b.name) ||
+      names(all.slice(0, 3))
+        .map((n) => n.name)
+        .join("、");
     const group = w().newGroup(undefined, name, me.uid, all);
-    groupSystemMessage(sim, group, 1001, `{0}邀请{1}加入群聊`, [names([me.uid])[0]!, ...names(all.slice(1))], me.uid);
+    groupSystemMessage(
+      sim,
+      group,
+      1001,
+      `{0}邀请{1}加入群聊`,
+      [names([me.uid])[0]!, ...names(all.slice(1))],
+      me.uid,
+    );
     return ok({ ...groupRecord(w(), group, me.uid) });
   });
 
@@ -57,7 +69,9 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     const me = req.user.uid;
     const limit = int(req.query.get("limit"), 100);
     const list = [...w().groups.values()]
-      .filter((g) => !g.disbanded && w().isMember(g, me) && Number(g.settings.get(me)?.save ?? 0) === 1)
+      .filter(
+        (g) => !g.disbanded && w().isMember(g, me) && Number(g.settings.get(me)?.save ?? 0) === 1,
+      )
       .map((g) => groupRecord(w(), g, me));
     return ok(list.slice(0, limit));
   });
@@ -91,7 +105,8 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     for (const [k, v] of Object.entries(b)) {
       if (groupWide.includes(k)) {
         const member = group.members.get(req.user.uid);
-        if (member?.role !== ROLE_OWNER && member?.role !== ROLE_MANAGER) return fail(400, "只有群主或管理员才能操作");
+        if (member?.role !== ROLE_OWNER && member?.role !== ROLE_MANAGER)
+          return fail(400, "只有群主或管理员才能操作");
         if (k === "forbidden") group.forbidden = int(v);
         else if (k === "invite") group.invite = int(v);
         else group.extra[k] = v;
@@ -102,14 +117,25 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     if ("top" in settings) conv.stick = int(settings.top);
     if ("mute" in settings) conv.mute = int(settings.mute);
     if (Object.keys(b).some((k) => groupWide.includes(k))) changed(group);
-    else sim.hub.command([req.user.uid], "channelUpdate", { channel_id: group.group_no, channel_type: GROUP }, () => ({ id: group.group_no, type: GROUP }));
+    else
+      sim.hub.command(
+        [req.user.uid],
+        "channelUpdate",
+        { channel_id: group.group_no, channel_type: GROUP },
+        () => ({ id: group.group_no, type: GROUP }),
+      );
     return ok({});
   });
 
   r.on("GET", "groups/:no/qrcode", (req) => {
     const group = groupFor(req, "member");
     if (isAnswer(group)) return group;
-    return ok({ day: 7, qrcode: `varnik-group://${group.group_no}/join`, expire: "7天内(" + new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10) + ")前有效" });
+    return ok({
+      day: 7,
+      qrcode: `varnik-group://${group.group_no}/join`,
+      expire:
+        "7天内(" + new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10) + ")前有效",
+    });
   });
 
   r.on("GET", "groups/:no/members", (req) => {
@@ -120,7 +146,12 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     const limit = Math.max(1, int(req.query.get("limit"), 100));
     const list = w()
       .activeMembers(group)
-      .filter((m) => keyword === "" || (w().users.get(m.uid)?.name ?? "").includes(keyword) || m.remark.includes(keyword))
+      .filter(
+        (m) =>
+          keyword === "" ||
+          (w().users.get(m.uid)?.name ?? "").includes(keyword) ||
+          m.remark.includes(keyword),
+      )
       .map((m) => memberRecord(w(), group, m));
     return ok(list.slice((page - 1) * limit, page * limit));
   });
@@ -129,10 +160,18 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     const group = groupFor(req, "member");
     if (isAnswer(group)) return group;
     const member = group.members.get(req.user.uid);
-    if (group.invite === 1 && member?.role === 0) return fail(400, "群聊邀请确认已开启，只有群主或管理员才能邀请");
+    if (group.invite === 1 && member?.role === 0)
+      return fail(400, "群聊邀请确认已开启，只有群主或管理员才能邀请");
     const added = w().addMembers(group, uidsOf(req.body, "members"), req.user.uid);
     if (added.length === 0) return ok({});
-    groupSystemMessage(sim, group, 1002, "{0}邀请{1}加入群聊", [...names([req.user.uid]), ...names(added)], req.user.uid);
+    groupSystemMessage(
+      sim,
+      group,
+      1002,
+      "{0}邀请{1}加入群聊",
+      [...names([req.user.uid]), ...names(added)],
+      req.user.uid,
+    );
     membersChanged(group);
     return ok({});
   });
@@ -143,7 +182,14 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     const uids = uidsOf(req.body, "members").filter((u) => u !== group.owner);
     const removed = w().removeMembers(group, uids);
     if (removed.length === 0) return ok({});
-    groupSystemMessage(sim, group, 1003, "{0}将{1}移出群聊", [...names([req.user.uid]), ...names(removed)], req.user.uid);
+    groupSystemMessage(
+      sim,
+      group,
+      1003,
+      "{0}将{1}移出群聊",
+      [...names([req.user.uid]), ...names(removed)],
+      req.user.uid,
+    );
     membersChanged(group, removed);
     return ok({});
   });
@@ -179,7 +225,9 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
   });
 
   r.on("GET", "groups/:no/member/h5confirm", (req) =>
-    ok({ url: `${sim.base}groups/${encodeURIComponent(req.params.no ?? "")}/member/confirm?invite_no=${encodeURIComponent(req.query.get("invite_no") ?? "")}` }),
+    ok({
+      url: `${sim.base}groups/${encodeURIComponent(req.params.no ?? "")}/member/confirm?invite_no=${encodeURIComponent(req.query.get("invite_no") ?? "")}`,
+    }),
   );
 
   r.on("POST", "groups/:no/exit", (req) => {
@@ -187,7 +235,9 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     if (isAnswer(group)) return group;
     const me = req.user.uid;
     if (group.owner === me) {
-      const next = w().activeMembers(group).find((m) => m.uid !== me);
+      const next = w()
+        .activeMembers(group)
+        .find((m) => m.uid !== me);
       if (next) {
         group.owner = next.uid;
         next.role = ROLE_OWNER;
@@ -259,10 +309,17 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
   r.on("DELETE", "groups/:no/disband", (req) => {
     const group = groupFor(req, "owner");
     if (isAnswer(group)) return group;
-    const members = w().activeMembers(group).map((m) => m.uid);
+    const members = w()
+      .activeMembers(group)
+      .map((m) => m.uid);
     group.disbanded = true;
     group.version = w().bump();
-    sim.hub.command(members, "channelUpdate", { channel_id: group.group_no, channel_type: GROUP }, () => ({ id: group.group_no, type: GROUP }));
+    sim.hub.command(
+      members,
+      "channelUpdate",
+      { channel_id: group.group_no, channel_type: GROUP },
+      () => ({ id: group.group_no, type: GROUP }),
+    );
     return ok({});
   });
 

@@ -5,7 +5,9 @@ import type { Request } from "../http/router.ts";
 export type Body = Record<string, unknown>;
 
 export function bodyOf<U>(req: Request<U>): Body {
-  return req.body !== null && typeof req.body === "object" && !Array.isArray(req.body) ? (req.body as Body) : {};
+  return req.body !== null && typeof req.body === "object" && !Array.isArray(req.body)
+    ? (req.body as Body)
+    : {};
 }
 
 export function str(v: unknown, fallback = ""): string {

@@ -24,9 +24,14 @@ export function multipartFile(req: Request<unknown>): Upload | undefined {
     const head = body.subarray(headStart, headEnd).toString("utf8");
     const name = /name="([^"]*)"/i.exec(head)?.[1] ?? "";
     const filename = /filename="([^"]*)"/i.exec(head)?.[1];
-    const contentType = /content-type:\s*([^\r\n]+)/i.exec(head)?.[1]?.trim() ?? "application/octet-stream";
+    const contentType =
+      /content-type:\s*([^\r\n]+)/i.exec(head)?.[1]?.trim() ?? "application/octet-stream";
     if (filename !== undefined) {
-      const part = { bytes: Buffer.from(body.subarray(headEnd + 4, next - 2)), contentType, name: filename };
+      const part = {
+        bytes: Buffer.from(body.subarray(headEnd + 4, next - 2)),
+        contentType,
+        name: filename,
+      };
       if (name === "file") return part;
       found ??= part;
     }
@@ -35,7 +40,12 @@ export function multipartFile(req: Request<unknown>): Upload | undefined {
   return found;
 }
 
-const png = (bytes: Buffer) => ({ status: 200, body: bytes, contentType: "image/png", headers: { "Cache-Control": "no-cache" } });
+const png = (bytes: Buffer) => ({
+  status: 200,
+  body: bytes,
+  contentType: "image/png",
+  headers: { "Cache-Control": "no-cache" },
+});
 
 export function registerMediaRoutes(r: Router<User>, sim: Sim): void {
   const w = () => sim.world;
@@ -87,7 +97,9 @@ export function registerMediaRoutes(r: Router<User>, sim: Sim): void {
     const path = req.query.get("path") ?? "";
     const type = req.query.get("type") ?? "chat";
     if (!path || path.split("/").some((part) => part === "..")) return fail(400, "path 不能为空");
-    return ok({ url: `${sim.base}file/upload?type=${encodeURIComponent(type)}&path=${encodeURIComponent(path)}` });
+    return ok({
+      url: `${sim.base}file/upload?type=${encodeURIComponent(type)}&path=${encodeURIComponent(path)}`,
+    });
   });
 
   r.on("POST", "file/upload", (req) => {

@@ -12,9 +12,17 @@ const PULL_DOWN = 0;
 
 /** One page of a channel: pull down gives the newest `limit` at or below `start` (all when 0),
  *  pull up the oldest `limit` above `start`; `end`, when set, bounds the other side. */
-export function pageOf(messages: Message[], start: number, end: number, limit: number, pullMode: number): Message[] {
+export function pageOf(
+  messages: Message[],
+  start: number,
+  end: number,
+  limit: number,
+  pullMode: number,
+): Message[] {
   if (pullMode === PULL_DOWN) {
-    const inRange = messages.filter((m) => (start <= 0 || m.messageSeq <= start) && (end <= 0 || m.messageSeq >= end));
+    const inRange = messages.filter(
+      (m) => (start <= 0 || m.messageSeq <= start) && (end <= 0 || m.messageSeq >= end),
+    );
     return inRange.slice(Math.max(0, inRange.length - limit));
   }
   const inRange = messages.filter((m) => m.messageSeq > start && (end <= 0 || m.messageSeq <= end));
@@ -23,7 +31,10 @@ export function pageOf(messages: Message[], start: number, end: number, limit: n
 
 export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
   const w = () => sim.world;
-  const channelOf = (b: Record<string, unknown>) => ({ id: str(b.channel_id), type: int(b.channel_type, 0) });
+  const channelOf = (b: Record<string, unknown>) => ({
+    id: str(b.channel_id),
+    type: int(b.channel_type, 0),
+  });
 
   /** Whether `uid` may read the channel at all. */
   const mayRead = (uid: string, key: string) => {
@@ -52,7 +63,9 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
     const last = page.at(-1);
     const more =
       page.length > 0 &&
-      (pullMode === PULL_DOWN ? all.some((m) => m.messageSeq < (first as Message).messageSeq) : all.some((m) => m.messageSeq > (last as Message).messageSeq));
+      (pullMode === PULL_DOWN
+        ? all.some((m) => m.messageSeq < (first as Message).messageSeq)
+        : all.some((m) => m.messageSeq > (last as Message).messageSeq));
     return ok({
       start_message_seq: start,
       end_message_seq: end,
@@ -134,7 +147,10 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
       if (!m || m.fromUid === me || m.readers.has(me)) continue;
       m.readers.add(me);
       w().bumpExtra(m);
-      sim.hub.command([m.fromUid], "syncMessageExtra", {}, () => ({ id: w().viewChannelId(m, m.fromUid), type: m.channelType }));
+      sim.hub.command([m.fromUid], "syncMessageExtra", {}, () => ({
+        id: w().viewChannelId(m, m.fromUid),
+        type: m.channelType,
+      }));
     }
     return ok({});
   });
@@ -151,13 +167,20 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
     const role = group?.members.get(me)?.role ?? 0;
     if (m.fromUid !== me && role !== 1 && role !== 2) return fail(400, "只能撤回自己的消息");
     const window = int(w().appConfig.revoke_second, 0);
-    if (m.fromUid === me && window > 0 && nowSeconds() - m.timestamp > window) return fail(400, "消息已超过可撤回时间");
+    if (m.fromUid === me && window > 0 && nowSeconds() - m.timestamp > window)
+      return fail(400, "消息已超过可撤回时间");
     if (!m.revoked) {
       m.revoked = true;
       m.revoker = me;
       w().bumpExtra(m);
     }
-    toChannelOf(sim, m, "messageRevoke", { message_id: m.messageId.toString(), client_msg_no: m.clientMsgNo }, me);
+    toChannelOf(
+      sim,
+      m,
+      "messageRevoke",
+      { message_id: m.messageId.toString(), client_msg_no: m.clientMsgNo },
+      me,
+    );
     return ok({});
   });
 
@@ -166,7 +189,8 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
     const b = bodyOf(req);
     const channel = channelOf(b);
     const id = idOf(b.message_id);
-    const m = id !== undefined ? w().findMessage(w().keyOf(me, channel.id, channel.type), id) : undefined;
+    const m =
+      id !== undefined ? w().findMessage(w().keyOf(me, channel.id, channel.type), id) : undefined;
     if (!m) return fail(400, "消息不存在");
     if (m.fromUid !== me) return fail(400, "只能编辑自己的消息");
     const content = typeof b.content === "string" ? b.content : JSON.stringify(b.content ?? {});
@@ -188,7 +212,10 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
     for (const item of list) {
       const x = (item ?? {}) as Record<string, unknown>;
       const id = idOf(x.message_id);
-      const m = id !== undefined ? w().findMessage(w().keyOf(me, str(x.channel_id), int(x.channel_type)), id) : undefined;
+      const m =
+        id !== undefined
+          ? w().findMessage(w().keyOf(me, str(x.channel_id), int(x.channel_type)), id)
+          : undefined;
       if (m) m.deletedFor.add(me);
     }
     return ok({});
@@ -224,9 +251,20 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
       existing.is_deleted = 1;
       existing.version = version;
     } else {
-      store.pinned.set(m.messageId.toString(), { message: m, version, is_deleted: 0, created_at: Date.now() });
+      store.pinned.set(m.messageId.toString(), {
+        message: m,
+        version,
+        is_deleted: 0,
+        created_at: Date.now(),
+      });
     }
-    toChannelOf(sim, m, "syncPinnedMessage", { channel_id: channel.id, channel_type: channel.type }, me);
+    toChannelOf(
+      sim,
+      m,
+      "syncPinnedMessage",
+      { channel_id: channel.id, channel_type: channel.type },
+      me,
+    );
     return ok({});
   });
 
@@ -250,7 +288,9 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
         version: p.version,
         created_at: new Date(p.created_at).toISOString(),
       })),
-      messages: entries.filter((p) => p.is_deleted === 0).map((p) => messageRecord(p.message, me, w())),
+      messages: entries
+        .filter((p) => p.is_deleted === 0)
+        .map((p) => messageRecord(p.message, me, w())),
     });
   });
 
@@ -269,7 +309,14 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
         }
       }
       const any = store.messages.at(-1);
-      if (any) toChannelOf(sim, any, "syncPinnedMessage", { channel_id: channel.id, channel_type: channel.type }, me);
+      if (any)
+        toChannelOf(
+          sim,
+          any,
+          "syncPinnedMessage",
+          { channel_id: channel.id, channel_type: channel.type },
+          me,
+        );
     }
     return ok({});
   });

@@ -25,7 +25,8 @@ export function signinRecord(u: User): Record<string, unknown> {
 export function registerSigninRoutes(r: Router<User>, sim: Sim): void {
   r.open("GET", "user/loginuuid", (req) => {
     const device: Record<string, string> = {};
-    for (const k of ["device_id", "device_name", "device_model"]) device[k] = req.query.get(k) ?? "";
+    for (const k of ["device_id", "device_name", "device_model"])
+      device[k] = req.query.get(k) ?? "";
     const code = sim.signin.create(device);
     return ok({ uuid: code.uuid, qrcode: code.qrcode });
   });

@@ -19,7 +19,9 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
     return ok({ id: devices.get(key), device_id: key, device_name: "", device_model: "" });
   });
 
-  r.on("GET", "users/:uid/im", () => ok({ tcp_addr: sim.origin.replace(/^http:\/\//, ""), ws_addr: sim.wsAddr }));
+  r.on("GET", "users/:uid/im", () =>
+    ok({ tcp_addr: sim.origin.replace(/^http:\/\//, ""), ws_addr: sim.wsAddr }),
+  );
 
   r.open("GET", "common/appconfig", () => ok({ ...sim.world.appConfig }));
 
@@ -34,7 +36,12 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
     const group = groupNo ? sim.world.groups.get(groupNo) : undefined;
     const member = group?.members.get(req.params.uid ?? "");
     if (member) {
-      record.group_member = { remark: member.remark, role: member.role, created_at: member.created_at, invite_uid: member.invite_uid };
+      record.group_member = {
+        remark: member.remark,
+        role: member.role,
+        created_at: member.created_at,
+        invite_uid: member.invite_uid,
+      };
     }
     return ok(record);
   });
@@ -48,14 +55,24 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
     }
     if ("sex" in b) me.sex = int(b.sex, me.sex);
     if (typeof b.short_no === "string") me.short_no = b.short_no;
-    for (const [k, v] of Object.entries(b)) if (!["name", "sex", "short_no"].includes(k)) me.extra[k] = v;
+    for (const [k, v] of Object.entries(b))
+      if (!["name", "sex", "short_no"].includes(k)) me.extra[k] = v;
     const friends = [...(sim.world.friends.get(me.uid) ?? new Map()).keys()];
-    toPerson(sim, [me.uid, ...friends], "channelUpdate", { channel_id: me.uid, channel_type: PERSON }, me.uid);
+    toPerson(
+      sim,
+      [me.uid, ...friends],
+      "channelUpdate",
+      { channel_id: me.uid, channel_type: PERSON },
+      me.uid,
+    );
     return ok({});
   });
 
   r.on("GET", "user/qrcode", (req) =>
-    ok({ data: `varnik-user://${req.user.uid}?vercode=vc_${req.user.uid}`, qrcode: `varnik-user://${req.user.uid}` }),
+    ok({
+      data: `varnik-user://${req.user.uid}?vercode=vc_${req.user.uid}`,
+      qrcode: `varnik-user://${req.user.uid}`,
+    }),
   );
 
   r.on("GET", "user/search", (req) => {
@@ -100,13 +117,23 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
     const conv = sim.world.conversation(req.user.uid, sim.world.keyOf(req.user.uid, peer, PERSON));
     if ("top" in settings) conv.stick = int(settings.top);
     if ("mute" in settings) conv.mute = int(settings.mute);
-    toPerson(sim, [req.user.uid], "channelUpdate", { channel_id: peer, channel_type: PERSON }, peer);
+    toPerson(
+      sim,
+      [req.user.uid],
+      "channelUpdate",
+      { channel_id: peer, channel_type: PERSON },
+      peer,
+    );
     return ok({});
   });
 
   r.on("GET", "message/prohibit_words/sync", (req) => {
     const version = int(req.query.get("version"), 0);
-    return ok(sim.world.prohibitWords.filter((w) => w.version > version).map((w) => ({ ...w, created_at: "" })));
+    return ok(
+      sim.world.prohibitWords
+        .filter((w) => w.version > version)
+        .map((w) => ({ ...w, created_at: "" })),
+    );
   });
 
   r.on("GET", "sticker/user/category", () => ok(STICKER_CATEGORIES));
@@ -142,7 +169,12 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
     const friends = only
       ? []
       : [...(w.friends.get(me) ?? new Map()).entries()]
-          .filter(([uid, f]) => f.is_deleted === 0 && keyword !== "" && ((w.users.get(uid)?.name ?? "").includes(keyword) || f.remark.includes(keyword)))
+          .filter(
+            ([uid, f]) =>
+              f.is_deleted === 0 &&
+              keyword !== "" &&
+              ((w.users.get(uid)?.name ?? "").includes(keyword) || f.remark.includes(keyword)),
+          )
           .map(([uid, f]) => ({
             channel_id: uid,
             channel_type: PERSON,
@@ -153,7 +185,12 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
       ? []
       : [...w.groups.values()]
           .filter((g) => w.isMember(g, me) && keyword !== "" && g.name.includes(keyword))
-          .map((g) => ({ channel_id: g.group_no, channel_type: 2, channel_name: g.name, channel_remark: String(g.settings.get(me)?.remark ?? "") }));
+          .map((g) => ({
+            channel_id: g.group_no,
+            channel_type: 2,
+            channel_name: g.name,
+            channel_remark: String(g.settings.get(me)?.remark ?? ""),
+          }));
     const keys = channelId ? [w.keyOf(me, channelId, channelType)] : w.channelKeysOf(me);
     const hits = [];
     for (const key of keys) {
@@ -166,11 +203,19 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
           continue;
         }
         if (contentTypes.length > 0 && !contentTypes.includes(int(payload.type))) continue;
-        const text = typeof payload.content === "string" ? payload.content : typeof payload.name === "string" ? payload.name : "";
+        const text =
+          typeof payload.content === "string"
+            ? payload.content
+            : typeof payload.name === "string"
+              ? payload.name
+              : "";
         if (keyword !== "" && !text.includes(keyword)) continue;
         if (keyword === "" && contentTypes.length === 0) continue;
         const viewId = w.viewChannelId(m, me);
-        const channelName = m.channelType === PERSON ? (w.users.get(viewId)?.name ?? viewId) : (w.groups.get(viewId)?.name ?? viewId);
+        const channelName =
+          m.channelType === PERSON
+            ? (w.users.get(viewId)?.name ?? viewId)
+            : (w.groups.get(viewId)?.name ?? viewId);
         hits.push({
           message_id: m.messageId,
           message_idstr: m.messageId.toString(),
@@ -180,7 +225,12 @@ export function registerUserRoutes(r: Router<User>, sim: Sim): void {
           from_name: w.users.get(m.fromUid)?.name ?? m.fromUid,
           timestamp: m.timestamp,
           payload,
-          channel: { channel_id: viewId, channel_type: m.channelType, channel_name: channelName, channel_remark: "" },
+          channel: {
+            channel_id: viewId,
+            channel_type: m.channelType,
+            channel_name: channelName,
+            channel_remark: "",
+          },
         });
       }
     }

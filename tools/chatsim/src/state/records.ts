@@ -10,7 +10,11 @@ function parsePayload(text: string): unknown {
   }
 }
 
-export function messageExtraRecord(m: Message, viewer: string, world: World): Record<string, unknown> {
+export function messageExtraRecord(
+  m: Message,
+  viewer: string,
+  world: World,
+): Record<string, unknown> {
   const readers = [...m.readers].filter((u) => u !== m.fromUid);
   const audience = world.participants(m.key).filter((u) => u !== m.fromUid).length;
   const record: Record<string, unknown> = {
@@ -62,7 +66,11 @@ export function messageRecord(m: Message, viewer: string, world: World): Record<
   return record;
 }
 
-export function userRecord(world: World, uid: string, viewer: string): Record<string, unknown> | undefined {
+export function userRecord(
+  world: World,
+  uid: string,
+  viewer: string,
+): Record<string, unknown> | undefined {
   const u = world.users.get(uid);
   if (!u) return undefined;
   const friend = world.friends.get(viewer)?.get(uid);

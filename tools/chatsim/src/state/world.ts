@@ -110,7 +110,10 @@ export interface ChannelStore {
   messages: Message[];
   byClientMsgNo: Map<string, Message>;
   extraVersion: number;
-  pinned: Map<string, { message: Message; version: number; is_deleted: number; created_at: number }>;
+  pinned: Map<
+    string,
+    { message: Message; version: number; is_deleted: number; created_at: number }
+  >;
   pinnedVersion: number;
 }
 
@@ -174,7 +177,8 @@ export class World {
   readonly channels = new Map<string, ChannelStore>();
   readonly conversations = new Map<string, Map<string, ConversationState>>();
   readonly reminders: Reminder[] = [];
-  readonly prohibitWords: { id: number; content: string; is_deleted: number; version: number }[] = [];
+  readonly prohibitWords: { id: number; content: string; is_deleted: number; version: number }[] =
+    [];
   appConfig: Record<string, unknown> = {};
   appVersion: Record<string, unknown> = {};
   private version = 1;
@@ -204,7 +208,8 @@ export class World {
     for (const f of fixture.friends ?? []) {
       this.befriend(f.uid, f.friend, f.remark ?? "", "");
     }
-    for (const r of fixture.friend_requests ?? []) this.addFriendRequest(r.from_uid, r.to_uid, r.remark ?? "");
+    for (const r of fixture.friend_requests ?? [])
+      this.addFriendRequest(r.from_uid, r.to_uid, r.remark ?? "");
     for (const g of fixture.groups ?? []) {
       const group = this.newGroup(g.group_no, g.name, g.owner, g.members);
       group.notice = g.notice ?? "";
@@ -263,8 +268,18 @@ export class World {
 
   befriend(a: string, b: string, remarkOfB: string, remarkOfA: string): void {
     const at = isoDate(nowSeconds());
-    this.friendsOf(a).set(b, { remark: remarkOfB, version: this.bump(), is_deleted: 0, created_at: at });
-    this.friendsOf(b).set(a, { remark: remarkOfA, version: this.bump(), is_deleted: 0, created_at: at });
+    this.friendsOf(a).set(b, {
+      remark: remarkOfB,
+      version: this.bump(),
+      is_deleted: 0,
+      created_at: at,
+    });
+    this.friendsOf(b).set(a, {
+      remark: remarkOfA,
+      version: this.bump(),
+      is_deleted: 0,
+      created_at: at,
+    });
   }
 
   unfriend(a: string, b: string): void {
@@ -281,7 +296,9 @@ export class World {
   }
 
   addFriendRequest(fromUid: string, toUid: string, remark: string): FriendRequest {
-    const existing = this.friendRequests.findIndex((r) => r.from_uid === fromUid && r.to_uid === toUid);
+    const existing = this.friendRequests.findIndex(
+      (r) => r.from_uid === fromUid && r.to_uid === toUid,
+    );
     if (existing >= 0) this.friendRequests.splice(existing, 1);
     const request: FriendRequest = {
       from_uid: fromUid,
@@ -435,10 +452,12 @@ export class World {
     const seen = dedupKey ? channel.byClientMsgNo.get(dedupKey) : undefined;
     if (seen) return { message: seen, duplicate: true };
     const messageId = input.messageId ?? this.nextMessageId++;
-    if (messageId >= this.nextMessageId && messageId < FIRST_MESSAGE_ID * 2n) this.nextMessageId = messageId + 1n;
+    if (messageId >= this.nextMessageId && messageId < FIRST_MESSAGE_ID * 2n)
+      this.nextMessageId = messageId + 1n;
     const message: Message = {
       messageId,
-      messageSeq: ++channel.seq,
+      // a message that is not kept takes no place in the channel's sequence
+      messageSeq: input.header?.noPersist ? 0 : ++channel.seq,
       clientMsgNo: input.clientMsgNo || randomBytes(16).toString("hex"),
       clientSeq: input.clientSeq ?? 0,
       fromUid: input.fromUid,
@@ -470,7 +489,9 @@ export class World {
     let mentioned: string[] = [];
     let mentionAll = false;
     try {
-      const payload = (message.payloadText.includes('"mention"') ? JSON.parse(message.payloadText) : {}) as {
+      const payload = (
+        message.payloadText.includes('"mention"') ? JSON.parse(message.payloadText) : {}
+      ) as {
         mention?: { all?: number; uids?: string[] };
       };
       mentionAll = payload.mention?.all === 1;

@@ -162,7 +162,11 @@ export class Reader {
   }
 
   rest(): Buffer {
-    const slice = Buffer.from(this.bytes.buffer, this.bytes.byteOffset + this.offset, this.end - this.offset);
+    const slice = Buffer.from(
+      this.bytes.buffer,
+      this.bytes.byteOffset + this.offset,
+      this.end - this.offset,
+    );
     this.offset = this.end;
     return slice;
   }

@@ -2,14 +2,7 @@
 // the server announced on this link: from 3 on, SEND and RECV carry `expire`.
 
 import { Reader, WireError, Writer, readRemainingLength, remainingLengthBytes } from "./bytes.ts";
-import {
-  NO_FLAGS,
-  PacketType,
-  Setting,
-  packetName,
-  type Flags,
-  type Packet,
-} from "./packets.ts";
+import { NO_FLAGS, PacketType, Setting, packetName, type Flags, type Packet } from "./packets.ts";
 
 function flagBits(f: Flags): number {
   return (f.dup ? 8 : 0) | (f.syncOnce ? 4 : 0) | (f.reddot ? 2 : 0) | (f.noPersist ? 1 : 0);

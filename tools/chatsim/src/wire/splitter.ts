@@ -9,7 +9,8 @@ export class PacketSplitter {
 
   /** The whole packets now available; throws `WireError` on a remaining length over 4 bytes. */
   push(chunk: Uint8Array): Buffer[] {
-    this.pending = this.pending.length === 0 ? Buffer.from(chunk) : Buffer.concat([this.pending, chunk]);
+    this.pending =
+      this.pending.length === 0 ? Buffer.from(chunk) : Buffer.concat([this.pending, chunk]);
     const out: Buffer[] = [];
     let at = 0;
     while (at < this.pending.length) {
