@@ -12,6 +12,8 @@ export interface VnAvatarProps {
   /** Appended to the shown URL as "#" and the value. */
   random?: string | number;
   style?: CSSProperties;
+  /** The page's avatar cache unless given (tests give their own). */
+  cache?: AvatarCache;
 }
 
 interface Shown {
@@ -25,8 +27,13 @@ function explicitSource(src: string | undefined, random: string | number | undef
   return random === undefined ? src : `${src}#${random}`;
 }
 
-export function VnAvatar({ src, channel, random, style }: VnAvatarProps) {
-  const cache = AvatarCache.shared;
+export function VnAvatar({
+  src,
+  channel,
+  random,
+  style,
+  cache = AvatarCache.shared,
+}: VnAvatarProps) {
   const explicit = explicitSource(src, random);
   const channelID = channel?.channelID;
   const channelType = channel?.channelType;
