@@ -222,27 +222,13 @@ export class Hub {
       const links = this.linksOf(uid);
       if (links.length === 0) continue;
       const channel = channelFor(uid);
-      const message: Message = {
-        messageId: this.world.newMessageId(),
-        messageSeq: 0,
-        clientMsgNo: `cmd_${cmd}_${Date.now()}`,
-        clientSeq: 0,
+      const message = this.world.transientMessage({
         fromUid,
-        channelType: channel.type,
         channelId: channel.id,
-        key: "",
-        timestamp: nowSeconds(),
-        setting: 0,
-        header: { reddot: false, noPersist: true, syncOnce: false },
+        channelType: channel.type,
         payloadText: JSON.stringify({ type: 99, cmd, param }),
-        revoked: false,
-        revoker: "",
-        editedContent: undefined,
-        editedAt: 0,
-        readers: new Set(),
-        deletedFor: new Set(),
-        extraVersion: 0,
-      };
+        clientMsgNo: `cmd_${cmd}_${Date.now()}`,
+      });
       for (const link of links) link.write(link.recvBytes(message, channel.id));
     }
   }

@@ -454,10 +454,30 @@ export class World {
     const messageId = input.messageId ?? this.nextMessageId++;
     if (messageId >= this.nextMessageId && messageId < FIRST_MESSAGE_ID * 2n)
       this.nextMessageId = messageId + 1n;
-    const message: Message = {
+    // a message that is not kept takes no place in the channel's sequence
+    const message = this.record(input, key, messageId, input.header?.noPersist ? 0 : ++channel.seq);
+    if (!message.header.noPersist) {
+      channel.messages.push(message);
+      if (dedupKey) channel.byClientMsgNo.set(dedupKey, message);
+      this.noteNewMessage(message);
+    }
+    return { message, duplicate: false };
+  }
+
+  /** A message that is sent but never stored (system commands), with a fresh id. */
+  transientMessage(input: NewMessage): Message {
+    return this.record(
+      { ...input, header: { reddot: false, noPersist: true, ...(input.header ?? {}) } },
+      "",
+      this.newMessageId(),
+      0,
+    );
+  }
+
+  private record(input: NewMessage, key: string, messageId: bigint, messageSeq: number): Message {
+    return {
       messageId,
-      // a message that is not kept takes no place in the channel's sequence
-      messageSeq: input.header?.noPersist ? 0 : ++channel.seq,
+      messageSeq,
       clientMsgNo: input.clientMsgNo || randomBytes(16).toString("hex"),
       clientSeq: input.clientSeq ?? 0,
       fromUid: input.fromUid,
@@ -476,12 +496,6 @@ export class World {
       deletedFor: new Set(),
       extraVersion: 0,
     };
-    if (!message.header.noPersist) {
-      channel.messages.push(message);
-      if (dedupKey) channel.byClientMsgNo.set(dedupKey, message);
-      this.noteNewMessage(message);
-    }
-    return { message, duplicate: false };
   }
 
   /** Unread counts, hidden conversations and mention reminders follow a new message. */
