@@ -103,7 +103,8 @@ export class Signin {
         signal.addEventListener("abort", done);
       });
     }
-    code.lastAnswered = code.status;
+    // a poller that went away heard nothing: the next poll answers at once
+    if (!signal.aborted) code.lastAnswered = code.status;
     return code;
   }
 

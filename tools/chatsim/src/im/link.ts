@@ -189,6 +189,8 @@ export class Link {
           0,
         ),
       );
+      // a refused link has nothing more to say; the client sees it close a moment later
+      setTimeout(() => this.close(), 100).unref();
     };
     const forced = this.hub.faults.linkFault("refuse_connack", p.uid, true);
     if (forced) {
