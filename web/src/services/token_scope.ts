@@ -17,5 +17,6 @@ export function tokenForURL(
   base: BaseSource = restBase,
 ): string | null {
   if (!token) return null;
-  return sameOrigin(url, base()) ? token : null;
+  const page = typeof location === "undefined" ? undefined : location.href;
+  return sameOrigin(url, base(), page) ? token : null;
 }

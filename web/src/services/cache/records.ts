@@ -85,23 +85,8 @@ export interface MediaCacheRecord {
   mediaStatus: string | null;
 }
 
-/** A saved message as the sync manager announces it: the input without its payload. */
-export interface CachedMessage {
-  id: string;
-  conversation_id: string;
-  sender_id: string;
-  sender_name: string | null;
-  content: string;
-  type: string;
-  image_url: string | null;
-  local_path: string | null;
-  thumb_path: string | null;
-  media_status: string | null;
-  created_at: number;
-  client_msg_no: string | null;
-  message_seq: number | null;
-  status: number;
-}
+/** A saved message as the sync manager announces it: the row without its payload. */
+export type CachedMessage = Omit<MessageRow, "payload">;
 
 /** Store status values. */
 export const StoreStatus = {

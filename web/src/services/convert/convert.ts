@@ -6,7 +6,7 @@ import { ChannelInfo } from "../../im/managers/channel_info";
 import { Conversation, ConversationExtra } from "../../im/managers/conversation";
 import { Reminder } from "../../im/managers/reminder";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
-import type { JSONObject } from "../../im/model/json_fields";
+import { num, str as text, type JSONObject } from "../../im/model/json_fields";
 import { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
@@ -31,18 +31,6 @@ export function decimalId(value: unknown): string {
 
 function obj(value: unknown): JSONObject {
   return isRecord(value) ? value : {};
-}
-
-function num(record: JSONObject, key: string): number {
-  const v = record[key];
-  if (typeof v === "number") return v;
-  if (typeof v === "bigint") return Number(v);
-  return 0;
-}
-
-function text(record: JSONObject, key: string): string {
-  const v = record[key];
-  return typeof v === "string" ? v : "";
 }
 
 function one(record: JSONObject, key: string): boolean {

@@ -3,24 +3,12 @@
 
 import { Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
-import type { JSONObject } from "../../im/model/json_fields";
+import { num, str as text, type JSONObject } from "../../im/model/json_fields";
 import type { ImPort } from "../im_port";
 import type { AppPort } from "./app_port";
 
 const ROLE_OWNER = 1;
 const ROLE_MANAGER = 2;
-
-function num(record: JSONObject, key: string): number {
-  const v = record[key];
-  if (typeof v === "number") return v;
-  if (typeof v === "bigint") return Number(v);
-  return 0;
-}
-
-function text(record: JSONObject, key: string): string {
-  const v = record[key];
-  return typeof v === "string" ? v : "";
-}
 
 export function toSubscriber(record: JSONObject, channel: Channel, app: AppPort): Subscriber {
   const s = new Subscriber();

@@ -17,7 +17,7 @@ import {
   ChannelTypeLive,
   ChannelTypePerson,
 } from "../../im/model/channel";
-import { idValue } from "../../im/model/json_fields";
+import { idValue, str as text } from "../../im/model/json_fields";
 import { Message } from "../../im/model/message";
 import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
@@ -47,11 +47,6 @@ export interface ProviderCallbackDeps {
   /** The upload task of a media message. */
   uploadTask: (message: Message) => ReturnType<NonNullable<Provider["messageUploadTaskCallback"]>>;
   logger?: Logger;
-}
-
-function text(record: Record<string, unknown>, key: string): string {
-  const v = record[key];
-  return typeof v === "string" ? v : "";
 }
 
 export class ProviderCallbacks {
