@@ -88,6 +88,7 @@ function writeWrapper(root, binary) {
   fs.writeFileSync(
     wrapper,
     `#!/bin/sh
+date +%s%3N >"${root}/app.started"
 "${binary}" "$@" >>"${out}" 2>&1 &
 pid=$!
 echo $pid >"${root}/app.pid"
@@ -132,6 +133,8 @@ export async function startApp(binary, { extraEnv = {} } = {}) {
     driverProcess,
     handles: new Map(),
     log: () => (fs.existsSync(files.out) ? fs.readFileSync(files.out, "utf8") : ""),
+    // When the wrapper started the binary (ms since the epoch).
+    startedAt: () => Number(fs.readFileSync(path.join(environment.root, "app.started"), "utf8")),
     exitCode: () =>
       fs.existsSync(files.exit) ? Number(fs.readFileSync(files.exit, "utf8").trim()) : null,
   };

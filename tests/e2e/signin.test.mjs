@@ -12,12 +12,24 @@ import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
-const SIGN_IN_KEYS = ["token", "uid", "app_id", "role", "is_work", "name", "short_no", "sex"];
+const SIGN_IN_KEYS = [
+  "token",
+  "uid",
+  "app_id",
+  "role",
+  "is_work",
+  "name",
+  "short_no",
+  "sex",
+];
 let sim;
 let app;
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
+  assert.ok(
+    binary && fs.existsSync(binary),
+    `VARNIK_BIN names the binary (${binary})`,
+  );
   sim = await startChatsim();
   app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
 });
@@ -35,16 +47,19 @@ async function shownCode() {
     return inPage(
       app,
       "login",
-      `const img = document.querySelector("img[data-qrcode]");
-       return img && img.complete && img.naturalWidth > 0 && !document.getElementById("initial-loading")
-         ? img.getAttribute("data-qrcode") : null;`,
+      `const code = document.querySelector("svg[data-qrcode]");
+       return code && !document.getElementById("initial-loading") ? code.getAttribute("data-qrcode") : null;`,
     );
   });
 }
 
 // A screenshot once the page has painted what it shows now.
 async function painted(label, name) {
-  await inPage(app, label, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+  await inPage(
+    app,
+    label,
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+  );
   await new Promise((resolve) => setTimeout(resolve, 300));
   return screenshot(app, label, name);
 }
@@ -82,10 +97,18 @@ test("the login window shows the service's QR code", async () => {
 test("a scan shows the scanning user and the green hint", async () => {
   await sim.control("POST", "login/latest/scan", { uid: "u_alice" });
   await waitFor("the scanned state", async () =>
-    inPage(app, "login", `return document.body.textContent.includes("已扫描，请在手机上确认登录");`),
+    inPage(
+      app,
+      "login",
+      `return document.body.textContent.includes("已扫描，请在手机上确认登录");`,
+    ),
   );
   assert.equal(
-    await inPage(app, "login", `return document.querySelector('[data-testid="login-uid"]').textContent;`),
+    await inPage(
+      app,
+      "login",
+      `return document.querySelector('[data-testid="login-uid"]').textContent;`,
+    ),
     "u_alice",
   );
   await painted("login", "login-scanned");
@@ -93,22 +116,40 @@ test("a scan shows the scanning user and the green hint", async () => {
 
 test("confirming the code as a user opens the main window and its IM link", async () => {
   await signInAs("u_alice");
-  await waitFor("the main window to be shown", async () => (await visibility(app, "main")) === "visible");
-  await waitFor("the login window to go", async () => !(await openWindows(app)).has("login"));
+  await waitFor(
+    "the main window to be shown",
+    async () => (await visibility(app, "main")) === "visible",
+  );
+  await waitFor(
+    "the login window to go",
+    async () => !(await openWindows(app)).has("login"),
+  );
 
   const links = await waitFor("one connected IM link for u_alice", async () => {
-    const all = (await sim.control("GET", "links")).links.filter((l) => l.connected);
+    const all = (await sim.control("GET", "links")).links.filter(
+      (l) => l.connected,
+    );
     return all.length === 1 ? all : null;
   });
   assert.equal(links[0].uid, "u_alice");
   assert.equal(links[0].device_flag, 1);
-  assert.ok(fs.existsSync(path.join(app.appData, "chat", "u_alice", "chat.db")));
+  assert.ok(
+    fs.existsSync(path.join(app.appData, "chat", "u_alice", "chat.db")),
+  );
 
   await waitFor("the main page to say the link is up", async () =>
-    inPage(app, "main", `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`),
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
+    ),
   );
   assert.equal(
-    await inPage(app, "main", `return document.querySelector('[data-testid="main-user-uid"]').textContent;`),
+    await inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="main-user-uid"]').textContent;`,
+    ),
     "u_alice",
   );
   await painted("main", "main-signed-in");
@@ -130,7 +171,11 @@ test("a message from the service is acknowledged", async () => {
 });
 
 test("signing out from the page leaves a fresh login window without sign-in keys", async () => {
-  await inPage(app, "main", `document.querySelector('[data-testid="logout"]').click();`);
+  await inPage(
+    app,
+    "main",
+    `document.querySelector('[data-testid="logout"]').click();`,
+  );
   await shownCode();
   assert.equal(await visibility(app, "main"), "hidden");
   assert.deepEqual(await signedInKeys("login"), []);
@@ -140,9 +185,16 @@ test("signing out from the page leaves a fresh login window without sign-in keys
 });
 
 test("a 401 answer signs the user out", async () => {
-  await sim.control("POST", "faults/route_fail", { path: "friend/sync", status: 401, count: 1 });
+  await sim.control("POST", "faults/route_fail", {
+    path: "friend/sync",
+    status: 401,
+    count: 1,
+  });
   await signInAs("u_alice");
-  await waitFor("the main window to be shown", async () => (await visibility(app, "main")) === "visible");
+  await waitFor(
+    "the main window to be shown",
+    async () => (await visibility(app, "main")) === "visible",
+  );
   await waitFor("a fresh login window after the 401", async () => {
     const windows = await openWindows(app);
     if (!windows.has("login")) return false;

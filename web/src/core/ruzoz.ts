@@ -132,9 +132,7 @@ export class RUZoz extends ProviderListener {
   startup(userAgent: string = typeof navigator === "undefined" ? "" : navigator.userAgent): void {
     const storage = StorageService.shared;
     RUZoz.loginInfo.load();
-    this.deviceId = loadDeviceId(storage);
-    this.deviceName = deviceNameOf(userAgent);
-    this.deviceModel = deviceModelOf(userAgent);
+    this.loadDeviceIdentity(userAgent);
     if (storage.getItem(StorageKeys.themeMode) === "1") RUZoz.config.themeMode = ThemeMode.dark;
     RUZoz.im.setAddressSource(() => this.imAddress());
     RUZoz.endpoints.addOnLogin(() => void this.startMain());
@@ -142,6 +140,19 @@ export class RUZoz extends ProviderListener {
     this.watchConnection();
     this.notificationOff = storage.getItem(StorageKeys.notificationIsClose) === "1";
     RUZoz.remoteConfig.startRequest((path) => RUZoz.apiClient.get(path));
+  }
+
+  /**
+   * The device identity sent with a sign-in code request. Start-up reads it; the sign-in screen
+   * may ask for a code before start-up has run, so it reads it through here too.
+   */
+  loadDeviceIdentity(
+    userAgent: string = typeof navigator === "undefined" ? "" : navigator.userAgent,
+  ): void {
+    if (this.deviceId) return;
+    this.deviceId = loadDeviceId(StorageService.shared);
+    this.deviceName = deviceNameOf(userAgent);
+    this.deviceModel = deviceModelOf(userAgent);
   }
 
   /** Starts the signed-in session (main window only). */

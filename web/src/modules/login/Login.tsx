@@ -16,6 +16,11 @@ function startDrag(event: MouseEvent) {
   currentWindow.startDragging().catch(() => {});
 }
 
+/** A performance mark for each code shown (read by the start-up benchmark). */
+function markCodeShown() {
+  performance.mark("login-qrcode-shown");
+}
+
 export function Login({ create }: { create: () => LoginVM }) {
   const vm = useProviderListener(create);
   const scannedUid = vm.loginStatus === LoginStatus.scanned && vm.uid ? vm.uid : "";
@@ -66,7 +71,12 @@ export function Login({ create }: { create: () => LoginVM }) {
         {vm.qrcodeLoading ? (
           <Spinner />
         ) : vm.qrcode ? (
-          <QrImage text={vm.qrcode} color={RUZoz.config.codeColor || "#000000"} size={160} />
+          <QrImage
+            text={vm.qrcode}
+            color={RUZoz.config.codeColor || "#000000"}
+            size={160}
+            onShown={markCodeShown}
+          />
         ) : null}
         {!vm.autoRefresh && (
           <div className="absolute inset-0 flex flex-col items-center justify-center gap-3 bg-[var(--vn-overlay)]">

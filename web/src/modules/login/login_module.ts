@@ -25,11 +25,14 @@ export function loginDeps(): LoginDeps {
   return {
     get: (path, opts) => RUZoz.apiClient.get(path, opts),
     post: (path, body) => RUZoz.apiClient.post(path, body),
-    device: () => ({
-      device_id: RUZoz.shared.deviceId,
-      device_name: RUZoz.shared.deviceName,
-      device_model: RUZoz.shared.deviceModel,
-    }),
+    device: () => {
+      RUZoz.shared.loadDeviceIdentity();
+      return {
+        device_id: RUZoz.shared.deviceId,
+        device_name: RUZoz.shared.deviceName,
+        device_model: RUZoz.shared.deviceModel,
+      };
+    },
     signedIn: signIn,
   };
 }
