@@ -8,9 +8,11 @@
 
 import { PullMode } from "../../im/chat/sync_options";
 import { TaskStatus } from "../../im/chat/task";
-import type { Channel } from "../../im/model/channel";
+import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
+import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import { MessageContentType, MessageContentTypeConst } from "../../im/model/content_type";
 import { CMDContent, MessageText } from "../../im/model/contents/basic";
+import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
@@ -41,6 +43,8 @@ const REASON_SUCCESS = 1;
 const CONVERSATION_UPDATE = 1;
 const INITIAL_LOCATE_HOLD_MS = 1000;
 const IDLE_FALLBACK_MS = 200;
+const ORGANISATION_MEMBER_PAGE = 100;
+const PREFETCH_MEMBER_PAGE = 200;
 
 export type ScrollAlign = "center" | "start";
 
@@ -78,6 +82,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   pulldownFinished = false;
   jumpBackSeq: number | undefined;
   currentConversation: Conversation | undefined;
+  /** Members of a group, for mentions. */
+  subscribers: Subscriber[] = [];
   readonly messageContainerId = "viewport";
 
   // screen hooks
@@ -90,6 +96,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private lastWindowTrimAt = 0;
   private firstPageLoaded = false;
   private unsubscribeSync: (() => void) | undefined;
+  private removeClearHandler: (() => void) | undefined;
   private readonly timers = new Set<unknown>();
   private editOnValue = false;
 
@@ -154,6 +161,13 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     chat.addMessageStatusListener(this.onSendAck);
     tasks.addListener(this.onTask);
     typing.addTypingListener(this.onTyping);
+    this.removeClearHandler = this.deps.onClearChannelMessages((channel) => {
+      if (channel.isEqual(this.channel)) this.clearMessages();
+    });
+    if (this.channel.channelType === ChannelTypeGroup) {
+      this.deps.members.addSubscriberChangeListener(this.onSubscribersChanged);
+      void this.loadGroup();
+    }
 
     const conversation = conversations.findConversation(this.channel);
     let anchor: number | undefined;
@@ -186,6 +200,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       conversations.setOpenConversation(this.currentConversation);
     }
 
+    if (this.channel.channelType === ChannelTypeGroup) void this.prefetchGroupMemberNames();
     this.unsubscribeSync = syncEvents.subscribe((event) => {
       if (event.type === "image_done") this.onImageDone(event as ImageDoneEvent);
     });
@@ -225,6 +240,11 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const { chat, conversations, typing, tasks } = this.deps;
     this.unsubscribeSync?.();
     this.unsubscribeSync = undefined;
+    const done = (this.currentConversation?.reminders ?? []).filter((r) => r.done);
+    if (done.length > 0) this.deps.reportDoneReminders(done.map((r) => r.reminderID));
+    this.removeClearHandler?.();
+    this.removeClearHandler = undefined;
+    this.deps.members.removeSubscriberChangeListener(this.onSubscribersChanged);
     conversations.removeConversationListener(this.onConversation);
     chat.removeMessageListener(this.onMessage);
     chat.removeCMDListener(this.onCommand);
@@ -234,6 +254,66 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
     this.timers.clear();
     super.didUnMount();
+  }
+
+  // ---- group members
+
+  private async loadGroup(): Promise<void> {
+    const { members } = this.deps;
+    let info = members.getChannelInfo(this.channel);
+    if (!info) {
+      await members.fetchChannelInfo(this.channel).catch(() => undefined);
+      info = members.getChannelInfo(this.channel);
+    }
+    this.reloadSubscribers();
+    try {
+      if (info?.orgData.group_type === 1) {
+        const page = await members.fetchSubscribers(this.channel, 1, ORGANISATION_MEMBER_PAGE);
+        members.setSubscribersCache(this.channel, page);
+      } else {
+        await members.syncSubscribes(this.channel);
+      }
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] members", error);
+    }
+  }
+
+  reloadSubscribers(): void {
+    this.subscribers = this.deps.members.getSubscribes(this.channel);
+    this.notifyListener();
+  }
+
+  subscriberWithUID(uid: string): Subscriber | undefined {
+    return this.subscribers.find((s) => s.uid === uid);
+  }
+
+  private readonly onSubscribersChanged = (channel: Channel): void => {
+    if (channel.isEqual(this.channel)) this.reloadSubscribers();
+  };
+
+  /** Names of the first 200 members whose information is not cached yet, so rows show names. */
+  async prefetchGroupMemberNames(): Promise<void> {
+    const { members } = this.deps;
+    let page: Subscriber[];
+    try {
+      page = await members.fetchSubscribers(this.channel, 1, PREFETCH_MEMBER_PAGE);
+    } catch (error) {
+      this.deps.logger.warn("预取群成员名录失败", error);
+      return;
+    }
+    for (const member of page) {
+      if (!member.uid) continue;
+      const name = member.remark.trim() ? member.remark : member.name;
+      if (!name.trim()) continue;
+      const person = new Channel(member.uid, ChannelTypePerson);
+      if (members.getChannelInfo(person)) continue;
+      const info = new ChannelInfo();
+      info.channel = person;
+      info.title = name;
+      info.logo = members.avatarURL(member.uid);
+      info.orgData = { displayName: name };
+      members.putChannelInfo(info);
+    }
   }
 
   /** Reports the unread count to the server when it changed while open (the screen closes). */
@@ -535,6 +615,34 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         this.deps.logger.warn("[ConversationVM] 发送中消息落库失败", error),
       );
     return message;
+  }
+
+  /** Forwards the checked messages to each target as one merged message. */
+  async sendMergeforward(targets: Channel[]): Promise<void> {
+    const checked = this.getCheckedMessages();
+    const users = checked.map((w) => ({
+      uid: w.fromUID,
+      name:
+        this.deps.members.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
+    }));
+    for (const target of targets) {
+      const content = new MergeforwardContent(
+        this.channel.channelType,
+        users,
+        checked.map((w) => w.message),
+      );
+      await this.sendMessage(content, target);
+    }
+  }
+
+  editMessage(
+    messageID: string,
+    messageSeq: number,
+    channelID: string,
+    channelType: number,
+    content: string,
+  ): Promise<void> {
+    return this.deps.actions.editMessage(messageID, messageSeq, channelID, channelType, content);
   }
 
   private readonly onSendAck = (ack: SendAck): void => {

@@ -7,6 +7,7 @@ import type { Channel } from "../../im/model/channel";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import type { Setting } from "../../im/proto/setting";
+import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
 import type { Conversation } from "../../im/managers/conversation";
 import type { Logger } from "../../lib/log";
 import type { ChatWrap } from "./chat_wrap";
@@ -155,6 +156,24 @@ export interface TaskPort {
   removeListener(listener: (task: { id: string; status: number }) => void): void;
 }
 
+/** Members and channel information (the IM channel manager, REST members, the info queue). */
+export interface MemberPort {
+  getChannelInfo(channel: Channel): ChannelInfo | undefined;
+  fetchChannelInfo(channel: Channel): Promise<unknown>;
+  getSubscribes(channel: Channel): Subscriber[];
+  /** The channel manager synchronises the members itself. */
+  syncSubscribes(channel: Channel): Promise<unknown>;
+  /** One page of a group's members from the REST API. */
+  fetchSubscribers(channel: Channel, page: number, limit: number): Promise<Subscriber[]>;
+  /** Puts members into the channel manager's cache and announces the change. */
+  setSubscribersCache(channel: Channel, members: Subscriber[]): void;
+  addSubscriberChangeListener(listener: (channel: Channel) => void): void;
+  removeSubscriberChangeListener(listener: (channel: Channel) => void): void;
+  /** Caches channel information, tells its listeners and marks it fresh in the request queue. */
+  putChannelInfo(info: ChannelInfo): void;
+  avatarURL(uid: string): string;
+}
+
 export interface Timers {
   now(): number;
   setTimeout(fn: () => void, ms: number): unknown;
@@ -173,6 +192,11 @@ export interface ConversationVMDeps<W extends ChatWrap> {
   syncEvents: SyncEvents;
   typing: TypingPort;
   tasks: TaskPort;
+  members: MemberPort;
+  /** Reports reminders done, by id (the reminder manager). */
+  reportDoneReminders(ids: number[]): void;
+  /** Registers this conversation's handler of the `clearChannelMessages` endpoint; gives the removal. */
+  onClearChannelMessages(handler: (channel: Channel) => void): () => void;
   /** Masks prohibited words. */
   filterText(text: string): string;
   /** Whether sends to the channel ask for read receipts (its `orgData.receipt` is 1). */

@@ -8,6 +8,7 @@ import { ImageContent } from "../../../im/model/contents/media";
 import { Message, type MessageExtra } from "../../../im/model/message";
 import type { MessageContent } from "../../../im/model/message_content";
 import type { MessageStatus } from "../../../im/model/message_status";
+import type { ChannelInfo, Subscriber } from "../../../im/managers/channel_info";
 import { Conversation } from "../../../im/managers/conversation";
 import { silentLogger } from "../../../lib/log";
 import type { ChatWrap } from "../chat_wrap";
@@ -138,7 +139,8 @@ export function serverOf(lastSeq: number) {
   };
 }
 
-export function makeDeps(options: { lastSeq?: number; unread?: number } = {}) {
+export function makeDeps(options: { lastSeq?: number; unread?: number; channel?: Channel } = {}) {
+  const ch = options.channel ?? channel;
   const listeners = {
     message: [] as ((m: Message) => void)[],
     ack: [] as ((a: SendAck) => void)[],
@@ -147,11 +149,15 @@ export function makeDeps(options: { lastSeq?: number; unread?: number } = {}) {
     typing: [] as ((c: Channel, typing: boolean) => void)[],
     sync: [] as ((e: ImageDoneEvent | { type: string }) => void)[],
     conversation: [] as ((c: Conversation, action: number) => void)[],
+    members: [] as ((c: Channel) => void)[],
+    clear: [] as ((c: Channel) => void)[],
   };
+  const infos = new Map<string, ChannelInfo>();
+  const subscribers: Subscriber[] = [];
   let conversation: Conversation | undefined;
   if (options.lastSeq !== undefined) {
     conversation = new Conversation();
-    conversation.channel = channel;
+    conversation.channel = ch;
     conversation.unread = options.unread ?? 0;
     conversation.lastMessage = msg({ seq: options.lastSeq });
   }
@@ -245,6 +251,25 @@ export function makeDeps(options: { lastSeq?: number; unread?: number } = {}) {
       addListener: (l: (t: { id: string; status: number }) => void) => listeners.task.push(l),
       removeListener: (l: (t: { id: string; status: number }) => void) => remove(listeners.task, l),
     },
+    members: {
+      getChannelInfo: vi.fn((c: Channel): ChannelInfo | undefined => infos.get(c.getChannelKey())),
+      fetchChannelInfo: vi.fn(async (_c: Channel) => {}),
+      getSubscribes: vi.fn((_c: Channel): Subscriber[] => subscribers),
+      syncSubscribes: vi.fn(async (_c: Channel) => {}),
+      fetchSubscribers: vi.fn(async (_c: Channel, _page: number, _limit: number) => subscribers),
+      setSubscribersCache: vi.fn(),
+      addSubscriberChangeListener: (l: (c: Channel) => void) => listeners.members.push(l),
+      removeSubscriberChangeListener: (l: (c: Channel) => void) => remove(listeners.members, l),
+      putChannelInfo: vi.fn((info: ChannelInfo) => {
+        infos.set(info.channel.getChannelKey(), info);
+      }),
+      avatarURL: (uid: string) => `users/${uid}/avatar`,
+    },
+    reportDoneReminders: vi.fn(),
+    onClearChannelMessages: (handler: (c: Channel) => void) => {
+      listeners.clear.push(handler);
+      return () => remove(listeners.clear, handler);
+    },
     filterText: (text: string) => text.replace(/bad/g, "***"),
     receiptEnabled: () => false,
     notifyMessageDeleted: vi.fn(),
@@ -268,6 +293,8 @@ export function makeDeps(options: { lastSeq?: number; unread?: number } = {}) {
 
   return {
     deps,
+    infos,
+    subscribers,
     listeners,
     conversation: () => conversation,
     mediaPaths,
