@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/plugins/process_plugin.hpp"
 #include "plugins/minisign_tool.hpp"
 #include "plugins/plugin_harness.hpp"
@@ -30,6 +33,10 @@ TEST(ProcessPlugin, RelaunchSpawnsThenExits) {
   auto h = process_only();
   auto answer = h->call("process", "relaunch");
   ASSERT_TRUE(answer && answer->ok);
+  // The answer goes out just before the exit is asked for: wait for the exit to be recorded.
+  for (int i = 0; i < 500 && !h->app().exit_code(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const std::vector<std::string> ops = h->app().operations();
   ASSERT_EQ(ops.size(), 2u);
   const std::string exe = current_command_line()->program.string();
