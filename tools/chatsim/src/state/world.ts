@@ -1,7 +1,7 @@
 // The simulated service's whole state, in memory: users, friends, groups, conversations and
 // messages. Seeded from a fixture; every REST route and the IM link read and change it here.
 
-import { randomBytes } from "node:crypto";
+import { randomBytes, randomUUID } from "node:crypto";
 import type { Fixture } from "./fixture.ts";
 
 export const PERSON = 1;
@@ -478,7 +478,7 @@ export class World {
     return {
       messageId,
       messageSeq,
-      clientMsgNo: input.clientMsgNo || randomBytes(16).toString("hex"),
+      clientMsgNo: input.clientMsgNo || randomUUID().replace(/-/g, ""),
       clientSeq: input.clientSeq ?? 0,
       fromUid: input.fromUid,
       channelType: input.channelType,
