@@ -4,7 +4,9 @@
 // the new key. The timer holds its packets while the link has no key of the current socket.
 // A media message whose file must be uploaded first leaves only once its upload task has
 // succeeded, so no local path reaches a peer. RECVs are checked, decrypted, acknowledged at once
-// and dispatched: commands to the command listeners only, the rest to the message listeners.
+// (the RECVACKs of one run of received packets leave together in one WebSocket message, before
+// the page gets its thread back) and dispatched: commands to the command listeners only, the
+// rest to the message listeners.
 
 import BigNumber from "bignumber.js";
 import type { Logger } from "../../lib/log";
@@ -46,6 +48,8 @@ export class SendOptions {
 export interface LinkSender {
   readonly linkReady: boolean;
   send(bytes: Uint8Array): void;
+  /** Sends with the other acknowledgements of the same run of received packets. */
+  sendBatched(bytes: Uint8Array): void;
 }
 
 /** Hands a received message to its channel's subscription listener, if one is subscribed. */
@@ -273,7 +277,7 @@ export class ChatManager {
     ack.syncOnce = packet.syncOnce;
     ack.reddot = packet.reddot;
     const ackBytes = this.config.proto.encode(ack);
-    if (ackBytes.ok) this.link.send(ackBytes.value);
+    if (ackBytes.ok) this.link.sendBatched(ackBytes.value);
     else this.log.error("RECVACK 编码失败", ackBytes.error);
 
     if (content.value.contentType === MessageContentType.cmd) {

@@ -77,6 +77,10 @@ export class ConnectManager {
   /** Numbers the attempts; a late address answer of an earlier attempt is ignored. */
   private attempt = 0;
   private keyReady = false;
+  /** Bytes that go out together at the end of the current slice of received packets. */
+  private batch: Uint8Array[] = [];
+  private batchBytes = 0;
+  private inSlice = false;
 
   constructor(
     private readonly config: VnConfig,
@@ -87,6 +91,8 @@ export class ConnectManager {
       (bytes) => this.handleBytes(bytes),
       () => config.receiveSliceBudget,
       options.yieldTo,
+      undefined,
+      { begin: () => (this.inSlice = true), end: () => this.flushBatch() },
     );
   }
 
@@ -210,6 +216,20 @@ export class ConnectManager {
       return;
     }
     this.socket.send(bytes);
+  }
+
+  /**
+   * Sends bytes at the end of the current run of received packets, together with the others
+   * given meanwhile, in one WebSocket message (the RECVACKs of a burst); outside such a run, at
+   * once.
+   */
+  sendBatched(bytes: Uint8Array): void {
+    if (!this.inSlice) {
+      this.send(bytes);
+      return;
+    }
+    this.batch.push(bytes);
+    this.batchBytes += bytes.length;
   }
 
   close(): void {
@@ -413,8 +433,27 @@ export class ConnectManager {
     }
   }
 
+  private flushBatch(): void {
+    this.inSlice = false;
+    if (this.batch.length === 0) return;
+    let bytes = this.batch[0] as Uint8Array;
+    if (this.batch.length > 1) {
+      bytes = new Uint8Array(this.batchBytes);
+      let at = 0;
+      for (const part of this.batch) {
+        bytes.set(part, at);
+        at += part.length;
+      }
+    }
+    this.batch = [];
+    this.batchBytes = 0;
+    this.send(bytes);
+  }
+
   private closeSocket(): void {
     this.keyReady = false;
+    this.batch = [];
+    this.batchBytes = 0;
     this.slicer.clear();
     if (!this.socket) return;
     this.socket.close();

@@ -22,6 +22,12 @@ export function defaultYield(): Yield {
 /** Handles one packet; a failed handling gives false and ends the run (the rest is dropped). */
 export type PacketHandler = (bytes: Uint8Array) => boolean;
 
+/** Called around every slice (the link sends the RECVACKs of a slice together at its end). */
+export interface SliceHooks {
+  begin(): void;
+  end(): void;
+}
+
 export class ReceiveSlicer {
   private queue: Uint8Array[] = [];
   private head = 0;
@@ -33,6 +39,7 @@ export class ReceiveSlicer {
     private readonly budgetMs: () => number,
     private readonly yieldTo: Yield = defaultYield(),
     private readonly now: () => number = () => performance.now(),
+    private readonly hooks?: SliceHooks,
   ) {}
 
   get pending(): number {
@@ -52,6 +59,15 @@ export class ReceiveSlicer {
   }
 
   private drain(): void {
+    this.hooks?.begin();
+    try {
+      this.runSlice();
+    } finally {
+      this.hooks?.end();
+    }
+  }
+
+  private runSlice(): void {
     const start = this.now();
     const budget = this.budgetMs();
     while (this.head < this.queue.length) {
