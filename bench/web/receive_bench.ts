@@ -12,19 +12,33 @@ import { silentLogger } from "../../web/src/lib/log";
 import { REDAD } from "../../web/src/im/client";
 import type { VnConfig } from "../../web/src/im/config";
 import { ConnectStatus } from "../../web/src/im/connection/connect_status";
-import { fakeSockets, FakeServerLink, type FakeSocket } from "../../web/src/im/connection/testing";
+import {
+  fakeSockets,
+  FakeServerLink,
+  type FakeSocket,
+} from "../../web/src/im/connection/testing";
 import type { WebSocketLike } from "../../web/src/im/connection/vn_websocket";
 import { Channel } from "../../web/src/im/model/channel";
 import { MessageText } from "../../web/src/im/model/contents/basic";
 import { RecvPacket } from "../../web/src/im/proto/packets";
 import { fromWordArray, toWordArray } from "../../web/src/im/security/aes";
 import { md5Hex } from "../../web/src/im/security/md5";
-import { msgKeyOf, openRecv, recvVerificationText } from "../../web/src/im/security/msg_key";
-import { ivBytes, SecurityManager } from "../../web/src/im/security/security_manager";
+import {
+  msgKeyOf,
+  openRecv,
+  recvVerificationText,
+} from "../../web/src/im/security/msg_key";
+import {
+  ivBytes,
+  SecurityManager,
+} from "../../web/src/im/security/security_manager";
 
 const BURST = 10_000;
 const HEAP_MESSAGES = 100_000;
-const CONTENT = { type: 1, content: "你好, this is a benchmark message of ordinary length 123456" };
+const CONTENT = {
+  type: 1,
+  content: "你好, this is a benchmark message of ordinary length 123456",
+};
 const AES_KEY = "0123456789abcdef";
 const AES_IV = "bench-salt-16chr";
 const now = () => performance.now();
@@ -40,7 +54,9 @@ function loop(name: string, count: number, fn: () => void): number {
   const start = now();
   for (let i = 0; i < count; i++) fn();
   const ms = now() - start;
-  console.log(`${name.padEnd(52)} ${((ms * 1000) / count).toFixed(1).padStart(7)} µs  ${perSecond(count, ms)}`);
+  console.log(
+    `${name.padEnd(52)} ${((ms * 1000) / count).toFixed(1).padStart(7)} µs  ${perSecond(count, ms)}`,
+  );
   return ms / count;
 }
 
@@ -74,33 +90,60 @@ const verificationWords = toWordArray(new TextEncoder().encode(verification));
 const cipherBytes = decodeBase64(encrypted.value);
 if (!cipherBytes.ok) throw new Error(cipherBytes.error);
 const cipherWords = toWordArray(cipherBytes.value);
-const encryptedVerification = CryptoJS.AES.encrypt(verificationWords, keyWords, {
-  ...cbc,
-  padding: CryptoJS.pad.Pkcs7,
-}).ciphertext.toString(CryptoJS.enc.Base64);
-const encryptedVerificationBytes = new TextEncoder().encode(encryptedVerification);
+const encryptedVerification = CryptoJS.AES.encrypt(
+  verificationWords,
+  keyWords,
+  {
+    ...cbc,
+    padding: CryptoJS.pad.Pkcs7,
+  },
+).ciphertext.toString(CryptoJS.enc.Base64);
+const encryptedVerificationBytes = new TextEncoder().encode(
+  encryptedVerification,
+);
 
 console.log(
   `\nLink crypto of one RECV (${payload.length}-byte content, ${verification.length}-character verification text)`,
 );
 const COUNT = 20_000;
-const floorEncrypt = loop("floor: CryptoJS.AES.encrypt(verification text)", COUNT, () => {
-  CryptoJS.AES.encrypt(verificationWords, keyWords, { ...cbc, padding: CryptoJS.pad.Pkcs7 });
-});
-const floorMd5 = loop("floor: md5Hex(its Base64)", COUNT, () => md5Hex(encryptedVerificationBytes));
+const floorEncrypt = loop(
+  "floor: CryptoJS.AES.encrypt(verification text)",
+  COUNT,
+  () => {
+    CryptoJS.AES.encrypt(verificationWords, keyWords, {
+      ...cbc,
+      padding: CryptoJS.pad.Pkcs7,
+    });
+  },
+);
+const floorMd5 = loop("floor: md5Hex(its Base64)", COUNT, () =>
+  md5Hex(encryptedVerificationBytes),
+);
 const floorDecrypt = loop("floor: CryptoJS.AES.decrypt(payload)", COUNT, () => {
-  CryptoJS.AES.decrypt(CryptoJS.lib.CipherParams.create({ ciphertext: cipherWords }), keyWords, {
-    ...cbc,
-    padding: CryptoJS.pad.NoPadding,
-  });
+  CryptoJS.AES.decrypt(
+    CryptoJS.lib.CipherParams.create({ ciphertext: cipherWords }),
+    keyWords,
+    {
+      ...cbc,
+      padding: CryptoJS.pad.NoPadding,
+    },
+  );
 });
 const floor = floorEncrypt + floorMd5 + floorDecrypt;
-const today = loop("today: openRecv (msgKey check + decrypt)", COUNT, () => openRecv(security, recv));
+const today = loop("today: openRecv (msgKey check + decrypt)", COUNT, () =>
+  openRecv(security, recv),
+);
 
 // The same check with one encryptor and one decryptor kept per link key: crypto-js's AES skips
 // its key expansion when reset with the key it already holds.
-const keptEncryptor = CryptoJS.algo.AES.createEncryptor(keyWords, { ...cbc, padding: CryptoJS.pad.Pkcs7 });
-const keptDecryptor = CryptoJS.algo.AES.createDecryptor(keyWords, { ...cbc, padding: CryptoJS.pad.NoPadding });
+const keptEncryptor = CryptoJS.algo.AES.createEncryptor(keyWords, {
+  ...cbc,
+  padding: CryptoJS.pad.Pkcs7,
+});
+const keptDecryptor = CryptoJS.algo.AES.createDecryptor(keyWords, {
+  ...cbc,
+  padding: CryptoJS.pad.NoPadding,
+});
 const latin1 = new TextDecoder("latin1");
 function openRecvKept(p: RecvPacket): Uint8Array | undefined {
   const payloadText = latin1.decode(p.payload);
@@ -108,26 +151,45 @@ function openRecvKept(p: RecvPacket): Uint8Array | undefined {
   const sealed = keptEncryptor.finalize(
     toWordArray(new TextEncoder().encode(recvVerificationText(p, payloadText))),
   );
-  if (md5Hex(new TextEncoder().encode(sealed.toString(CryptoJS.enc.Base64))) !== p.msgKey) return undefined;
+  if (
+    md5Hex(new TextEncoder().encode(sealed.toString(CryptoJS.enc.Base64))) !==
+    p.msgKey
+  )
+    return undefined;
   const cipher = decodeBase64(payloadText);
   if (!cipher.ok) return undefined;
   keptDecryptor.reset();
-  const padded = fromWordArray(keptDecryptor.finalize(toWordArray(cipher.value)));
-  return padded.subarray(0, padded.length - (padded[padded.length - 1] as number));
+  const padded = fromWordArray(
+    keptDecryptor.finalize(toWordArray(cipher.value)),
+  );
+  return padded.subarray(
+    0,
+    padded.length - (padded[padded.length - 1] as number),
+  );
 }
 const keptResult = openRecvKept(recv);
 const todayResult = openRecv(security, recv);
-if (!todayResult.ok || !keptResult || Buffer.compare(keptResult, todayResult.value) !== 0) {
+if (
+  !todayResult.ok ||
+  !keptResult ||
+  Buffer.compare(keptResult, todayResult.value) !== 0
+) {
   throw new Error("the kept-cipher check disagrees with openRecv");
 }
-const kept = loop("with ciphers kept per key (proposed)", COUNT, () => openRecvKept(recv));
-const keptFloor = loop("floor with kept ciphers (encrypt + MD5 + decrypt)", COUNT, () => {
-  keptEncryptor.reset();
-  keptEncryptor.finalize(verificationWords);
-  md5Hex(encryptedVerificationBytes);
-  keptDecryptor.reset();
-  keptDecryptor.finalize(cipherWords);
-});
+const kept = loop("with ciphers kept per key (proposed)", COUNT, () =>
+  openRecvKept(recv),
+);
+const keptFloor = loop(
+  "floor with kept ciphers (encrypt + MD5 + decrypt)",
+  COUNT,
+  () => {
+    keptEncryptor.reset();
+    keptEncryptor.finalize(verificationWords);
+    md5Hex(encryptedVerificationBytes);
+    keptDecryptor.reset();
+    keptDecryptor.finalize(cipherWords);
+  },
+);
 console.log(
   `floor ${perSecond(1, floor / 1000).trim()}; today ${(today / floor).toFixed(2)}x of it; ` +
     `kept ciphers ${(kept / floor).toFixed(2)}x of it (${(kept / keptFloor).toFixed(2)}x of their own floor)`,
@@ -211,7 +273,9 @@ async function untilHeard(target: () => boolean): Promise<void> {
   while (!target()) await new Promise((r) => setImmediate(r));
 }
 
-console.log(`\nWhole receive path in process, a burst of ${BURST} messages in one WebSocket message`);
+console.log(
+  `\nWhole receive path in process, a burst of ${BURST} messages in one WebSocket message`,
+);
 {
   const c = inProcessClient();
   const burst = burstOf(c.server, BURST);
@@ -251,14 +315,20 @@ console.log(`\nWhole receive path in process, a burst of ${BURST} messages in on
 
 interface Chatsim {
   wsAddr: string;
-  control(method: string, path: string, body?: unknown): Promise<Record<string, unknown>>;
+  control(
+    method: string,
+    path: string,
+    body?: unknown,
+  ): Promise<Record<string, unknown>>;
   stop(): Promise<unknown>;
 }
 
 // the bundle runs from a temporary folder: `run` passes the repository's root
 const root = process.argv[2] ?? process.cwd();
 const chatsimModule = pathToFileURL(`${root}/tools/chatsim/testing.mjs`).href;
-const { startChatsim } = (await import(chatsimModule)) as { startChatsim(o?: object): Promise<Chatsim> };
+const { startChatsim } = (await import(chatsimModule)) as {
+  startChatsim(o?: object): Promise<Chatsim>;
+};
 const sim = await startChatsim();
 try {
   let longest = 0;
@@ -316,7 +386,9 @@ try {
   const acked = new Set<number>();
   im.chatManager.addMessageStatusListener((ack) => acked.add(ack.clientSeq));
   await new Promise<void>((resolve) => {
-    im.connectManager.addConnectStatusListener((s) => s === ConnectStatus.Connected && resolve());
+    im.connectManager.addConnectStatusListener(
+      (s) => s === ConnectStatus.Connected && resolve(),
+    );
     im.connect();
   });
 
@@ -326,17 +398,25 @@ try {
   await sim.control("POST", "faults/coalesce", { count: BURST, ms: 600_000 });
   const inject = async (from: number, to: number) => {
     for (let i = from; i < to; i++) {
-      await sim.control("POST", "messages", { from_uid: "u_bob", channel_id: "u_alice", channel_type: 1, text: `b${i}` });
+      await sim.control("POST", "messages", {
+        from_uid: "u_bob",
+        channel_id: "u_alice",
+        channel_type: 1,
+        text: `b${i}`,
+      });
     }
   };
   const injectors: Promise<void>[] = [];
-  for (let w = 0; w < 20; w++) injectors.push(inject((w * BURST) / 20, ((w + 1) * BURST) / 20));
+  for (let w = 0; w < 20; w++)
+    injectors.push(inject((w * BURST) / 20, ((w + 1) * BURST) / 20));
   await Promise.all(injectors);
   await untilHeard(() => heard >= BURST);
   const ms = now() - firstArrival;
   await sim.control("DELETE", "faults");
   await new Promise((r) => setTimeout(r, 200));
-  const recvacks = ((await sim.control("GET", "recvacks?uid=u_alice")).recvacks as unknown[]).length;
+  const recvacks = (
+    (await sim.control("GET", "recvacks?uid=u_alice")).recvacks as unknown[]
+  ).length;
   console.log(
     `burst of ${BURST} (one WebSocket message): ${perSecond(BURST, ms)}  ${((ms / BURST) * 1000).toFixed(1)} µs/message  ` +
       `${(ms / BURST / floor).toFixed(2)}x of the crypto floor  longest task ${longest.toFixed(1)} ms  RECVACKs at the server ${recvacks}`,
@@ -347,13 +427,20 @@ try {
     acked.clear();
     const first = im.chatManager.clientSeq + 1;
     const start = now();
-    for (let i = 0; i < count; i++) void im.chatManager.send(new MessageText(`s${i}`), new Channel("u_bob", 1));
+    for (let i = 0; i < count; i++)
+      void im.chatManager.send(
+        new MessageText(`s${i}`),
+        new Channel("u_bob", 1),
+      );
     await untilHeard(() => {
-      for (let s = first; s < first + count; s++) if (!acked.has(s)) return false;
+      for (let s = first; s < first + count; s++)
+        if (!acked.has(s)) return false;
       return true;
     });
     const took = now() - start;
-    console.log(`sends ${label.padEnd(38)} ${perSecond(count, took)}  (${count} sends, ${took.toFixed(0)} ms)`);
+    console.log(
+      `sends ${label.padEnd(38)} ${perSecond(count, took)}  (${count} sends, ${took.toFixed(0)} ms)`,
+    );
   };
   await sendRun(150, "send() to SENDACK, 100 ms timer of 5");
   im.chatManager.stop();
@@ -363,4 +450,3 @@ try {
 } finally {
   await sim.stop();
 }
-
