@@ -3,6 +3,7 @@
 // acknowledged, sign-out from the page and a 401 that signs out.
 
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -156,7 +157,7 @@ test("confirming the code as a user opens the main window and its IM link", asyn
   await withDarkTheme("main", "main-signed-in-dark");
 });
 
-test("a message from the service is acknowledged", async () => {
+test("a message from the service is acknowledged and kept in the user's store", async () => {
   const record = await sim.control("POST", "messages", {
     from_uid: "u_bob",
     channel_id: "u_alice",
@@ -167,6 +168,11 @@ test("a message from the service is acknowledged", async () => {
   await waitFor("the RECVACK of the message", async () => {
     const acks = (await sim.control("GET", "recvacks?uid=u_alice")).recvacks;
     return acks.some((a) => String(a.message_id) === id);
+  });
+  const db = path.join(app.appData, "chat", "u_alice", "chat.db");
+  await waitFor("the message in chat.db", () => {
+    const rows = spawnSync("sqlite3", [db, "select sender_id, content from messages"], { encoding: "utf8" });
+    return rows.stdout.includes("u_bob|端到端的问候");
   });
 });
 

@@ -7,24 +7,22 @@ import { startApplication, type RoleView } from "../core/startup";
 import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { LoginModule } from "../modules/login/login_module";
+import { DataSourceModule } from "../services/datasource/data_source_module";
+import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
-import { sessionDataSource } from "./session_data_source";
 
-/** The modules of the window, in registration order (the main window's after the first two). */
+/** The modules of the window, in registration order. */
 function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new LoginModule()];
   if (!main) return modules;
+  // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
-  RUZoz.dataSource.commonDataSource ??= sessionDataSource(
-    RUZoz.apiClient,
-    () => RUZoz.loginInfo.uid,
-    (uid) => RUZoz.shared.avatarUser(uid),
-  );
+  modules.push(new DataSourceModule());
   return modules;
 }
 
@@ -40,6 +38,10 @@ function viewOf(view: RoleView): ReactNode {
 
 export function boot(rootElement: HTMLElement): RoleView {
   const root = createRoot(rootElement);
+  RUZoz.session = {
+    ...RUZoz.session,
+    syncProhibitWords: () => void ProhibitwordsService.shared.sync(),
+  };
   // Any 401 answer signs the user out.
   RUZoz.apiClient.logoutCallback = () => void RUZoz.shared.logout();
   return startApplication({
