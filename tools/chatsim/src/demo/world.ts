@@ -142,6 +142,7 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
       owner: g.no === "g_family" ? "u_sun" : DEMO_UID,
       managers: g.no === "g_product" ? ["u_chen"] : [],
       members: [DEMO_UID, ...g.members],
+      saved_by: [DEMO_UID],
     })),
     messages,
     prohibit_words: ["违禁词"],

@@ -19,6 +19,8 @@ export interface FixtureGroup {
   owner: string;
   managers?: string[];
   members: string[];
+  /** Members who saved the group to their contacts (`group/my`). */
+  saved_by?: string[];
 }
 
 export interface FixtureMessage {

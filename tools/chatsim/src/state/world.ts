@@ -218,6 +218,7 @@ export class World {
         if (member && member.role === 0) member.role = 2;
       }
       group.created_at = created;
+      for (const uid of g.saved_by ?? []) group.settings.set(uid, { save: 1 });
     }
     for (const m of fixture.messages ?? []) {
       this.addMessage({
@@ -432,14 +433,6 @@ export class World {
     for (let i = c.messages.length - 1; i >= 0; i--) {
       const m = c.messages[i] as Message;
       if (m.messageId === messageId) return m;
-    }
-    return undefined;
-  }
-
-  findMessageAnywhere(messageId: bigint): Message | undefined {
-    for (const c of this.channels.values()) {
-      const m = this.findMessage(c.key, messageId);
-      if (m) return m;
     }
     return undefined;
   }
