@@ -32,10 +32,7 @@ function readBody(req: IncomingMessage): Promise<Buffer | undefined> {
 
 function send(res: ServerResponse, answer: Answer): void {
   if (res.writableEnded || res.destroyed) return;
-  const headers: Record<string, string> = {
-    "Access-Control-Allow-Origin": "*",
-    ...(answer.headers ?? {}),
-  };
+  const headers: Record<string, string> = { ...(answer.headers ?? {}) };
   let body: Buffer;
   if (answer.body !== undefined) {
     body = answer.body;
@@ -98,6 +95,9 @@ async function handle(
 ): Promise<void> {
   const url = new URL(req.url ?? "/", "http://127.0.0.1");
   const method = (req.method ?? "GET").toUpperCase();
+  // only the REST API is open to pages of other origins (the app's direct calls); the control
+  // API is for local test programs
+  if (url.pathname.startsWith("/v1/")) res.setHeader("Access-Control-Allow-Origin", "*");
   if (method === "OPTIONS") {
     send(res, {
       status: 204,

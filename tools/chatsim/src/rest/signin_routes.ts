@@ -1,4 +1,4 @@
-// Sign-in by QR code, the device record and the IM address.
+// Sign-in by QR code: codes, their long-polled status and the one-shot authorisation code.
 
 import { fail, ok, type Router } from "../http/router.ts";
 import type { Sim } from "../sim.ts";
