@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { StorageService } from "../storage";
+import { Avatars } from "./avatar";
 import { deviceModelOf, deviceNameOf, newDeviceId } from "./device";
 import { EndpointCommon, locateMessageSeq } from "./endpoint_common";
 import { EndpointManager } from "./endpoint_manager";
@@ -285,5 +286,38 @@ describe("remote configuration", () => {
     expect(config).toMatchObject({ revokeSecond: 300, requestSuccess: true });
     await vi.advanceTimersByTimeAsync(30000);
     expect(get).toHaveBeenCalledTimes(4);
+  });
+});
+
+describe("avatar addresses", () => {
+  beforeEach(() => localStorage.clear());
+
+  function avatars(logo?: string) {
+    return new Avatars({
+      storage: new StorageService(localStorage),
+      apiBase: () => "http://127.0.0.1:9/v1",
+      logoOf: () => logo,
+      imageURL: (path) => "http://127.0.0.1:9/v1/" + path,
+    });
+  }
+
+  it("by channel type, with the channel's tag; a logo first", () => {
+    const a = avatars();
+    localStorage.setItem("channelAvatarTag:1u_bob", "7");
+    expect(a.avatarUser("u_bob")).toBe("http://127.0.0.1:9/v1/users/u_bob/avatar?v=7");
+    expect(a.avatarGroup("g 1")).toBe("http://127.0.0.1:9/v1/groups/g%201/avatar?v=");
+    expect(a.avatarChannel({ channelID: "x", channelType: 9 })).toBe("");
+    expect(a.avatarOrg("o1")).toBe("http://127.0.0.1:9/v1/organizations/o1/logo");
+    expect(avatars("file/a.png?s=1").avatarUser("u_bob")).toBe(
+      "http://127.0.0.1:9/v1/file/a.png?s=1&v=7",
+    );
+  });
+
+  it("a server version changes the tag only when it differs", () => {
+    const a = avatars();
+    const bob = { channelID: "u_bob", channelType: 1 };
+    expect(a.setChannelAvatarVersion(bob, 3)).toBe(true);
+    expect(a.setChannelAvatarVersion(bob, "3")).toBe(false);
+    expect(a.tag(bob)).toBe("3");
   });
 });

@@ -1,0 +1,127 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ConnectStatus, noImLink, type ConnectStatus as Status, type ImLink } from "./im_link";
+import { RUZoz } from "./ruzoz";
+import type { CommonDataSource } from "./data_source";
+
+function fakeIm() {
+  const calls: string[] = [];
+  let listener: ((s: Status, code: number) => void) | undefined;
+  let source: (() => Promise<string | undefined>) | undefined;
+  const im: ImLink = {
+    ...noImLink,
+    connect: (uid, token) => calls.push(`connect ${uid} ${token}`),
+    setAddressSource: (s) => {
+      source = s;
+    },
+    onStatus: (l) => {
+      listener = l;
+      return () => {
+        listener = undefined;
+      };
+    },
+    setDeviceId: (id) => calls.push(`device ${id}`),
+  };
+  return {
+    im,
+    calls,
+    status: (s: Status, code = 0) => listener?.(s, code),
+    address: () => source?.() ?? Promise.resolve(undefined),
+  };
+}
+
+describe("the signed-in session", () => {
+  let fake: ReturnType<typeof fakeIm>;
+  let switched: (() => void) | undefined;
+
+  beforeEach(() => {
+    localStorage.clear();
+    localStorage.setItem("uid", "u_alice");
+    localStorage.setItem("token", "token-alice");
+    localStorage.setItem("deviceId", "dev-1");
+    fake = fakeIm();
+    RUZoz.im = fake.im;
+    const calls = fake.calls;
+    RUZoz.native = {
+      switchUserData: (uid) => {
+        calls.push(`switch_user_data ${uid}`);
+        return new Promise((resolve) => {
+          switched = () => resolve(null);
+        });
+      },
+      switchToMainWindow: async () => null,
+      switchToLoginWindow: async () => null,
+      publishGatewayEvent: async () => null,
+    };
+    RUZoz.session = {
+      startSync: () => calls.push("startSync"),
+      stopSync: () => calls.push("stopSync"),
+      syncProhibitWords: () => calls.push("words"),
+    };
+    const source: CommonDataSource = {
+      contactsSync: async () => {
+        calls.push("contacts");
+        return [];
+      },
+      imConnectAddrs: async () => {
+        calls.push("addrs");
+        return ["ws://a/im", "ws://b/im"];
+      },
+      getImageURL: (p) => p,
+    };
+    RUZoz.dataSource.commonDataSource = source;
+    vi.spyOn(RUZoz.apiClient, "get").mockImplementation(async (path: string) => {
+      calls.push(`GET ${path}`);
+      return path.startsWith("/user/devices/") ? { id: 42 } : { revoke_second: 60 };
+    });
+    RUZoz.shared.logoutHandler = async () => {
+      calls.push("logout");
+    };
+  });
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it("starts once the user's store is open: sync, IM link, contacts, words, device record", async () => {
+    RUZoz.loginInfo.load();
+    RUZoz.shared.loadDeviceIdentity("test-agent");
+    const started = RUZoz.shared.startMain();
+    await Promise.resolve();
+    expect(fake.calls).toEqual(["switch_user_data u_alice"]);
+    switched?.();
+    await started;
+    await vi.waitFor(() => expect(fake.calls).toContain("device 42"));
+    expect(fake.calls).toEqual([
+      "switch_user_data u_alice",
+      "startSync",
+      "connect u_alice token-alice",
+      "contacts",
+      "words",
+      "GET /user/devices/dev-1",
+      "device 42",
+    ]);
+  });
+
+  it("does nothing without a common data source (the login window)", async () => {
+    RUZoz.dataSource.commonDataSource = undefined;
+    await RUZoz.shared.startMain();
+    expect(fake.calls).toEqual([]);
+  });
+
+  it("a kick or a refused token signs out; a lost link moves on to the next address", async () => {
+    RUZoz.shared.startup("test-agent");
+    switched?.();
+    expect(await fake.address()).toBe("ws://a/im");
+    expect(RUZoz.shared.addrUsed).toBe(true);
+    fake.status(ConnectStatus.Disconnect);
+    expect(RUZoz.shared.wsaddrs).toEqual(["ws://b/im", "ws://a/im"]);
+    expect(RUZoz.shared.addrUsed).toBe(false);
+    expect(await fake.address()).toBe("ws://b/im");
+    expect(fake.calls.filter((c) => c === "addrs")).toHaveLength(1);
+
+    fake.status(ConnectStatus.ConnectFail, 3);
+    expect(fake.calls).not.toContain("logout");
+    fake.status(ConnectStatus.ConnectFail, 2);
+    fake.status(ConnectStatus.ConnectKick, 12);
+    expect(fake.calls.filter((c) => c === "logout")).toHaveLength(2);
+  });
+});
