@@ -1,6 +1,11 @@
 // The front end's shared constant tables: extension points, roles and states, relations, the
 // content-type constants (three of them only inside the front end) and reason-code names.
 
+import {
+  MessageContentType,
+  MessageContentTypeConst as FrontEndContentTypes,
+} from "../im/model/content_type";
+
 export const EndpointID = {
   loginWidget: "loginWidget",
   homeWidget: "homeWidget",
@@ -33,39 +38,26 @@ export const GroupRole = { normal: 0, owner: 1, manager: 2 } as const;
 export const SubscriberStatus = { unknown: 0, normal: 1, blacklist: 2 } as const;
 export const UserRelation = { stranger: 0, friend: 1, blacklist: 2 } as const;
 
+function omit<T extends object, K extends keyof T>(record: T, keys: readonly K[]): Omit<T, K> {
+  const dropped = new Set<PropertyKey>(keys);
+  return Object.fromEntries(Object.entries(record).filter(([key]) => !dropped.has(key))) as Omit<
+    T,
+    K
+  >;
+}
+
+/** The front end's content-type constants: its own three and the wire types it shows. */
 export const MessageContentTypeConst = {
-  historySplit: -3,
-  typing: -2,
-  time: -1,
-  image: 2,
-  gif: 3,
-  voice: 4,
-  smallVideo: 5,
-  location: 6,
-  card: 7,
-  file: 8,
-  mergeForward: 11,
-  lottieSticker: 12,
-  lottieEmojiSticker: 13,
-  joinOrganization: 16,
-  screenshot: 20,
-  game: 101,
-  addMembers: 1002,
-  removeMembers: 1003,
-  channelUpdate: 1005,
-  newGroupOwner: 1008,
-  approveGroupMember: 1009,
-  rtcResult: 9989,
-  rtcSwitchToVideo: 9990,
-  rtcSwitchToVideoReply: 9991,
-  rtcCancel: 9992,
-  rtcSwitchToAudio: 9993,
-  rtcData: 9994,
-  rtcMissed: 9995,
-  rtcReceived: 9996,
-  rtcRefue: 9997,
-  rtcAccept: 9998,
-  rtcHangup: 9999,
+  ...FrontEndContentTypes,
+  ...omit(MessageContentType, [
+    "unknown",
+    "text",
+    "redPacket",
+    "transfer",
+    "signalError",
+    "cmd",
+    "signalMessage",
+  ]),
 } as const;
 
 /** Content types shown as unsupported: none. */

@@ -270,3 +270,22 @@ describe("ConversationWrap", () => {
     expect(wrap(orgData ? { orgData } : undefined).category).toBe(orgData ? category : "");
   });
 });
+
+describe("content-type constants", () => {
+  it("hold the front end's three and the wire types it shows", async () => {
+    const { MessageContentTypeConst } = await import("./constants");
+    expect(MessageContentTypeConst).toMatchObject({
+      historySplit: -3,
+      typing: -2,
+      time: -1,
+      image: 2,
+    });
+    expect(MessageContentTypeConst).toMatchObject({
+      game: 101,
+      approveGroupMember: 1009,
+      rtcHangup: 9999,
+    });
+    expect(Object.keys(MessageContentTypeConst)).toHaveLength(32);
+    expect("cmd" in MessageContentTypeConst || "text" in MessageContentTypeConst).toBe(false);
+  });
+});
