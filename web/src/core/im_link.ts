@@ -3,14 +3,9 @@
 // client is reached only through this interface, so that start-up and sign-out do not depend
 // on its internals.
 
-export const ConnectStatus = {
-  Disconnect: 0,
-  Connected: 1,
-  Connecting: 2,
-  ConnectFail: 3,
-  ConnectKick: 4,
-} as const;
-export type ConnectStatus = (typeof ConnectStatus)[keyof typeof ConnectStatus];
+import { ConnectStatus } from "../im/connection/connect_status";
+
+export { ConnectStatus };
 
 /** The CONNACK reason code of a refused sign-in token. */
 export const REASON_AUTH_FAIL = 2;
