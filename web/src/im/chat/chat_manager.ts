@@ -152,9 +152,12 @@ export class ChatManager {
     }
   }
 
+  /** Forgets an unacknowledged send; it no longer leaves with the timer or the resend. */
   deleteMessageFromSendingQueue(clientSeq: number): void {
-    this.sendingQueues.delete(clientSeq);
+    if (!this.sendingQueues.delete(clientSeq)) return;
     this.awaitingUpload.delete(clientSeq);
+    const at = this.sendPacketQueue.findIndex((p) => p.clientSeq === clientSeq);
+    if (at >= 0) this.sendPacketQueue.splice(at, 1);
   }
 
   /** Pulls messages through the provider. */
@@ -267,7 +270,9 @@ export class ChatManager {
       this.log.warn("消息内容解析失败", content.error);
       return;
     }
-    if (this.config.debug) this.log.info("消息内容-->", packet.messageID, packet.messageSeq);
+    if (this.config.debug) {
+      this.log.info("消息内容-->", packet.messageID, packet.messageSeq, content.value.contentObj);
+    }
     const message = Message.fromRecv(packet, content.value);
 
     const ack = new RecvackPacket();

@@ -324,6 +324,20 @@ describe("chat manager over the link", () => {
     expect(sends(second)).toHaveLength(2);
   });
 
+  it("a send taken out of the sending queue leaves neither with the timer nor the resend", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    await s.im.chatManager.send(new MessageText("keep"), peer);
+    const dropped = await s.im.chatManager.send(new MessageText("drop"), peer);
+    s.im.chatManager.deleteMessageFromSendingQueue(dropped.clientSeq ?? 0);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(sends(server).map((p) => p.clientSeq)).toEqual([1]);
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(sends(handshake(s)).map((p) => p.clientSeq)).toEqual([1]);
+  });
+
   it("a media send waits for its upload and then carries the remote address", async () => {
     let task: MessageTask | undefined;
     const s = setup((config) => {
