@@ -202,5 +202,6 @@ export async function stopApp(app) {
     }
   }
   app.driverProcess.kill("SIGTERM");
-  fs.rmSync(app.root, { recursive: true, force: true });
+  // the wrapper may still be writing the exit code while the folder goes
+  fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
