@@ -138,6 +138,10 @@ export class ConnectManager {
       return;
     }
     this.status = ConnectStatus.Connecting;
+    // this attempt replaces a reconnect still waiting for its timer
+    clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = undefined;
+    this.lockReconnect = false;
     const attempt = ++this.attempt;
     const callback = this.config.provider.connectAddrCallback;
     if (!callback) {

@@ -164,6 +164,20 @@ describe("connection manager", () => {
     expect(s.im.securityManager.aesKey).toBe(second.security.aesKey);
   });
 
+  it("connect() while a reconnect waits replaces it: the new link is not closed by the timer", async () => {
+    const s = setup();
+    s.im.connect();
+    handshake(s);
+    (s.sockets[0] as FakeSocket).serverClose();
+    await vi.advanceTimersByTimeAsync(1_000);
+    s.im.connect();
+    handshake(s);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(s.sockets).toHaveLength(2);
+    expect((s.sockets[1] as FakeSocket).closedByClient).toBe(false);
+    expect(s.im.connectManager.connected()).toBe(true);
+  });
+
   it("a silent link: PINGs every interval, at the 4th unanswered one 9999 and a new attempt at once", async () => {
     const s = setup((config) => {
       config.heartbeatInterval = 1_000;
