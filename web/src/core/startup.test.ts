@@ -141,6 +141,20 @@ describe("start-up by window role", () => {
     );
     expect(loading?.querySelector("b")).toBeNull();
   });
+
+  it("a login window whose start failed is shown all the same, with the error left on screen", () => {
+    const t = env("login", {
+      startup: () => {
+        throw new Error("boom");
+      },
+    });
+    startApplication(t.env);
+    vi.advanceTimersByTime(1000);
+    expect(t.calls).toContain("show");
+    expect(document.querySelector("#initial-loading pre")?.textContent).toMatch(
+      /^STARTUP ERROR: boom/,
+    );
+  });
 });
 
 describe("page shell", () => {
