@@ -5,6 +5,7 @@ import { Avatars } from "./avatar";
 import { deviceModelOf, deviceNameOf, newDeviceId } from "./device";
 import { EndpointCommon, locateMessageSeq } from "./endpoint_common";
 import { EndpointManager } from "./endpoint_manager";
+import { FriendApplys } from "./friend_applys";
 import { createEventBus } from "./event_bus";
 import { ContextRouteManager } from "./route_manager";
 import { ShowImages, normalizeImageUrl, type ImageEntry } from "./show_images";
@@ -319,5 +320,47 @@ describe("avatar addresses", () => {
     expect(a.setChannelAvatarVersion(bob, 3)).toBe(true);
     expect(a.setChannelAvatarVersion(bob, "3")).toBe(false);
     expect(a.tag(bob)).toBe("3");
+  });
+});
+
+describe("friend requests", () => {
+  beforeEach(() => localStorage.clear());
+
+  function make(uid: string | undefined) {
+    const calls: string[] = [];
+    const applys = new FriendApplys({
+      storage: new StorageService(localStorage),
+      uid: () => uid,
+      get: async () => ({ count: 3 }),
+      del: async (path) => calls.push("DELETE " + path),
+      dataChanged: () => calls.push("changed"),
+      refreshMenus: () => calls.push("menus"),
+    });
+    return { applys, calls };
+  }
+
+  it("kept per user, newest first, one entry per uid", async () => {
+    const { applys, calls } = make("u_alice");
+    applys.addFriendApply({ uid: "u_dave", remark: "我是戴夫", createdAt: 1 });
+    applys.addFriendApply({ uid: "u_erin", createdAt: 5 });
+    applys.addFriendApply({ uid: "u_dave", remark: "再加一次", createdAt: 9 });
+    applys.updateFriendApply({ uid: "u_nobody", createdAt: 99 });
+    expect(applys.getFriendApplys().map((a) => [a.uid, a.createdAt])).toEqual([
+      ["u_dave", 9],
+      ["u_erin", 5],
+    ]);
+    expect(localStorage.getItem("u_alicefriendApplys")).toContain("再加一次");
+    await applys.setFriendApplysUnreadCount();
+    expect(applys.getFriendApplysUnreadCount()).toBe(3);
+    await applys.friendApplyMarkAllReaded();
+    expect(applys.getFriendApplysUnreadCount()).toBe(0);
+    expect(calls).toEqual([
+      "changed",
+      "changed",
+      "changed",
+      "menus",
+      "DELETE /user/reddot/friendApply",
+    ]);
+    expect(make(undefined).applys.getFriendApplysUnreadCount()).toBe(0);
   });
 });
