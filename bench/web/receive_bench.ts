@@ -191,7 +191,7 @@ const keptFloor = loop(
   },
 );
 console.log(
-  `floor ${perSecond(1, floor / 1000).trim()}; today ${(today / floor).toFixed(2)}x of it; ` +
+  `floor ${perSecond(1, floor).trim()}; today ${(today / floor).toFixed(2)}x of it; ` +
     `kept ciphers ${(kept / floor).toFixed(2)}x of it (${(kept / keptFloor).toFixed(2)}x of their own floor)`,
 );
 
@@ -279,18 +279,27 @@ console.log(
 {
   const c = inProcessClient();
   const burst = burstOf(c.server, BURST);
-  c.resetLongest();
-  const start = now();
+  // one burst first, so that the measured one runs on warm code as the page's would
   c.deliver(burst.frames);
   await untilHeard(() => c.heard() >= BURST);
+  const acks = c.server.ofType(6).length;
+  if (acks !== BURST) throw new Error(`RECVACKs: ${acks}`);
+  c.socket.sent.length = 0;
+  c.resetLongest();
+  const target = c.heard() + BURST;
+  const start = now();
+  c.deliver(burst.frames);
+  await untilHeard(() => c.heard() >= target);
   const ms = now() - start;
   const perMessage = ms / BURST;
   console.log(
     `receive path ${perSecond(BURST, ms)}  ${(perMessage * 1000).toFixed(1)} µs/message  ` +
       `${(perMessage / floor).toFixed(2)}x of the crypto floor  longest task ${c.longest().toFixed(1)} ms`,
   );
-  const acks = c.server.ofType(6).length;
-  if (acks !== BURST) throw new Error(`RECVACKs: ${acks}`);
+  console.log(
+    `the whole path takes ${(perMessage / today).toFixed(2)}x of openRecv alone (the link crypto ` +
+      `is nearly all of it); with ciphers kept per key openRecv takes ${(kept / today).toFixed(2)}x of today's`,
+  );
 
   // heap after 100k messages: the burst's frames replayed (no duplicate filter in the client)
   const gc = (globalThis as { gc?: () => void }).gc;
