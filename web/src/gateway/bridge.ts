@@ -99,14 +99,10 @@ function requestIdOf(payload: unknown): string {
 }
 
 export class GatewayBridge {
+  /** The gateway's `enabled` as last learned; publishing happens only while it is true. */
   private enabled = false;
 
   constructor(private readonly deps: BridgeDeps) {}
-
-  /** Whether publishing is on: the gateway's `enabled` as last learned. */
-  get isEnabled(): boolean {
-    return this.enabled;
-  }
 
   async start(): Promise<void> {
     const { native } = this.deps;
@@ -160,7 +156,8 @@ export class GatewayBridge {
   }
 
   private publishMessage(message: Message): void {
-    if (!this.enabled) return;
+    if (!this.enabled) return; // no payload to build
+
     const group = message.channel.channelType === ChannelTypeGroup;
     const selfUid = this.deps.signedIn()?.uid ?? "";
     const payload = buildMessagePayload(message, selfUid, this.deps.channelInfo);

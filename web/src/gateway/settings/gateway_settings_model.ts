@@ -5,7 +5,13 @@ import type { Logger } from "../../lib/log";
 import type { GatewaySettings, GatewayStatus, GatewayTestResult } from "../records";
 
 export const DEFAULT_GATEWAY_BIND_ADDR = "127.0.0.1:9000";
-export const DEFAULT_GATEWAY_BEARER_TOKEN = "pomelo-tarn-quiet-wisp";
+/**
+ * The gateway's default token as the build configures it (the native side's build setting of
+ * the same default), shown until the real settings have loaded.
+ */
+export const DEFAULT_GATEWAY_BEARER_TOKEN: string =
+  (import.meta.env.VITE_VARNIK_GATEWAY_DEFAULT_TOKEN as string | undefined) ||
+  "pomelo-tarn-quiet-wisp";
 export const STATUS_POLL_MS = 2000;
 const HOST = "127.0.0.1";
 
