@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { BUBBLE_HIDDEN, cellKindFor, cellKindForType, WITH_TRAIL } from "./cell_kind";
-import { linkHref, mapPageURL, stickerFileURL } from "./links/safe_links";
+import { mapPageURL, safeLinkHref, stickerFileURL } from "./links/safe_links";
 import {
   FLAME_TEXT,
   revokeTip,
@@ -80,10 +80,11 @@ describe("links", () => {
     ["ftp://files.example.com/x", "ftp://files.example.com/x"],
     ["HTTP://Example.com", "http://example.com/"],
     ["javascript://alert(1)", undefined],
+    ["mailto:a@b.c", undefined],
     ["file:///etc/passwd", undefined],
     ["varnik://app/index.html", undefined],
     ["", undefined],
-  ])("%s opens %s", (text, href) => expect(linkHref(text)).toBe(href));
+  ])("%s opens %s", (text, href) => expect(safeLinkHref(text)).toBe(href));
 });
 
 describe("map page", () => {

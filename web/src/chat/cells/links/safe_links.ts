@@ -2,20 +2,21 @@
 // Only http and https (and ftp for links) are opened, every query parameter is URL-encoded,
 // and nothing is ever opened inside the application's own web view.
 
+import { linkHref } from "../../../data/text_parts";
+
 const LINK_SCHEMES = new Set(["http:", "https:", "ftp:"]);
 const PAGE_SCHEMES = new Set(["http:", "https:"]);
 
 /**
- * The address a link part opens, or none for anything but http, https and ftp. "http://" is
- * put in front of an address that names no scheme (the "www." kind).
+ * The address a link part opens (the "www." kind gets "http://" in front), or none for
+ * anything but http, https and ftp.
  */
-export function linkHref(text: string): string | undefined {
+export function safeLinkHref(text: string): string | undefined {
   const trimmed = text.trim();
   if (!trimmed) return undefined;
-  const candidate = /^[a-z][a-z0-9+.-]*:\/\//i.test(trimmed) ? trimmed : `http://${trimmed}`;
   let url: URL;
   try {
-    url = new URL(candidate);
+    url = new URL(linkHref(trimmed));
   } catch {
     return undefined;
   }

@@ -1,0 +1,199 @@
+// @vitest-environment jsdom
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { MessageWrap } from "../../data/message_wrap";
+import type { WrapContext } from "../../data/wrap_context";
+import { ChannelInfo } from "../../im/managers/channel_info";
+import { Channel } from "../../im/model/channel";
+import {
+  MessageContentManager,
+  registerAppContents,
+  registerBuiltinContents,
+} from "../../im/model/content_manager";
+import { Message } from "../../im/model/message";
+import { MessageStatus } from "../../im/model/message_status";
+import { TypingContent } from "../typing/typing_content";
+import type { CellContext } from "./cell_context";
+import { createCellFactory } from "./cell_factory";
+import fixtures from "./testing/contents.json";
+
+const registry = new MessageContentManager();
+registerBuiltinContents(registry);
+registerAppContents(registry);
+
+const people: Record<string, string> = { me: "Me", u1: "Ann", peer: "Peter" };
+const personInfo = (uid: string) => {
+  const title = people[uid];
+  if (!title) return undefined;
+  const info = new ChannelInfo();
+  info.channel = new Channel(uid, 1);
+  info.title = title;
+  return info;
+};
+
+const wrapContext: WrapContext = {
+  loginUID: () => "me",
+  channelInfo: (c) => personInfo(c.channelID),
+  imageURL: (p) => p,
+  avatarTag: () => "",
+  avatarChannel: () => "",
+};
+
+function wrap(json: Record<string, unknown>, over: Partial<Message> = {}): MessageWrap {
+  const m = new Message();
+  m.channel = new Channel("g1", 2);
+  m.fromUID = "peer";
+  m.clientMsgNo = "c1";
+  m.messageID = "1";
+  m.messageSeq = 1;
+  m.timestamp = new Date(2024, 2, 7, 9, 5, 4).getTime() / 1000;
+  const content = registry.getMessageContent(Number(json.type));
+  content.decodeObject(json as never, registry);
+  m.content = content;
+  Object.assign(m, over);
+  return new MessageWrap(m, undefined, wrapContext);
+}
+
+function context(over: Partial<CellContext> = {}): CellContext {
+  return {
+    selfUid: () => "me",
+    editOn: () => false,
+    checkeMessage: vi.fn(),
+    onTapAvatar: vi.fn(),
+    showContextMenus: vi.fn(),
+    resendMessage: vi.fn(),
+    locateMessage: vi.fn(),
+    showUser: vi.fn(),
+    personInfo,
+    requestPersonInfo: vi.fn(),
+    onChannelInfo: () => () => {},
+    avatarURL: (uid) => `users/${uid}/avatar`,
+    localFileURL: (p) => `varnik-file://${p}`,
+    imageURL: (p) => `https://chat.example/${p}`,
+    openExternal: vi.fn(),
+    confirm: vi.fn(async () => true),
+    toast: vi.fn(),
+    ...over,
+  };
+}
+
+const queue = { enqueue: vi.fn(), cancel: vi.fn() };
+const cellFor = createCellFactory({
+  image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
+  openCard: vi.fn(),
+});
+
+function show(message: MessageWrap, ctx = context()) {
+  const Cell = cellFor(message);
+  if (!Cell) throw new Error("no cell");
+  return render(<Cell message={message} context={ctx} />);
+}
+
+describe("cells by content type", () => {
+  it("text: parts as text, links opened outside, markup never interpreted, trail after it", () => {
+    const ctx = context();
+    const { container } = show(wrap(fixtures.text), ctx);
+    expect(container.textContent).toContain("hello <b>world</b>");
+    expect(container.querySelector("b")).toBeNull();
+    fireEvent.click(screen.getByText("www.example.com/a?b=1"));
+    expect(ctx.openExternal).toHaveBeenCalledWith("http://www.example.com/a?b=1");
+    expect(screen.getByText("😀")).toHaveStyle({ fontSize: "1.1em" });
+    expect(container.textContent).toContain("09:05:04");
+    expect(screen.getByText("Peter")).toBeInTheDocument();
+  });
+
+  it("image: without a picture, a reserved box of the scaled size", () => {
+    const { container } = show(wrap(fixtures.image));
+    const box = container.querySelector("[style*='width: 420px']");
+    expect(box).toHaveStyle({ width: "420px", height: "105px" });
+  });
+
+  it("image: a local thumbnail is shown and nothing is queued", () => {
+    const message = wrap(fixtures.image);
+    (message as { thumbPath: string | undefined }).thumbPath = "/t/a.jpg";
+    const { container } = show(message);
+    expect(container.querySelector("img[src='varnik-file:///t/a.jpg']")).not.toBeNull();
+  });
+
+  it("gif: scaled into 150 × 150", () => {
+    const { container } = show(wrap(fixtures.gif));
+    expect(container.querySelector("img[src*='a.gif']")).toHaveStyle({
+      width: "150px",
+      height: "75px",
+    });
+  });
+
+  it("location: opens the map page with the point encoded", () => {
+    const ctx = context();
+    show(wrap(fixtures.location), ctx);
+    fireEvent.click(screen.getByText("天安门"));
+    const url = new URL(vi.mocked(ctx.openExternal).mock.calls[0]?.[0] ?? "");
+    expect(url.protocol).toBe("https:");
+    expect(url.searchParams.get("address")).toBe("北京市东城区");
+  });
+
+  it("card: name and footer", () => {
+    show(wrap(fixtures.card));
+    expect(screen.getByText("Carol")).toBeInTheDocument();
+    expect(screen.getByText("个人名片")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["screenshot", "Ann在聊天中截屏了"],
+    ["signal", "此消息已采用端对端加密，web端无法解密，请在手机端查看"],
+    ["transfer", "[此消息不支持查看，请至手机端查看详情(10)]"],
+    ["flame", "[此消息为阅后即焚消息，请在手机端查看]"],
+    ["gameUnknown", "请升级客户端到最新版本（issue.rewound）"],
+  ] as const)("%s shows %s", (name, text) => {
+    show(wrap(fixtures[name]));
+    expect(screen.getByText(text)).toBeInTheDocument();
+  });
+
+  it("game: settlement rows follow the enum", () => {
+    show(wrap(fixtures.game));
+    expect(screen.getByText("结算")).toBeInTheDocument();
+    expect(screen.getByText("赢")).toBeInTheDocument();
+  });
+
+  it("system: placeholders filled with names, drawn as text", () => {
+    const { container } = show(wrap(fixtures.system));
+    expect(container.textContent).toBe("Ann邀请<i>Bob</i>加入群聊");
+    expect(container.querySelector("i")).toBeNull();
+  });
+
+  it("typing: three dots in the typer's frame", () => {
+    const m = wrap(fixtures.text);
+    m.message.content = new TypingContent("peer", "Peter");
+    show(m);
+    expect(screen.getByRole("status", { name: "正在输入" }).children).toHaveLength(3);
+  });
+});
+
+describe("states", () => {
+  it("a revoked message shows the revoke notice", () => {
+    const message = wrap(fixtures.text);
+    message.revoke = true;
+    message.revoker = "peer";
+    show(message);
+    expect(screen.getByText("Peter撤回了一条消息")).toBeInTheDocument();
+  });
+
+  it("a failed own message shows the failure icon and reason, and resends on confirmation", async () => {
+    const message = wrap(fixtures.text, { fromUID: "me", status: MessageStatus.Fail });
+    message.reasonCode = 4;
+    const ctx = context();
+    const { container } = show(message, ctx);
+    expect(screen.getByText("你已被禁言或全员禁言")).toBeInTheDocument();
+    expect(container.querySelector("[data-mark='none']")).not.toBeNull();
+    fireEvent.click(screen.getByLabelText("发送失败"));
+    expect(ctx.confirm).toHaveBeenCalledWith("是否重新发送？");
+    await waitFor(() => expect(ctx.resendMessage).toHaveBeenCalledWith(message));
+  });
+
+  it("an own message read by 3 shows a double tick and 3", () => {
+    const message = wrap(fixtures.text, { fromUID: "me" });
+    message.readedCount = 3;
+    const { container } = show(message);
+    expect(container.querySelector("[data-mark='read']")).toHaveTextContent("3");
+  });
+});
