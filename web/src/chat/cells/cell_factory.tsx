@@ -19,6 +19,12 @@ import {
   SystemCell,
   UnknownCell,
 } from "./notices/NoticeCells";
+import { VideoCell } from "./media/VideoCell";
+import type { VideoSources } from "./media/video_sources";
+import { VoiceCell } from "./media/VoiceCell";
+import type { VoiceClips } from "./media/voice_playback";
+import { JoinOrganizationCell } from "./organization/JoinOrganizationCell";
+import { LottieStickerCell, type StickerServices } from "./sticker/LottieStickerCell";
 import { TextCell } from "./text/TextCell";
 
 export interface CellProps {
@@ -29,6 +35,10 @@ export interface CellProps {
 export interface CellServices<J> {
   image: ImageCellServices<J>;
   openCard(uid: string, vercode: string): void;
+  openInvitation(orgId: string, inviter: string, code: string): void;
+  voice: VoiceClips;
+  videos: VideoSources;
+  sticker: StickerServices;
   /** The web map page for locations (an http(s) address). */
   mapPage?: string;
   /** Cells other modules register (files, red envelopes, approvals, merged forwards...). */
@@ -41,12 +51,24 @@ export function createCellFactory<J>(
   const Image = (props: CellProps) => <ImageCell {...props} services={services.image} />;
   const Card = (props: CellProps) => <CardCell {...props} openCard={services.openCard} />;
   const Location = (props: CellProps) => <LocationCell {...props} mapPage={services.mapPage} />;
+  const Voice = (props: CellProps) => <VoiceCell {...props} clips={services.voice} />;
+  const Video = (props: CellProps) => <VideoCell {...props} videos={services.videos} />;
+  const Sticker = (props: CellProps) => (
+    <LottieStickerCell {...props} services={services.sticker} />
+  );
+  const Invitation = (props: CellProps) => (
+    <JoinOrganizationCell {...props} openInvitation={services.openInvitation} />
+  );
   const own: Partial<Record<CellKind, ComponentType<CellProps>>> = {
     revoke: RevokeCell,
     flame: FlameMessageCell,
     text: TextCell,
     image: Image,
     gif: GifCell,
+    voice: Voice,
+    video: Video,
+    lottieSticker: Sticker,
+    joinOrganization: Invitation,
     location: Location,
     card: Card,
     screenshot: ScreenshotCell,

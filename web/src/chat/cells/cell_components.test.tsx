@@ -15,6 +15,8 @@ import { MessageStatus } from "../../im/model/message_status";
 import { TypingContent } from "../typing/typing_content";
 import type { CellContext } from "./cell_context";
 import { createCellFactory } from "./cell_factory";
+import { VideoSources } from "./media/video_sources";
+import { VoiceClips } from "./media/voice_playback";
 import fixtures from "./testing/contents.json";
 
 const registry = new MessageContentManager();
@@ -69,7 +71,8 @@ function context(over: Partial<CellContext> = {}): CellContext {
     onChannelInfo: () => () => {},
     avatarURL: (uid) => `users/${uid}/avatar`,
     localFileURL: (p) => `varnik-file://${p}`,
-    imageURL: (p) => `https://chat.example/${p}`,
+    // like the data source: service paths join its address, http(s) addresses stay
+    imageURL: (p) => (/^https?:\/\//.test(p) ? p : `https://chat.example/${p}`),
     openExternal: vi.fn(),
     confirm: vi.fn(async () => true),
     toast: vi.fn(),
@@ -78,9 +81,38 @@ function context(over: Partial<CellContext> = {}): CellContext {
 }
 
 const queue = { enqueue: vi.fn(), cancel: vi.fn() };
+const played: unknown[] = [];
+const fetchJSON = vi.fn(async (url: string) => ({ from: url }));
+const openInvitation = vi.fn();
 const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
   openCard: vi.fn(),
+  openInvitation,
+  voice: new VoiceClips({
+    fetchBase64: async () => "",
+    fileURL: (p) => p,
+    createPlayer: () => {
+      throw new Error("no player in tests");
+    },
+    toast: () => {},
+    setInterval: () => 0,
+    clearInterval: () => {},
+  }),
+  videos: new VideoSources({
+    fetchBase64: async () => "AAEC",
+    fileURL: (p) => p,
+    createObjectURL: () => "blob:video",
+  }),
+  sticker: {
+    serviceOrigin: "https://chat.example",
+    fetchJSON,
+    player: {
+      play: (_el, data) => {
+        played.push(data);
+        return () => {};
+      },
+    },
+  },
 });
 
 function show(message: MessageWrap, ctx = context()) {
@@ -159,6 +191,38 @@ describe("cells by content type", () => {
     const { container } = show(wrap(fixtures.system));
     expect(container.textContent).toBe("Ann邀请<i>Bob</i>加入群聊");
     expect(container.querySelector("i")).toBeNull();
+  });
+
+  it("voice: the waveform bars and the clip length", () => {
+    const { container } = show(wrap(fixtures.voice));
+    expect(screen.getByText("01:02")).toBeInTheDocument();
+    expect(container.querySelectorAll("svg rect").length).toBeGreaterThan(0);
+  });
+
+  it("video: scaled into 380 × 380 with the time left, its source fetched once", async () => {
+    const { container } = show(wrap(fixtures.video));
+    expect(screen.getByText("01:15")).toBeInTheDocument();
+    await waitFor(() =>
+      expect(container.querySelector("video")).toHaveAttribute("src", "blob:video"),
+    );
+    expect(container.querySelector("video")?.parentElement).toHaveStyle({ height: "380px" });
+  });
+
+  it("sticker: played from the chat service only", async () => {
+    show(wrap(fixtures.sticker));
+    expect(screen.getByText("加载中...")).toBeInTheDocument();
+    await waitFor(() => expect(played).toHaveLength(1));
+    expect(fetchJSON).toHaveBeenCalledWith("https://chat.example/file/sticker/ok.json");
+    show(wrap(fixtures.stickerElsewhere));
+    expect(await screen.findByText("[贴图加载失败]")).toBeInTheDocument();
+    expect(fetchJSON).toHaveBeenCalledTimes(1);
+  });
+
+  it("organisation invitation: who invites to what, opening the dialog", () => {
+    show(wrap(fixtures.joinOrganization));
+    fireEvent.click(screen.getByText("Ann 邀请加入 Acme"));
+    expect(openInvitation).toHaveBeenCalledWith("o1", "u1", "k1");
+    expect(screen.getByText("加入组织")).toBeInTheDocument();
   });
 
   it("typing: three dots in the typer's frame", () => {
