@@ -88,6 +88,7 @@ const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
   openCard: vi.fn(),
   openInvitation,
+  openRecords: vi.fn(),
   voice: new VoiceClips({
     fetchBase64: async () => "",
     fileURL: (p) => p,
@@ -223,6 +224,14 @@ describe("cells by content type", () => {
     fireEvent.click(screen.getByText("Ann 邀请加入 Acme"));
     expect(openInvitation).toHaveBeenCalledWith("o1", "u1", "k1");
     expect(screen.getByText("加入组织")).toBeInTheDocument();
+  });
+
+  it("merged forward: titled by the people, four records with their authors", () => {
+    show(wrap(fixtures.mergeForward));
+    expect(screen.getByText("Ann、Peter的聊天记录")).toBeInTheDocument();
+    expect(screen.getByText("Ann： hi")).toBeInTheDocument();
+    expect(screen.getByText("： [未知消息]")).toBeInTheDocument();
+    expect(screen.getByText("聊天记录")).toBeInTheDocument();
   });
 
   it("typing: three dots in the typer's frame", () => {

@@ -19,6 +19,7 @@ import {
   SystemCell,
   UnknownCell,
 } from "./notices/NoticeCells";
+import { MergeforwardCell } from "./merge_forward/MergeforwardCell";
 import { VideoCell } from "./media/VideoCell";
 import type { VideoSources } from "./media/video_sources";
 import { VoiceCell } from "./media/VoiceCell";
@@ -36,6 +37,8 @@ export interface CellServices<J> {
   image: ImageCellServices<J>;
   openCard(uid: string, vercode: string): void;
   openInvitation(orgId: string, inviter: string, code: string): void;
+  /** Opens the record list of a merged-forward message. */
+  openRecords(message: MessageWrap): void;
   voice: VoiceClips;
   videos: VideoSources;
   sticker: StickerServices;
@@ -59,6 +62,9 @@ export function createCellFactory<J>(
   const Invitation = (props: CellProps) => (
     <JoinOrganizationCell {...props} openInvitation={services.openInvitation} />
   );
+  const Merged = (props: CellProps) => (
+    <MergeforwardCell {...props} openRecords={services.openRecords} />
+  );
   const own: Partial<Record<CellKind, ComponentType<CellProps>>> = {
     revoke: RevokeCell,
     flame: FlameMessageCell,
@@ -69,6 +75,7 @@ export function createCellFactory<J>(
     video: Video,
     lottieSticker: Sticker,
     joinOrganization: Invitation,
+    mergeForward: Merged,
     location: Location,
     card: Card,
     screenshot: ScreenshotCell,
