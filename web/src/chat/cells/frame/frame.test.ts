@@ -20,7 +20,7 @@ import {
   mergeForwardTimeSpan,
   mergeForwardTitle,
   showsRecordAvatar,
-} from "./merge_forward";
+} from "../merge_forward/merge_forward_texts";
 import { getTitleColor, titleColors } from "./name_color";
 import { messageTrail } from "./trail";
 

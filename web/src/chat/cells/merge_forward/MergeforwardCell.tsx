@@ -17,7 +17,7 @@ import {
   mergeForwardTimeSpan,
   mergeForwardTitle,
   showsRecordAvatar,
-} from "../frame/merge_forward";
+} from "./merge_forward_texts";
 
 /** Re-renders whenever any channel information arrives, asking for the authors not known yet. */
 function useAuthors(context: CellContext, uids: readonly string[]): void {
