@@ -4,6 +4,7 @@
 
 import { fail, ok, type Result } from "../../lib/result";
 import type { RecvPacket } from "../proto/packets";
+import { asciiText } from "./aes";
 import { Md5 } from "./md5";
 import type { SecurityManager } from "./security_manager";
 
@@ -28,12 +29,6 @@ export function recvVerificationText(packet: RecvPacket, payloadText: string): s
 export function msgKeyOf(security: SecurityManager, verificationText: string): Result<string> {
   const encrypted = security.encryption(verificationText);
   return encrypted.ok ? ok(Md5.init(encrypted.value)) : encrypted;
-}
-
-function asciiText(bytes: Uint8Array): string {
-  let text = "";
-  for (const byte of bytes) text += String.fromCharCode(byte);
-  return text;
 }
 
 /**

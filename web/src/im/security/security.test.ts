@@ -9,7 +9,7 @@ import {
 } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { RecvPacket } from "../proto/packets";
-import { aesCbcDecrypt } from "./aes";
+import { aesCbcDecrypt, asciiText, byteText } from "./aes";
 import { Md5, md5Hex } from "./md5";
 import { msgKeyOf, openRecv, recvVerificationText, sendVerificationText } from "./msg_key";
 import { deriveLinkKeys, ivBytes, NO_KEY, SecurityManager } from "./security_manager";
@@ -279,6 +279,49 @@ describe("payload encryption", () => {
   it("the signal layer passes the payload through", () => {
     const payload = Uint8Array.of(1, 2, 3);
     expect(security.signalEncrypt({}, payload)).toBe(payload);
+  });
+
+  it("gives the bytes of fresh ciphers call after call, failures between, and after a key change", () => {
+    const kept = new SecurityManager();
+    for (const keys of [
+      { aesKey: "a1b2c3d4e5f60718", aesIV: "0123456789" },
+      { aesKey: "ffeeddccbbaa9988", aesIV: "another-iv-text!" },
+    ]) {
+      kept.setKeys(keys);
+      const fresh = () => {
+        const security = new SecurityManager();
+        security.setKeys(keys);
+        return security;
+      };
+      const nodeCipher = () =>
+        createCipheriv("aes-128-cbc", Buffer.from(keys.aesKey), ivBytes(keys.aesIV));
+      for (let i = 0; i < 100; i++) {
+        const plain = randomBytes(i % 40);
+        const ours = kept.encryption2(plain);
+        const c = nodeCipher();
+        const node = Buffer.concat([c.update(plain), c.final()]).toString("base64");
+        expect(ours).toEqual({ ok: true, value: node });
+        expect(ours).toEqual(fresh().encryption2(plain));
+        const back = kept.decryption(new TextEncoder().encode(node));
+        expect(back.ok && Buffer.from(back.value).equals(plain)).toBe(true);
+        if (i % 7 === 0) {
+          const unpadded = nodeCipher().setAutoPadding(false).update(Buffer.alloc(32, 0x11));
+          expect(kept.decryption(new TextEncoder().encode(unpadded.toString("base64")))).toEqual({
+            ok: false,
+            error: "bad padding",
+          });
+          expect(kept.decryption(new TextEncoder().encode("@@@@")).ok).toBe(false);
+        }
+      }
+    }
+  });
+
+  it("reads bytes as one character each, across chunks", () => {
+    const bytes = Uint8Array.from({ length: 20_000 }, (_, i) => (i * 7) & 0xff);
+    const expected = Array.from(bytes, (b) => String.fromCharCode(b)).join("");
+    expect(byteText(bytes)).toBe(expected);
+    expect(asciiText(bytes)).toBe(expected);
+    expect(byteText(new Uint8Array(0))).toBe("");
   });
 
   it("Node decrypts what we encrypt", () => {

@@ -4,8 +4,8 @@
 
 import { decodeBase64, encodeBase64 } from "../../lib/base64";
 import { fail, ok, type Result } from "../../lib/result";
-import { utf8DecodeLenient, utf8Encode } from "../../lib/utf8";
-import { aesCbcDecrypt, aesCbcEncrypt, toWordArray } from "./aes";
+import { utf8Encode } from "../../lib/utf8";
+import { AesCbc, asciiText } from "./aes";
 import { Md5 } from "./md5";
 import { sharedSecret } from "./x25519";
 
@@ -35,8 +35,7 @@ export function ivBytes(aesIV: string): Uint8Array {
 
 export class SecurityManager {
   private keys: LinkKeys | undefined;
-  private keyBytes = toWordArray(new Uint8Array(0));
-  private iv = toWordArray(new Uint8Array(0));
+  private aes: AesCbc | undefined;
 
   get aesKey(): string {
     return this.keys?.aesKey ?? "";
@@ -52,8 +51,7 @@ export class SecurityManager {
 
   setKeys(keys: LinkKeys): void {
     this.keys = { ...keys };
-    this.keyBytes = toWordArray(utf8Encode(keys.aesKey));
-    this.iv = toWordArray(ivBytes(keys.aesIV));
+    this.aes = new AesCbc(utf8Encode(keys.aesKey), ivBytes(keys.aesIV));
   }
 
   /**
@@ -74,17 +72,15 @@ export class SecurityManager {
     return this.encryptBytes(utf8Encode(text));
   }
 
-  /** As `encryption`, for content given as UTF-8 bytes. */
+  /** As `encryption`, for content already in UTF-8: its bytes are encrypted as they are. */
   encryption2(bytes: Uint8Array): Result<string> {
-    return this.encryption(utf8DecodeLenient(bytes));
+    return this.encryptBytes(bytes);
   }
 
   /** The plaintext bytes of an encrypted payload (the ASCII bytes of a Base64 text). */
   decryption(bytes: Uint8Array): Result<Uint8Array> {
-    if (!this.keys) return fail(NO_KEY);
-    let text = "";
-    for (const byte of bytes) text += String.fromCharCode(byte);
-    return aesCbcDecrypt(text, this.keyBytes, this.iv);
+    if (!this.aes) return fail(NO_KEY);
+    return this.aes.decrypt(asciiText(bytes));
   }
 
   /** Signal-protocol encryption is not used on this link: the payload goes out as it is. */
@@ -93,7 +89,7 @@ export class SecurityManager {
   }
 
   private encryptBytes(bytes: Uint8Array): Result<string> {
-    if (!this.keys) return fail(NO_KEY);
-    return ok(aesCbcEncrypt(bytes, this.keyBytes, this.iv));
+    if (!this.aes) return fail(NO_KEY);
+    return ok(this.aes.encrypt(bytes));
   }
 }
