@@ -204,6 +204,7 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
           <Section title="连接测试">
             <Button
               variant="plain"
+              className="border border-[var(--vn-border,rgba(0,0,0,0.15))]"
               disabled={state.testing || !desktop}
               onClick={() => void model.test()}
             >
