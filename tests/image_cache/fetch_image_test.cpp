@@ -102,6 +102,18 @@ TEST_F(FetchImageTest, BrokenBodyEndsTheDownloadWithoutRetry) {
   EXPECT_TRUE(waits_.empty());
 }
 
+// A refusal whose body breaks is a failed attempt like any refusal: a cut 5xx is retried.
+TEST_F(FetchImageTest, RefusalWithABrokenBodyIsRetried) {
+  test::LoopbackServer server({{503, "Service Unavailable", "busy", true},
+                               {404, "Not Found", "<html>", true},
+                               {200, "OK", body_of(png_)}});
+  Result<ImagePaths> paths = fetch(io(), server.url("/img/retry.png"));
+  ASSERT_TRUE(paths) << paths.error();
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(waits_, (std::vector<milliseconds>{milliseconds(1000), milliseconds(3000)}));
+  EXPECT_EQ(test::read_file(paths->local_path), png_);
+}
+
 TEST_F(FetchImageTest, BodiesThatAreNoImageFailToDecode) {
   for (const std::string& body : {std::string(), std::string("<html>hello</html>")}) {
     test::LoopbackServer server({{200, "OK", body}});

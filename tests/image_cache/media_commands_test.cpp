@@ -343,6 +343,9 @@ TEST_F(MediaCommandsTest, DownloadAvatarOutcomes) {
       {"no reason phrase", {599, "Odd", text_of(png_)}, "HTTP 599 <unknown status code>"},
       {"empty body", {200, "OK", ""}, "empty response body"},
       {"html body", {200, "OK", "<html>hello there</html>"}, "response body is not an image"},
+      // A refusal whose body breaks is still the refusal.
+      {"cut not found", {404, "Not Found", "<html>", true}, "HTTP 404 Not Found"},
+      {"cut image", {200, "OK", text_of(png_), true}, "error decoding response body"},
   };
   start();
   sign_in();
