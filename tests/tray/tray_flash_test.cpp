@@ -173,9 +173,10 @@ class FlashThreadFailureTest : public FlashTest {
  protected:
   std::shared_ptr<tray::TrayState> make_state() override {
     return std::make_shared<tray::TrayState>(
-        std::nullopt, [starts = std::make_shared<std::atomic<int>>(0)](std::function<void()> body) {
+        std::nullopt, [starts = std::make_shared<std::atomic<int>>(0)](
+                          runtime::PlainThreads& threads, tray::TrayState::ThreadBody body) {
           if (starts->fetch_add(1) == 0) return Status(fail("Resource temporarily unavailable"));
-          return tray::TrayState::detached_thread(std::move(body));
+          return tray::TrayState::owned_thread(threads, std::move(body));
         });
   }
 };
