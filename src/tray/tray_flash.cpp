@@ -67,7 +67,7 @@ void start_flashing(platform::App& app, const std::shared_ptr<TrayState>& state)
 
 }  // namespace
 
-void set_tray_state(platform::App& app, std::int32_t unread, bool flash) {
+void set_tray_state(platform::App& app, std::uint32_t unread, bool flash) {
   log::info(log::kTray, "更新托盘状态: unread=" + std::to_string(unread) +
                             ", is_flash=" + std::string(flash ? "true" : "false"));
   const std::shared_ptr<TrayState> state = tray_state(app);
