@@ -5,25 +5,42 @@
 //   save_message with 0, 100k and 1M rows stored
 //   the first page and the page at offset 10,000 of a 1M-message conversation
 //   get_first_gap_seq in a 1M-message conversation
+//   save_message as the command runs it (a hop to the store thread and back), idle and while
+//   20 thumbnails are being made on the blocking pool, beside the same save on the blocking
+//   pool itself (where store work used to run); goal: within 1.5x of idle under that load
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
+#include <stdlib.h>
+#include <boost/asio/use_future.hpp>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/times_reporter.hpp"
+#include "db/app_state.hpp"
 #include "db/chat_store.hpp"
+#include "db/store_access.hpp"
+#include "image_cache/image_work.hpp"
+#include "runtime/runtime.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace asio = boost::asio;
 using varnik::db::ChatStore;
 using varnik::db::SaveMessageInput;
 
@@ -34,7 +51,7 @@ constexpr int kPageSize = 50;
 // --- the same SQL as the store's ---
 
 constexpr const char* kDeleteOtherCopies =
-    "DELETE FROM messages WHERE client_msg_no = ?1 AND id != ?2";
+    "DELETE FROM messages WHERE client_msg_no = ?1 AND ?1 != '' AND id != ?2";
 constexpr const char* kUpsertMessage =
     "INSERT INTO messages (id, conversation_id, sender_id, sender_name, content, type, "
     "image_url, local_path, thumb_path, media_status, created_at, client_msg_no, message_seq, "
@@ -315,16 +332,118 @@ void gap_floor(benchmark::State& state) {
 }
 
 // Each case's time relative to its floor: "op/kind/size" beside "op/floor/size".
+// --- save_message beside image work ---
+
+constexpr int kThumbnailsInFlight = 20;
+
+// A 2400 x 1800 JPEG photo-sized image, made once by ImageMagick.
+const varnik::image_cache::ByteBuffer& photo() {
+  static const varnik::image_cache::ByteBuffer bytes = [] {
+    const fs::path file = fs::temp_directory_path() / "varnik-store-bench-photo.jpg";
+    const std::string command = std::string(BENCH_CONVERT) +
+                                " -size 2400x1800 plasma:fractal -quality 90 '" + file.string() +
+                                "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("convert failed");
+    std::ifstream in(file, std::ios::binary);
+    varnik::image_cache::ByteBuffer out((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+    fs::remove(file);
+    return out;
+  }();
+  return bytes;
+}
+
+// Keeps kThumbnailsInFlight thumbnails queued and in the making on a pool while it lives.
+class ThumbnailLoad {
+ public:
+  explicit ThumbnailLoad(asio::thread_pool& pool) : pool_(pool) {
+    for (int i = 0; i < kThumbnailsInFlight; ++i) post();
+  }
+  ~ThumbnailLoad() {
+    running_ = false;
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return in_flight_ == 0; });
+  }
+  ThumbnailLoad(const ThumbnailLoad&) = delete;
+  ThumbnailLoad& operator=(const ThumbnailLoad&) = delete;
+
+ private:
+  void post() {
+    {
+      const std::scoped_lock lock(mutex_);
+      ++in_flight_;
+    }
+    asio::post(pool_, [this] {
+      benchmark::DoNotOptimize(varnik::image_cache::make_thumbnail(photo(), false));
+      if (running_) post();
+      {
+        const std::scoped_lock lock(mutex_);
+        --in_flight_;
+      }
+      idle_.notify_all();
+    });
+  }
+  asio::thread_pool& pool_;
+  std::atomic<bool> running_{true};
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int in_flight_ = 0;
+};
+
+// One save as the store command makes it: from a task on the async runtime, over to `pool`
+// under the store-command pattern, and back.
+void save_from_task(varnik::runtime::Runtime& rt, asio::thread_pool& pool,
+                    varnik::db::AppState& app_state, const SaveMessageInput& message) {
+  auto saved = asio::co_spawn(
+      rt.executor(),
+      [&]() -> asio::awaitable<varnik::Status> {
+        co_return co_await varnik::runtime::blocking(pool, [&] {
+          return varnik::db::with_open_store(
+              app_state, [&](ChatStore& store) { return store.save_message(message); });
+        });
+      },
+      asio::use_future);
+  if (!saved.get()) throw std::runtime_error("save failed");
+}
+
+enum class SavePath { StoreThread, BlockingPool };
+
+void save_beside_thumbnails(benchmark::State& state, SavePath path, bool loaded) {
+  varnik::runtime::Runtime rt;  // the app's own sizes: 2 workers, 4 blocking threads
+  varnik::db::AppState app_state;
+  app_state.db = cached_store(cached_folder(0, true, "beside"));
+  (void)photo();
+  asio::thread_pool& pool = path == SavePath::StoreThread ? rt.store_pool() : rt.blocking_pool();
+  std::optional<ThumbnailLoad> load;
+  if (loaded) load.emplace(rt.blocking_pool());
+  for (auto _ : state) save_from_task(rt, pool, app_state, next_message(next_number()));
+  load.reset();
+  state.SetItemsProcessed(state.iterations());
+}
+
 void print_ratios(const varnik::bench::TimesReporter& reporter) {
   std::printf("\ntime per call relative to the floor (same SQL through the C API):\n");
   for (const auto& [name, time] : reporter.times()) {
     const auto first = name.find('/');
     const auto second = name.find('/', first + 1);
+    if (second == std::string::npos) continue;  // no floor beside it
     const std::string kind = name.substr(first + 1, second - first - 1);
     if (kind == "floor") continue;
     const std::string floor = name.substr(0, first + 1) + "floor" + name.substr(second);
     if (const auto floor_time = reporter.time_of(floor)) {
       std::printf("  %-48s %10.2fx\n", name.c_str(), time / *floor_time);
+    }
+  }
+  const auto idle = reporter.time_of("save_message_command/idle");
+  if (!idle) return;
+  std::printf(
+      "\nsave_message latency relative to idle (goal: within 1.5x while %d thumbnails "
+      "are made):\n",
+      kThumbnailsInFlight);
+  for (const char* name : {"save_message_command/20_thumbnails",
+                           "save_message_command/on_blocking_pool/20_thumbnails"}) {
+    if (const auto time = reporter.time_of(name)) {
+      std::printf("  %-48s %10.2fx\n", name, *time / *idle);
     }
   }
 }
@@ -359,6 +478,24 @@ void register_all() {
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(5);
   }
+  RegisterBenchmark(
+      "save_message_command/idle",
+      [](benchmark::State& s) { save_beside_thumbnails(s, SavePath::StoreThread, false); })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Iterations(2000);
+  RegisterBenchmark(
+      "save_message_command/20_thumbnails",
+      [](benchmark::State& s) { save_beside_thumbnails(s, SavePath::StoreThread, true); })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Iterations(2000);
+  RegisterBenchmark(
+      "save_message_command/on_blocking_pool/20_thumbnails",
+      [](benchmark::State& s) { save_beside_thumbnails(s, SavePath::BlockingPool, true); })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Iterations(20);
   RegisterBenchmark("get_first_gap_seq/store/rows:1000000", gap_store)
       ->Unit(benchmark::kMillisecond);
   RegisterBenchmark("get_first_gap_seq/floor/rows:1000000", gap_floor)

@@ -40,6 +40,7 @@ class ChatStore {
   ChatStore& operator=(const ChatStore&) = delete;
 
   // --- message writes ---
+  // An empty client number counts as none in every match by client number below.
   // Removes other rows with the record's client number, upserts the message by id and
   // advances its conversation's last message; all or nothing.
   Status save_message(const SaveMessageInput& message);

@@ -9,8 +9,10 @@
 namespace varnik::db {
 namespace {
 
+// An empty client number is no client number: REST records carry one, and it must never tie
+// unrelated messages together. Each statement that matches by client number says so itself.
 constexpr std::string_view kDeleteOtherCopies =
-    "DELETE FROM messages WHERE client_msg_no = ?1 AND id != ?2";
+    "DELETE FROM messages WHERE client_msg_no = ?1 AND ?1 != '' AND id != ?2";
 
 constexpr std::string_view kUpsertMessage =
     "INSERT INTO messages (id, conversation_id, sender_id, sender_name, content, type, "
@@ -42,7 +44,7 @@ constexpr std::string_view kAdvanceConversation =
 }  // namespace
 
 Status ChatStore::save_message_steps(const SaveMessageInput& m) {
-  if (m.client_msg_no) {
+  if (m.client_msg_no && !m.client_msg_no->empty()) {
     if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id); !status) return status;
   }
   if (Status status =
@@ -69,8 +71,10 @@ Status ChatStore::update_message_seq_by_client_msg_no(std::string_view client_ms
                                                       std::string_view message_id,
                                                       std::int64_t message_seq) {
   const std::scoped_lock lock(mutex_);
-  return run("UPDATE messages SET id = ?1, message_seq = ?2, status = 1 WHERE client_msg_no = ?3",
-             message_id, message_seq, client_msg_no);
+  return run(
+      "UPDATE messages SET id = ?1, message_seq = ?2, status = 1 "
+      "WHERE client_msg_no = ?3 AND ?3 != ''",
+      message_id, message_seq, client_msg_no);
 }
 
 Status ChatStore::update_message_status(std::string_view message_id, std::int32_t status) {
@@ -87,7 +91,7 @@ Status ChatStore::delete_message(std::string_view id, std::string_view client_ms
   const std::scoped_lock lock(mutex_);
   return run(
       "UPDATE messages SET local_deleted = 1 "
-      "WHERE id = ?1 OR (client_msg_no IS NOT NULL AND client_msg_no = ?2)",
+      "WHERE id = ?1 OR (client_msg_no = ?2 AND ?2 != '')",
       id, client_msg_no);
 }
 

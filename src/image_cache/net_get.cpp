@@ -3,16 +3,6 @@
 #include "net/http_client.hpp"
 
 namespace varnik::image_cache {
-namespace {
-
-// The client's failures that come after the response head: the body was cut, failed, timed
-// out or outgrew the client's bound.
-bool is_body_failure(const std::string& text) {
-  return text.rfind("error decoding response body", 0) == 0 ||
-         text.rfind("response body too large", 0) == 0;
-}
-
-}  // namespace
 
 HttpGet make_http_get(std::optional<net::Origin> token_origin) {
   return [token_origin](GetRequest request) -> asio::awaitable<Result<GetResponse>> {
@@ -26,19 +16,14 @@ HttpGet make_http_get(std::optional<net::Origin> token_origin) {
       if (!token_origin) http.headers.clear();
     }
     http.timeout = request.timeout;
+    // A body that breaks keeps its response's status: a cut refusal is still the refusal.
+    http.keep_head_on_body_failure = true;
     Result<net::HttpResponse> response = co_await net::fetch(std::move(http));
-    if (!response) {
-      if (is_body_failure(response.error())) {
-        GetResponse broken;
-        broken.status = 200;
-        broken.body_error = response.error();
-        co_return broken;
-      }
-      co_return response.take_error();
-    }
+    if (!response) co_return response.take_error();
     GetResponse out;
     out.status = response->status;
     out.body = std::move(response->body);
+    out.body_error = std::move(response->body_error);
     co_return out;
   };
 }

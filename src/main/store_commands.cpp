@@ -1,6 +1,7 @@
 // The store commands: the page's reads and writes of the signed-in user's chat.db and the
 // switch to a user's folders. Each reads its arguments first, then does its store work on the
-// blocking pool under the store-command pattern (AppState, then the connection; no lock held
+// runtime's store thread (never behind image work on the blocking pool) under the store-command
+// pattern (AppState, then the connection; no lock held
 // across a wait) and turns the value into JSON once both locks are released.
 
 #include <cstdint>
@@ -30,7 +31,7 @@ using platform::CommandResult;
 using platform::CommandTask;
 
 // What a store command is handed: the registered AppState (under the key `state`, as the page
-// knows it) and the blocking pool that its store work runs on.
+// knows it) and the store thread that its store work runs on.
 struct StoreContext {
   std::shared_ptr<db::AppState> state;
   asio::thread_pool* pool = nullptr;
@@ -46,7 +47,7 @@ template <>
 struct Injector<commands::InjectStore> {
   static std::tuple<commands::StoreContext> get(App& app, std::string_view) {
     return {commands::StoreContext{app.states().get<db::AppState>(kStateKey),
-                                   &app.runtime().blocking_pool()}};
+                                   &app.runtime().store_pool()}};
   }
   static bool missing(const std::tuple<commands::StoreContext>& t) { return !std::get<0>(t).state; }
   static constexpr const char* key = kStateKey;
@@ -70,7 +71,7 @@ nlohmann::ordered_json rows_json(const std::vector<Row>& rows) {
   return out;
 }
 
-// Runs op(ChatStore&) on the blocking pool under the store-command pattern; `answer` makes the
+// Runs op(ChatStore&) on the store thread under the store-command pattern; `answer` makes the
 // JSON result from its value after AppState is released. An op that returns a Status answers
 // null.
 template <class Op, class Answer>

@@ -53,11 +53,11 @@ void add_window_commands(platform::CommandTable& table) {
         return shell::activate_main_and_open(app, channel_id, channel_type);
       });
 
-  table.add_main<AppHandle, std::int32_t, bool>("update_tray", {"unread", "isFlash"},
-                                                [](App& app, std::int32_t unread, bool flash) {
-                                                  tray::set_tray_state(app, unread, flash);
-                                                  return CommandResult(nlohmann::json(nullptr));
-                                                });
+  table.add_main<AppHandle, std::uint32_t, bool>("update_tray", {"unread", "isFlash"},
+                                                 [](App& app, std::uint32_t unread, bool flash) {
+                                                   tray::set_tray_state(app, unread, flash);
+                                                   return CommandResult(nlohmann::json(nullptr));
+                                                 });
 
   // The page gives no state; the handle only reaches the process launcher.
   table.add_task<AppHandle>("take_screenshot", {}, [](App& app) -> CommandTask {

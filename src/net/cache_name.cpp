@@ -1,5 +1,9 @@
 #include "net/cache_name.hpp"
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "net/random.hpp"
@@ -12,14 +16,10 @@ bool is_stem_char(char c) {
          c == '_';
 }
 
-// FNV-1a, 64 bits: stable across runs and builds, so a long name maps to the same file.
-std::uint64_t stable_hash(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+// The head of `stem` that leaves room for '-' and a digest.
+std::string digest_head(std::string stem) {
+  stem.resize(std::min(stem.size(), kMaxStemLength - kUrlDigestLength - 1));
+  return stem;
 }
 
 std::string_view before_query(std::string_view url) {
@@ -43,24 +43,35 @@ std::string sanitize_file_stem(std::string_view text) {
   return out;
 }
 
+std::string url_digest(std::string_view text) {
+  static_assert(kUrlDigestLength * 4 <= crypto_generichash_BYTES_MIN * 8);
+  static const bool initialised = sodium_init() >= 0;
+  (void)initialised;
+  std::array<unsigned char, crypto_generichash_BYTES_MIN> hash{};
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                     text.size(), nullptr, 0);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(kUrlDigestLength);
+  for (std::size_t i = 0; out.size() < kUrlDigestLength; ++i) {
+    out.push_back(kHex[hash[i] >> 4]);
+    out.push_back(kHex[hash[i] & 0x0F]);
+  }
+  return out;
+}
+
 std::string bound_stem(std::string stem, std::string_view source) {
   if (stem.size() <= kMaxStemLength) return stem;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::uint64_t hash = stable_hash(source);
-  std::string tail(16, '0');
-  for (std::size_t i = 16; i-- > 0; hash >>= 4) tail[i] = kHex[hash & 0x0F];
-  stem.resize(kMaxStemLength - tail.size() - 1);
-  stem.push_back('-');
-  stem += tail;
-  return stem;
+  return digest_head(std::move(stem)) + "-" + url_digest(source);
 }
 
 std::string cache_name_from_url(std::string_view url) {
-  const std::string_view path = before_query(url);
-  const std::string_view segment = last_segment(path);
+  const std::string_view segment = last_segment(before_query(url));
   const std::size_t dot = segment.rfind('.');
   const std::string_view stem = dot == std::string_view::npos ? segment : segment.substr(0, dot);
-  return bound_stem(sanitize_file_stem(stem), path);
+  std::string name = sanitize_file_stem(stem);
+  if (name.empty()) return name;
+  return digest_head(std::move(name)) + "-" + url_digest(url);
 }
 
 std::string video_name_from_url(std::string_view url) {

@@ -21,9 +21,18 @@ Result<PreparedRequest> prepare_request(HttpRequest request) {
   prepared.headers = std::move(request.headers);
   prepared.body = std::move(request.body);
   prepared.timeout = request.timeout;
+  prepared.stall_timeout = request.stall_timeout;
+  prepared.keep_head_on_body_failure = request.keep_head_on_body_failure;
   prepared.max_body_bytes = request.max_body_bytes;
   prepared.token_origin = std::move(request.token_origin);
   return prepared;
+}
+
+std::string stall_error_text(std::string_view url, std::chrono::milliseconds stall) {
+  const auto count = stall.count();
+  const std::string amount =
+      count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " ms";
+  return "download stalled for url (" + std::string(url) + "): no data received for " + amount;
 }
 
 asio::awaitable<Result<HttpResponse>> fetch(HttpRequest request) {

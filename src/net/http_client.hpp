@@ -15,6 +15,7 @@
 //   "error following redirect for url (<url>)"  more than 10 redirects in a row
 //   "error decoding response body"           the body was cut, failed or timed out
 //   "response body too large (limit <n> bytes)"
+//   "download stalled for url (<url>): no data received for <n> seconds"   (stall_timeout)
 
 #include "net/http_types.hpp"
 #include "runtime/asio.hpp"
@@ -33,9 +34,14 @@ struct PreparedRequest {
   std::vector<Header> headers;
   std::optional<std::string> body;
   std::optional<std::chrono::milliseconds> timeout;
+  std::optional<std::chrono::milliseconds> stall_timeout;
+  bool keep_head_on_body_failure = false;
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   std::optional<Origin> token_origin;
 };
+
+// The failure text of a stall of `stall` at `url`.
+std::string stall_error_text(std::string_view url, std::chrono::milliseconds stall);
 Result<PreparedRequest> prepare_request(HttpRequest request);
 
 }  // namespace varnik::net

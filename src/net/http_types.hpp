@@ -34,6 +34,14 @@ struct HttpRequest {
   std::optional<std::string> body;
   // A bound on the whole exchange, body included; none waits as long as the server takes.
   std::optional<std::chrono::milliseconds> timeout;
+  // A bound on a stall: the exchange fails once this long passes without a byte of the
+  // response (connecting and waiting for the head count too). A body that keeps arriving,
+  // however slowly, is never cut by it.
+  std::optional<std::chrono::milliseconds> stall_timeout;
+  // When set, a body that breaks after a complete response head (cut, timed out, stalled or
+  // too large) answers that response, with the bytes read so far and `body_error` set, instead
+  // of failing the exchange: the caller still learns the status.
+  bool keep_head_on_body_failure = false;
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   // When set, the `token` header goes only to requests of this origin: it is left out when the
   // URL has another origin and dropped for good once a redirect leaves it.
@@ -45,6 +53,8 @@ struct HttpResponse {
   std::string url;  // after redirects
   std::vector<Header> headers;
   std::string body;
+  // Only with keep_head_on_body_failure: the body could not be read whole; the client's text.
+  std::optional<std::string> body_error;
 
   // The first header of this name (any letter case).
   std::optional<std::string> header(std::string_view name) const;

@@ -62,6 +62,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       : completion_executor_(executor),
         strand_(asio::make_strand(std::move(executor))),
         timer_(strand_),
+        stall_timer_(strand_),
         request_(std::move(request)),
         handler_(std::move(handler)) {
     if (request_.timeout) deadline_ = std::chrono::steady_clock::now() + *request_.timeout;
@@ -93,7 +94,41 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &Transfer::on_timer);
     curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    if (request_.stall_timeout) {
+      last_data_ = std::chrono::steady_clock::now();
+      watch_stall();
+    }
     begin_hop();
+  }
+
+  // Fires stall_timeout after the last byte received; a byte since then moves it on.
+  void watch_stall() {
+    stall_timer_.expires_at(last_data_ + *request_.stall_timeout);
+    stall_timer_.async_wait(asio::bind_executor(
+        strand_, [self = shared_from_this()](const boost::system::error_code& ec) {
+          if (ec || self->finished_) return;
+          if (std::chrono::steady_clock::now() - self->last_data_ < *self->request_.stall_timeout) {
+            self->watch_stall();
+            return;
+          }
+          std::string text =
+              stall_error_text(self->request_.url.text, *self->request_.stall_timeout);
+          if (self->head_complete_) return self->body_failed(std::move(text));
+          self->finish(fail(std::move(text)));
+        }));
+  }
+
+  // A failure after the response head: the response with its failure, when the caller asked
+  // for it, else the failure alone.
+  void body_failed(std::string text) {
+    if (!request_.keep_head_on_body_failure) return finish(fail(std::move(text)));
+    HttpResponse response;
+    response.status = static_cast<std::uint16_t>(status_);
+    response.url = request_.url.text;
+    response.headers = std::move(response_headers_);
+    response.body = std::move(body_);
+    response.body_error = std::move(text);
+    finish(std::move(response));
   }
 
   Error send_error() const {
@@ -192,10 +227,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
     if (code != CURLE_OK) {
       if (too_large_) {
-        return finish(fail("response body too large (limit " +
-                           std::to_string(request_.max_body_bytes) + " bytes)"));
+        return body_failed("response body too large (limit " +
+                           std::to_string(request_.max_body_bytes) + " bytes)");
       }
-      if (head_complete_) return finish(fail("error decoding response body"));
+      if (head_complete_) return body_failed("error decoding response body");
       return finish(send_error());
     }
 
@@ -261,6 +296,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     detach_easy();
     multi_.reset();
     timer_.cancel();
+    stall_timer_.cancel();
     for (auto& [fd, socket] : sockets_) {
       if (socket->owned) {
         boost::system::error_code ignored;
@@ -396,6 +432,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<Transfer*>(user);
+    self->last_data_ = std::chrono::steady_clock::now();
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
       // A new response head (after a 100 Continue, or the only one).
@@ -413,6 +450,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<Transfer*>(user);
+    self->last_data_ = std::chrono::steady_clock::now();
     const std::size_t n = size * count;
     if (self->body_.size() + n > self->request_.max_body_bytes) {
       self->too_large_ = true;
@@ -425,9 +463,11 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   asio::any_io_executor completion_executor_;  // the caller's: the result is delivered there
   asio::strand<asio::any_io_executor> strand_;
   asio::steady_timer timer_;
+  asio::steady_timer stall_timer_;
   PreparedRequest request_;
   FetchHandler handler_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::chrono::steady_clock::time_point last_data_;  // the last byte of the response
 
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   std::unique_ptr<CURL, EasyDeleter> easy_;

@@ -39,8 +39,19 @@ Status App::start_parts(AppParts parts) {
   return ok();
 }
 
+void App::on_shutdown(std::function<void()> fn) {
+  const std::scoped_lock lock(shutdown_mutex_);
+  shutdown_hooks_.push_back(std::move(fn));
+}
+
 void App::release_plugins() {
   plugins_.clear();
+  std::vector<std::function<void()>> hooks;
+  {
+    const std::scoped_lock lock(shutdown_mutex_);
+    hooks.swap(shutdown_hooks_);
+  }
+  for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) (*hook)();
 }
 
 Result<std::filesystem::path> default_app_data_dir(std::string_view identifier) {

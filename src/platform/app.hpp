@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,11 +102,17 @@ class App {
   // rejected with unknown_command_text. Main thread.
   void dispatch(Invocation invocation);
 
+  // Runs `fn` once at shut-down, right after the plug-ins have stopped and before the backend
+  // tears down windows or its main loop: the program's own plain threads that post to the app
+  // are stopped and joined there, so none outlives it. Later registrations run first. Any
+  // thread.
+  void on_shutdown(std::function<void()> fn);
+
  protected:
   // Installs the parts, starts the plug-ins and runs the set-up step (main thread).
   Status start_parts(AppParts parts);
-  // Destroys the plug-ins (their threads stop); backends call it first in their destructor,
-  // while their own members still stand.
+  // Destroys the plug-ins (their threads stop), then runs the shut-down hooks; backends call
+  // it first in their destructor, while their own members still stand.
   void release_plugins();
 
  private:
@@ -114,6 +121,8 @@ class App {
   StateRegistry states_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
+  std::mutex shutdown_mutex_;
+  std::vector<std::function<void()>> shutdown_hooks_;
 };
 
 // The application data folder for an identifier, from the environment.

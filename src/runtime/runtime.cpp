@@ -24,6 +24,8 @@ void Runtime::shutdown() {
   }
   blocking_.stop();
   blocking_.join();
+  store_.stop();
+  store_.join();
 }
 
 }  // namespace varnik::runtime

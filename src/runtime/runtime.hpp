@@ -1,9 +1,10 @@
 #pragma once
 
 // The async runtime: one io_context run by a small pool of worker threads (commands as
-// coroutines, servers, timers, HTTP requests) and a blocking pool for file, image and
-// SQLite-heavy work. `blocking(fn)` runs fn on the pool and resumes the caller's coroutine on
-// its own executor.
+// coroutines, servers, timers, HTTP requests), a blocking pool for file and image work, and a
+// store thread of its own for the per-user store's statements, so that a save or a page read
+// never waits behind thumbnails or an eviction. `blocking(pool, fn)` runs fn on a pool and
+// resumes the caller's coroutine on its own executor.
 
 #include <cstddef>
 #include <exception>
@@ -30,6 +31,8 @@ class Runtime {
   asio::io_context& io() { return io_; }
   asio::any_io_executor executor() { return io_.get_executor(); }
   asio::thread_pool& blocking_pool() { return blocking_; }
+  // One thread: the store's statements, one after the other.
+  asio::thread_pool& store_pool() { return store_; }
 
   // Stops the workers and the blocking pool and joins them. Idempotent.
   void shutdown();
@@ -38,6 +41,7 @@ class Runtime {
   asio::io_context io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   asio::thread_pool blocking_;
+  asio::thread_pool store_{1};
   std::vector<std::thread> workers_;
   bool stopped_ = false;
 };

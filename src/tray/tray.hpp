@@ -18,7 +18,7 @@ inline constexpr std::string_view kTrayId = "main-tray";
 Status setup_tray(platform::App& app);
 
 // Switches flashing on or off; `unread` is only written to the log line. Main thread.
-void set_tray_state(platform::App& app, std::int32_t unread, bool flash);
+void set_tray_state(platform::App& app, std::uint32_t unread, bool flash);
 
 // The framework's handlers for a chosen menu item and a click on the icon. Main thread.
 void on_tray_menu_event(platform::App& app, std::string_view item_id);

@@ -2,8 +2,8 @@
 // transparent icon and the normal one. Icon changes are made on the main thread; the flashing
 // thread only paces them.
 
-#include <future>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "log/log.hpp"
@@ -29,19 +29,16 @@ void flash_once(platform::App& app, TrayState& state, std::uint64_t generation) 
   }
 }
 
-// The body of one episode's thread: change the icon, pause one period, until the episode ends.
-void run_tray_flash_loop(platform::App& app, const std::shared_ptr<TrayState>& state,
-                         std::uint64_t generation) {
+// The body of one episode's thread: change the icon, pause one period, until the episode ends
+// or the app shuts down. It holds the state by plain reference: the state joins its threads
+// before it goes.
+void run_tray_flash_loop(platform::App& app, TrayState& state, std::uint64_t generation,
+                         const std::stop_token& stop) {
   std::uint64_t periods = 0;
-  while (state->flashing.load() && state->is_current(generation)) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> changed = done->get_future();
-    app.post_main([&app, state, generation, done] {
-      flash_once(app, *state, generation);
-      done->set_value();
-    });
-    changed.wait();
-    if (!state->wait_period(generation, periods)) break;
+  while (!stop.stop_requested() && state.flashing.load() && state.is_current(generation)) {
+    const bool changed = state.run_on_main(
+        app, [&app, &state, generation] { flash_once(app, state, generation); }, stop);
+    if (!changed || !state.wait_period(generation, periods, stop)) break;
   }
 }
 
@@ -55,9 +52,10 @@ void restore_normal_icon(platform::App& app, TrayState& state) {
 void start_flashing(platform::App& app, const std::shared_ptr<TrayState>& state) {
   const std::uint64_t generation = state->begin_episode();
   state->thread_started();
-  Status started = state->start_thread([&app, state, generation] {
-    run_tray_flash_loop(app, state, generation);
-    state->thread_ended();
+  TrayState& shared = *state;
+  Status started = state->start_thread([&app, &shared, generation](std::stop_token stop) {
+    run_tray_flash_loop(app, shared, generation, stop);
+    shared.thread_ended();
   });
   if (started) return;
   // No thread flashes: the switch goes back to off so that the next switch-on tries again.
@@ -69,7 +67,7 @@ void start_flashing(platform::App& app, const std::shared_ptr<TrayState>& state)
 
 }  // namespace
 
-void set_tray_state(platform::App& app, std::int32_t unread, bool flash) {
+void set_tray_state(platform::App& app, std::uint32_t unread, bool flash) {
   log::info(log::kTray, "更新托盘状态: unread=" + std::to_string(unread) +
                             ", is_flash=" + std::string(flash ? "true" : "false"));
   const std::shared_ptr<TrayState> state = tray_state(app);

@@ -1,8 +1,5 @@
 #include "tray/tray_state.hpp"
 
-#include <system_error>
-#include <thread>
-
 namespace varnik::tray {
 
 TrayState::TrayState(std::optional<std::chrono::milliseconds> period, ThreadStarter start_thread)
@@ -29,16 +26,44 @@ bool TrayState::is_current(std::uint64_t generation) const {
   return generation_ == generation;
 }
 
-bool TrayState::wait_period(std::uint64_t generation, std::uint64_t& periods) {
+bool TrayState::wait_period(std::uint64_t generation, std::uint64_t& periods,
+                            const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   const auto ended = [&] { return generation_ != generation; };
   if (period_) {
-    changed_.wait_for(lock, *period_, ended);
+    changed_.wait_for(lock, stop, *period_, ended);
   } else {
-    changed_.wait(lock, [&] { return ended() || ticks_ - episode_start_ticks_ > periods; });
+    changed_.wait(lock, stop, [&] { return ended() || ticks_ - episode_start_ticks_ > periods; });
   }
   ++periods;
-  return !ended();
+  return !ended() && !stop.stop_requested();
+}
+
+bool TrayState::run_on_main(platform::App& app, std::function<void()> change,
+                            const std::stop_token& stop) {
+  auto done = std::make_shared<bool>(false);
+  app.post_main([self = shared_from_this(), change = std::move(change), done] {
+    change();
+    {
+      const std::scoped_lock lock(self->mutex_);
+      *done = true;
+    }
+    self->changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  return changed_.wait(lock, stop, [&] { return *done; });
+}
+
+void TrayState::stop() {
+  end_episode();
+  flashing_threads_.stop();
+}
+
+void TrayState::stop_at_shutdown(platform::App& app) {
+  if (stop_hooked_.exchange(true)) return;
+  app.on_shutdown([weak = weak_from_this()] {
+    if (const auto state = weak.lock()) state->stop();
+  });
 }
 
 void TrayState::tick() {
@@ -72,20 +97,19 @@ bool TrayState::wait_no_threads(std::chrono::milliseconds timeout) const {
   return changed_.wait_for(lock, timeout, [&] { return threads_ == 0; });
 }
 
-Status TrayState::detached_thread(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error& e) {
-    return fail(e.what());
-  }
-  return ok();
+Status TrayState::owned_thread(runtime::PlainThreads& threads, ThreadBody body) {
+  return threads.start(std::move(body));
 }
 
 std::shared_ptr<TrayState> tray_state(platform::App& app) {
-  if (auto state = app.states().get<TrayState>(kTrayStateKey)) return state;
-  // Only one registration wins; everyone then takes that one.
-  (void)app.states().manage(kTrayStateKey, std::make_shared<TrayState>());
-  return app.states().get<TrayState>(kTrayStateKey);
+  std::shared_ptr<TrayState> state = app.states().get<TrayState>(kTrayStateKey);
+  if (!state) {
+    // Only one registration wins; everyone then takes that one.
+    (void)app.states().manage(kTrayStateKey, std::make_shared<TrayState>());
+    state = app.states().get<TrayState>(kTrayStateKey);
+  }
+  state->stop_at_shutdown(app);
+  return state;
 }
 
 }  // namespace varnik::tray

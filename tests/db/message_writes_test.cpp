@@ -167,6 +167,37 @@ TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {
             (Rows{{"m1", "1"}, {"m2", "1"}, {"m3", "0"}}));
 }
 
+// Messages from REST records may carry an empty client number: it is no client number, so
+// such messages never remove, hide or rename one another across conversations.
+TEST_F(MessageWrites, EmptyClientNumberIsNoClientNumber) {
+  for (const char* conversation : {"1_a", "2_b", "3_c"}) {
+    auto m = message(std::string("m_") + conversation, conversation, 100, std::nullopt, 0);
+    m.client_msg_no = "";
+    save(m);
+  }
+  EXPECT_EQ(ids(), (Rows{{"m_1_a"}, {"m_2_b"}, {"m_3_c"}}));
+
+  // Re-saving one of them keeps the others.
+  auto again = message("m_2_b", "2_b", 101, std::nullopt, 0);
+  again.client_msg_no = "";
+  save(again);
+  EXPECT_EQ(ids(), (Rows{{"m_1_a"}, {"m_2_b"}, {"m_3_c"}}));
+
+  // The acknowledged send with an empty client number renames nothing (and so cannot clash
+  // on the id once two such rows exist).
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("", "s1", 5));
+  EXPECT_EQ(ids(), (Rows{{"m_1_a"}, {"m_2_b"}, {"m_3_c"}}));
+  EXPECT_EQ(raw->value("SELECT count(*) FROM messages WHERE status = 0 AND message_seq IS NULL"),
+            "3");
+
+  // Deleting by id with an empty client number hides that row alone.
+  ASSERT_TRUE(store->delete_message("m_1_a", ""));
+  EXPECT_EQ(raw->rows("SELECT id, local_deleted FROM messages ORDER BY id"),
+            (Rows{{"m_1_a", "1"}, {"m_2_b", "0"}, {"m_3_c", "0"}}));
+  // The stored client number stays as given.
+  EXPECT_EQ(cell("client_msg_no", "m_3_c"), "");
+}
+
 TEST_F(MessageWrites, StaleSendsFailAgainstTheGivenClock) {
   const std::int64_t now = 1000;
   save(message("edge", "1_a", 940, std::nullopt, 0));

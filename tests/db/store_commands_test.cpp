@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "db/app_state.hpp"
 #include "db/store_access.hpp"
 #include "db/user_data.hpp"
@@ -199,6 +202,36 @@ TEST_F(StoreCommands, SignedInRoundTrip) {
   auto clash = call("update_message_seq_by_client_msg_no",
                     {{"clientMsgNo", "none"}, {"messageId", "s1"}, {"messageSeq", 4}});
   EXPECT_TRUE(clash.ok);
+}
+
+// Store work has a thread of its own: with every thread of the blocking pool held by image
+// work, saving and reading messages still answer at once.
+TEST_F(StoreCommands, StoreWorkNeverWaitsBehindTheBlockingPool) {
+  ok_value("switch_user_data", {{"uid", "u1"}});
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  for (int i = 0; i < 20; ++i) {  // more jobs than the pool has threads, as 20 thumbnails
+    asio::post(runtime.blocking_pool(), [&] {
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return release; });
+    });
+  }
+  auto saved = app->page_invoke_wait("main", "save_message", {{"message", kMessage}},
+                                     std::chrono::seconds(2));
+  auto page = app->page_invoke_wait("main", "get_messages",
+                                    {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}},
+                                    std::chrono::seconds(2));
+  {
+    const std::scoped_lock lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(saved) << "save_message waited behind the blocking pool";
+  EXPECT_TRUE(saved->ok) << saved->value.dump();
+  ASSERT_TRUE(page) << "get_messages waited behind the blocking pool";
+  ASSERT_TRUE(page->ok) << page->value.dump();
+  EXPECT_EQ(page->value.size(), 1u);
 }
 
 }  // namespace

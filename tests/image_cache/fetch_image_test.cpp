@@ -3,6 +3,7 @@
 #include "image_cache/fetch_image.hpp"
 #include "image_cache/net_get.hpp"
 #include "loopback_server.hpp"
+#include "net/cache_name.hpp"
 #include "test_support.hpp"
 
 namespace varnik::image_cache {
@@ -71,9 +72,11 @@ TEST_F(FetchImageTest, ThreeFailedAttemptsWaitOneThenThreeSeconds) {
 TEST_F(FetchImageTest, ServerErrorThenImageSucceedsAfterOneWait) {
   test::LoopbackServer server({{500, "Internal Server Error", ""}, {200, "OK", body_of(png_)}});
   const net::Origin origin = *net::origin_of(server.url("/"));
-  Result<ImagePaths> paths = fetch(io(origin), server.url("/img/photo.png?sig=1"), "secret");
+  const std::string url = server.url("/img/photo.png?sig=1");
+  Result<ImagePaths> paths = fetch(io(origin), url, "secret");
   ASSERT_TRUE(paths) << paths.error();
-  EXPECT_EQ(paths->local_path, (dir_.path() / "full" / "photo.png").string());
+  EXPECT_EQ(paths->local_path,
+            (dir_.path() / "full" / (net::cache_name_from_url(url) + ".png")).string());
   EXPECT_EQ(test::read_file(paths->local_path), png_);
   EXPECT_EQ(waits_, std::vector<milliseconds>{milliseconds(1000)});
   const auto requests = server.requests();
@@ -99,6 +102,18 @@ TEST_F(FetchImageTest, BrokenBodyEndsTheDownloadWithoutRetry) {
   EXPECT_TRUE(waits_.empty());
 }
 
+// A refusal whose body breaks is a failed attempt like any refusal: a cut 5xx is retried.
+TEST_F(FetchImageTest, RefusalWithABrokenBodyIsRetried) {
+  test::LoopbackServer server({{503, "Service Unavailable", "busy", true},
+                               {404, "Not Found", "<html>", true},
+                               {200, "OK", body_of(png_)}});
+  Result<ImagePaths> paths = fetch(io(), server.url("/img/retry.png"));
+  ASSERT_TRUE(paths) << paths.error();
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(waits_, (std::vector<milliseconds>{milliseconds(1000), milliseconds(3000)}));
+  EXPECT_EQ(test::read_file(paths->local_path), png_);
+}
+
 TEST_F(FetchImageTest, BodiesThatAreNoImageFailToDecode) {
   for (const std::string& body : {std::string(), std::string("<html>hello</html>")}) {
     test::LoopbackServer server({{200, "OK", body}});
@@ -116,15 +131,39 @@ TEST_F(FetchImageTest, UnparsableUrlFailsAfterThreeAttempts) {
 }
 
 TEST_F(FetchImageTest, PairOnDiskIsReusedWithoutARequest) {
-  test::write_file(dir_.path() / "full" / "name.jpeg", png_);
-  test::write_file(dir_.path() / "thumb" / "name.jpg", png_);
-  test::write_file(dir_.path() / "full" / "name.png", png_);  // no thumbnail: passed over
   test::LoopbackServer server({{500, "Internal Server Error", ""}});
-  Result<ImagePaths> paths = fetch(io(), server.url("/x/name.gif?v=2"));
+  const std::string url = server.url("/x/name.gif?v=2");
+  const std::string name = net::cache_name_from_url(url);
+  test::write_file(dir_.path() / "full" / (name + ".jpeg"), png_);
+  test::write_file(dir_.path() / "thumb" / (name + ".jpg"), png_);
+  test::write_file(dir_.path() / "full" / (name + ".png"), png_);  // no thumbnail: passed over
+  Result<ImagePaths> paths = fetch(io(), url);
   ASSERT_TRUE(paths) << paths.error();
-  EXPECT_EQ(paths->local_path, (dir_.path() / "full" / "name.jpeg").string());
-  EXPECT_EQ(paths->thumb_path, (dir_.path() / "thumb" / "name.jpg").string());
+  EXPECT_EQ(paths->local_path, (dir_.path() / "full" / (name + ".jpeg")).string());
+  EXPECT_EQ(paths->thumb_path, (dir_.path() / "thumb" / (name + ".jpg")).string());
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Two images whose URLs end in the same segment each get their own pair with their own bytes;
+// a pair cached under the name that only the segment gave is not taken for either.
+TEST_F(FetchImageTest, UrlsSharingTheirLastSegmentGetTheirOwnFiles) {
+  const test::ByteVec other = test::make_image(sources_->path(), "-size 20x10 xc:red", "q.png");
+  test::LoopbackServer server({{200, "OK", body_of(png_)}, {200, "OK", body_of(other)}});
+  test::write_file(dir_.path() / "full" / "1.png", other);
+  test::write_file(dir_.path() / "thumb" / "1.png", other);
+  Result<ImagePaths> a = fetch(io(), server.url("/a/1.png"));
+  Result<ImagePaths> b = fetch(io(), server.url("/b/1.png"));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->local_path, b->local_path);
+  EXPECT_NE(a->thumb_path, b->thumb_path);
+  EXPECT_EQ(test::read_file(a->local_path), png_);
+  EXPECT_EQ(test::read_file(b->local_path), other);
+  EXPECT_EQ(server.requests().size(), 2u);
+  // Each is found again without a request.
+  Result<ImagePaths> again = fetch(io(), server.url("/a/1.png"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->local_path, a->local_path);
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(FetchImageTest, UrlWithoutANameGetsAFreshPairEachTime) {

@@ -19,6 +19,7 @@
 #include "image_cache/eviction.hpp"
 #include "loopback_server.hpp"
 #include "main/command_list.hpp"
+#include "net/cache_name.hpp"
 #include "platform/memory/memory_app.hpp"
 #include "test_support.hpp"
 
@@ -36,6 +37,11 @@ constexpr const char* kNotSignedIn = "数据未初始化，请先登录";
 
 std::string text_of(const ByteVec& bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The file name under which an image URL is cached.
+std::string cached_name(const std::string& url, const std::string& extension) {
+  return net::cache_name_from_url(url) + "." + extension;
 }
 
 bool has_token_header(const std::string& head) {
@@ -170,13 +176,14 @@ TEST_F(MediaCommandsTest, DownloadImageRecordsThePairAndLaterAnswersItWithoutARe
   start();
   sign_in();
   add_image_message("m1", 10);
-  const json answer = ok_value(
-      "download_image",
-      {{"messageId", "m1"}, {"url", server.url("/img/photo.png?s=1")}, {"token", nullptr}});
-  const json expected = {{"local_path", (images() / "full" / "photo.png").string()},
-                         {"thumb_path", (images() / "thumb" / "photo.png").string()}};
+  const std::string url = server.url("/img/photo.png?s=1");
+  const json answer =
+      ok_value("download_image", {{"messageId", "m1"}, {"url", url}, {"token", nullptr}});
+  const std::string name = cached_name(url, "png");
+  const json expected = {{"local_path", (images() / "full" / name).string()},
+                         {"thumb_path", (images() / "thumb" / name).string()}};
   EXPECT_EQ(answer, expected);
-  EXPECT_EQ(test::read_file(images() / "full" / "photo.png"), png_);
+  EXPECT_EQ(test::read_file(images() / "full" / name), png_);
   EXPECT_EQ(media_of("m1"),
             (std::vector<std::string>{"done", expected["local_path"], expected["thumb_path"]}));
   // The recorded files exist: answered as they are, even for another URL.
@@ -219,8 +226,9 @@ TEST_F(MediaCommandsTest, DownloadImageAnswersTheFolderAndStoreErrors) {
   const std::string error =
       error_of("download_image", {{"messageId", "m1"}, {"url", server.url("/a/pic.jpg")}});
   EXPECT_NE(error.find("blocked by the test"), std::string::npos) << error;
-  EXPECT_EQ(file_names(images() / "full"), std::vector<std::string>{"pic.jpg"});
-  EXPECT_EQ(file_names(images() / "thumb"), std::vector<std::string>{"pic.jpg"});
+  const std::string name = cached_name(server.url("/a/pic.jpg"), "jpg");
+  EXPECT_EQ(file_names(images() / "full"), std::vector<std::string>{name});
+  EXPECT_EQ(file_names(images() / "thumb"), std::vector<std::string>{name});
 }
 
 TEST_F(MediaCommandsTest, DownloadImageWithoutStoreAfterSignOutKeepsFiles) {
@@ -233,7 +241,8 @@ TEST_F(MediaCommandsTest, DownloadImageWithoutStoreAfterSignOutKeepsFiles) {
   }
   EXPECT_EQ(error_of("download_image", {{"messageId", "m1"}, {"url", server.url("/a/pic.jpg")}}),
             kNotSignedIn);
-  EXPECT_EQ(file_names(images() / "full"), std::vector<std::string>{"pic.jpg"});
+  EXPECT_EQ(file_names(images() / "full"),
+            std::vector<std::string>{cached_name(server.url("/a/pic.jpg"), "jpg")});
 }
 
 TEST_F(MediaCommandsTest, EnsureLocalImageAnswersAnExistingFileOrFetchesAgain) {
@@ -266,7 +275,8 @@ TEST_F(MediaCommandsTest, EnsureLocalImageAnswersAnExistingFileOrFetchesAgain) {
                      server.url("/n/fresh.png") + "\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(fetched["local_path"], (images() / "full" / "fresh.png").string());
+  EXPECT_EQ(fetched["local_path"],
+            (images() / "full" / cached_name(server.url("/n/fresh.png"), "png")).string());
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(media_of("m1")[1], existing.string());
 }
@@ -281,11 +291,12 @@ TEST_F(MediaCommandsTest, EnsureLocalImageWithoutStoreAnswersAndFailuresTouchNot
   }
   const json fetched =
       ok_value("ensure_local_image", {{"messageId", "m1"}, {"imageUrl", server.url("/q.png")}});
-  EXPECT_EQ(fetched["thumb_path"], (images() / "thumb" / "q.png").string());
+  const std::string name = cached_name(server.url("/q.png"), "png");
+  EXPECT_EQ(fetched["thumb_path"], (images() / "thumb" / name).string());
   EXPECT_EQ(error_of("ensure_local_image",
                      {{"messageId", "m1"}, {"imageUrl", server.url("/r.png")}, {"token", ""}}),
             "Failed to decode image");
-  EXPECT_EQ(file_names(images() / "full"), std::vector<std::string>{"q.png"});
+  EXPECT_EQ(file_names(images() / "full"), std::vector<std::string>{name});
 }
 
 TEST_F(MediaCommandsTest, SaveLocalImageStoresUnderFreshNamesAndRecordsTheLast) {
@@ -332,6 +343,9 @@ TEST_F(MediaCommandsTest, DownloadAvatarOutcomes) {
       {"no reason phrase", {599, "Odd", text_of(png_)}, "HTTP 599 <unknown status code>"},
       {"empty body", {200, "OK", ""}, "empty response body"},
       {"html body", {200, "OK", "<html>hello there</html>"}, "response body is not an image"},
+      // A refusal whose body breaks is still the refusal.
+      {"cut not found", {404, "Not Found", "<html>", true}, "HTTP 404 Not Found"},
+      {"cut image", {200, "OK", text_of(png_), true}, "error decoding response body"},
   };
   start();
   sign_in();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 
 namespace varnik::net {
@@ -13,20 +14,54 @@ struct NameCase {
   std::string name;
 };
 
+// The stem part of a cache name: what stands before its '-' and URL digest.
+std::string stem_of(const std::string& name) {
+  const std::size_t dash = name.rfind('-');
+  return dash == std::string::npos ? "<no digest>" : name.substr(0, dash);
+}
+
+bool is_digest(std::string_view text) {
+  return text.size() == kUrlDigestLength &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 TEST(CacheName, FromUrl) {
   const NameCase cases[] = {
       {"https://cdn.example/media/2024/photo.final.JPG?w=1", "photofinal"},
       {"https://cdn.example/u/avatar", "avatar"},
-      {"https://cdn.example/a.b/", ""},
       {"https://cdn.example/img/a%20b.PNG?x=1", "a20b"},
-      {"https://cdn.example/img/.png", ""},
       {"https://cdn.example/img/x.png#frag.jpg", "xpngfrag"},
       {"https://cdn.example/img/\xe5\x9b\xbe\xe7\x89\x87-1_2.png", "-1_2"},
-      {"..", ""},
       {"https://cdn.example/a/..%2F..%2Fetc.png", "2F2Fetc"},
       {"no-slash.gif", "no-slash"},
   };
-  for (const NameCase& c : cases) EXPECT_EQ(cache_name_from_url(c.url), c.name) << c.url;
+  for (const NameCase& c : cases) {
+    const std::string name = cache_name_from_url(c.url);
+    EXPECT_EQ(stem_of(name), c.name) << c.url;
+    EXPECT_TRUE(is_digest(std::string_view(name).substr(c.name.size() + 1))) << name;
+    EXPECT_EQ(sanitize_file_stem(name), name);
+    EXPECT_EQ(name, cache_name_from_url(c.url)) << "stable";
+  }
+  // Nothing of the last segment survives: no name (the caller picks a fresh one).
+  for (const char* url : {"https://cdn.example/a.b/", "https://cdn.example/img/.png", ".."}) {
+    EXPECT_EQ(cache_name_from_url(url), "") << url;
+  }
+}
+
+// Two URLs that differ anywhere (folder, host, query) never share one cache file.
+TEST(CacheName, DistinctUrlsGetDistinctNames) {
+  const std::string urls[] = {
+      "https://cdn.example/a/1.jpg",     "https://cdn.example/b/1.jpg",
+      "https://cdn.example/a/1.png",     "https://other.example/a/1.jpg",
+      "https://cdn.example/a/1.jpg?w=2", "http://cdn.example/a/1.jpg",
+  };
+  std::set<std::string> names;
+  for (const std::string& url : urls) {
+    const std::string name = cache_name_from_url(url);
+    EXPECT_EQ(stem_of(name), "1") << url;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), std::size(urls));
 }
 
 TEST(CacheName, SanitizeKeepsOnlySafeCharacters) {
@@ -54,12 +89,25 @@ TEST(CacheName, LongStemsAreBoundedAndStayDistinct) {
   EXPECT_EQ(a.size(), kMaxStemLength);
   EXPECT_EQ(b.size(), kMaxStemLength);
   EXPECT_NE(a, b);
-  EXPECT_EQ(a, cache_name_from_url(long_a + "?v=2"));  // the query still does not count
+  EXPECT_NE(a, cache_name_from_url(long_a + "?v=2"));
   EXPECT_EQ(sanitize_file_stem(a), a);
   const std::string video = video_name_from_url("https://v.example/" + std::string(500, 'z'));
   EXPECT_EQ(video.size(), kMaxStemLength);
-  const std::string exact(kMaxStemLength, 'k');
-  EXPECT_EQ(cache_name_from_url("https://cdn.example/" + exact + ".png"), exact);
+  EXPECT_NE(video, video_name_from_url("https://v.example/" + std::string(501, 'z')));
+  // A name that just fits keeps its whole stem.
+  const std::string exact(kMaxStemLength - kUrlDigestLength - 1, 'k');
+  EXPECT_EQ(stem_of(cache_name_from_url("https://cdn.example/" + exact + ".png")), exact);
+  const std::string over = exact + "k";
+  EXPECT_EQ(stem_of(cache_name_from_url("https://cdn.example/" + over + ".png")), exact);
+}
+
+// The digest is BLAKE2b-128's head (as `b2sum -l 128` prints it): cached files keep their names
+// from one version of the program to the next.
+TEST(CacheName, UrlDigestIsFixedAndStable) {
+  EXPECT_EQ(url_digest(""), "cae66941d9efbd40");
+  EXPECT_EQ(url_digest("https://cdn.example/a/1.jpg"), "30c66adc95cd9446");
+  EXPECT_EQ(url_digest("https://cdn.example/a/1.jpg"), url_digest("https://cdn.example/a/1.jpg"));
+  EXPECT_NE(url_digest("https://cdn.example/a/1.jpg"), url_digest("https://cdn.example/b/1.jpg"));
 }
 
 }  // namespace

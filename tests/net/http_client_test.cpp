@@ -229,6 +229,82 @@ TEST_F(HttpClientTest, TimeOutsOnlyWhenSet) {
   EXPECT_EQ(patient->body, "slow body");
 }
 
+// A stall is no byte for stall_timeout, before the head or inside the body; a body that keeps
+// arriving is read whole however long it takes in all.
+TEST_F(HttpClientTest, StallTimeOutCutsOnlyASilentServer) {
+  TestServer server([](const test::RecordedRequest& request, std::size_t) -> Answer {
+    Answer answer = respond(200, std::string(20, 'v'));
+    if (request.target == "/silent-head") {
+      answer.delay = 3s;
+    } else if (request.target == "/silent-body") {
+      answer.split = answer.raw.size() - 10;
+      answer.split_delay = 3s;
+    } else {  // two bytes every 100 ms: a second in all
+      answer.split = answer.raw.size() - 20;
+      answer.split_delay = 100ms;
+      answer.drip = 2;
+    }
+    return answer;
+  });
+  for (const char* path : {"/silent-head", "/silent-body"}) {
+    HttpRequest request{"GET", server.url(path)};
+    request.stall_timeout = 400ms;
+    EXPECT_EQ(send(request).error(),
+              "download stalled for url (" + request.url + "): no data received for 400 ms");
+  }
+  HttpRequest slow{"GET", server.url("/drip")};
+  slow.stall_timeout = 400ms;
+  auto dripped = send(slow);
+  ASSERT_TRUE(dripped) << dripped.error();
+  EXPECT_EQ(dripped->body, std::string(20, 'v'));
+  EXPECT_EQ(stall_error_text("http://x/", 30s),
+            "download stalled for url (http://x/): no data received for 30 seconds");
+}
+
+// Asked for, a body that breaks after the head still answers the status, with the failure.
+TEST_F(HttpClientTest, BodyFailureCanKeepTheResponseHead) {
+  TestServer server([](const test::RecordedRequest& request, std::size_t) -> Answer {
+    if (request.target == "/big") return respond(500, std::string(100, 'x'));
+    Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc"};
+    if (request.target == "/stall") {
+      answer.raw = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 100\r\n\r\nabc";
+      answer.hold_open = true;
+    }
+    return answer;
+  });
+  HttpRequest cut{"GET", server.url("/cut")};
+  EXPECT_EQ(send(cut).error(), "error decoding response body");
+  cut.keep_head_on_body_failure = true;
+  auto kept = send(cut);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->status, 404);
+  EXPECT_EQ(kept->body, "abc");
+  EXPECT_EQ(kept->body_error, "error decoding response body");
+
+  HttpRequest big{"GET", server.url("/big")};
+  big.max_body_bytes = 10;
+  big.keep_head_on_body_failure = true;
+  auto capped = send(big);
+  ASSERT_TRUE(capped) << capped.error();
+  EXPECT_EQ(capped->status, 500);
+  EXPECT_EQ(capped->body_error, "response body too large (limit 10 bytes)");
+
+  HttpRequest stall{"GET", server.url("/stall")};
+  stall.stall_timeout = 300ms;
+  stall.keep_head_on_body_failure = true;
+  auto stalled = send(stall);
+  ASSERT_TRUE(stalled) << stalled.error();
+  EXPECT_EQ(stalled->status, 503);
+  EXPECT_EQ(stalled->body_error, stall_error_text(stall.url, 300ms));
+
+  // A whole body has no failure.
+  HttpRequest whole{"GET", server.url("/big")};
+  whole.keep_head_on_body_failure = true;
+  auto read = send(whole);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->body_error);
+}
+
 TEST_F(HttpClientTest, ManyCallsAtOnce) {
   TestServer server([](const test::RecordedRequest& request, std::size_t) {
     Answer answer = respond(200, request.target);

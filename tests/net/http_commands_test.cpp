@@ -60,6 +60,11 @@ class HttpCommandsTest : public ::testing::Test {
       return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\nabc"};
     }
     if (request.target.starts_with("/away")) return test::redirect(302, other_.url("/x"));
+    if (request.target.starts_with("/stall")) {
+      Answer answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc"};
+      answer.hold_open = true;  // then silence
+      return answer;
+    }
     return respond(200, "{\"ok\":true}");
   }
 
@@ -195,6 +200,19 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
   EXPECT_EQ(empty.value, "");
   EXPECT_EQ(std::filesystem::file_size(videos / "e.mp4"), 0u);
+}
+
+// A server that stops sending fails the video download after 30 s without a byte, and no file
+// is left behind. (Its own CTest entry: it waits the 30 s while the other tests run.)
+TEST_F(HttpCommandsTest, VideoDownloadStallsAfterThirtySecondsWithoutData) {
+  const std::string url = api_.url("/stall/long.mp4");
+  auto answer =
+      app_->page_invoke_wait("main", "download_video", {{"url", url}}, std::chrono::seconds(45));
+  ASSERT_TRUE(answer) << "no answer: the download hangs";
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->value,
+            "download stalled for url (" + url + "): no data received for 30 seconds");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "chat" / "u1" / "videos"));
 }
 
 TEST_F(HttpCommandsTest, VoiceClips) {

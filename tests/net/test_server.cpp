@@ -128,12 +128,14 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<TestServer::Sh
     }
     const std::size_t split = std::min(answer.split.value_or(answer.raw.size()), answer.raw.size());
     co_await asio::async_write(socket, asio::buffer(answer.raw.data(), split), asio::use_awaitable);
-    if (split < answer.raw.size()) {
+    for (std::size_t at = split; at < answer.raw.size();) {
+      const std::size_t piece =
+          answer.drip == 0 ? answer.raw.size() - at : std::min(answer.drip, answer.raw.size() - at);
       timer.expires_after(answer.split_delay);
       co_await timer.async_wait(asio::use_awaitable);
-      co_await asio::async_write(socket,
-                                 asio::buffer(answer.raw.data() + split, answer.raw.size() - split),
+      co_await asio::async_write(socket, asio::buffer(answer.raw.data() + at, piece),
                                  asio::use_awaitable);
+      at += piece;
     }
     if (answer.hold_open) {
       timer.expires_after(std::chrono::hours(1));

@@ -33,9 +33,11 @@ struct RecordedRequest {
 struct Answer {
   std::string raw;
   std::chrono::milliseconds delay{0};  // before anything is written
-  // After the first `split` bytes, wait `split_delay` before the rest (a slow body).
+  // After the first `split` bytes, wait `split_delay` before the rest (a slow body); with
+  // `drip` set, the rest goes in pieces of that many bytes, each after `split_delay`.
   std::optional<std::size_t> split;
   std::chrono::milliseconds split_delay{0};
+  std::size_t drip = 0;
   bool hold_open = false;  // keep the connection open after writing, until the server stops
 };
 

@@ -138,10 +138,16 @@ TEST_F(FlashTest, SwitchingOffWhenOffOnlyLogs) {
   EXPECT_EQ(state_->running_threads(), 0u);
 }
 
-TEST_F(FlashTest, TheCommandTakesAnyI32CountAndRefusesBadArguments) {
+// The count is the bridge's unsigned 32-bit integer.
+TEST_F(FlashTest, TheCommandTakesAnyU32CountAndRefusesBadArguments) {
+  const auto largest = call("update_tray", {{"unread", 4294967295LL}, {"isFlash", false}});
+  EXPECT_TRUE(largest.ok);
+  EXPECT_EQ(largest.value, nullptr);
   const auto negative = call("update_tray", {{"unread", -1}, {"isFlash", false}});
-  EXPECT_TRUE(negative.ok);
-  EXPECT_EQ(negative.value, nullptr);
+  EXPECT_FALSE(negative.ok);
+  EXPECT_EQ(negative.value,
+            "invalid args `unread` for command `update_tray`: invalid value: integer `-1`, "
+            "expected u32");
   const auto missing = call("update_tray", {{"unread", 1}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.value,
@@ -151,7 +157,7 @@ TEST_F(FlashTest, TheCommandTakesAnyI32CountAndRefusesBadArguments) {
   EXPECT_FALSE(fraction.ok);
   EXPECT_EQ(fraction.value,
             "invalid args `unread` for command `update_tray`: invalid type: floating point "
-            "`2.5`, expected i32");
+            "`2.5`, expected u32");
   EXPECT_FALSE(state_->flashing);
 }
 
@@ -173,9 +179,10 @@ class FlashThreadFailureTest : public FlashTest {
  protected:
   std::shared_ptr<tray::TrayState> make_state() override {
     return std::make_shared<tray::TrayState>(
-        std::nullopt, [starts = std::make_shared<std::atomic<int>>(0)](std::function<void()> body) {
+        std::nullopt, [starts = std::make_shared<std::atomic<int>>(0)](
+                          runtime::PlainThreads& threads, tray::TrayState::ThreadBody body) {
           if (starts->fetch_add(1) == 0) return Status(fail("Resource temporarily unavailable"));
-          return tray::TrayState::detached_thread(std::move(body));
+          return tray::TrayState::owned_thread(threads, std::move(body));
         });
   }
 };

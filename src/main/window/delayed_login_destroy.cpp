@@ -1,8 +1,5 @@
 #include "main/window/delayed_login_destroy.hpp"
 
-#include <system_error>
-#include <thread>
-
 #include "log/log.hpp"
 
 namespace varnik::shell {
@@ -20,10 +17,17 @@ void destroy_if_same(platform::App& app, const std::weak_ptr<platform::Window>& 
 
 }  // namespace
 
-LoginDestroyDelay::LoginDestroyDelay(std::function<void()> pause) : pause_(std::move(pause)) {}
+LoginDestroyDelay::LoginDestroyDelay(Pause pause) : pause_(std::move(pause)) {}
 
-void LoginDestroyDelay::default_pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+bool LoginDestroyDelay::default_pause(const std::stop_token& stop) {
+  return runtime::sleep_unless_stopped(stop, std::chrono::milliseconds(500));
+}
+
+void LoginDestroyDelay::stop_at_shutdown(platform::App& app) {
+  if (stop_hooked_.exchange(true)) return;
+  app.on_shutdown([weak = weak_from_this()] {
+    if (const auto delay = weak.lock()) delay->threads().stop();
+  });
 }
 
 void LoginDestroyDelay::started() {
@@ -45,25 +49,33 @@ bool LoginDestroyDelay::wait_idle(std::chrono::milliseconds timeout) const {
 }
 
 std::shared_ptr<LoginDestroyDelay> login_destroy_delay(platform::App& app) {
-  if (auto delay = app.states().get<LoginDestroyDelay>(kLoginDestroyKey)) return delay;
-  (void)app.states().manage(kLoginDestroyKey, std::make_shared<LoginDestroyDelay>());
-  return app.states().get<LoginDestroyDelay>(kLoginDestroyKey);
+  std::shared_ptr<LoginDestroyDelay> delay = app.states().get<LoginDestroyDelay>(kLoginDestroyKey);
+  if (!delay) {
+    (void)app.states().manage(kLoginDestroyKey, std::make_shared<LoginDestroyDelay>());
+    delay = app.states().get<LoginDestroyDelay>(kLoginDestroyKey);
+  }
+  delay->stop_at_shutdown(app);
+  return delay;
 }
 
 void destroy_login_window_later(platform::App& app, std::weak_ptr<platform::Window> login) {
   const std::shared_ptr<LoginDestroyDelay> delay = login_destroy_delay(app);
   delay->started();
-  try {
-    std::thread([&app, delay, login = std::move(login)] {
-      delay->pause();
-      app.post_main([&app, delay, login] {
-        destroy_if_same(app, login);
-        delay->finished();
-      });
-    }).detach();
-  } catch (const std::system_error& e) {
+  // The thread holds the delay by plain reference: the delay joins its threads before it goes.
+  LoginDestroyDelay& owner = *delay;
+  Status started = owner.threads().start([&app, &owner, login](std::stop_token stop) {
+    if (!owner.pause(stop)) {
+      owner.finished();  // the app shuts down: nothing more is done
+      return;
+    }
+    app.post_main([&app, keep = owner.shared_from_this(), login] {
+      destroy_if_same(app, login);
+      keep->finished();
+    });
+  });
+  if (!started) {
     delay->finished();
-    log::error(log::kShell, std::string("延迟销毁登录窗口的线程无法启动: ") + e.what());
+    log::error(log::kShell, "延迟销毁登录窗口的线程无法启动: " + started.error());
   }
 }
 

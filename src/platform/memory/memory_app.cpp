@@ -16,8 +16,10 @@ class MemoryTrayIcon final : public TrayIcon {
   MemoryTrayIcon(MemoryApp& app, std::string id) : app_(app), id_(std::move(id)) {}
   const std::string& id() const override { return id_; }
   Status set_icon(const RgbaImage& icon) override {
+    std::string line = fmt::format("tray.set_icon {}x{}", icon.width, icon.height);
+    if (!app_.is_main_thread()) return app_.refuse_off_main(std::move(line));
     icon_ = icon;
-    return app_.record(fmt::format("tray.set_icon {}x{}", icon.width, icon.height));
+    return app_.record(std::move(line));
   }
   RgbaImage icon_;
   TrayIconConfig config_;
@@ -31,6 +33,7 @@ class MemoryTray final : public TrayHost {
  public:
   explicit MemoryTray(MemoryApp& app) : app_(app) {}
   Result<std::shared_ptr<TrayIcon>> build(TrayIconConfig config) override {
+    if (!app_.is_main_thread()) return app_.refuse_off_main("tray.build " + config.id).take_error();
     if (Status recorded = app_.record("tray.build " + config.id); !recorded) {
       return recorded.take_error();
     }
@@ -119,6 +122,7 @@ Status MemoryWindow::record(std::string_view op, std::string detail) const {
   std::string line = config_.label + "." + std::string(op);
   if (!detail.empty()) line += " " + detail;
   const std::string key = config_.label + "." + std::string(op);
+  if (!app_.is_main_thread()) return app_.refuse_off_main(std::move(line));
   {
     const std::scoped_lock lock(app_.mutex_);
     app_.operations_.push_back(line);
@@ -328,6 +332,9 @@ std::shared_ptr<MemoryWindow> MemoryApp::memory_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>> MemoryApp::build_window(const WindowConfig& config) {
+  if (!is_main_thread()) {
+    return refuse_off_main("build " + config.label + " " + config.url).take_error();
+  }
   if (Status s = record("build " + config.label + " " + config.url); !s) return s.take_error();
   auto window = std::make_shared<MemoryWindow>(*this, config);
   const std::scoped_lock lock(mutex_);
@@ -512,6 +519,12 @@ std::optional<TrayIconConfig> MemoryApp::tray_icon_config(std::string_view id) c
   const auto icon = static_cast<const MemoryTray&>(*tray_).memory_icon(id);
   if (!icon) return std::nullopt;
   return icon->config_;
+}
+
+Status MemoryApp::refuse_off_main(std::string operation) const {
+  const std::scoped_lock lock(mutex_);
+  operations_.push_back(operation + std::string(kOffMainMark));
+  return fail(std::string(kOffMainText));
 }
 
 Status MemoryApp::record(std::string operation) const {

@@ -39,6 +39,12 @@ struct PageAnswer {
 
 class MemoryApp;
 
+// Window and tray operations run on the main thread only, as GTK's do: off it, the memory
+// backend refuses them with this text and logs them with kOffMainMark appended, so a command
+// that forgot its hop to the main thread fails its tests.
+inline constexpr std::string_view kOffMainText = "window operations run on the main thread only";
+inline constexpr std::string_view kOffMainMark = " (off the main thread)";
+
 class MemoryWindow final : public Window {
  public:
   MemoryWindow(MemoryApp& app, WindowConfig config);
@@ -176,6 +182,8 @@ class MemoryApp final : public App {
 
   // Used by the fakes.
   Status record(std::string operation) const;
+  // Logs `operation` as refused off the main thread; the refusal.
+  Status refuse_off_main(std::string operation) const;
   std::optional<std::filesystem::path> next_save_answer();
 
  private:

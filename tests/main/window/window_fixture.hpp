@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,10 @@ namespace varnik::testing_support {
 // A door that a waiting thread passes once the test opens it.
 class Gate {
  public:
-  void wait() {
+  // False when `stop` came first.
+  bool wait(const std::stop_token& stop = {}) {
     std::unique_lock lock(mutex_);
-    opened_.wait(lock, [&] { return open_; });
+    return opened_.wait(lock, stop, [&] { return open_; });
   }
   void open() {
     {
@@ -37,7 +39,7 @@ class Gate {
 
  private:
   std::mutex mutex_;
-  std::condition_variable opened_;
+  std::condition_variable_any opened_;
   bool open_ = false;
 };
 
@@ -74,7 +76,9 @@ class WindowAppTest : public ::testing::Test {
   void SetUp() override {
     // The login window's delayed destruction waits for the test instead of 500 ms.
     app_.states().manage(shell::kLoginDestroyKey, std::make_shared<shell::LoginDestroyDelay>(
-                                                      [gate = gate_] { gate->wait(); }));
+                                                      [gate = gate_](const std::stop_token& stop) {
+                                                        return gate->wait(stop);
+                                                      }));
     auto table = std::make_shared<platform::CommandTable>();
     commands::add_window_commands(*table);
     platform::AppParts parts;
