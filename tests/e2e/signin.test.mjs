@@ -191,19 +191,17 @@ test("signing out from the page leaves a fresh login window without sign-in keys
 });
 
 test("a 401 answer signs the user out", async () => {
-  await sim.control("POST", "faults/route_fail", {
-    path: "friend/sync",
-    status: 401,
-    count: 1,
-  });
+  await sim.control("POST", "faults/route_fail", { path: "friend/sync", status: 401, count: 1 });
+  const before = (await openWindows(app)).get("login");
   await signInAs("u_alice");
-  await waitFor(
-    "the main window to be shown",
-    async () => (await visibility(app, "main")) === "visible",
+  // The main page's contact sync gets the 401 and signs out: a new login window replaces the
+  // signed-in one, and the main window hides again.
+  await waitFor("the 401 to be answered", async () =>
+    (await sim.control("GET", "faults")).route_failures.length === 0,
   );
   await waitFor("a fresh login window after the 401", async () => {
-    const windows = await openWindows(app);
-    if (!windows.has("login")) return false;
+    const login = (await openWindows(app)).get("login");
+    if (!login || login.some((handle) => before.includes(handle))) return false;
     return (await visibility(app, "main")) === "hidden";
   });
   await shownCode();

@@ -7,6 +7,7 @@ import { startApplication, type RoleView } from "../core/startup";
 import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { LoginModule } from "../modules/login/login_module";
+import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../services/datasource/data_source_module";
 import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
@@ -57,7 +58,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     desktop: hasNativeBridge(),
     modules: windowModules,
     registerModule: (module) => RUZoz.shared.registerModule(module),
-    initGatewayBridge: () => {},
+    initGatewayBridge,
     listenOpenConversation: (open) => {
       listen<{ channelId?: unknown; channelType?: unknown }>("open-conversation", (event) => {
         const { channelId, channelType } = event.payload ?? {};
