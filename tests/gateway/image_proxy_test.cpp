@@ -110,8 +110,10 @@ TEST(GatewayImageProxy, FailuresByStage) {
   const std::string unreachable =
       "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/a.png";
   const Case cases[] = {
-      {"missing.png", "取图失败 HTTP 404"}, {"redirect.png", "取图失败 HTTP 302"},
-      {unreachable, "取图请求失败: "},      {"cut.png", "读取图片内容失败: "},
+      {"missing.png", "取图失败 HTTP 404"},
+      {"redirect.png", "取图失败 HTTP 302"},
+      {unreachable, "取图请求失败: "},
+      {"cut.png", "读取图片内容失败: "},
   };
   for (const auto& c : cases) {
     const auto answer = proxy(host, c.url);
