@@ -70,6 +70,22 @@ class BroadcastReceiver {
   }
   ~BroadcastReceiver() { drop(); }
 
+  // What receive() would give at once, without waiting: none while nothing is waiting.
+  std::optional<BroadcastItem<T>> try_receive() {
+    if (!core_) return ChannelClosed{};
+    const std::scoped_lock lock(core_->mutex);
+    if (next_ < core_->head_seq) {
+      const std::uint64_t skipped = core_->head_seq - next_;
+      next_ = core_->head_seq;
+      return Lagged{skipped};
+    }
+    if (next_ < core_->next_seq) {
+      return BroadcastItem<T>(std::in_place_index<0>, core_->ring[next_++ - core_->head_seq]);
+    }
+    if (core_->closed) return ChannelClosed{};
+    return std::nullopt;
+  }
+
   // The next value, a lag notice, or closed (also when the wait is cancelled).
   asio::awaitable<BroadcastItem<T>> receive() {
     if (!core_) co_return ChannelClosed{};
