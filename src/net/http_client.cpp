@@ -23,6 +23,7 @@ Result<PreparedRequest> prepare_request(HttpRequest request) {
   prepared.timeout = request.timeout;
   prepared.max_body_bytes = request.max_body_bytes;
   prepared.token_origin = std::move(request.token_origin);
+  prepared.keep_head_on_body_error = request.keep_head_on_body_error;
   return prepared;
 }
 

@@ -35,6 +35,7 @@ struct PreparedRequest {
   std::optional<std::chrono::milliseconds> timeout;
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   std::optional<Origin> token_origin;
+  bool keep_head_on_body_error = false;
 };
 Result<PreparedRequest> prepare_request(HttpRequest request);
 

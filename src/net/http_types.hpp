@@ -38,6 +38,9 @@ struct HttpRequest {
   // When set, the `token` header goes only to requests of this origin: it is left out when the
   // URL has another origin and dropped for good once a redirect leaves it.
   std::optional<Origin> token_origin;
+  // When set, a body that fails after a complete head (cut, failed, timed out or too large)
+  // still gives the response: its status and headers, the body read so far and `body_error`.
+  bool keep_head_on_body_error = false;
 };
 
 struct HttpResponse {
@@ -45,6 +48,8 @@ struct HttpResponse {
   std::string url;  // after redirects
   std::vector<Header> headers;
   std::string body;
+  // The body's failure, with keep_head_on_body_error only: the same text the call would fail with.
+  std::optional<std::string> body_error;
 
   // The first header of this name (any letter case).
   std::optional<std::string> header(std::string_view name) const;

@@ -191,12 +191,18 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     detach_easy();
 
     if (code != CURLE_OK) {
-      if (too_large_) {
-        return finish(fail("response body too large (limit " +
-                           std::to_string(request_.max_body_bytes) + " bytes)"));
-      }
-      if (head_complete_) return finish(fail("error decoding response body"));
-      return finish(send_error());
+      if (!too_large_ && !head_complete_) return finish(send_error());
+      std::string body_error = too_large_ ? "response body too large (limit " +
+                                                std::to_string(request_.max_body_bytes) + " bytes)"
+                                          : "error decoding response body";
+      if (!request_.keep_head_on_body_error) return finish(fail(std::move(body_error)));
+      HttpResponse cut;
+      cut.status = static_cast<std::uint16_t>(status);
+      cut.url = request_.url.text;
+      cut.headers = std::move(response_headers_);
+      cut.body = std::move(body_);
+      cut.body_error = std::move(body_error);
+      return finish(std::move(cut));
     }
 
     if (is_redirect_status(status) && !redirect_url.empty()) {
