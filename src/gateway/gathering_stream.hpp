@@ -3,8 +3,8 @@
 // The byte stream under a WebSocket session: it is the one writer of the socket. Every write,
 // the WebSocket layer's own (replies, pongs, the close frame) and whole frames handed in
 // ready-made (published events), is appended to one buffer, and whatever has gathered goes out
-// in one write once the previous one is done. A write error is kept and fails every later
-// write. Every call runs on the session's strand.
+// in one write, at once when no write is under way, else once it is done. A write error is kept
+// and fails every later write. Every call runs on the session's strand.
 
 #include <chrono>
 #include <cstddef>
@@ -35,7 +35,11 @@ class GatheringStream {
   GatheringStream(boost::beast::tcp_stream stream, asio::any_io_executor strand)
       : next_(std::move(stream)),
         strand_(std::move(strand)),
-        idle_(strand_, asio::steady_timer::time_point::max()) {}
+        idle_(strand_, asio::steady_timer::time_point::max()) {
+    // Writes are tried at once; what the socket does not take waits for the next chance.
+    boost::system::error_code ignored;
+    next_.socket().non_blocking(true, ignored);
+  }
   GatheringStream(GatheringStream&&) = delete;
 
   executor_type get_executor() { return next_.get_executor(); }
@@ -72,24 +76,34 @@ class GatheringStream {
     queued_.append(frame);
     return true;
   }
-  // Starts the gathered write of what is queued, unless one is under way.
+  // Writes what is queued, unless a write is under way: at once as far as the socket takes it,
+  // the rest in the background.
   void flush() {
     if (writing_ || queued_.empty() || error_) return;
+    boost::system::error_code error;
+    const std::size_t written = next_.socket().write_some(asio::buffer(queued_), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) error = {};
+    if (error) {
+      error_ = error;
+      queued_.clear();
+      return;
+    }
+    queued_.erase(0, written);
+    if (queued_.empty()) return;
     writing_ = true;
     sending_.swap(queued_);
     asio::async_write(
         next_.socket(), asio::buffer(sending_),
-        asio::bind_executor(strand_, [this](boost::system::error_code error, std::size_t) {
+        asio::bind_executor(strand_, [this](boost::system::error_code failure, std::size_t) {
           writing_ = false;
           sending_.clear();
-          if (error && !error_) error_ = error;
-          if (!queued_.empty() && !error_) {
-            flush();
-          } else {
-            idle_.cancel();
-          }
+          if (failure && !error_) error_ = failure;
+          if (!queued_.empty() && !error_) flush();
+          if (!writing_) idle_.cancel();
         }));
   }
+  // Whether a write is under way.
+  bool writing() const { return writing_; }
   // Waits until everything queued has been written or a write has failed (and no write is in
   // flight any more); gives the first write error.
   asio::awaitable<boost::system::error_code> drain() {

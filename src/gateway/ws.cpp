@@ -107,7 +107,7 @@ class Session {
         if (stopping_) co_return;
       }
       // The previous batch must be out before the next is queued.
-      bool failed = static_cast<bool>(co_await out.drain());
+      bool failed = out.writing() && static_cast<bool>(co_await out.drain());
       bool closed = false;
       for (std::size_t taken = 0; item && !failed && taken < kEventBatch; ++taken) {
         if (std::holds_alternative<runtime::ChannelClosed>(*item)) {
