@@ -66,8 +66,9 @@ asio::awaitable<HttpResponse> text_send(std::shared_ptr<GatewayState> state,
   const auto wrong_shape = [](const std::string& reason) {
     return plain_text(422, "Failed to deserialize the JSON body into the target type: " + reason);
   };
-  if (parsed->duplicate_key)
+  if (parsed->duplicate_key) {
     co_return wrong_shape("duplicate field `" + *parsed->duplicate_key + "`");
+  }
   if (!parsed->value.is_object()) {
     co_return wrong_shape("invalid type: " + std::string(parsed->value.type_name()) +
                           ", expected struct SendMessageRequest");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gateway/service.hpp"
+#include "gateway/ws_message.hpp"
 #include "gateway_host.hpp"
 
 namespace varnik::testing {
@@ -125,6 +126,57 @@ TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
   const std::vector<std::string> expected = {
       "open", response("\"a\"", false, "null", "\"本地网关已禁用\""), "close 1005"};
   EXPECT_EQ(lines, expected);
+}
+
+// The frame head of a published event, at the edges of the three length forms.
+TEST(GatewayWs, EventFramesCarryTheirLengthInEveryForm) {
+  for (const std::size_t size : {0u, 125u, 126u, 65535u, 65536u, 70000u}) {
+    const std::string text(size, 'a');
+    const std::string frame = gateway::ws_server_frame(text);
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x81u) << size;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(frame[i]); };
+    std::size_t length = byte(1);
+    std::size_t head = 2;
+    if (length == 126) {
+      length = byte(2) << 8 | byte(3);
+      head = 4;
+    } else if (length == 127) {
+      length = 0;
+      for (std::size_t i = 2; i < 10; ++i) length = length << 8 | byte(i);
+      head = 10;
+    }
+    EXPECT_EQ(head, size < 126 ? 2u : size <= 65535 ? 4u : 10u) << size;
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(frame.substr(head), text);
+  }
+}
+
+// Large events, more than the socket takes at once, reach the client whole and in order.
+TEST(GatewayWs, LargeEventsArriveWholeAndInOrder) {
+  GatewayHost host;
+  constexpr int kEvents = 40;
+  const std::string pad(70000, 'p');
+  std::thread publisher([&] {
+    for (int i = 0; i < 1000 && host.state().authenticated_count.load() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < kEvents; ++i) {
+      EXPECT_TRUE(
+          gateway::publish_gateway_event(host.state(), {"onMessage", json{{"n", i}, {"pad", pad}}})
+              .ok());
+    }
+  });
+  const auto lines = run_client(
+      host, json::array({{{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
+                         {{"recv", kEvents + 1}}}));
+  publisher.join();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents + 2));
+  for (int i = 0; i < kEvents; ++i) {
+    EXPECT_EQ(lines[2 + i], "text {\"data\":{\"n\":" + std::to_string(i) + ",\"pad\":\"" + pad +
+                                "\"},\"event\":\"onMessage\",\"type\":\"event\"}")
+        << i;
+  }
 }
 
 // A client text frame, masked as clients must send it.
