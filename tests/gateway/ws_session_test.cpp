@@ -171,7 +171,7 @@ TEST(GatewayWs, LargeEventsArriveWholeAndInOrder) {
       host, json::array({{{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
                          {{"recv", kEvents + 1}}}));
   publisher.join();
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents + 2));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents + 2)) << lines.back().substr(0, 200);
   for (int i = 0; i < kEvents; ++i) {
     EXPECT_EQ(lines[2 + i], "text {\"data\":{\"n\":" + std::to_string(i) + ",\"pad\":\"" + pad +
                                 "\"},\"event\":\"onMessage\",\"type\":\"event\"}")
