@@ -2,6 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <array>
+#include <chrono>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/strand.hpp>
@@ -23,6 +26,8 @@ using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// How long the rest of a refused or cut body is read away before the connection closes.
+constexpr auto kDrainTime = std::chrono::seconds(2);
 
 void close_socket(tcp::socket& socket) {
   boost::system::error_code ignored;
@@ -30,21 +35,34 @@ void close_socket(tcp::socket& socket) {
   socket.close(ignored);
 }
 
-// Completes when the client has closed its side (or the connection broke). Bytes that are
-// already waiting (a pipelined request) end the watch: the client is still there.
+// Completes when the connection broke while a route works. A client that only closed its
+// sending side (a half-close after its request) still reads the answer, and bytes that are
+// already waiting (a pipelined request) mean the client is there: in both cases the watch waits
+// on until the work is done.
 asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
   const auto [waited] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
-  if (!waited) {
-    char byte = 0;
-    boost::system::error_code error;
-    const std::size_t n = socket.receive(asio::buffer(&byte, 1), MSG_PEEK, error);
-    if (error || n == 0) co_return;
-  } else {
-    co_return;
-  }
+  if (waited) co_return;
+  char byte = 0;
+  boost::system::error_code error;
+  (void)socket.receive(asio::buffer(&byte, 1), MSG_PEEK, error);
+  if (error && error != asio::error::eof) co_return;
   asio::steady_timer forever(co_await asio::this_coro::executor,
                              asio::steady_timer::time_point::max());
   (void)co_await forever.async_wait(kTuple);
+}
+
+// After an answer that left part of the body unread: closes the sending side and reads the rest
+// away for a short while, so that the client reads the answer instead of a reset.
+asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  std::array<char, 64 * 1024> scratch{};
+  stream.expires_after(kDrainTime);
+  for (;;) {
+    const auto [error, n] = co_await stream.async_read_some(asio::buffer(scratch), kTuple);
+    if (error) break;
+  }
+  close_socket(stream.socket());
 }
 
 http::response<http::string_body> to_beast(const HttpResponse& response, unsigned version,
@@ -143,15 +161,20 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       co_await std::move(upgrade);
       co_return;
     }
-    if (auto refused = check_content_type(route, request)) {
+    if (auto refused = check_before_body(*state, route, request)) {
       const HttpResponse refusal = *refused;
-      (void)co_await write_response(stream, refusal, version, false);
+      if (co_await write_response(stream, refusal, version, false)) {
+        co_await drain_and_close(stream);
+      }
       co_return;
     }
-    if (const auto length = parser.content_length(); length && *length > kBodyLimit) {
+    const auto length = parser.content_length();
+    if (length && *length > kBodyLimit && !reads_cut_body(route)) {
       {
-        const HttpResponse refusal = body_too_large(route);
-        (void)co_await write_response(stream, refusal, version, false);
+        const HttpResponse refusal = body_too_large();
+        if (co_await write_response(stream, refusal, version, false)) {
+          co_await drain_and_close(stream);
+        }
       }
       co_return;
     }
@@ -160,18 +183,32 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
       if (error) co_return;
     }
-    parser.body_limit(kBodyLimit);
-    const auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kTuple);
-    if (body_error == http::error::body_limit) {
-      {
-        const HttpResponse refusal = body_too_large(route);
-        (void)co_await write_response(stream, refusal, version, false);
+    bool body_complete = true;
+    if (reads_cut_body(route)) {
+      // Read until the body ends or passes the limit; the route gets at most the limit.
+      while (!parser.is_done() && parser.get().body().size() <= kBodyLimit) {
+        const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+        if (error) co_return;
       }
-      co_return;
+      body_complete = parser.is_done() && parser.get().body().size() <= kBodyLimit;
+    } else {
+      parser.body_limit(kBodyLimit);
+      const auto [body_error, body_bytes] =
+          co_await http::async_read(stream, buffer, parser, kTuple);
+      if (body_error == http::error::body_limit) {
+        {
+          const HttpResponse refusal = body_too_large();
+          if (co_await write_response(stream, refusal, version, false)) {
+            co_await drain_and_close(stream);
+          }
+        }
+        co_return;
+      }
+      if (body_error) co_return;
     }
-    if (body_error) co_return;
-    const bool keep_alive = parser.get().keep_alive();
+    const bool keep_alive = body_complete && parser.get().keep_alive();
     request.body = std::move(parser.get().body());
+    if (!body_complete) request.body.resize(kBodyLimit);
 
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
     HttpResponse response;
@@ -186,6 +223,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       response = std::get<0>(std::move(outcome));
     }
     if (!co_await write_response(stream, response, version, keep_alive)) co_return;
+    if (!body_complete) {
+      co_await drain_and_close(stream);
+      co_return;
+    }
     if (!keep_alive) {
       boost::system::error_code ignored;
       stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

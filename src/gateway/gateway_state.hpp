@@ -53,10 +53,11 @@ using ReplySender = runtime::OneShotSender<Result<T>>;
 template <class T>
 using ReplyReceiver = runtime::OneShotReceiver<Result<T>>;
 
-// One published event as every session sees it: the event and its frame, written once.
+// One published event as every session sees it: the event and its WebSocket text frame as it
+// goes on the wire (frame head and JSON), encoded once for all sessions.
 struct PublishedEvent {
   FrontendGatewayEvent event;
-  std::string frame;
+  std::string wire_frame;
 };
 using SharedEvent = std::shared_ptr<const PublishedEvent>;
 

@@ -319,7 +319,7 @@ bool is_loopback_host(std::string_view host) {
   name = lower(host.substr(0, colon));
   if (!name.empty() && name.back() == '.') name.pop_back();
   if (name == "localhost" ||
-      name.size() > 10 && name.compare(name.size() - 10, 10, ".localhost") == 0) {
+      (name.size() > 10 && name.compare(name.size() - 10, 10, ".localhost") == 0)) {
     return true;
   }
   // 127.0.0.0/8 in dotted decimal.

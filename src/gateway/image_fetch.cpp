@@ -1,6 +1,5 @@
 // The default image fetcher of /imageProxy, on the shared HTTP client.
 
-#include <string_view>
 #include <utility>
 
 #include <boost/asio/strand.hpp>
@@ -14,17 +13,12 @@ namespace {
 
 using Outcome = std::variant<FetchedImage, FetchError>;
 
-// The client's failures while the body was being read, as opposed to before the answer came.
-bool is_body_failure(std::string_view message) {
-  return message.starts_with("error decoding response body") ||
-         message.starts_with("response body too large");
-}
-
+// A body that broke after the head: a failure of the body stage for a successful status; any
+// other status is answered as that status, whatever became of its body.
 Outcome to_outcome(Result<net::HttpResponse> answer) {
-  if (!answer) {
-    const FetchStage stage = is_body_failure(answer.error()) ? FetchStage::Body : FetchStage::Send;
-    return FetchError{stage, answer.error()};
-  }
+  if (!answer) return FetchError{FetchStage::Send, answer.error()};
+  const bool success = answer->status >= 200 && answer->status <= 299;
+  if (answer->body_error && success) return FetchError{FetchStage::Body, *answer->body_error};
   FetchedImage image;
   image.status = answer->status;
   image.content_type = answer->header("Content-Type");
@@ -54,6 +48,7 @@ class HttpImageFetcher final : public ImageFetcher {
     get.method = "GET";
     get.url = std::move(request.url);
     get.timeout = request.timeout;
+    get.keep_head_on_body_failure = true;
     if (request.token && request.token_origin) {
       get.headers.push_back(net::Header{std::string(net::kTokenHeader), *request.token});
       get.token_origin = request.token_origin;

@@ -5,7 +5,7 @@
 
 namespace varnik::gateway {
 
-Result<json> parse_json(std::string_view text) {
+Result<JsonDocument> parse_json_document(std::string_view text) {
   std::vector<std::set<std::string>> keys;
   std::string duplicate;
   const json::parser_callback_t track = [&](int /*depth*/, json::parse_event_t event,
@@ -38,8 +38,16 @@ Result<json> parse_json(std::string_view text) {
     }
     return fail("invalid JSON");
   }
-  if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
-  return value;
+  JsonDocument out{std::move(value), std::nullopt};
+  if (!duplicate.empty()) out.duplicate_key = std::move(duplicate);
+  return out;
+}
+
+Result<json> parse_json(std::string_view text) {
+  auto parsed = parse_json_document(text);
+  if (!parsed) return parsed.take_error();
+  if (parsed->duplicate_key) return fail("duplicate field `" + *parsed->duplicate_key + "`");
+  return std::move(parsed->value);
 }
 
 std::string dump_compact(const json& value) {

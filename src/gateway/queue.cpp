@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "gateway/text.hpp"
+#include "net/random.hpp"
 #include "platform/app.hpp"
 
 namespace varnik::gateway {
@@ -146,7 +147,7 @@ asio::awaitable<Result<SendMessageResult>> submit_send_request(std::shared_ptr<G
   if (Status valid = validate_send_request(request); !valid) co_return valid.take_error();
   if (!state->enabled()) co_return fail("本地网关已禁用");
   auto slot = runtime::one_shot<Result<SendMessageResult>>();
-  QueuedSend item{new_uuid_v4(), std::move(request), std::move(slot.first)};
+  QueuedSend item{net::new_uuid_v4(), std::move(request), std::move(slot.first)};
   auto push = state->send_queue.push(std::move(item));
   const auto pushed = co_await std::move(push);
   if (pushed == runtime::PushStatus::Closed) co_return fail("发送队列不可用");
@@ -180,7 +181,7 @@ asio::awaitable<void> run_send_queue(std::shared_ptr<GatewayState> state) {
 asio::awaitable<Result<SendMessageResult>> submit_image_request(
     std::shared_ptr<GatewayState> state, std::optional<std::string> target_id,
     std::string file_name, std::string mime_type, std::string image_base64) {
-  const std::string request_id = new_uuid_v4();
+  const std::string request_id = net::new_uuid_v4();
   const auto& texts = target_id ? kGroupImage : kTopImage;
   const milliseconds timeout = std::max(state->request_timeout(), state->image_timeout_floor);
   auto payload =
@@ -194,7 +195,7 @@ asio::awaitable<Result<SendMessageResult>> submit_image_request(
 }
 
 asio::awaitable<Result<TopGroupInfo>> query_top_group(std::shared_ptr<GatewayState> state) {
-  const std::string request_id = new_uuid_v4();
+  const std::string request_id = net::new_uuid_v4();
   const milliseconds timeout = state->request_timeout();
   auto& map = state->pending_top_group;
   nlohmann::json payload = {{"requestId", request_id}};
@@ -205,7 +206,7 @@ asio::awaitable<Result<TopGroupInfo>> query_top_group(std::shared_ptr<GatewaySta
 
 asio::awaitable<Result<std::vector<GroupInfo>>> query_group_list(
     std::shared_ptr<GatewayState> state) {
-  const std::string request_id = new_uuid_v4();
+  const std::string request_id = net::new_uuid_v4();
   const milliseconds timeout = state->request_timeout();
   auto& map = state->pending_group_lists;
   nlohmann::json payload = {{"requestId", request_id}};
@@ -217,7 +218,7 @@ asio::awaitable<Result<std::vector<GroupInfo>>> query_group_list(
 
 asio::awaitable<Result<std::vector<GroupMember>>> query_group_members(
     std::shared_ptr<GatewayState> state, std::string target_id) {
-  const std::string request_id = new_uuid_v4();
+  const std::string request_id = net::new_uuid_v4();
   const milliseconds timeout = state->request_timeout();
   auto& map = state->pending_group_members;
   nlohmann::json payload = {{"requestId", request_id}, {"targetId", target_id}};

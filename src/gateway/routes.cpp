@@ -29,6 +29,7 @@ constexpr std::array<Route, 12> kRoutes = {{
 
 constexpr const char* kDisabled = "本地网关已禁用";
 constexpr const char* kBadMultipart = "Error parsing `multipart/form-data` request";
+constexpr const char* kEmptyImage = "上传图片内容为空";
 
 HttpResponse query_refused(const std::string& reason) {
   return plain_text(400, "Failed to deserialize query string: " + reason);
@@ -56,15 +57,24 @@ HttpResponse answer(const Result<T>& result) {
 
 asio::awaitable<HttpResponse> text_send(std::shared_ptr<GatewayState> state,
                                         const HttpRequest& request, TargetType expected) {
-  auto parsed = parse_json(request.body);
+  // A key given twice, an array or any other value but the record's object is a body of the
+  // wrong shape, as much as a missing member or a wrong type.
+  auto parsed = parse_json_document(request.body);
   if (!parsed) {
     co_return plain_text(400, "Failed to parse the request body as JSON: " + parsed.error());
   }
-  auto send = SendMessageRequest::read_arg(*parsed);
-  if (!send || !parsed->is_object()) {
-    co_return plain_text(422, "Failed to deserialize the JSON body into the target type: " +
-                                  (send ? std::string("expected a JSON object") : send.error()));
+  const auto wrong_shape = [](const std::string& reason) {
+    return plain_text(422, "Failed to deserialize the JSON body into the target type: " + reason);
+  };
+  if (parsed->duplicate_key) {
+    co_return wrong_shape("duplicate field `" + *parsed->duplicate_key + "`");
   }
+  if (!parsed->value.is_object()) {
+    co_return wrong_shape("invalid type: " + std::string(parsed->value.type_name()) +
+                          ", expected struct SendMessageRequest");
+  }
+  auto send = SendMessageRequest::read_arg(parsed->value);
+  if (!send) co_return wrong_shape(send.error());
   if (auto refused = check_access(*state, request)) co_return *refused;
   if (Status valid = check_send_target(*send, expected); !valid) {
     co_return api_error(400, valid.error());
@@ -89,20 +99,24 @@ void take_file(ImageUpload& upload, const MultipartPart& part) {
   upload.has_file = true;
 }
 
+MultipartReader open_parts(const HttpRequest& request) {
+  return MultipartReader(request.body, *multipart_boundary(request.content_type.value_or("")));
+}
+
 asio::awaitable<HttpResponse> top_group_image(std::shared_ptr<GatewayState> state,
                                               const HttpRequest& request) {
-  MultipartReader reader(request.body, *multipart_boundary(request.content_type.value_or("")));
+  MultipartReader reader = open_parts(request);
   ImageUpload upload;
   for (;;) {
     auto part = reader.next();
-    if (!part) co_return plain_text(400, kBadMultipart);
+    if (!part) co_return api_error(400, kBadMultipart);
     if (!*part) break;
     if ((*part)->name != "file") continue;
-    if ((*part)->data.empty()) co_return plain_text(400, "上传图片内容为空");
+    if ((*part)->data.empty()) co_return api_error(400, kEmptyImage);
     take_file(upload, **part);
     break;
   }
-  if (!upload.has_file) co_return plain_text(400, "multipart 中缺少 file 字段");
+  if (!upload.has_file) co_return api_error(400, "multipart 中缺少 file 字段");
   if (is_blank(upload.file_name)) co_return api_error(502, "fileName 不能为空");
   if (is_blank(upload.image_base64)) co_return api_error(502, "imageBase64 不能为空");
   if (!state->enabled()) co_return api_error(502, kDisabled);
@@ -114,14 +128,14 @@ asio::awaitable<HttpResponse> top_group_image(std::shared_ptr<GatewayState> stat
 
 asio::awaitable<HttpResponse> group_image(std::shared_ptr<GatewayState> state,
                                           const HttpRequest& request) {
-  MultipartReader reader(request.body, *multipart_boundary(request.content_type.value_or("")));
+  MultipartReader reader = open_parts(request);
   ImageUpload upload;
   for (;;) {
     auto part = reader.next();
-    if (!part) co_return plain_text(400, kBadMultipart);
+    if (!part) co_return api_error(400, kBadMultipart);
     if (!*part) break;
     if ((*part)->name == "file") {
-      if ((*part)->data.empty()) co_return plain_text(400, "上传图片内容为空");
+      if ((*part)->data.empty()) co_return api_error(400, kEmptyImage);
       take_file(upload, **part);
     } else if ((*part)->name == "targetId") {
       upload.target_id = (*part)->text();
@@ -234,20 +248,26 @@ RouteMatch match_route(std::string_view method, std::string_view path) {
   return {nullptr, path_known ? 405u : 404u};
 }
 
-std::optional<HttpResponse> check_content_type(const Route& route, const HttpRequest& request) {
+std::optional<HttpResponse> check_before_body(const GatewayState& state, const Route& route,
+                                              const HttpRequest& request) {
   if (route.input == RouteInput::Json &&
       !(request.content_type && is_json_content_type(*request.content_type))) {
     return plain_text(415, "Expected request with `Content-Type: application/json`");
   }
-  if (route.input == RouteInput::Multipart &&
-      !(request.content_type && multipart_boundary(*request.content_type))) {
-    return plain_text(400, "Invalid `boundary` for `multipart/form-data` request");
+  if (route.input == RouteInput::Multipart) {
+    if (!(request.content_type && multipart_boundary(*request.content_type))) {
+      return plain_text(400, "Invalid `boundary` for `multipart/form-data` request");
+    }
+    return check_access(state, request);
   }
   return std::nullopt;
 }
 
-HttpResponse body_too_large(const Route& route) {
-  if (route.input == RouteInput::Multipart) return plain_text(400, kBadMultipart);
+bool reads_cut_body(const Route& route) {
+  return route.input == RouteInput::Multipart;
+}
+
+HttpResponse body_too_large() {
   return plain_text(413, "Failed to buffer the request body: length limit exceeded");
 }
 
@@ -283,7 +303,7 @@ asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, 
     auto work = query_route(std::move(state), request);
     co_return co_await std::move(work);
   }
-  if (auto refused = check_access(*state, request)) co_return *refused;
+  // The multipart routes passed the enabled and bearer checks before their body was read.
   if (route.path == "/sendTopGroupImage") {
     auto work = top_group_image(std::move(state), request);
     co_return co_await std::move(work);
@@ -292,6 +312,7 @@ asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, 
     auto work = group_image(std::move(state), request);
     co_return co_await std::move(work);
   }
+  if (auto refused = check_access(*state, request)) co_return *refused;
   if (route.path == "/status") co_return api_ok(gateway_status_snapshot(*state).to_json());
   if (!state->enabled()) co_return api_error(502, kDisabled);
   if (route.path == "/topGroup") {

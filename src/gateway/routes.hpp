@@ -1,8 +1,8 @@
 #pragma once
 
 // The gateway's route table and the work of every route, apart from the socket: the server
-// (api.cpp) reads a request, asks for its route, lets the route check its content type before
-// the body is read, and hands the whole request to handle_route.
+// (api.cpp) reads a request's head, asks for its route, lets the route check what it checks
+// before the body is read, and hands the whole request to handle_route.
 
 #include <memory>
 #include <optional>
@@ -20,6 +20,8 @@ struct HttpRequest {
   std::string query;
   std::optional<std::string> authorization;  // the first Authorization header
   std::optional<std::string> content_type;
+  // At most kBodyLimit bytes: a multipart body over the limit is cut there, and the part that
+  // runs past the cut fails as it is read.
   std::string body;
 };
 
@@ -46,11 +48,16 @@ RouteMatch match_route(std::string_view method, std::string_view path);
 
 inline constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
 
-// What the HTTP layer answers before reading the body: a JSON route without a JSON content
-// type (415), a multipart route without a boundary (400). None when the body may be read.
-std::optional<HttpResponse> check_content_type(const Route& route, const HttpRequest& request);
-// The answer to a body over the limit.
-HttpResponse body_too_large(const Route& route);
+// What is answered before the body is read: a JSON route without a JSON content type (415), a
+// multipart route without a boundary (400); then, for a multipart route, whose body the route
+// reads part by part, the enabled (503) and bearer (401) checks. None when the body may be read.
+std::optional<HttpResponse> check_before_body(const GatewayState& state, const Route& route,
+                                              const HttpRequest& request);
+// Whether a body over the limit is cut to the limit and handed to the route (multipart: a part
+// that runs past the cut fails as it is read) rather than refused whole.
+bool reads_cut_body(const Route& route);
+// The answer to a JSON body over the limit.
+HttpResponse body_too_large();
 
 // The envelope of every gateway answer.
 HttpResponse api_ok(const nlohmann::json& data);

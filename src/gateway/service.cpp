@@ -43,7 +43,7 @@ Status publish_gateway_event(GatewayState& state, FrontendGatewayEvent event) {
   if (!state.enabled()) return ok();
   if (state.events.receiver_count() == 0) return ok();
   if (event.event == "onLogin" && event.payload.is_object()) event.payload.erase("token");
-  std::string frame = ws_event_frame(event);
+  std::string frame = ws_server_frame(ws_event_frame(event));
   auto shared =
       std::make_shared<const PublishedEvent>(PublishedEvent{std::move(event), std::move(frame)});
   if (auto sent = state.events.send(std::move(shared)); !sent) {

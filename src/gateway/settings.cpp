@@ -15,6 +15,7 @@
 
 #include "gateway/json_text.hpp"
 #include "gateway/text.hpp"
+#include "net/random.hpp"
 
 #ifndef VARNIK_GATEWAY_DEFAULT_TOKEN
 #define VARNIK_GATEWAY_DEFAULT_TOKEN "pomelo-tarn-quiet-wisp"
@@ -217,7 +218,7 @@ GatewaySettings gateway_settings_snapshot(const GatewayState& state) {
 }
 
 std::string generate_gateway_token() {
-  std::string uuid = new_uuid_v4();
+  std::string uuid = net::new_uuid_v4();
   std::string hex;
   for (const char c : uuid) {
     if (c != '-') hex.push_back(c);

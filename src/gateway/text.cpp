@@ -3,9 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <random>
-
-#include <fmt/format.h>
 
 namespace varnik::gateway {
 namespace {
@@ -49,15 +46,6 @@ std::optional<char32_t> decode_at(std::string_view text, std::size_t pos, std::s
   return c;
 }
 
-std::mt19937_64& generator() {
-  thread_local std::mt19937_64 engine([] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }());
-  return engine;
-}
-
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
@@ -94,24 +82,6 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
     diff |= static_cast<unsigned char>(x ^ y);
   }
   return diff == 0;
-}
-
-std::string new_uuid_v4() {
-  std::array<unsigned char, 16> bytes{};
-  auto& engine = generator();
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    std::uint64_t word = engine();
-    for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 9562 variant
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out += fmt::format("{:02x}", bytes[i]);
-  }
-  return out;
 }
 
 std::string base64_encode(std::string_view bytes) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small text helpers of the gateway: Unicode White_Space trimming, the constant-time token
-// comparison, request ids and tokens from random UUIDs, Base64.
+// comparison, Base64.
 
 #include <string>
 #include <string_view>
@@ -14,9 +14,6 @@ bool is_blank(std::string_view text);
 
 // Equal length and bytes, compared without an early exit on the first difference.
 bool constant_time_equal(std::string_view a, std::string_view b);
-
-// A random version-4 UUID in lower-case hyphenated form (36 characters).
-std::string new_uuid_v4();
 
 // Standard Base64 with padding.
 std::string base64_encode(std::string_view bytes);

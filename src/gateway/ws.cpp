@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "gateway/gathering_stream.hpp"
 #include "gateway/queue.hpp"
 #include "gateway/text.hpp"
 #include "gateway/ws_message.hpp"
@@ -18,16 +19,20 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
-using WsStream = websocket::stream<beast::tcp_stream>;
+using WsStream = websocket::stream<GatheringStream>;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// How long a close frame after a refused auth waits for the client's close reply.
+constexpr auto kCloseTimeout = std::chrono::seconds(1);
+// The most events gathered into one write (the subscription keeps no more anyway).
+constexpr std::size_t kEventBatch = kEventBacklog;
 
-// What the session loop handles, one at a time: a client frame or a published event.
+// What the session loop handles, one at a time: a client frame, or the end of the client's
+// stream or of the event channel.
 struct SessionInput {
-  enum class Kind { Text, ClientGone, Event, ChannelClosed };
+  enum class Kind { Text, ClientGone, ChannelClosed };
   Kind kind = Kind::Text;
   std::string text;
-  SharedEvent event;
 };
 
 using Inbox = runtime::BoundedQueue<SessionInput>;
@@ -39,29 +44,12 @@ asio::awaitable<void> read_frames(WsStream& ws, std::shared_ptr<Inbox> inbox, Do
     beast::flat_buffer buffer;
     const auto [error, bytes] = co_await ws.async_read(buffer, kTuple);
     if (error) {
-      SessionInput gone{SessionInput::Kind::ClientGone, {}, {}};
+      SessionInput gone{SessionInput::Kind::ClientGone, {}};
       (void)co_await inbox->push(std::move(gone));
       co_return;
     }
     if (!ws.got_text()) continue;
-    SessionInput input{SessionInput::Kind::Text, beast::buffers_to_string(buffer.data()), {}};
-    if (co_await inbox->push(std::move(input)) != runtime::PushStatus::Ok) co_return;
-  }
-  (void)done;
-}
-
-// Forwards published events into the inbox once the session has authenticated.
-asio::awaitable<void> forward_events(runtime::BroadcastReceiver<SharedEvent> receiver,
-                                     std::shared_ptr<Inbox> inbox, Done done) {
-  for (;;) {
-    auto item = co_await receiver.receive();
-    if (std::holds_alternative<runtime::Lagged>(item)) continue;  // go on with the oldest kept
-    if (std::holds_alternative<runtime::ChannelClosed>(item)) {
-      SessionInput closed{SessionInput::Kind::ChannelClosed, {}, {}};
-      (void)co_await inbox->push(std::move(closed));
-      co_return;
-    }
-    SessionInput input{SessionInput::Kind::Event, {}, std::get<SharedEvent>(std::move(item))};
+    SessionInput input{SessionInput::Kind::Text, beast::buffers_to_string(buffer.data())};
     if (co_await inbox->push(std::move(input)) != runtime::PushStatus::Ok) co_return;
   }
   (void)done;
@@ -75,8 +63,11 @@ asio::awaitable<bool> write_text(WsStream& ws, const std::string& frame) {
 
 class Session {
  public:
-  Session(std::shared_ptr<GatewayState> state, WsStream& ws)
-      : state_(std::move(state)), ws_(ws), inbox_(std::make_shared<Inbox>(1)) {}
+  Session(std::shared_ptr<GatewayState> state, WsStream& ws, const asio::any_io_executor& strand)
+      : state_(std::move(state)),
+        ws_(ws),
+        inbox_(std::make_shared<Inbox>(1)),
+        idle_(strand, asio::steady_timer::time_point::max()) {}
 
   asio::awaitable<void> run() {
     const auto executor = co_await asio::this_coro::executor;
@@ -92,16 +83,59 @@ class Session {
           input->kind == SessionInput::Kind::ChannelClosed) {
         break;
       }
-      if (input->kind == SessionInput::Kind::Event) {
-        if (!co_await write_text(ws_, input->event->frame)) break;
-        continue;
-      }
-      if (!co_await handle_text(input->text)) break;
+      // Events wait while a client message is handled.
+      busy_ = true;
+      const bool go_on = co_await handle_text(input->text);
+      busy_ = false;
+      idle_.cancel();
+      if (!go_on) break;
     }
     co_await end();
   }
 
  private:
+  // Writes published events once the session has authenticated: at each wake-up, every event
+  // waiting in the subscription, oldest first, in one gathered write of their ready-made
+  // frames. A failed write ends the session through the reader (the socket is shut).
+  asio::awaitable<void> forward_events(runtime::BroadcastReceiver<SharedEvent> receiver,
+                                       Done done) {
+    GatheringStream& out = ws_.next_layer();
+    for (;;) {
+      std::optional<runtime::BroadcastItem<SharedEvent>> item = co_await receiver.receive();
+      while (busy_) {
+        const auto [cancelled] = co_await idle_.async_wait(kTuple);
+        if (stopping_) co_return;
+      }
+      // The previous batch must be out before the next is queued.
+      bool failed = out.writing() && static_cast<bool>(co_await out.drain());
+      bool closed = false;
+      for (std::size_t taken = 0; item && !failed && taken < kEventBatch; ++taken) {
+        if (std::holds_alternative<runtime::ChannelClosed>(*item)) {
+          closed = true;
+          break;
+        }
+        // A lag notice: go on with the oldest event still kept.
+        if (const auto* event = std::get_if<SharedEvent>(&*item)) {
+          failed = !out.append_frame((*event)->wire_frame);
+        }
+        if (taken + 1 < kEventBatch) item = receiver.try_receive();
+      }
+      out.flush();
+      if (failed || closed) {
+        if (closed) {
+          SessionInput end{SessionInput::Kind::ChannelClosed, {}};
+          (void)co_await inbox_->push(std::move(end));
+        } else {
+          boost::system::error_code ignored;
+          out.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        }
+        co_return;
+      }
+      if (stopping_) co_return;
+    }
+    (void)done;
+  }
+
   static std::string failure(const std::optional<std::string>& request_id, std::string error) {
     return ws_response_frame(request_id, false, nullptr, std::move(error));
   }
@@ -160,8 +194,7 @@ class Session {
       auto forwarder_slot = runtime::one_shot<bool>();
       forwarder_done_ = std::move(forwarder_slot.second);
       const auto executor = co_await asio::this_coro::executor;
-      auto forwarder =
-          forward_events(std::move(*receiver_), inbox_, std::move(forwarder_slot.first));
+      auto forwarder = forward_events(std::move(*receiver_), std::move(forwarder_slot.first));
       asio::co_spawn(executor, std::move(forwarder),
                      asio::bind_cancellation_slot(stop_forwarder_.slot(), asio::detached));
       receiver_.reset();
@@ -171,21 +204,33 @@ class Session {
     co_return co_await write_text(ws_, frame);
   }
 
-  // A close frame without a status code, flushed; its outcome does not matter.
+  // A close frame without a status code, flushed; its outcome does not matter. A client that
+  // does not answer it within the close time-out is cut off.
   asio::awaitable<void> close() {
+    asio::steady_timer give_up(co_await asio::this_coro::executor, kCloseTimeout);
+    give_up.async_wait([&socket = ws_.next_layer().socket()](boost::system::error_code error) {
+      if (error) return;  // the close ended first
+      boost::system::error_code ignored;
+      socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      socket.close(ignored);
+    });
     (void)co_await ws_.async_close(websocket::close_reason(), kTuple);
+    give_up.cancel();
   }
 
   asio::awaitable<void> end() {
     if (authenticated_) --state_->authenticated_count;
     inbox_->close();
+    stopping_ = true;
+    idle_.cancel();
     stop_forwarder_.emit(asio::cancellation_type::terminal);
     boost::system::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-    // The helpers hold references to the stream: wait until both have ended.
+    ws_.next_layer().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    ws_.next_layer().socket().close(ignored);
+    // The helpers and a write in flight hold references to the stream: wait until all ended.
     (void)co_await reader_done_.receive();
     (void)co_await forwarder_done_.receive();
+    (void)co_await ws_.next_layer().drain();
     receiver_.reset();
   }
 
@@ -196,6 +241,9 @@ class Session {
   runtime::OneShotReceiver<bool> reader_done_;
   runtime::OneShotReceiver<bool> forwarder_done_;
   asio::cancellation_signal stop_forwarder_;
+  asio::steady_timer idle_;  // cancelled whenever the session is done with a client message
+  bool busy_ = false;
+  bool stopping_ = false;
   bool authenticated_ = false;
 };
 
@@ -204,22 +252,28 @@ class Session {
 asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
                                         beast::tcp_stream stream,
                                         http::request<http::string_body> request) {
-  WsStream ws(std::move(stream));
+  const auto executor = co_await asio::this_coro::executor;
+  // Small frames go out at once rather than waiting for the client's acknowledgements.
+  boost::system::error_code ignored;
+  stream.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+  WsStream ws(std::move(stream), executor);
   // Stopping the gateway closes the session's socket; the session then ends as for a client
   // that went away.
   const auto alive = std::make_shared<char>();
-  const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &beast::get_lowest_layer(ws).socket());
-  const auto executor = co_await asio::this_coro::executor;
+  const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &ws.next_layer().socket());
   const auto ticket =
       state->tasks.enter(close_on(executor, handle, [](asio::ip::tcp::socket& open) {
-        boost::system::error_code ignored;
-        open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        open.close(ignored);
+        boost::system::error_code ignored_error;
+        open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored_error);
+        open.close(ignored_error);
       }));
   if (!ticket) co_return;
   const auto [error] = co_await ws.async_accept(request, kTuple);
-  if (error) co_return;
-  Session session(std::move(state), ws);
+  if (error) {
+    (void)co_await ws.next_layer().drain();
+    co_return;
+  }
+  Session session(std::move(state), ws, executor);
   co_await session.run();
 }
 

@@ -1,5 +1,7 @@
 #include "gateway/ws_message.hpp"
 
+#include <cstdint>
+
 #include "gateway/json_text.hpp"
 #include "platform/args.hpp"
 
@@ -58,6 +60,27 @@ std::string ws_response_frame(const std::optional<std::string>& request_id, bool
 std::string ws_event_frame(const FrontendGatewayEvent& event) {
   json frame = {{"type", "event"}, {"event", event.event}, {"data", event.payload}};
   return dump_compact(frame);
+}
+
+std::string ws_server_frame(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 10);
+  out.push_back(static_cast<char>(0x81));  // FIN, text
+  const std::uint64_t size = text.size();
+  if (size < 126) {
+    out.push_back(static_cast<char>(size));
+  } else if (size <= 0xFFFF) {
+    out.push_back(static_cast<char>(126));
+    out.push_back(static_cast<char>(size >> 8));
+    out.push_back(static_cast<char>(size & 0xFF));
+  } else {
+    out.push_back(static_cast<char>(127));
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      out.push_back(static_cast<char>((size >> shift) & 0xFF));
+    }
+  }
+  out.append(text);
+  return out;
 }
 
 }  // namespace varnik::gateway

@@ -1,7 +1,7 @@
 #pragma once
 
 // The messages a WebSocket client sends (one JSON object per text frame, tagged by "type")
-// and the frames the session writes back. No I/O here.
+// and the frames the session writes back, down to their bytes on the wire. No I/O here.
 
 #include <optional>
 #include <string>
@@ -30,5 +30,8 @@ std::string ws_response_frame(const std::optional<std::string>& request_id, bool
                               const nlohmann::json& data, const std::optional<std::string>& error);
 // {"data":…,"event":…,"type":"event"}, compact.
 std::string ws_event_frame(const FrontendGatewayEvent& event);
+
+// `text` as one unmasked, unfragmented WebSocket text frame, as a server writes it (RFC 6455).
+std::string ws_server_frame(std::string_view text);
 
 }  // namespace varnik::gateway

@@ -43,11 +43,19 @@ struct BroadcastCore {
   bool closed = false;
   std::vector<std::shared_ptr<Waiter>> waiting;
 
-  void wake_all() {
+  // Takes every parked receiver off the list (under the mutex); the caller completes them once
+  // the mutex is released, so that the woken receivers do not queue up behind it.
+  std::vector<std::unique_ptr<ParkedHandler>> take_waiting() {
+    std::vector<std::unique_ptr<ParkedHandler>> woken;
+    woken.reserve(waiting.size());
     for (auto& waiter : waiting) {
-      if (auto parked = waiter->finish()) parked->complete(true);
+      if (auto parked = waiter->finish()) woken.push_back(std::move(parked));
     }
     waiting.clear();
+    return woken;
+  }
+  static void wake(std::vector<std::unique_ptr<ParkedHandler>> woken) {
+    for (auto& parked : woken) parked->complete(true);
   }
 };
 }  // namespace detail
@@ -69,6 +77,22 @@ class BroadcastReceiver {
     return *this;
   }
   ~BroadcastReceiver() { drop(); }
+
+  // What receive() would give at once, without waiting: none while nothing is waiting.
+  std::optional<BroadcastItem<T>> try_receive() {
+    if (!core_) return ChannelClosed{};
+    const std::scoped_lock lock(core_->mutex);
+    if (next_ < core_->head_seq) {
+      const std::uint64_t skipped = core_->head_seq - next_;
+      next_ = core_->head_seq;
+      return Lagged{skipped};
+    }
+    if (next_ < core_->next_seq) {
+      return BroadcastItem<T>(std::in_place_index<0>, core_->ring[next_++ - core_->head_seq]);
+    }
+    if (core_->closed) return ChannelClosed{};
+    return std::nullopt;
+  }
 
   // The next value, a lag notice, or closed (also when the wait is cancelled).
   asio::awaitable<BroadcastItem<T>> receive() {
@@ -124,16 +148,22 @@ class Broadcast {
 
   // Sends to every receiver; the number reached, or "channel closed" when there is none.
   Result<std::size_t> send(T value) {
-    const std::scoped_lock lock(core_->mutex);
-    if (core_->receivers == 0 || core_->closed) return fail("channel closed");
-    core_->ring.push_back(std::move(value));
-    ++core_->next_seq;
-    if (core_->ring.size() > core_->capacity) {
-      core_->ring.pop_front();
-      ++core_->head_seq;
+    std::vector<std::unique_ptr<detail::ParkedHandler>> woken;
+    std::size_t reached = 0;
+    {
+      const std::scoped_lock lock(core_->mutex);
+      if (core_->receivers == 0 || core_->closed) return fail("channel closed");
+      core_->ring.push_back(std::move(value));
+      ++core_->next_seq;
+      if (core_->ring.size() > core_->capacity) {
+        core_->ring.pop_front();
+        ++core_->head_seq;
+      }
+      woken = core_->take_waiting();
+      reached = core_->receivers;
     }
-    core_->wake_all();
-    return core_->receivers;
+    detail::BroadcastCore<T>::wake(std::move(woken));
+    return reached;
   }
 
   // A new receiver that sees the values sent from now on.
@@ -149,9 +179,13 @@ class Broadcast {
   }
 
   void close() {
-    const std::scoped_lock lock(core_->mutex);
-    core_->closed = true;
-    core_->wake_all();
+    std::vector<std::unique_ptr<detail::ParkedHandler>> woken;
+    {
+      const std::scoped_lock lock(core_->mutex);
+      core_->closed = true;
+      woken = core_->take_waiting();
+    }
+    detail::BroadcastCore<T>::wake(std::move(woken));
   }
 
  private:

@@ -4,6 +4,12 @@
 // fake front end that sees every event emitted to the windows and answers through the
 // dispatcher, as the main window's page would.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -239,6 +245,64 @@ inline std::string quote(const std::string& text) {
   }
   return out + "'";
 }
+
+// A plain TCP connection to the gateway, for what curl and the WebSocket client cannot do: a
+// half-close, or a peer that never answers a close frame. Reads give up after `wait`.
+class RawConnection {
+ public:
+  explicit RawConnection(unsigned port, std::chrono::milliseconds wait = std::chrono::seconds(20))
+      : port_(port), wait_(wait) {}
+  ~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool open() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(port_));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  void shutdown_send() { ::shutdown(fd_, SHUT_WR); }
+  // Whatever arrives before `count` bytes are in, the peer closes, or the wait ends.
+  std::string read(std::size_t count) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    while (out.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd watched{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, count - out.size()), 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  std::string read_all() { return read(std::string::npos); }
+  // Whether the peer closed the connection during a read.
+  bool closed() const { return closed_; }
+
+ private:
+  unsigned port_;
+  std::chrono::milliseconds wait_;
+  int fd_ = -1;
+  bool closed_ = false;
+};
 
 inline std::string bearer(const std::string& token = kToken) {
   return "-H " + quote("Authorization: Bearer " + token);

@@ -130,6 +130,15 @@ TEST(GatewayHttp, TextSendInputChecks) {
        "Failed to deserialize the JSON body into the target type: "},
       {"/sendMessage", send_body("user", "u", "x"), "text/plain", 415,
        "Expected request with `Content-Type: application/json`"},
+      // A key given twice and an array are bodies of the wrong shape, not malformed JSON.
+      {"/sendMessage", R"({"targetType":"user","targetId":"u","content":"x","content":"y"})",
+       "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
+      {"/sendMessage", R"(["user","u","x"])", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"/sendMessage", R"("text")", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"/sendMessage", R"({"targetType":"user",)", "application/json", 400,
+       "Failed to parse the request body as JSON: "},
   };
   for (const auto& c : cases) {
     auto result = curl("-X POST " + bearer() + " -H " + quote("Content-Type: " + c.content_type) +
@@ -249,8 +258,13 @@ TEST(GatewayHttp, ImageUploads) {
     int status;
     std::string error;
   } cases[] = {
-      {"/sendTopGroupImage", "-F " + quote("other=@" + a), 400, ""},
-      {"/sendTopGroupImage", "-F " + quote("file=@" + empty), 400, ""},
+      {"/sendTopGroupImage", "-F " + quote("other=@" + a), 400, "multipart 中缺少 file 字段"},
+      {"/sendTopGroupImage", "-F " + quote("file=@" + empty), 400, "上传图片内容为空"},
+      {"/sendGroupImage", "-F " + quote("file=@" + empty) + " -F targetId=g1", 400,
+       "上传图片内容为空"},
+      {"/sendGroupImage",
+       "-H 'Content-Type: multipart/form-data; boundary=XyZ' --data-binary 'not a form'", 400,
+       "Error parsing `multipart/form-data` request"},
       {"/sendTopGroupImage", "-F " + quote("file=@" + a + ";filename="), 502, "fileName 不能为空"},
       {"/sendGroupImage", "-F " + quote("file=@" + a), 502, "targetId 不能为空"},
       {"/sendGroupImage", "-F targetId=g1", 502, "imageBase64 不能为空"},
@@ -260,7 +274,12 @@ TEST(GatewayHttp, ImageUploads) {
   for (const auto& c : cases) {
     auto result = curl("-X POST " + bearer() + " " + c.form + " " + quote(host.url(c.path)));
     EXPECT_EQ(result.status, c.status) << c.path << " " << c.form << " " << result.body;
-    if (!c.error.empty()) EXPECT_EQ(body_json(result)["error"], c.error);
+    // Every answer after the server's own refusals is the envelope.
+    const json envelope = body_json(result);
+    EXPECT_TRUE(envelope.is_object()) << result.body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(envelope, (json{{"success", false}, {"error", c.error}})) << result.body;
+    }
   }
   auto top = curl("-X POST " + bearer() + " -F " + quote("file=@" + a) + " -F x=y " +
                   quote(host.url("/sendTopGroupImage")));
@@ -275,6 +294,58 @@ TEST(GatewayHttp, ImageUploads) {
                           quote(host.url("/sendGroupImage")));
   EXPECT_EQ(no_boundary.status, 400);
   EXPECT_EQ(no_boundary.body, "Invalid `boundary` for `multipart/form-data` request");
+}
+
+// A multipart body is read part by part after the enabled and bearer checks: an upload over the
+// 2 MiB limit is refused with 503 or 401 like any other, and otherwise fails as its "file" part
+// is read.
+TEST(GatewayHttp, OversizedUploadsFailWhileTheFileIsRead) {
+  GatewayHost host;
+  host.respond(answer_sends());
+  const std::string big = (host.chat_dir() / "big.png").string();
+  std::ofstream(big, std::ios::binary) << std::string(3 * 1024 * 1024, 'x');
+  std::ofstream(host.chat_dir() / "a.png", std::ios::binary) << "png";
+  const std::string a = (host.chat_dir() / "a.png").string();
+  const std::string upload = "-X POST -F " + quote("file=@" + big) + " -F targetId=g1 ";
+
+  auto wrong_token = curl(upload + bearer("wrong") + " " + quote(host.url("/sendGroupImage")));
+  EXPECT_EQ(wrong_token.status, 401);
+  EXPECT_EQ(body_json(wrong_token)["error"], "缺少或无效的 Bearer Token");
+  auto cut = curl(upload + bearer() + " " + quote(host.url("/sendGroupImage")));
+  EXPECT_EQ(cut.status, 400);
+  EXPECT_EQ(cut.body, R"({"success":false,"error":"Error parsing `multipart/form-data` request"})");
+  // The pinned-group route stops at its first "file" part: what follows is never read.
+  auto first_fits = curl("-X POST -F " + quote("file=@" + a) + " -F " + quote("rest=@" + big) +
+                         " " + bearer() + " " + quote(host.url("/sendTopGroupImage")));
+  EXPECT_EQ(first_fits.status, 200) << first_fits.body;
+  {
+    const std::scoped_lock lock(host.state().config_mutex);
+    host.state().config.enabled = false;
+  }
+  auto disabled = curl(upload + bearer() + " " + quote(host.url("/sendGroupImage")));
+  EXPECT_EQ(disabled.status, 503);
+  EXPECT_EQ(body_json(disabled)["error"], "本地网关已禁用");
+  EXPECT_EQ(host.emitted().size(), 1u);
+}
+
+// A client that closes its sending side after the request still reads the answer.
+TEST(GatewayHttp, HalfClosedClientGetsItsAnswer) {
+  GatewayHost host;
+  host.respond(answer_sends(std::chrono::milliseconds(300)));
+  const std::string body = send_body("user", "u1", "hi");
+  const std::string request =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Authorization: Bearer " +
+      std::string(kToken) +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
+  RawConnection connection(host.port());
+  ASSERT_TRUE(connection.open());
+  connection.send(request);
+  connection.shutdown_send();
+  const std::string answer = connection.read_all();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_NE(answer.find(R"("success":true)"), std::string::npos) << answer;
 }
 
 TEST(GatewayHttp, GroupQueries) {

@@ -87,6 +87,16 @@ TEST(GatewayImageProxy, FailuresByStage) {
   TestServer service([](const RecordedRequest& request, std::size_t) {
     if (request.target == "/v1/missing.png") return test::respond(404, "no such image");
     if (request.target == "/v1/redirect.png") return test::respond(302, "");  // no Location
+    // Answers other than 2xx keep their status even when their body is cut.
+    if (request.target == "/v1/cut-missing.png") {
+      return test::Answer{
+          "HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\nConnection: close\r\n\r\nno such"};
+    }
+    if (request.target == "/v1/cut-failing.png") {
+      return test::Answer{
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 100\r\n"
+          "Connection: close\r\n\r\nbusy"};
+    }
     // A body announced at 100 bytes, cut after 10.
     return test::Answer{
         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789"};
@@ -110,8 +120,9 @@ TEST(GatewayImageProxy, FailuresByStage) {
   const std::string unreachable =
       "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/a.png";
   const Case cases[] = {
-      {"missing.png", "取图失败 HTTP 404"}, {"redirect.png", "取图失败 HTTP 302"},
-      {unreachable, "取图请求失败: "},      {"cut.png", "读取图片内容失败: "},
+      {"missing.png", "取图失败 HTTP 404"},     {"redirect.png", "取图失败 HTTP 302"},
+      {"cut-missing.png", "取图失败 HTTP 404"}, {"cut-failing.png", "取图失败 HTTP 503"},
+      {unreachable, "取图请求失败: "},          {"cut.png", "读取图片内容失败: "},
   };
   for (const auto& c : cases) {
     const auto answer = proxy(host, c.url);

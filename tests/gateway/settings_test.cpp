@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "gateway/settings.hpp"
 #include "gateway/text.hpp"
@@ -145,6 +147,31 @@ TEST(GatewaySettings, SettingsScreenCommands) {
   status = host.invoke("get_gateway_status");
   EXPECT_EQ(status.value["uid"], "u");
   EXPECT_EQ(status.value["name"], "N");
+}
+
+// A token must not be predictable from earlier output of the same process: a generator whose state
+// lives in the process hands a forked child the very token its parent makes next.
+TEST(GatewaySettings, TokensDoNotRepeatAcrossFork) {
+  (void)gateway::generate_gateway_token();  // whatever state the generator keeps is set up now
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string token = gateway::generate_gateway_token();
+    (void)!::write(pipe_fds[1], token.data(), token.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  const std::string parent = gateway::generate_gateway_token();
+  std::string from_child(64, '\0');
+  const ssize_t got = ::read(pipe_fds[0], from_child.data(), from_child.size());
+  ::close(pipe_fds[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_GT(got, 0);
+  from_child.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(from_child.size(), 39u);
+  EXPECT_NE(from_child, parent);
 }
 
 TEST(GatewayText, WhiteSpaceTrimAndTokenCompare) {

@@ -38,4 +38,6 @@ for (const step of steps) {
   else if (step.touch) fs.writeFileSync(step.touch, '');
   else if (step.waitFile) while (!fs.existsSync(step.waitFile)) await sleep(5);
 }
+// Exit only once everything printed has reached the pipe.
+await new Promise((resolve) => process.stdout.write('', resolve));
 process.exit(0);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "gateway/service.hpp"
+#include "gateway/ws_message.hpp"
 #include "gateway_host.hpp"
 
 namespace varnik::testing {
@@ -124,6 +126,112 @@ TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
   const std::vector<std::string> expected = {
       "open", response("\"a\"", false, "null", "\"本地网关已禁用\""), "close 1005"};
   EXPECT_EQ(lines, expected);
+}
+
+// The frame head of a published event, at the edges of the three length forms.
+TEST(GatewayWs, EventFramesCarryTheirLengthInEveryForm) {
+  for (const std::size_t size : {0u, 125u, 126u, 65535u, 65536u, 70000u}) {
+    const std::string text(size, 'a');
+    const std::string frame = gateway::ws_server_frame(text);
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x81u) << size;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(frame[i]); };
+    std::size_t length = byte(1);
+    std::size_t head = 2;
+    if (length == 126) {
+      length = byte(2) << 8 | byte(3);
+      head = 4;
+    } else if (length == 127) {
+      length = 0;
+      for (std::size_t i = 2; i < 10; ++i) length = length << 8 | byte(i);
+      head = 10;
+    }
+    EXPECT_EQ(head, size < 126 ? 2u : size <= 65535 ? 4u : 10u) << size;
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(frame.substr(head), text);
+  }
+}
+
+// Large events, more than the socket takes at once, reach the client whole and in order.
+TEST(GatewayWs, LargeEventsArriveWholeAndInOrder) {
+  GatewayHost host;
+  constexpr int kEvents = 40;
+  const std::string pad(70000, 'p');
+  std::thread publisher([&] {
+    for (int i = 0; i < 1000 && host.state().authenticated_count.load() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < kEvents; ++i) {
+      EXPECT_TRUE(
+          gateway::publish_gateway_event(host.state(), {"onMessage", json{{"n", i}, {"pad", pad}}})
+              .ok());
+    }
+  });
+  const auto lines = run_client(
+      host, json::array({{{"send", std::string(R"({"type":"auth","token":")") + kToken + "\"}"}},
+                         {{"recv", kEvents + 1}}}));
+  publisher.join();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents + 2)) << lines.back().substr(0, 200);
+  for (int i = 0; i < kEvents; ++i) {
+    EXPECT_EQ(lines[2 + i], "text {\"data\":{\"n\":" + std::to_string(i) + ",\"pad\":\"" + pad +
+                                "\"},\"event\":\"onMessage\",\"type\":\"event\"}")
+        << i;
+  }
+}
+
+// A client text frame, masked as clients must send it.
+std::string client_text_frame(const std::string& text) {
+  std::string frame;
+  frame.push_back(static_cast<char>(0x81));
+  if (text.size() < 126) {
+    frame.push_back(static_cast<char>(0x80 | text.size()));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 126));
+    frame.push_back(static_cast<char>(text.size() >> 8));
+    frame.push_back(static_cast<char>(text.size() & 0xFF));
+  }
+  const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+  frame.append(mask, 4);
+  for (std::size_t i = 0; i < text.size(); ++i) frame.push_back(text[i] ^ mask[i % 4]);
+  return frame;
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// A client that never answers the close frame after its refused auth: the session ends anyway
+// and is no longer counted.
+TEST(GatewayWs, RefusedAuthEndsTheSessionWhenTheCloseIsNeverAnswered) {
+  GatewayHost host;
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open());
+  client.send(
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+  std::string upgrade;
+  while (upgrade.find("\r\n\r\n") == std::string::npos) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    upgrade += more;
+  }
+  ASSERT_EQ(upgrade.rfind("HTTP/1.1 101", 0), 0u) << upgrade;
+  client.send(client_text_frame(std::string(R"({"type":"auth","token":")") + kToken + "\"}"));
+  ASSERT_TRUE(wait_until([&] { return host.state().authenticated_count.load() == 1; }));
+  client.send(client_text_frame(R"({"type":"auth","request_id":"x","token":"wrong"})"));
+  // The two replies and the close frame arrive; the client stays silent and keeps its side open.
+  const std::string replies = client.read(200);
+  EXPECT_NE(replies.find("鉴权失败"), std::string::npos);
+  EXPECT_TRUE(wait_until([&] {
+    return host.state().events.receiver_count() == 0 &&
+           host.state().authenticated_count.load() == 0;
+  }));
+  const auto status = curl(bearer() + " " + quote(host.url("/status")));
+  EXPECT_NE(status.body.find(R"("authenticatedCount":0,"connectedCount":0)"), std::string::npos)
+      << status.body;
 }
 
 TEST(GatewayWs, EventsBeforeAuthKeepTheLast256InOrder) {
