@@ -1,0 +1,348 @@
+// The page's data layer through the real binary against the simulated chat service: messages
+// that reach the IM client land in the user's chat.db with their exact 64-bit ids, the store
+// still holds them after a restart while the service is slow, an image message's picture and
+// thumbnail end up in the media cache, and a download from another host never carries the
+// sign-in token.
+
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { after, before, test } from "node:test";
+
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
+
+const binary = process.env.VARNIK_BIN;
+const BOB_CONVERSATION = "1_u_bob";
+let sim;
+let app;
+// The data folder outlives one run of the app, so a restart finds the same store.
+let dataHome;
+
+function chatDb() {
+  return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
+}
+
+// Rows of chat.db as objects (sqlite3's JSON output); [] while the file is not there yet.
+function queryDb(db, sql) {
+  if (!fs.existsSync(db)) return [];
+  const run = spawnSync("sqlite3", ["-json", db, sql], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
+}
+
+async function launch() {
+  return startApp(binary, {
+    extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+  });
+}
+
+// Signs in as u_alice unless the app came back signed in, then waits for the IM link.
+async function signedIn() {
+  await waitFor(
+    "the main window or the login QR code",
+    async () => {
+      const windows = await openWindows(app);
+      if (windows.has("main") && (await visibility(app, "main")) === "visible") return true;
+      if (!windows.has("login")) return false;
+      const shown = await inPage(
+        app,
+        "login",
+        `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
+      );
+      if (shown) await sim.control("POST", "login/latest/confirm", { uid: "u_alice" });
+      return false;
+    },
+    30000,
+  );
+  await waitFor("the main page to say the link is up", async () =>
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
+    ),
+  );
+}
+
+async function invokeOk(cmd, args) {
+  const [outcome, value] = await invokeFrom(app, "main", cmd, args);
+  if (outcome !== "ok") throw new Error(`${cmd}: ${value}`);
+  return value;
+}
+
+// A small valid RGB PNG of the given size (a gradient, so it does not compress to nothing).
+function png(width, height) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // RGB
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    const row = y * (width * 3 + 1);
+    for (let x = 0; x < width; x++) {
+      raw[row + 1 + x * 3] = (x * 255) / width;
+      raw[row + 2 + x * 3] = (y * 255) / height;
+      raw[row + 3 + x * 3] = 128;
+    }
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(raw)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+// A loopback server on an origin of its own that answers every GET with a PNG and records the
+// request headers it got.
+async function recordingServer() {
+  const requests = [];
+  const body = png(32, 32);
+  const server = http.createServer((req, res) => {
+    requests.push({ url: req.url, headers: req.headers });
+    res.writeHead(200, { "content-type": "image/png", "content-length": body.length });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+before(async () => {
+  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
+  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-datalayer-"));
+  sim = await startChatsim();
+  app = await launch();
+  await signedIn();
+});
+
+after(async () => {
+  await stopApp(app);
+  await sim?.stop();
+  if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
+});
+
+test("incoming messages land in chat.db with their exact 64-bit ids, seqs and sent status", async () => {
+  const texts = ["第一条", "第二条", "第三条"];
+  const records = [];
+  for (const text of texts) {
+    records.push(
+      await sim.control("POST", "messages", {
+        from_uid: "u_bob",
+        channel_id: "u_alice",
+        channel_type: 1,
+        text,
+      }),
+    );
+  }
+  const ids = records.map((r) => String(r.message_idstr));
+  // New ids start above 2^53: a double on the way would change them.
+  assert.ok(ids.every((id) => BigInt(id) > 2n ** 53n));
+  const rows = await waitFor("the three messages in chat.db", () => {
+    const found = queryDb(
+      chatDb(),
+      `select id, conversation_id, sender_id, content, message_seq, status, type
+         from messages where id in (${ids.map((id) => `'${id}'`).join(",")})`,
+    );
+    return found.length === ids.length ? found : null;
+  });
+  for (const [i, record] of records.entries()) {
+    const row = rows.find((r) => r.id === ids[i]);
+    assert.deepEqual(
+      {
+        conversation: row.conversation_id,
+        sender: row.sender_id,
+        content: row.content,
+        seq: row.message_seq,
+        status: row.status,
+        type: row.type,
+      },
+      {
+        conversation: BOB_CONVERSATION,
+        sender: "u_bob",
+        content: texts[i],
+        seq: record.message_seq,
+        status: 1,
+        type: "text",
+      },
+    );
+  }
+});
+
+test(
+  "a sent message's row is rewritten by its SENDACK (seq, message id, status 1)",
+  { todo: "the main window mounts no conversation screen and the page exposes no way to send" },
+  () => {},
+);
+
+test("after a restart the store answers the conversation's messages while the service is slow", async () => {
+  const before = queryDb(
+    chatDb(),
+    `select id from messages where conversation_id = '${BOB_CONVERSATION}' order by message_seq`,
+  ).map((r) => r.id);
+  assert.ok(before.length >= 3);
+  await stopApp(app);
+  const delayMs = 8000;
+  for (const route of ["message/channel/sync", "conversation/sync"]) {
+    await sim.control("POST", "faults/route_delay", { path: route, ms: delayMs });
+  }
+  try {
+    app = await launch();
+    await signedIn();
+    const askedAt = Date.now();
+    const rows = await invokeOk("get_messages", {
+      conversationId: BOB_CONVERSATION,
+      limit: 50,
+      offset: 0,
+    });
+    const elapsed = Date.now() - askedAt;
+    assert.ok(elapsed < delayMs, `the store answered in ${elapsed} ms`);
+    assert.deepEqual(
+      rows.map((r) => String(r.id)).sort(),
+      [...before].sort(),
+      "every stored message of the conversation comes back from the store",
+    );
+    await screenshot(app, "main", "datalayer-restarted");
+  } finally {
+    for (const route of ["message/channel/sync", "conversation/sync"]) {
+      await sim.control("POST", "faults/route_delay", { path: route, ms: 0 });
+    }
+  }
+});
+
+test(
+  "a gap in the stored seqs is caught up",
+  {
+    todo: "the catch-up runs when a conversation's first page loads; no conversation screen is mounted",
+  },
+  () => {},
+);
+
+test("an image message's full file and thumbnail are in the media cache after download_image", async () => {
+  // Bob uploads a picture as the service's file routes take it, then sends it to Alice.
+  const picture = png(640, 480);
+  const name = `/1/u_alice/e2e-${Date.now()}.png`;
+  const headers = { token: "token-bob" };
+  const target = await (
+    await fetch(`${sim.base}file/upload?path=${encodeURIComponent(name)}&type=chat`, { headers })
+  ).json();
+  const form = new FormData();
+  form.append("file", new Blob([picture], { type: "image/png" }), "e2e.png");
+  const uploaded = await (
+    await fetch(new URL(target.url, sim.base), { method: "POST", headers, body: form })
+  ).json();
+  assert.match(uploaded.path, /^file\/preview\//);
+  const record = await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    payload: { type: 2, url: uploaded.path, width: 640, height: 480 },
+  });
+  const id = String(record.message_idstr);
+  const [row] = await waitFor("the image message in chat.db", () => {
+    const found = queryDb(chatDb(), `select id, type, image_url from messages where id = '${id}'`);
+    return found.length ? found : null;
+  });
+  assert.equal(row.type, "image");
+  assert.ok(row.image_url?.endsWith(uploaded.path), `the stored image URL (${row.image_url})`);
+
+  const paths = await invokeOk("download_image", {
+    messageId: id,
+    url: new URL(uploaded.path, sim.base).href,
+    token: "token-alice",
+  });
+  const cacheRoot = path.join(dataHome, "app.varnik.desktop");
+  for (const file of [paths.local_path, paths.thumb_path]) {
+    assert.ok(file && fs.existsSync(file), `${file} exists`);
+    assert.ok(path.resolve(file).startsWith(cacheRoot), `${file} is in the app's data folder`);
+  }
+  assert.deepEqual(fs.readFileSync(paths.local_path), picture, "the full file is the upload");
+  const thumb = fs.readFileSync(paths.thumb_path);
+  assert.deepEqual(thumb.subarray(0, 8), picture.subarray(0, 8), "a PNG keeps a PNG thumbnail");
+  assert.deepEqual(
+    [thumb.readUInt32BE(16), thumb.readUInt32BE(20)],
+    [480, 360],
+    "the thumbnail is bounded to 480 pixels a side",
+  );
+  const [stored] = queryDb(
+    chatDb(),
+    `select local_path, thumb_path, media_status from messages where id = '${id}'`,
+  );
+  assert.deepEqual(stored, {
+    local_path: paths.local_path,
+    thumb_path: paths.thumb_path,
+    media_status: "done",
+  });
+  // A second download is answered from the cache.
+  assert.deepEqual(
+    await invokeOk("download_image", {
+      messageId: id,
+      url: "http://127.0.0.1:1/gone.png",
+      token: "",
+    }),
+    paths,
+  );
+});
+
+test("downloads from another host never receive the sign-in token", async () => {
+  const other = await recordingServer();
+  try {
+    const token = await inPage(
+      app,
+      "main",
+      "const key = Object.keys(localStorage).find((k) => k.startsWith('token')); return key ? localStorage.getItem(key) : null;",
+    );
+    assert.ok(token, "the page holds the sign-in token");
+    await invokeOk("download_avatar", {
+      channelId: "u_bob",
+      channelType: 1,
+      url: `${other.origin}/avatar.png`,
+      token,
+      force: true,
+    });
+    await invokeOk("download_image", {
+      messageId: "e2e-foreign-image",
+      url: `${other.origin}/image.png`,
+      token,
+    });
+    assert.deepEqual(
+      other.requests.map((r) => r.url).sort(),
+      ["/avatar.png", "/image.png"],
+      "both downloads reached the other host",
+    );
+    for (const request of other.requests) {
+      for (const [header, value] of Object.entries(request.headers)) {
+        assert.ok(!String(value).includes(token), `${request.url}: the ${header} header`);
+      }
+    }
+  } finally {
+    await other.close();
+  }
+});
