@@ -1,0 +1,167 @@
+// A burst of incoming messages through the real binary and its store: chatsim floods the
+// signed-in user with `count` text messages in one go, and the run measures
+//   - the time from the flood's start until every message is a row of the user's chat.db;
+//   - the longest block of the main page's event loop meanwhile (a 5 ms interval's worst late
+//     tick, and the longest "longtask" entry where the engine reports them).
+// Goals: 1,000 messages persisted within 2 s, no block above 50 ms.
+//   VARNIK_BIN=... node datalayer_bench.mjs [runs] [count]
+
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
+import { inPage, openWindows, visibility } from "../../tests/e2e/windows.mjs";
+
+const runs = Number(process.argv[2] ?? 3);
+const count = Number(process.argv[3] ?? 1000);
+const binary = process.env.VARNIK_BIN;
+const GOAL_PERSIST_MS = 2000;
+const GOAL_BLOCK_MS = 50;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function storedCount(db) {
+  if (!fs.existsSync(db)) return 0;
+  const run = spawnSync("sqlite3", [db, "select count(*) from messages"], { encoding: "utf8" });
+  return run.status === 0 ? Number(run.stdout.trim()) : 0;
+}
+
+async function signIn(app, sim) {
+  await waitFor(
+    "the main window",
+    async () => {
+      const windows = await openWindows(app);
+      if (windows.has("main") && (await visibility(app, "main")) === "visible") return true;
+      if (!windows.has("login")) return false;
+      const shown = await inPage(
+        app,
+        "login",
+        `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
+      );
+      if (shown) await sim.control("POST", "login/latest/confirm", { uid: "u_alice" });
+      return false;
+    },
+    30000,
+  );
+  await waitFor("the IM link", async () =>
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
+    ),
+  );
+}
+
+// Starts the event-loop probes in the main page (again for each run).
+function startProbe(app) {
+  return inPage(
+    app,
+    "main",
+    `const probe = (window.__benchProbe = { worstLate: 0, longest: 0, longtasks: false });
+     if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
+       const observer = new PerformanceObserver((list) => {
+         for (const entry of list.getEntries()) probe.longest = Math.max(probe.longest, entry.duration);
+       });
+       observer.observe({ type: "longtask", buffered: false });
+       probe.longtasks = true;
+       probe.observer = observer;
+     }
+     let last = performance.now();
+     probe.timer = setInterval(() => {
+       const now = performance.now();
+       probe.worstLate = Math.max(probe.worstLate, now - last - 5);
+       last = now;
+     }, 5);`,
+  );
+}
+
+function stopProbe(app) {
+  return inPage(
+    app,
+    "main",
+    `const probe = window.__benchProbe;
+     clearInterval(probe.timer);
+     probe.observer?.disconnect();
+     return { worstLate: probe.worstLate, longest: probe.longest, longtasks: probe.longtasks };`,
+  );
+}
+
+async function main() {
+  if (!binary || !fs.existsSync(binary)) throw new Error(`VARNIK_BIN names the binary (${binary})`);
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-bench-datalayer-"));
+  const db = path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
+  const sim = await startChatsim();
+  let app;
+  try {
+    app = await startApp(binary, {
+      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    });
+    await signIn(app, sim);
+    // The probe's own floor: the same interval on the idle page for a second.
+    await startProbe(app);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const idle = await stopProbe(app);
+    console.log(`idle page: interval late ${idle.worstLate.toFixed(1)} ms at worst`);
+    const persisted = [];
+    const blocks = [];
+    for (let run = 0; run < runs; run++) {
+      const target = storedCount(db) + count;
+      await startProbe(app);
+      // let the probe settle before the burst
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const startedAt = performance.now();
+      await sim.control("POST", "flood", {
+        from_uid: "u_bob",
+        channel_id: "u_alice",
+        channel_type: 1,
+        count,
+        text: `burst ${run}`,
+      });
+      const floodedMs = performance.now() - startedAt;
+      let stored = 0;
+      while ((stored = storedCount(db)) < target) {
+        if (performance.now() - startedAt > 60000) {
+          throw new Error(`only ${stored - (target - count)} of ${count} persisted after 60 s`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      const persistMs = performance.now() - startedAt;
+      // the page's last writes may still be running; a short quiet spell closes the probe
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const probe = await stopProbe(app);
+      const blockMs = Math.max(probe.worstLate, probe.longest);
+      persisted.push(persistMs);
+      blocks.push(blockMs);
+      console.log(
+        `run ${run + 1}: ${count} persisted in ${persistMs.toFixed(0)} ms ` +
+          `(flood call ${floodedMs.toFixed(0)} ms); longest block ${blockMs.toFixed(1)} ms ` +
+          `(interval late ${probe.worstLate.toFixed(1)} ms, longtask ${
+            probe.longtasks ? `${probe.longest.toFixed(1)} ms` : "not reported"
+          })`,
+      );
+    }
+    const persistMedian = median(persisted);
+    const worstBlock = Math.max(...blocks);
+    console.log(
+      `median persisted: ${persistMedian.toFixed(0)} ms (goal ${GOAL_PERSIST_MS} ms) ` +
+        `${persistMedian <= GOAL_PERSIST_MS ? "ok" : "MISSED"}`,
+    );
+    console.log(
+      `worst block: ${worstBlock.toFixed(1)} ms (goal ${GOAL_BLOCK_MS} ms) ` +
+        `${worstBlock <= GOAL_BLOCK_MS ? "ok" : "MISSED"}`,
+    );
+  } finally {
+    await stopApp(app);
+    await sim.stop();
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  }
+}
+
+await main();
