@@ -196,19 +196,67 @@ test("incoming messages land in chat.db with their exact 64-bit ids, seqs and se
   }
 });
 
+test("messages the service marks not to persist, and commands, stay out of chat.db", async () => {
+  const skipped = await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    text: "不要保存",
+    header: { no_persist: 1 },
+  });
+  await sim.control("POST", "commands", {
+    uid: "u_alice",
+    cmd: "e2eCommand",
+    param: {},
+    channel_id: "u_bob",
+    channel_type: 1,
+  });
+  const kept = await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    text: "要保存",
+  });
+  await waitFor(
+    "the later message in chat.db",
+    () => queryDb(chatDb(), `select id from messages where id = '${kept.message_idstr}'`).length,
+  );
+  assert.deepEqual(
+    queryDb(
+      chatDb(),
+      `select id from messages where id = '${skipped.message_idstr}' or content in ('不要保存', '')`,
+    ),
+    [],
+  );
+});
+
 test(
   "a sent message's row is rewritten by its SENDACK (seq, message id, status 1)",
   { todo: "the main window mounts no conversation screen and the page exposes no way to send" },
   () => {},
 );
 
-test("after a restart the store answers the conversation's messages while the service is slow", async () => {
+test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
   const before = queryDb(
     chatDb(),
     `select id from messages where conversation_id = '${BOB_CONVERSATION}' order by message_seq`,
   ).map((r) => r.id);
   assert.ok(before.length >= 3);
   await stopApp(app);
+  // Two sends left behind by the last run: one ten minutes old, one just now.
+  const now = Math.floor(Date.now() / 1000);
+  const left = spawnSync(
+    "sqlite3",
+    [
+      chatDb(),
+      `insert into messages (id, conversation_id, sender_id, content, created_at, client_msg_no, status)
+       values ('e2e-stale', '${BOB_CONVERSATION}', 'u_alice', '旧的发送', ${now - 600}, 'e2e-stale', 0),
+              ('e2e-fresh', '${BOB_CONVERSATION}', 'u_alice', '新的发送', ${now + 60}, 'e2e-fresh', 0)`,
+    ],
+    { encoding: "utf8" },
+  );
+  assert.equal(left.status, 0, left.stderr);
+  before.push("e2e-stale", "e2e-fresh");
   const delayMs = 8000;
   for (const route of ["message/channel/sync", "conversation/sync"]) {
     await sim.control("POST", "faults/route_delay", { path: route, ms: delayMs });
@@ -228,6 +276,21 @@ test("after a restart the store answers the conversation's messages while the se
       rows.map((r) => String(r.id)).sort(),
       [...before].sort(),
       "every stored message of the conversation comes back from the store",
+    );
+    assert.equal(
+      (await sim.control("GET", "faults")).route_delays.length,
+      2,
+      "the service was still slow",
+    );
+    // The start-up cleanup marks the stale send failed and leaves the fresh one sending.
+    await waitFor(
+      "the stale send marked failed",
+      () =>
+        queryDb(chatDb(), "select status from messages where id = 'e2e-stale'")[0]?.status === 2,
+    );
+    assert.equal(
+      queryDb(chatDb(), "select status from messages where id = 'e2e-fresh'")[0]?.status,
+      0,
     );
     await screenshot(app, "main", "datalayer-restarted");
   } finally {
