@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_application.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <vector>
@@ -36,6 +37,9 @@ gboolean run_job(gpointer data) {
 void free_job(gpointer data) {
   std::unique_ptr<MainJob> owned(static_cast<MainJob*>(data));
 }
+
+// The hidden windows' pages start at the latest this long after the first window's.
+constexpr guint kWaitingPagesDelayMs = 2000;
 
 // "1.0.0" -> 1, 0, 0 (missing parts are 0).
 std::vector<guint64> version_parts(std::string_view version) {
@@ -93,6 +97,10 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
 GtkApp::~GtkApp() {
   // Plug-ins first: their threads may still post to this app.
   release_plugins();
+  // No page starts while the windows go.
+  if (waiting_pages_timer_ != 0) g_source_remove(waiting_pages_timer_);
+  waiting_pages_timer_ = 0;
+  waiting_pages_.clear();
   // Windows go without close requests.
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows;
   windows.swap(windows_);
@@ -102,11 +110,48 @@ GtkApp::~GtkApp() {
 }
 
 Status GtkApp::start(AppParts parts) {
+  std::vector<std::shared_ptr<GtkWebWindow>> built;
   for (const WindowConfig& window : config().windows) {
-    Result<std::shared_ptr<Window>> built = build_window(window);
-    if (!built) return built.take_error();
+    Result<std::shared_ptr<GtkWebWindow>> one = add_window(window);
+    if (!one) return one.take_error();
+    built.push_back(std::move(*one));
+  }
+  if (!built.empty()) {
+    built.front()->load_page();
+    for (auto it = built.begin() + 1; it != built.end(); ++it) waiting_pages_.push_back(*it);
+  }
+  if (!waiting_pages_.empty()) {
+    waiting_pages_timer_ = g_timeout_add(
+        kWaitingPagesDelayMs,
+        [](gpointer data) {
+          auto* self = static_cast<GtkApp*>(data);
+          self->waiting_pages_timer_ = 0;
+          self->start_waiting_pages();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   return start_parts(std::move(parts));
+}
+
+void GtkApp::window_shown(std::string_view label) {
+  const auto& windows = config().windows;
+  if (std::any_of(windows.begin(), windows.end(),
+                  [label](const WindowConfig& window) { return window.label == label; })) {
+    start_waiting_pages();
+  }
+}
+
+void GtkApp::start_waiting_pages() {
+  if (waiting_pages_timer_ != 0) {
+    g_source_remove(waiting_pages_timer_);
+    waiting_pages_timer_ = 0;
+  }
+  std::vector<std::weak_ptr<GtkWebWindow>> waiting;
+  waiting.swap(waiting_pages_);
+  for (const auto& weak : waiting) {
+    if (const auto window = weak.lock()) window->load_page();
+  }
 }
 
 int GtkApp::run_loop() {
@@ -124,6 +169,13 @@ std::shared_ptr<Window> GtkApp::get_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowConfig& config) {
+  Result<std::shared_ptr<GtkWebWindow>> window = add_window(config);
+  if (!window) return window.take_error();
+  (*window)->load_page();
+  return std::shared_ptr<Window>(*window);
+}
+
+Result<std::shared_ptr<GtkWebWindow>> GtkApp::add_window(const WindowConfig& config) {
   if (windows_.contains(config.label)) {
     return fail("a window with label `" + config.label + "` already exists");
   }
@@ -132,12 +184,13 @@ Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowConfig& config)
   g_signal_connect(window->web_view(), "web-process-terminated",
                    G_CALLBACK(on_web_process_terminated), this);
   windows_[config.label] = window;
-  return std::shared_ptr<Window>(window);
+  return window;
 }
 
 void GtkApp::forget_window(const GtkWebWindow& window) {
   const auto it = windows_.find(window.label());
   if (it != windows_.end() && it->second.get() == &window) windows_.erase(it);
+  start_waiting_pages();
 }
 
 Status GtkApp::emit_to(std::string_view label, std::string_view event,

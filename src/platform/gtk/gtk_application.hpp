@@ -53,10 +53,18 @@ class GtkApp final : public App {
   WebKitSettings* web_settings() const { return settings_.get(); }
   bool automation() const { return automation_; }
   void forget_window(const GtkWebWindow& window);
+  // Starts the pages of the configured windows after the first: called once a window is on
+  // screen or one is gone, and by a timer should neither happen.
+  void start_waiting_pages();
+  // A configured window is on screen: the waiting pages start (an automation session's own
+  // windows do not count).
+  void window_shown(std::string_view label);
   // A new window for an automation session's new browsing context.
   WebKitWebView* build_automation_window();
 
  private:
+  // Builds a window whose page has not started loading.
+  Result<std::shared_ptr<GtkWebWindow>> add_window(const WindowConfig& config);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -72,6 +80,10 @@ class GtkApp final : public App {
   bool exit_requested_ = false;
   int exit_code_ = 0;
   int automation_windows_ = 0;
+  // The first configured window's page loads alone, so its web process starts without
+  // competition from the hidden windows' processes; theirs start once a window is shown.
+  std::vector<std::weak_ptr<GtkWebWindow>> waiting_pages_;
+  guint waiting_pages_timer_ = 0;
   std::unique_ptr<TrayHost> tray_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<Dialogs> dialogs_;

@@ -130,6 +130,7 @@ Status GtkWebWindow::build() {
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -138,9 +139,12 @@ Status GtkWebWindow::build() {
   if (config_.maximized) gtk_window_maximize(window);
   if (config_.fullscreen) gtk_window_fullscreen(window);
 
-  webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
   if (config_.visible) gtk_widget_show(window_);
   return ok();
+}
+
+void GtkWebWindow::load_page() {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
 }
 
 Status GtkWebWindow::alive() const {
@@ -423,6 +427,11 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   std::vector<std::string> scripts = std::move(self->waiting_scripts_);
   self->waiting_scripts_.clear();
   for (const std::string& script : scripts) self->run_script(script);
+}
+
+void GtkWebWindow::on_map(GtkWidget*, gpointer data) {
+  const GtkWebWindow* self = self_of(data);
+  self->app_.window_shown(self->config_.label);
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

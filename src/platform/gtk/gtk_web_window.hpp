@@ -23,8 +23,9 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWebWindow(GtkApp& app, WindowConfig config);
   ~GtkWebWindow() override;
 
-  // Creates the widgets from the configuration and starts loading the page.
+  // Creates the widgets from the configuration; the page loads on load_page().
   Status build();
+  void load_page();
   WebKitWebView* web_view() const { return view_; }
 
   const std::string& label() const override { return config_.label; }
@@ -65,6 +66,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static void on_map(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
