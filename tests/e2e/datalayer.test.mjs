@@ -1,13 +1,16 @@
 // The page's data layer through the real binary against the simulated chat service: messages
-// that reach the IM client land in the user's chat.db with their exact 64-bit ids, the store
-// still holds them after a restart while the service is slow, an image message's picture and
-// thumbnail end up in the media cache, and a download from another host never carries the
-// sign-in token.
+// that reach the IM client land in the user's chat.db with their exact 64-bit ids, a send is
+// stored as sending and rewritten by its acknowledgement, an image sent is uploaded first and
+// stored with its remote path, the store still holds a conversation after a restart while the
+// service is slow, an image message's picture and thumbnail end up in the media cache, and a
+// download from another host never carries the sign-in token. The page sends through the local
+// gateway, which drives its IM client.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -19,6 +22,9 @@ import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
 const BOB_CONVERSATION = "1_u_bob";
+const GATEWAY_TOKEN = "e2e-datalayer-gateway-token";
+// The local gateway sends through the page's IM client: the way this suite makes the page send.
+let gatewayPort;
 let sim;
 let app;
 // The data folder outlives one run of the app, so a restart finds the same store.
@@ -38,7 +44,12 @@ function queryDb(db, sql) {
 
 async function launch() {
   return startApp(binary, {
-    extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    extraEnv: {
+      VARNIK_API_BASE: sim.base,
+      XDG_DATA_HOME: dataHome,
+      VARNIK_GATEWAY_ADDR: `127.0.0.1:${gatewayPort}`,
+      VARNIK_GATEWAY_TOKEN: GATEWAY_TOKEN,
+    },
   });
 }
 
@@ -67,6 +78,45 @@ async function signedIn() {
       `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
     ),
   );
+}
+
+// Rows of chat.db, or null while there are none (for waitFor).
+function rowsOf(sql) {
+  const rows = queryDb(chatDb(), sql);
+  return rows.length ? rows : null;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// One gateway call: the JSON answer's data, or a thrown error with its answer.
+async function gateway(route, body) {
+  const headers = { authorization: `Bearer ${GATEWAY_TOKEN}` };
+  if (!(body instanceof FormData)) headers["content-type"] = "application/json";
+  const answer = await fetch(`http://127.0.0.1:${gatewayPort}${route}`, {
+    method: "POST",
+    headers,
+    body: body instanceof FormData ? body : JSON.stringify(body),
+  });
+  const json = await answer.json();
+  if (!answer.ok || !json.success)
+    throw new Error(`${route}: ${answer.status} ${JSON.stringify(json)}`);
+  return json.data;
+}
+
+// The SEND chatsim got for this client message number, its 64-bit message id as exact text.
+async function receivedSend(clientMsgNo) {
+  const text = await (await fetch(`${sim.origin}/__sim/received?uid=u_alice`)).text();
+  const sends = JSON.parse(text.replace(/"message_id":(\d+)/g, '"message_id":"$1"')).sends;
+  return sends.find((s) => s.client_msg_no === clientMsgNo) ?? null;
 }
 
 async function invokeOk(cmd, args) {
@@ -139,8 +189,12 @@ before(async () => {
   assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
   dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-datalayer-"));
   sim = await startChatsim();
+  gatewayPort = await freePort();
   app = await launch();
   await signedIn();
+  await invokeOk("save_gateway_settings", {
+    settings: { enabled: true, bearerToken: GATEWAY_TOKEN, bindAddr: `127.0.0.1:${gatewayPort}` },
+  });
 });
 
 after(async () => {
@@ -230,11 +284,74 @@ test("messages the service marks not to persist, and commands, stay out of chat.
   );
 });
 
-test(
-  "a sent message's row is rewritten by its SENDACK (seq, message id, status 1)",
-  { todo: "the main window mounts no conversation screen and the page exposes no way to send" },
-  () => {},
-);
+test("a sent message's row is written as sending, then rewritten by its SENDACK", async () => {
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 1500 });
+  try {
+    const content = `发给 Bob ${Date.now()}`;
+    const { clientMsgNo } = await gateway("/sendMessage", {
+      targetType: "user",
+      targetId: "u_bob",
+      content,
+    });
+    const row = (where) =>
+      rowsOf(
+        `select id, conversation_id, sender_id, content, message_seq, status, client_msg_no
+           from messages where client_msg_no = '${clientMsgNo}' ${where}`,
+      );
+    const [sending] = await waitFor("the sending row", () => row("and status = 0"));
+    assert.equal(sending.conversation_id, BOB_CONVERSATION);
+    assert.equal(sending.sender_id, "u_alice");
+    assert.equal(sending.content, content);
+    const send = await waitFor("the SEND at chatsim", () => receivedSend(clientMsgNo));
+    assert.ok(BigInt(send.message_id) > 2n ** 53n);
+    const acked = await waitFor("the row rewritten by the SENDACK", () => row("and status = 1"));
+    assert.equal(acked.length, 1);
+    assert.deepEqual(
+      { id: acked[0].id, seq: acked[0].message_seq, status: acked[0].status },
+      { id: send.message_id, seq: send.message_seq, status: 1 },
+    );
+    assert.equal(row("")?.length, 1, "one row for the message");
+  } finally {
+    await sim.control("POST", "faults/delay_sendack", { off: true });
+  }
+});
+
+test("an image sent from the page is uploaded before its SEND; the peer and the store get the remote path", async () => {
+  const picture = png(64, 48);
+  const form = new FormData();
+  form.append("file", new Blob([picture], { type: "image/png" }), "sent.png");
+  form.append("targetId", "g_team");
+  // The gateway knows a group once the IM client holds its conversation; with no chat page to
+  // load the list, a message in the group brings it.
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "g_team",
+    channel_type: 2,
+    text: "发张图吧",
+  });
+  const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
+    gateway("/sendGroupImage", form),
+  );
+  const send = await waitFor("the image SEND at chatsim", () => receivedSend(clientMsgNo));
+  const payload = JSON.parse(send.plaintext);
+  assert.equal(payload.type, 2);
+  assert.match(payload.url, /^file\/preview\//, "the peer gets the service's path");
+  const uploaded = await fetch(new URL(payload.url, sim.base));
+  assert.equal(uploaded.status, 200, "the file was there when the message left");
+  assert.deepEqual(Buffer.from(await uploaded.arrayBuffer()), picture);
+  const seen = await sim.control("GET", "channels/2/g_team/messages?viewer=u_bob");
+  const record = seen.messages.find((m) => m.client_msg_no === clientMsgNo);
+  assert.equal(record?.payload.url, payload.url, "Bob's copy names the remote path");
+  const [row] = await waitFor("the acknowledged image row", () =>
+    rowsOf(
+      `select conversation_id, type, image_url, status from messages
+        where client_msg_no = '${clientMsgNo}' and status = 1`,
+    ),
+  );
+  assert.equal(row.conversation_id, "2_g_team");
+  assert.equal(row.type, "image");
+  assert.ok(row.image_url?.endsWith(payload.url), `the stored image URL (${row.image_url})`);
+});
 
 test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
   const before = queryDb(
