@@ -12,8 +12,9 @@ import os from "node:os";
 import path from "node:path";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
-import { inPage, openWindows, visibility } from "../../tests/e2e/windows.mjs";
+import { startApp, stopApp } from "../../tests/e2e/harness.mjs";
+import { signInByQr } from "../../tests/e2e/session.mjs";
+import { inPage } from "../../tests/e2e/windows.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const count = Number(process.argv[3] ?? 1000);
@@ -33,31 +34,6 @@ function storedCount(db) {
   return run.status === 0 ? Number(run.stdout.trim()) : 0;
 }
 
-async function signIn(app, sim) {
-  await waitFor(
-    "the main window",
-    async () => {
-      const windows = await openWindows(app);
-      if (windows.has("main") && (await visibility(app, "main")) === "visible") return true;
-      if (!windows.has("login")) return false;
-      const shown = await inPage(
-        app,
-        "login",
-        `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
-      );
-      if (shown) await sim.control("POST", "login/latest/confirm", { uid: "u_alice" });
-      return false;
-    },
-    30000,
-  );
-  await waitFor("the IM link", async () =>
-    inPage(
-      app,
-      "main",
-      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
-    ),
-  );
-}
 
 // Starts the event-loop probes in the main page (again for each run).
 function startProbe(app) {
@@ -103,7 +79,7 @@ async function main() {
     app = await startApp(binary, {
       extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
     });
-    await signIn(app, sim);
+    await signInByQr(app, sim);
     // The probe's own floor: the same interval on the idle page for a second.
     await startProbe(app);
     await new Promise((resolve) => setTimeout(resolve, 1000));

@@ -10,15 +10,15 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
+import { freePort, screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { signInByQr } from "./session.mjs";
+import { inPage, invokeFrom } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
 const BOB_CONVERSATION = "1_u_bob";
@@ -53,49 +53,12 @@ async function launch() {
   });
 }
 
-// Signs in as u_alice unless the app came back signed in, then waits for the IM link.
-async function signedIn() {
-  await waitFor(
-    "the main window or the login QR code",
-    async () => {
-      const windows = await openWindows(app);
-      if (windows.has("main") && (await visibility(app, "main")) === "visible") return true;
-      if (!windows.has("login")) return false;
-      const shown = await inPage(
-        app,
-        "login",
-        `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
-      );
-      if (shown) await sim.control("POST", "login/latest/confirm", { uid: "u_alice" });
-      return false;
-    },
-    30000,
-  );
-  await waitFor("the main page to say the link is up", async () =>
-    inPage(
-      app,
-      "main",
-      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
-    ),
-  );
-}
-
 // Rows of chat.db, or null while there are none (for waitFor).
 function rowsOf(sql) {
   const rows = queryDb(chatDb(), sql);
   return rows.length ? rows : null;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // One gateway call: the JSON answer's data, or a thrown error with its answer.
 async function gateway(route, body) {
@@ -191,7 +154,7 @@ before(async () => {
   sim = await startChatsim();
   gatewayPort = await freePort();
   app = await launch();
-  await signedIn();
+  await signInByQr(app, sim);
   await invokeOk("save_gateway_settings", {
     settings: { enabled: true, bearerToken: GATEWAY_TOKEN, bindAddr: `127.0.0.1:${gatewayPort}` },
   });
@@ -380,7 +343,7 @@ test("after a restart the store answers the conversation's messages while the se
   }
   try {
     app = await launch();
-    await signedIn();
+    await signInByQr(app, sim);
     const askedAt = Date.now();
     const rows = await invokeOk("get_messages", {
       conversationId: BOB_CONVERSATION,

@@ -13,7 +13,7 @@ import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor } from "./harness.mjs";
+import { freePort, startApp, stopApp, waitFor } from "./harness.mjs";
 import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
 
 const run = promisify(execFile);
@@ -34,16 +34,6 @@ let session;
 let bridgeReady = false;
 const NO_BRIDGE = "the main window does not start the gateway bridge";
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // One gateway HTTP call through curl: the status and the JSON answer.
 async function gateway(method, route, { json, form, token = TOKEN } = {}) {

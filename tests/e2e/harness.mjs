@@ -36,7 +36,7 @@ export async function waitFor(what, probe, ms = CALL_TIMEOUT_MS) {
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once("error", reject);

@@ -1,0 +1,32 @@
+// Sign-in through the simulated chat service: waits for the login window's QR code, confirms
+// the newest code as `uid`, then waits for the main window and its IM link. An app that came back
+// signed in (a restart on the same data folder) only waits for the link.
+
+import { waitFor } from "./harness.mjs";
+import { inPage, openWindows, visibility } from "./windows.mjs";
+
+export async function signInByQr(app, sim, uid = "u_alice") {
+  await waitFor(
+    "the main window or the login QR code",
+    async () => {
+      const windows = await openWindows(app);
+      if (windows.has("main") && (await visibility(app, "main")) === "visible") return true;
+      if (!windows.has("login")) return false;
+      const shown = await inPage(
+        app,
+        "login",
+        `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
+      );
+      if (shown) await sim.control("POST", "login/latest/confirm", { uid });
+      return false;
+    },
+    30000,
+  );
+  await waitFor("the main page to say the link is up", async () =>
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
+    ),
+  );
+}
