@@ -1,0 +1,13 @@
+// The conversation's settings panel ("聊天信息").
+
+import type { ReactNode } from "react";
+import type { Channel } from "../im/model/channel";
+
+export interface ChannelSettingsPanelProps {
+  channel: Channel;
+  onClose(): void;
+}
+
+export function ChannelSettingsPanel(_props: ChannelSettingsPanelProps): ReactNode {
+  return null;
+}
