@@ -11,3 +11,6 @@ export interface ChannelSettingsPanelProps {
 export function ChannelSettingsPanel(_props: ChannelSettingsPanelProps): ReactNode {
   return null;
 }
+
+/** Registers the conversation settings rows every window has (the base module calls it once). */
+export function registerChannelSettingRows(): void {}
