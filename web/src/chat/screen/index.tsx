@@ -1,8 +1,25 @@
-// The right-hand screen of one open conversation.
+// The right-hand screen of one open conversation: the selection bar, the message list, the
+// reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
+// (`ConversationScreen`) that holds the view-model and every rule.
 
-import type { ReactNode } from "react";
+import { Toast } from "@base-ui/react/toast";
+import { useCallback, useEffect, useRef, type ComponentType } from "react";
 import type { Channel } from "../../im/model/channel";
-import type { ConversationContext } from "./conversation_context";
+import type { MessageWrap } from "../../data/message_wrap";
+import { useProviderListener } from "../../data/use_provider_listener";
+import type { CellProps } from "../cells/cell_factory";
+import { ChatToolbars, MessageInput } from "../input";
+import { MessageList } from "../list/MessageList";
+import type { ChatScrollerHandle } from "../list/ChatScroller";
+import { AvatarMenu, MessageMenu } from "../menus";
+import { ReplyBar } from "../reply";
+import { SelectionBar } from "../selection";
+import { baseView } from "./base_view";
+import type { ConversationContext, MessageInputContext } from "./conversation_context";
+import { ConversationScreen, type ScreenUI } from "./conversation_screen";
+import { pageCellFor, setCellToasts } from "./page_cell_services";
+import { pageScreenDeps } from "./page_screen_deps";
+import { isFileDrag } from "./screen_logic";
 
 export type { ConversationContext } from "./conversation_context";
 
@@ -13,6 +30,128 @@ export interface ConversationProps {
   onContext?(conversation: ConversationContext): void;
 }
 
-export function Conversation(_props: ConversationProps): ReactNode {
-  return null;
+export function Conversation({ channel, initLocateMessageSeq, onContext }: ConversationProps) {
+  const toasts = Toast.useToastManager();
+  const ui: ScreenUI = {
+    toast: (text) => toasts.add({ description: text, type: "error" }),
+    confirm: (text) => confirmWithBaseView(text),
+  };
+  return (
+    <ConversationView
+      create={() => new ConversationScreen(channel, pageScreenDeps(), initLocateMessageSeq ?? 0)}
+      cellFor={pageCellFor}
+      ui={ui}
+      onContext={onContext}
+    />
+  );
+}
+
+function confirmWithBaseView(text: string): Promise<boolean> {
+  const alert = baseView()?.showAlert;
+  if (!alert) return Promise.resolve(globalThis.confirm?.(text) ?? false);
+  return new Promise((resolve) => alert({ content: text, onOk: () => resolve(true) }));
+}
+
+export interface ConversationViewProps {
+  create(): ConversationScreen;
+  cellFor(message: MessageWrap): ComponentType<CellProps> | undefined;
+  ui: ScreenUI;
+  onContext?(conversation: ConversationContext): void;
+}
+
+/** The screen over a screen object (the page's, or one over fakes in tests). */
+export function ConversationView({ create, cellFor, ui, onContext }: ConversationViewProps) {
+  const screen = useProviderListener(create);
+  const vm = screen.vm();
+  screen.setUI(ui);
+  const reported = useRef(false);
+  useEffect(() => {
+    setCellToasts(ui.toast);
+    if (reported.current) return;
+    reported.current = true;
+    onContext?.(screen);
+  });
+  const scrollerRef = useCallback(
+    (handle: ChatScrollerHandle | null) => screen.setScroller(handle),
+    [screen],
+  );
+  const onInput = useCallback((input: MessageInputContext) => screen.setInput(input), [screen]);
+  const anchor = screen.initialAnchor();
+  const reply = vm.currentReplyMessage;
+  const selfUid = screen.selfUid();
+  const members = vm.subscribers
+    .filter((s) => s.uid !== selfUid)
+    .map((s) => ({ uid: s.uid, name: s.remark || s.name }));
+
+  return (
+    <div
+      className="flex h-full min-h-0 flex-col bg-[var(--vn-bg-secondary)]"
+      data-testid="conversation"
+      data-channel={`${screen.channel().channelType}_${screen.channel().channelID}`}
+      onDragEnter={(e) => {
+        if (!isFileDrag(e.dataTransfer.types)) return;
+        e.preventDefault();
+        screen.setDragEnter(true);
+      }}
+      onDragOver={(e) => {
+        if (isFileDrag(e.dataTransfer.types)) e.preventDefault();
+      }}
+    >
+      {vm.editOn && <SelectionBar context={screen} />}
+      <MessageList
+        context={screen}
+        scrollerRef={scrollerRef}
+        messageContainerId={vm.messageContainerId}
+        messages={vm.messages}
+        loading={vm.loading}
+        unreadCount={vm.unreadCount}
+        reminders={screen.openReminders()}
+        fileDragEnter={vm.fileDragEnter}
+        channelTitle={screen.channelTitle()}
+        editOn={vm.editOn}
+        initialAnchorKey={anchor?.key}
+        initialAnchorAlign={anchor?.align}
+        historySplitAfterKey={vm.historySplitAfterKey}
+        unreadDividerBeforeKey={vm.unreadDividerBeforeKey}
+        showJumpBack={(vm.jumpBackSeq ?? 0) > 0}
+        cellFor={cellFor}
+        onRemindEnd={(message) => {
+          (message as { locateRemind?: boolean }).locateRemind = false;
+          screen.notifyListener();
+        }}
+        onJumpBack={() => void vm.jumpBack()}
+        onAtBottomChange={(atBottom) => screen.onAtBottomChange(atBottom)}
+        onVisibleRangeChange={(start, end) => screen.onVisibleRangeChange(start, end)}
+        onStartReached={() => screen.onStartReached()}
+        onEndReached={() => screen.onEndReached()}
+        onScrollToBottom={() => screen.onScrollToBottom()}
+        onReminder={(reminder) => screen.onReminder(reminder)}
+        onDragEnd={() => screen.setDragEnter(false)}
+        onDropFile={(file) => screen.dropFile(file)}
+      />
+      {reply && <ReplyBar context={screen} message={reply} onClose={() => screen.closeReply()} />}
+      <MessageInput
+        members={members}
+        toolbar={<ChatToolbars context={screen} />}
+        onContext={onInput}
+        onSend={(text, mention) => void screen.sendFromInput({ text, mention })}
+      />
+      {screen.messageMenu && (
+        <MessageMenu
+          context={screen}
+          message={screen.messageMenu.message}
+          anchor={screen.messageMenu.at}
+          onClose={() => screen.hideContextMenus()}
+        />
+      )}
+      {screen.avatarMenu && (
+        <AvatarMenu
+          context={screen}
+          uid={screen.avatarMenu.uid}
+          anchor={screen.avatarMenu.at}
+          onClose={() => screen.hideAvatarMenu()}
+        />
+      )}
+    </div>
+  );
 }

@@ -99,6 +99,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private removeClearHandler: (() => void) | undefined;
   private readonly timers = new Set<unknown>();
   private editOnValue = false;
+  private replyMessageValue: W | undefined;
+  private handlerTypeValue = 0;
+  private selectMessageValue: W | undefined;
+
+  // kept here by the conversation screen for its own use
+  /** The sender whose avatar menu is open. */
+  selectUID: string | undefined;
+  /** A file is dragged over the conversation. */
+  fileDragEnter = false;
+  fileDragLeave = false;
 
   constructor(
     readonly channel: Channel,
@@ -120,6 +130,35 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   set needSetUnread(value: boolean) {
     this.needSetUnreadFlag = value;
+  }
+
+  /** The reply target of the input (`currentHandlerType` 1). */
+  get currentReplyMessage(): W | undefined {
+    return this.replyMessageValue;
+  }
+
+  set currentReplyMessage(value: W | undefined) {
+    this.replyMessageValue = value;
+    this.notifyListener();
+  }
+
+  get currentHandlerType(): number {
+    return this.handlerTypeValue;
+  }
+
+  set currentHandlerType(value: number) {
+    this.handlerTypeValue = value;
+    this.notifyListener();
+  }
+
+  /** The message the message menu was opened on. */
+  get selectMessage(): W | undefined {
+    return this.selectMessageValue;
+  }
+
+  set selectMessage(value: W | undefined) {
+    this.selectMessageValue = value;
+    this.notifyListener();
   }
 
   /** Multi-select mode: trims wait while it is on. */

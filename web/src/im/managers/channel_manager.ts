@@ -108,6 +108,12 @@ export class ChannelManager {
     }
   }
 
+  /** Replaces the cached members of a channel with a page the application fetched itself. */
+  setSubscribes(channel: Channel, members: Subscriber[]): void {
+    this.members.set(channel.getChannelKey(), members.slice());
+    this.subscriberListeners.call(channel);
+  }
+
   /** The cached members not marked deleted. */
   getSubscribes(channel: Channel): Subscriber[] {
     return (this.members.get(channel.getChannelKey()) ?? []).filter((m) => !m.isDeleted);

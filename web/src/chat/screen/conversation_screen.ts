@@ -1,0 +1,479 @@
+// The conversation screen as an object: it owns the view-model of its channel, is the
+// conversation context that cells, toolbars and menus act through, keeps the menus' and the
+// drag's state, turns the list's visible range into the reading position, done reminders, read
+// receipts and trims, and writes the draft and the reading position back when it is left.
+
+import type React from "react";
+import type { Channel } from "../../im/model/channel";
+import type { ChannelInfo } from "../../im/managers/channel_info";
+import type { Conversation } from "../../im/managers/conversation";
+import type { Message } from "../../im/model/message";
+import type { MessageContent } from "../../im/model/message_content";
+import type { MessageWrap } from "../../data/message_wrap";
+import { ProviderListener } from "../../data/provider_listener";
+import type { ChatScrollerHandle } from "../list/ChatScroller";
+import { ConversationVM } from "../view_model/conversation_vm";
+import type { ConversationVMDeps } from "../view_model/ports";
+import type {
+  ConversationContext,
+  DragFileCallback,
+  InputSubmission,
+  MessageInputContext,
+} from "./conversation_context";
+import {
+  Debounce,
+  dropOutcome,
+  initialAnchor,
+  leaveExtra,
+  markRemindersSeenInView,
+  markSeenReminders,
+  raisedReadingPosition,
+  READING_POSITION_DEBOUNCE_MS,
+  receiptCandidates,
+  REMINDER_RENDER_DEBOUNCE_MS,
+  REPLY_FOCUS_DELAY_MS,
+  REPLY_TYPE,
+  replyMention,
+  textContentOf,
+  type LeaveExtra,
+} from "./screen_logic";
+
+/** The point a pop-up menu opens at. */
+export interface MenuPoint {
+  x: number;
+  y: number;
+}
+
+/** What the screen needs beyond the view-model's services. */
+export interface ScreenDeps {
+  vm: ConversationVMDeps<MessageWrap>;
+  selfUid(): string;
+  personInfo(uid: string): ChannelInfo | undefined;
+  channelInfo(channel: Channel): ChannelInfo | undefined;
+  requestPersonInfo(uid: string): void;
+  onChannelInfo(listener: (info: ChannelInfo) => void): () => void;
+  avatarURL(uid: string): string;
+  localFileURL(path: string): string;
+  imageURL(path: string): string;
+  openExternal(url: string): void;
+  /** Opens the user card; in a group with the group as origin and the member's `vercode`. */
+  openUserCard(uid: string, origin: Channel | undefined, vercode: string | undefined): void;
+  /** The conversation selector. */
+  pickConversations(): Promise<Channel[]>;
+  /** Hands messages to the IM client's receipt manager. */
+  addReceiptMessages(channel: Channel, messages: Message[]): void;
+  notifyConversationUpdate(conversation: Conversation): void;
+  postConversationExtra(channel: Channel, extra: LeaveExtra): Promise<void>;
+  /** The application core's open channel (undefined clears it, with the open conversation). */
+  setOpenChannel(channel: Channel | undefined): void;
+  /** Runs `fn` when the page is about to unload; gives the removal. */
+  onPageUnload(fn: () => void): () => void;
+  later(fn: () => void, ms: number): void;
+}
+
+export interface ScreenUI {
+  toast(text: string): void;
+  confirm(text: string): Promise<boolean>;
+}
+
+export class ConversationScreen extends ProviderListener implements ConversationContext {
+  readonly model: ConversationVM<MessageWrap>;
+  messageMenu: { message: MessageWrap; at: MenuPoint } | undefined;
+  avatarMenu: { uid: string; at: MenuPoint } | undefined;
+  startIndex = 0;
+  endIndex = 0;
+  private input: MessageInputContext | undefined;
+  private dragFileCallback: DragFileCallback | undefined;
+  private receiptPending = false;
+  private scroller: ChatScrollerHandle | null = null;
+  private left = false;
+  private removeUnload: (() => void) | undefined;
+  private readonly readingPosition: Debounce;
+  private readonly reminderRender: Debounce;
+  private ui: ScreenUI = { toast: () => {}, confirm: async () => false };
+
+  constructor(
+    private readonly channelValue: Channel,
+    private readonly deps: ScreenDeps,
+    initLocateMessageSeq = 0,
+  ) {
+    super();
+    this.model = new ConversationVM(channelValue, deps.vm, initLocateMessageSeq);
+    this.readingPosition = new Debounce(READING_POSITION_DEBOUNCE_MS, () =>
+      this.model.refreshNewMsgCount(),
+    );
+    this.reminderRender = new Debounce(REMINDER_RENDER_DEBOUNCE_MS, () => this.notifyListener());
+    this.model.queryAtBottom = () => this.scroller?.isAtBottom() ?? true;
+    this.model.scrollToKeyImpl = (key, align) => this.scroller?.scrollToKey(key, align) ?? false;
+    this.model.scrollToBottomImpl = this.scroller
+      ? () => this.scroller?.scrollToBottom()
+      : undefined;
+    this.model.onFirstMessagesLoaded = () => this.onFirstPage();
+    this.model.onMessageAppended = () => {
+      this.receiptPending = true;
+    };
+  }
+
+  /** The toast and the confirmation of the page (they live in React). */
+  setUI(ui: ScreenUI): void {
+    this.ui = ui;
+  }
+
+  setScroller(handle: ChatScrollerHandle | null): void {
+    this.scroller = handle;
+    this.model.scrollToBottomImpl = handle ? () => handle.scrollToBottom() : undefined;
+  }
+
+  setInput(input: MessageInputContext): void {
+    const first = this.input === undefined;
+    this.input = input;
+    if (first && this.model.hasDraft()) input.insertText(this.model.draft());
+  }
+
+  override didMount(): void {
+    this.left = false;
+    this.model.listen((after) => this.notifyListener(after));
+    this.model.didMount();
+    this.deps.setOpenChannel(this.channelValue);
+    if (this.input && this.model.hasDraft() && this.input.text() === "")
+      this.input.insertText(this.model.draft());
+    this.removeUnload = this.deps.onPageUnload(() => this.leave());
+  }
+
+  override didUnMount(): void {
+    this.leave();
+    this.removeUnload?.();
+    this.removeUnload = undefined;
+    this.readingPosition.cancel();
+    this.reminderRender.cancel();
+    this.model.listen(undefined);
+    this.model.didUnMount();
+    super.didUnMount();
+  }
+
+  /** Reports the unread count, writes the draft and the reading position, clears the open channel. */
+  private leave(): void {
+    if (this.left) return;
+    this.left = true;
+    this.model.markUnread();
+    const extra = leaveExtra(
+      this.model.messages,
+      this.startIndex,
+      this.endIndex,
+      this.model.conversationLastMessageSeq(),
+      this.input?.text() ?? "",
+    );
+    this.deps
+      .postConversationExtra(this.channelValue, extra)
+      .catch((error: unknown) => this.deps.vm.logger.warn("[Conversation] 保存草稿失败", error));
+    this.deps.setOpenChannel(undefined);
+  }
+
+  // ---- what the list is given
+
+  /** The row to open at, while the first anchor is pending. */
+  initialAnchor(): { key: string; align: "start" | "center" } | undefined {
+    return initialAnchor(
+      this.model.messages,
+      this.model.pendingInitialLocateSeq,
+      this.model.unreadBoundarySeq,
+    );
+  }
+
+  /** The conversation's reminders not done yet. */
+  openReminders() {
+    return (this.model.currentConversation?.reminders ?? []).filter((r) => !r.done);
+  }
+
+  channelTitle(): string {
+    return this.deps.channelInfo(this.channelValue)?.title ?? "";
+  }
+
+  onStartReached(): void {
+    if (!this.model.loading && !this.model.pulldownFinished) void this.model.pulldownMessages();
+  }
+
+  onEndReached(): void {
+    if (!this.model.loading && this.model.hasMoreBelow()) void this.model.pullupMessages();
+  }
+
+  onAtBottomChange(atBottom: boolean): void {
+    if (atBottom) this.model.refreshNewMsgCount();
+  }
+
+  onVisibleRangeChange(start: number, end: number): void {
+    this.startIndex = start;
+    this.endIndex = end;
+    const messages = this.model.messages;
+    const raised = raisedReadingPosition(messages, end, this.model.browseToMessageSeq);
+    if (raised !== undefined) {
+      this.model.browseToMessageSeq = raised;
+      this.readingPosition.poke();
+    }
+    const reminders = this.model.currentConversation?.reminders ?? [];
+    if (markSeenReminders(reminders, messages, start, end)) this.reminderRender.poke();
+    this.model.trimToVisibleWindow(start, end);
+    if (this.receiptPending) {
+      this.receiptPending = false;
+      this.reportReceipts();
+    }
+  }
+
+  private reportReceipts(): void {
+    const messages = receiptCandidates(this.model.messages, this.startIndex, this.endIndex);
+    if (messages.length > 0) this.deps.addReceiptMessages(this.channelValue, messages);
+  }
+
+  private onFirstPage(): void {
+    this.receiptPending = true;
+    const range = this.scroller?.getVisibleRange();
+    if (range) {
+      this.startIndex = range[0];
+      this.endIndex = range[1];
+    }
+    const raised = raisedReadingPosition(
+      this.model.messages,
+      this.endIndex,
+      this.model.browseToMessageSeq,
+    );
+    if (raised !== undefined) {
+      this.model.browseToMessageSeq = raised;
+      this.readingPosition.poke();
+    }
+    const conversation = this.model.currentConversation;
+    if (conversation) {
+      const changed = markRemindersSeenInView(conversation.reminders, this.model.messages, (key) =>
+        overlapsViewport(key, this.model.messageContainerId),
+      );
+      if (changed) {
+        conversation.reminders = [...conversation.reminders];
+        this.deps.notifyConversationUpdate(conversation);
+        this.notifyListener();
+      }
+    }
+    this.receiptPending = false;
+    this.reportReceipts();
+    this.receiptPending = true;
+  }
+
+  async onReminder(reminder: { messageSeq: number }): Promise<void> {
+    await this.model.locateMessageBySeq(reminder.messageSeq);
+  }
+
+  async onScrollToBottom(): Promise<void> {
+    await this.model.onDownArrow();
+  }
+
+  // ---- sending from the input
+
+  sendFromInput(submission: InputSubmission): Promise<Message> {
+    const target = this.model.currentReplyMessage;
+    const content = textContentOf(
+      submission,
+      target
+        ? { message: target.message, authorTitle: this.deps.personInfo(target.fromUID)?.title }
+        : undefined,
+    );
+    if (target) {
+      this.model.currentReplyMessage = undefined;
+      this.model.currentHandlerType = 0;
+    }
+    return this.sendMessage(content);
+  }
+
+  // ---- drag and drop
+
+  setDragEnter(over: boolean): void {
+    if (this.model.fileDragEnter === over) return;
+    this.model.fileDragEnter = over;
+    this.model.fileDragLeave = !over;
+    this.notifyListener();
+  }
+
+  dropFile(file: File): void {
+    const outcome = dropOutcome(file);
+    if (!outcome.ok) {
+      this.ui.toast(outcome.error);
+      return;
+    }
+    this.dragFileCallback?.([outcome.file]);
+  }
+
+  // ---- the conversation context
+
+  channel(): Channel {
+    return this.channelValue;
+  }
+
+  vm(): ConversationVM<MessageWrap> {
+    return this.model;
+  }
+
+  sendMessage(content: MessageContent, channel?: Channel): Promise<Message> {
+    return this.model.sendMessage(content, channel ?? this.channelValue);
+  }
+
+  fowardMessageUI(message: MessageWrap): void {
+    void this.deps.pickConversations().then(async (channels) => {
+      for (const target of channels) await this.sendMessage(message.content, target);
+    });
+  }
+
+  /** Forwards the checked messages one by one, each to every chosen channel. */
+  async forwardChecked(channels: Channel[]): Promise<void> {
+    for (const wrap of this.model.getCheckedMessages()) {
+      for (const target of channels) await this.sendMessage(wrap.content, target);
+    }
+  }
+
+  resendMessage(message: MessageWrap): void {
+    this.model.deleteMessagesFromLocal([message]);
+    void this.sendMessage(message.content, message.channel);
+  }
+
+  scrollToBottom(): void {
+    this.model.scrollToBottom();
+  }
+
+  insertText(text: string): void {
+    this.input?.insertText(text);
+  }
+
+  editOn(): boolean {
+    return this.model.editOn;
+  }
+
+  setEditOn(on: boolean): void {
+    this.model.editOn = on;
+    const selected = this.model.selectMessage;
+    if (on && selected) this.model.checkedMessage(selected, true);
+  }
+
+  checkeMessage(message: MessageWrap, checked: boolean): void {
+    this.model.checkedMessage(message, checked);
+  }
+
+  async deleteMessages(messages: MessageWrap[]): Promise<void> {
+    this.model.deleteMessages(messages);
+  }
+
+  async deleteMessagesFromLocal(messages: MessageWrap[]): Promise<void> {
+    this.model.deleteMessagesFromLocal(messages);
+  }
+
+  revokeMessage(message: MessageWrap): Promise<void> {
+    return this.model.revokeMessage(message);
+  }
+
+  onTapAvatar(uid: string, event: React.MouseEvent): void {
+    this.model.selectUID = uid;
+    this.avatarMenu = { uid, at: { x: event.clientX, y: event.clientY } };
+    this.notifyListener();
+  }
+
+  hideAvatarMenu(): void {
+    this.avatarMenu = undefined;
+    this.notifyListener();
+  }
+
+  locateMessage(seq: number): void {
+    void this.model.locateMessageBySeq(seq);
+  }
+
+  showUser(uid: string): void {
+    const group = this.channelValue.channelType === 2 ? this.channelValue : undefined;
+    const vercode = group ? this.model.subscriberWithUID(uid)?.orgData.vercode : undefined;
+    this.deps.openUserCard(uid, group, typeof vercode === "string" ? vercode : undefined);
+  }
+
+  reply(message: MessageWrap, type: number): void {
+    if (type !== REPLY_TYPE) return;
+    const mention = replyMention(
+      message.fromUID,
+      this.deps.selfUid(),
+      this.deps.personInfo(message.fromUID)?.title,
+    );
+    if (mention) this.input?.addMention(mention.uid, mention.name);
+    this.model.currentHandlerType = REPLY_TYPE;
+    this.model.currentReplyMessage = message;
+    this.deps.later(() => this.input?.focus(), REPLY_FOCUS_DELAY_MS);
+  }
+
+  closeReply(): void {
+    this.model.currentReplyMessage = undefined;
+    this.model.currentHandlerType = 0;
+  }
+
+  setDragFileCallback(callback: DragFileCallback | undefined): void {
+    this.dragFileCallback = callback;
+  }
+
+  showContextMenus(message: MessageWrap, event: React.MouseEvent): void {
+    event.preventDefault();
+    this.model.selectMessage = message;
+    this.messageMenu = { message, at: { x: event.clientX, y: event.clientY } };
+    this.notifyListener();
+  }
+
+  hideContextMenus(): void {
+    this.messageMenu = undefined;
+    this.notifyListener();
+  }
+
+  messageInputContext(): MessageInputContext | undefined {
+    return this.input;
+  }
+
+  // ---- the cells' context
+
+  selfUid(): string {
+    return this.deps.selfUid();
+  }
+
+  personInfo(uid: string): ChannelInfo | undefined {
+    return this.deps.personInfo(uid);
+  }
+
+  requestPersonInfo(uid: string): void {
+    this.deps.requestPersonInfo(uid);
+  }
+
+  onChannelInfo(listener: (info: ChannelInfo) => void): () => void {
+    return this.deps.onChannelInfo(listener);
+  }
+
+  avatarURL(uid: string): string {
+    return this.deps.avatarURL(uid);
+  }
+
+  localFileURL(path: string): string {
+    return this.deps.localFileURL(path);
+  }
+
+  imageURL(path: string): string {
+    return this.deps.imageURL(path);
+  }
+
+  openExternal(url: string): void {
+    this.deps.openExternal(url);
+  }
+
+  confirm(text: string): Promise<boolean> {
+    return this.ui.confirm(text);
+  }
+
+  toast(text: string): void {
+    this.ui.toast(text);
+  }
+}
+
+/** Whether the row of `clientMsgNo` overlaps the scrolled area of the list element. */
+function overlapsViewport(clientMsgNo: string, containerId: string): boolean {
+  const doc = globalThis.document;
+  const row = doc?.getElementById(clientMsgNo);
+  const viewport = doc?.getElementById(containerId);
+  if (!row || !viewport) return false;
+  const a = row.getBoundingClientRect();
+  const b = viewport.getBoundingClientRect();
+  return a.bottom > b.top && a.top < b.bottom;
+}

@@ -1,0 +1,104 @@
+// The page's services of the message cells, made once for the page so that every row keeps the
+// same cell components and the voice and video caches live as long as the page: the image
+// download queue, the native voice and video fetches, the AMR and audio players, the light
+// sticker player and the base view's dialogs.
+
+import type { ComponentType } from "react";
+import { RUZoz } from "../../core/ruzoz";
+import type { MessageWrap } from "../../data/message_wrap";
+import { invoke } from "../../native/index";
+import { dataLayer } from "../../services/datasource/data_source_module";
+import { DownloadQueue, type DownloadJob } from "../../services/images/download_queue";
+import { createCellFactory, type CellProps } from "../cells/cell_factory";
+import { createClipPlayer } from "../cells/media/clip_players";
+import { VideoSources } from "../cells/media/video_sources";
+import { VoiceClips } from "../cells/media/voice_playback";
+import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
+import { conversationIdOf } from "../view_model/conversation_vm";
+import { baseView } from "./base_view";
+
+/** Where the cells' toasts go: the screen shown last sets it. */
+export interface ToastSink {
+  toast(text: string): void;
+}
+
+type CellFor = (message: MessageWrap) => ComponentType<CellProps> | undefined;
+
+let factory: CellFor | undefined;
+const toasts: ToastSink = { toast: () => {} };
+
+/** Points the cells' toasts at the shown screen. */
+export function setCellToasts(sink: (text: string) => void): void {
+  toasts.toast = sink;
+}
+
+function fileURL(path: string): string {
+  return dataLayer().commonDataSource.getFileURL(path);
+}
+
+function serviceOrigin(): string {
+  try {
+    return new URL(RUZoz.apiClient.baseURL()).origin;
+  } catch {
+    return "";
+  }
+}
+
+/** The page's cell of a message (built on first use). */
+export function pageCellFor(message: MessageWrap): ComponentType<CellProps> | undefined {
+  factory ??= buildFactory();
+  return factory(message);
+}
+
+function buildFactory(): CellFor {
+  return createCellFactory<DownloadJob>({
+    image: {
+      queue: DownloadQueue.shared,
+      jobFor: (message, remoteURL) => {
+        const id = message.messageID || message.clientMsgNo;
+        return {
+          messageId: id,
+          url: remoteURL,
+          currentLocalPath: message.localPath ?? null,
+          token: RUZoz.loginInfo.token ?? null,
+          priority: true,
+          onDone: (paths) =>
+            dataLayer().syncManager.notifyImageDone(
+              conversationIdOf(message.channel),
+              id,
+              paths.local_path,
+              paths.thumb_path,
+            ),
+        };
+      },
+      openViewer: (message, url) => baseView()?.showImageViewer?.(url, message),
+    },
+    openCard: (uid, vercode) => baseView()?.showUserInfo?.(uid, undefined, vercode),
+    openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo?.(orgId, inviter, code),
+    openRecords: (message) => baseView()?.showMergeforwardRecords?.(message),
+    voice: new VoiceClips({
+      fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),
+      fileURL,
+      createPlayer: createClipPlayer,
+      toast: (text) => toasts.toast(text),
+      setInterval: (fn, ms) => setInterval(fn, ms),
+      clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
+    }),
+    videos: new VideoSources({
+      fetchBase64: (url) => invoke<string>("download_video", { url }),
+      fileURL,
+      createObjectURL: (blob) => URL.createObjectURL(blob),
+    }),
+    sticker: {
+      get serviceOrigin() {
+        return serviceOrigin();
+      },
+      player: lightLottiePlayer,
+      fetchJSON: fetchStickerJSON,
+    },
+    registered: (kind, contentType) => {
+      if (kind === "revoke" || kind === "flame") return undefined;
+      return RUZoz.messageManager.getCell(contentType) as ComponentType<CellProps> | undefined;
+    },
+  });
+}
