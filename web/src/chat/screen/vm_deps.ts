@@ -154,7 +154,7 @@ function unwrap<T>(result: Result<T>): T {
 }
 
 function decimalText(id: AckPacket["messageID"]): string {
-  return "toFixed" in id ? id.toFixed() : id.toString();
+  return typeof id === "object" && "toFixed" in id ? id.toFixed() : String(id);
 }
 
 /** The acknowledgement as the view-model reads it: the server id as exact decimal text. */

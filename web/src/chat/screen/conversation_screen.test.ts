@@ -1,0 +1,210 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Channel } from "../../im/model/channel";
+import { ChannelInfo } from "../../im/managers/channel_info";
+import { MessageText } from "../../im/model/contents/basic";
+import type { MessageWrap } from "../../data/message_wrap";
+import type { ConversationVMDeps } from "../view_model/ports";
+import { channel, makeDeps, PEER, SELF } from "../view_model/testing/fake_deps";
+import type { MessageInputContext } from "./conversation_context";
+import { ConversationScreen, type ScreenDeps } from "./conversation_screen";
+import { DROP_REFUSED } from "./screen_logic";
+
+function input(text = ""): MessageInputContext & { value: string; mentions: string[] } {
+  const box = {
+    value: text,
+    mentions: [] as string[],
+    insertText: (t: string) => {
+      box.value += t;
+    },
+    addMention: (uid: string, name: string) => {
+      box.mentions.push(`${uid}:${name}`);
+    },
+    focus: vi.fn(),
+    text: () => box.value,
+  };
+  return box;
+}
+
+function setup(options: { lastSeq?: number; unread?: number; draft?: string } = {}) {
+  const fake = makeDeps({ lastSeq: options.lastSeq ?? 40, unread: options.unread ?? 0 });
+  const conversation = fake.conversation();
+  if (options.draft && conversation) conversation.remoteExtra.draft = options.draft;
+  const titles = new Map([[PEER, "Bob 鲍勃"]]);
+  const deps: ScreenDeps = {
+    vm: fake.deps as unknown as ConversationVMDeps<MessageWrap>,
+    selfUid: () => SELF,
+    personInfo: (uid) => {
+      const title = titles.get(uid);
+      if (!title) return undefined;
+      const info = new ChannelInfo();
+      info.title = title;
+      return info;
+    },
+    channelInfo: () => undefined,
+    requestPersonInfo: vi.fn(),
+    onChannelInfo: () => () => {},
+    avatarURL: (uid) => uid,
+    localFileURL: (p) => p,
+    imageURL: (p) => p,
+    openExternal: vi.fn(),
+    openUserCard: vi.fn(),
+    pickConversations: vi.fn(async () => []),
+    addReceiptMessages: vi.fn(),
+    notifyConversationUpdate: vi.fn(),
+    postConversationExtra: vi.fn(async () => {}),
+    setOpenChannel: vi.fn(),
+    onPageUnload: () => () => {},
+    later: (fn, ms) => void setTimeout(fn, ms),
+  };
+  const screen = new ConversationScreen(channel, deps);
+  const toasts: string[] = [];
+  screen.setUI({ toast: (t) => toasts.push(t), confirm: async () => true });
+  return { fake, deps, screen, toasts };
+}
+
+/** Pending promises and the render microtasks, with the timers faked. */
+async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0);
+}
+
+function wraps(screen: ConversationScreen) {
+  return screen.vm().messages;
+}
+
+describe("the conversation screen", () => {
+  beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+  afterEach(() => vi.useRealTimers());
+
+  it("opens as the open channel with the draft in the input, and writes both back on leaving", async () => {
+    const { screen, deps, fake } = setup({ lastSeq: 40, unread: 3, draft: "上次没写完" });
+    const box = input();
+    screen.setInput(box);
+    screen.didMount();
+    await settle();
+    expect(deps.setOpenChannel).toHaveBeenCalledWith(channel);
+    expect(box.value).toBe("上次没写完");
+
+    box.value = "新的草稿";
+    screen.onVisibleRangeChange(5, 9); // rows of sequences 16..20, the newest not shown
+    screen.didUnMount();
+    expect(fake.deps.conversations.markConversationUnread).toHaveBeenCalled();
+    expect(deps.postConversationExtra).toHaveBeenCalledWith(channel, {
+      browse_to: 0,
+      keep_offset_y: 0,
+      draft: "新的草稿",
+      keep_message_seq: 16,
+    });
+    expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
+  });
+
+  it("raises the reading position from the visible range and counts again 300 ms after", async () => {
+    const { screen, fake } = setup({ lastSeq: 40, unread: 10 });
+    screen.didMount();
+    await settle();
+    const vm = screen.vm();
+    vm.queryAtBottom = () => false;
+    expect(vm.browseToMessageSeq).toBe(30);
+    const refresh = vi.spyOn(vm, "refreshNewMsgCount");
+    screen.onVisibleRangeChange(20, 24); // bottom row: sequence 35
+    screen.onVisibleRangeChange(21, 25);
+    expect(vm.browseToMessageSeq).toBe(36);
+    await vi.advanceTimersByTimeAsync(299);
+    expect(refresh).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(refresh).toHaveBeenCalledTimes(1);
+    expect(vm.unreadCount).toBe(4);
+    screen.didUnMount();
+    void fake;
+  });
+
+  it("sends the input's text with the reply record and clears the reply target", async () => {
+    const { screen, fake } = setup();
+    screen.didMount();
+    await settle();
+    const target = wraps(screen)[3] as MessageWrap;
+    const box = input();
+    screen.setInput(box);
+    screen.reply(target, 1);
+    expect(box.mentions).toEqual([`${PEER}:Bob 鲍勃`]);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(box.focus).toHaveBeenCalled();
+    expect(screen.vm().currentReplyMessage).toBe(target);
+
+    await screen.sendFromInput({ text: "收到", mention: { all: false, uids: [PEER] } });
+    const sent = fake.deps.chat.send.mock.calls[0]?.[0] as MessageText;
+    expect(sent.content).toBe("收到");
+    expect(sent.mention?.uids).toEqual([PEER]);
+    expect(sent.reply?.messageSeq).toBe(target.messageSeq);
+    expect(sent.reply?.fromName).toBe("Bob 鲍勃");
+    expect(screen.vm().currentReplyMessage).toBeUndefined();
+    screen.didUnMount();
+  });
+
+  it("adds no mention when replying to one's own message", async () => {
+    const { screen } = setup();
+    screen.didMount();
+    await settle();
+    const own = await screen.sendMessage(new MessageText("mine"));
+    const wrap = wraps(screen).find((w) => w.clientMsgNo === own.clientMsgNo) as MessageWrap;
+    const box = input();
+    screen.setInput(box);
+    screen.reply(wrap, 1);
+    expect(box.mentions).toEqual([]);
+    screen.didUnMount();
+  });
+
+  it("refuses a dropped PDF with the drop text and hands a picture to the toolbar", () => {
+    const { screen, toasts } = setup();
+    const toolbar = vi.fn();
+    screen.setDragFileCallback(toolbar);
+    screen.dropFile(new File(["%PDF"], "a.pdf", { type: "application/pdf" }));
+    expect(toasts).toEqual([DROP_REFUSED]);
+    expect(toolbar).not.toHaveBeenCalled();
+    const png = new File([new Uint8Array(8)], "a.png", { type: "image/png" });
+    screen.dropFile(png);
+    expect(toolbar).toHaveBeenCalledWith([png]);
+  });
+
+  it("forwards three checked messages to two conversations as six sends, message by message", async () => {
+    const { screen, fake } = setup();
+    screen.didMount();
+    await settle();
+    const [a, b, c] = wraps(screen).slice(0, 3) as MessageWrap[];
+    for (const w of [a, b, c]) screen.checkeMessage(w as MessageWrap, true);
+    const one = new Channel("u_carol", 1);
+    const two = new Channel("g_team", 2);
+    await screen.forwardChecked([one, two]);
+    const sends = fake.deps.chat.send.mock.calls.map(
+      ([content, to]) => `${(content as MessageText).content}->${(to as Channel).channelID}`,
+    );
+    expect(sends).toEqual([
+      "m11->u_carol",
+      "m11->g_team",
+      "m12->u_carol",
+      "m12->g_team",
+      "m13->u_carol",
+      "m13->g_team",
+    ]);
+    screen.didUnMount();
+  });
+
+  it("switching selection on checks the message the menu was opened on", async () => {
+    const { screen } = setup();
+    screen.didMount();
+    await settle();
+    const target = wraps(screen)[5] as MessageWrap;
+    const event = { preventDefault: vi.fn(), clientX: 10, clientY: 20 };
+    screen.showContextMenus(target, event as never);
+    expect(screen.messageMenu?.at).toEqual({ x: 10, y: 20 });
+    screen.hideContextMenus();
+    screen.setEditOn(true);
+    expect(screen.editOn()).toBe(true);
+    expect(
+      screen
+        .vm()
+        .getCheckedMessages()
+        .map((w) => w.clientMsgNo),
+    ).toEqual([target.clientMsgNo]);
+    screen.didUnMount();
+  });
+});
