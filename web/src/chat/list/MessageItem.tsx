@@ -2,7 +2,7 @@
 // was just jumped to. Rows re-render only when what they show changed; the view-model replaces a
 // changed wrap by a copy so that a new object reaches its row.
 
-import { memo, type ComponentType } from "react";
+import { Component, memo, type ComponentType, type ReactNode } from "react";
 import "./message_list.css";
 
 export interface ItemMessage {
@@ -39,9 +39,32 @@ function MessageItemView<W extends ItemMessage, C>(props: MessageItemProps<W, C>
       style={isLast ? { marginBottom: 15 } : undefined}
       onAnimationEnd={locateRemind ? () => props.onRemindEnd(message) : undefined}
     >
-      {Cell ? <Cell message={message} context={context} /> : <div style={{ height: 1 }} />}
+      {Cell ? (
+        <CellBoundary>
+          <Cell message={message} context={context} />
+        </CellBoundary>
+      ) : (
+        <div style={{ height: 1 }} />
+      )}
     </div>
   );
+}
+
+/** A cell that fails to draw leaves an empty row; the rest of the list stays. */
+class CellBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+  override state = { failed: false };
+
+  static getDerivedStateFromError(): { failed: boolean } {
+    return { failed: true };
+  }
+
+  override componentDidCatch(error: unknown): void {
+    console.error("【MessageItem】消息绘制失败", error);
+  }
+
+  override render(): ReactNode {
+    return this.state.failed ? <div style={{ height: 1 }} /> : this.props.children;
+  }
 }
 
 function sameRow<W extends ItemMessage, C>(

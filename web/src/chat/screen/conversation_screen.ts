@@ -98,6 +98,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
     initLocateMessageSeq = 0,
   ) {
     super();
+    bindMethods(this);
     this.model = new ConversationVM(channelValue, deps.vm, initLocateMessageSeq);
     this.readingPosition = new Debounce(READING_POSITION_DEBOUNCE_MS, () =>
       this.model.refreshNewMsgCount(),
@@ -476,4 +477,13 @@ function overlapsViewport(clientMsgNo: string, containerId: string): boolean {
   const a = row.getBoundingClientRect();
   const b = viewport.getBoundingClientRect();
   return a.bottom > b.top && a.top < b.bottom;
+}
+
+/** Cells and toolbars take the context's operations as plain functions. */
+function bindMethods(screen: ConversationScreen): void {
+  const self = screen as unknown as Record<string, unknown>;
+  for (const name of Object.getOwnPropertyNames(ConversationScreen.prototype)) {
+    const value = self[name];
+    if (name !== "constructor" && typeof value === "function") self[name] = value.bind(screen);
+  }
 }

@@ -1,0 +1,241 @@
+// The conversation screen in the real web view against the simulated chat service: a
+// conversation of 1,000 messages of every kind opens at the first unread message with the
+// divider, paging older messages in keeps the rows the reader looks at in place, a new message
+// keeps the list at the bottom while the reader is there and raises the button when not, a quoted
+// message is jumped to and the back button returns; and one conversation shows each kind of
+// cell (screenshots light and dark).
+
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { signInByQr } from "./session.mjs";
+import { inPage, invokeFrom } from "./windows.mjs";
+import { conversationFixture, rest, rowKeys, uploadMedia } from "./conversation_world.mjs";
+
+const binary = process.env.VARNIK_BIN;
+const SEEDED = 980;
+const UNREAD = 20;
+let sim;
+let app;
+let carolKeys;
+
+async function post(from, to, payload) {
+  return sim.control("POST", "messages", {
+    from_uid: from,
+    channel_id: to,
+    channel_type: 1,
+    payload,
+  });
+}
+
+async function openConversation(peer) {
+  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
+    channelId: peer,
+    channelType: 1,
+  });
+  assert.equal(outcome, "ok", String(value));
+  await waitFor(`the conversation with ${peer}`, () =>
+    inPage(
+      app,
+      "main",
+      `const c = document.querySelector('[data-testid="conversation"]');
+       return !!c && c.dataset.channel === "1_${peer}" && document.querySelectorAll('#viewport [data-key]').length > 0;`,
+    ),
+  );
+}
+
+// The list's geometry: the visible rows' keys with their tops relative to the viewport.
+function viewportState() {
+  return inPage(
+    app,
+    "main",
+    `const v = document.getElementById("viewport");
+     const box = v.getBoundingClientRect();
+     const rows = [...v.querySelectorAll(":scope > div > [data-key]")];
+     const visible = rows
+       .map((r) => ({ key: r.dataset.key, top: r.getBoundingClientRect().top - box.top, h: r.offsetHeight }))
+       .filter((r) => r.top + r.h > 0 && r.top < box.height);
+     return { rows: rows.length, keys: rows.map((r) => r.dataset.key), visible,
+              scrollTop: v.scrollTop, max: v.scrollHeight - v.clientHeight, height: box.height };`,
+  );
+}
+
+function scrollTo(top) {
+  return inPage(
+    app,
+    "main",
+    `const v = document.getElementById("viewport"); v.scrollTop = ${top};
+     v.dispatchEvent(new Event("scroll")); return v.scrollTop;`,
+  );
+}
+
+function buttonVisible(title) {
+  return inPage(
+    app,
+    "main",
+    `const b = document.querySelector('button[title="${title}"]');
+     return !!b && b.getAttribute("aria-hidden") !== "true";`,
+  );
+}
+
+before(async () => {
+  sim = await startChatsim({ fixture: conversationFixture(SEEDED) });
+  await uploadMedia(sim);
+  await rest(sim, "PUT", "coversation/clearUnread", {
+    channel_id: "u_carol",
+    channel_type: 1,
+    unread: 0,
+  });
+  for (let i = 0; i < UNREAD; i++) {
+    await post("u_carol", "u_alice", { type: 1, content: `未读消息 ${i + 1}` });
+  }
+  // a reply that quotes the fifth message, for the jump
+  const quoted = (await rowKeys(sim, "u_carol")).get(5);
+  assert.ok(quoted);
+  await post("u_carol", "u_alice", {
+    type: 1,
+    content: "还记得这条吗？",
+    reply: { message_id: "1", message_seq: 5, from_uid: "u_alice", from_name: "Alice 爱丽丝", payload: { type: 1, content: "很早的一条" } },
+  });
+  carolKeys = await rowKeys(sim, "u_carol");
+  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  await signInByQr(app, sim);
+});
+
+after(async () => {
+  if (process.env.CONV_DEBUG) (await import("node:fs")).writeFileSync("/tmp/conv_app.log", app?.log() ?? "");
+  await stopApp(app);
+  await sim?.stop();
+});
+
+test("opening lands at the first unread message with the divider", async () => {
+  await openConversation("u_carol");
+  const lastSeq = SEEDED + UNREAD + 1;
+  const firstUnread = carolKeys.get(lastSeq - UNREAD);
+  await waitFor("the first unread message in view", async () => {
+    const state = await viewportState();
+    return state.visible.some((r) => r.key === firstUnread);
+  });
+  const divider = await inPage(
+    app,
+    "main",
+    `return [...document.querySelectorAll("#viewport")].map((v) => v.textContent).join("")
+       .match(/以上为历史消息|以下为新消息/)?.[0] ?? null;`,
+  );
+  assert.ok(divider, "a history or unread divider is shown");
+});
+
+test("scrolling up pages older messages in without moving the visible rows", async () => {
+  const before = await viewportState();
+  await scrollTo(600);
+  await new Promise((r) => setTimeout(r, 200));
+  await scrollTo(150);
+  const start = await viewportState();
+  const watched = start.visible[1] ?? start.visible[0];
+  assert.ok(watched);
+  const grown = await waitFor("an older page", async () => {
+    const now = await viewportState();
+    return now.rows > start.rows ? now : null;
+  });
+  await new Promise((r) => setTimeout(r, 300));
+  const after = await viewportState();
+  const moved = after.visible.find((r) => r.key === watched.key);
+  assert.ok(moved, "the watched row is still visible");
+  assert.ok(Math.abs(moved.top - watched.top) <= 1, `shift ${moved.top - watched.top} px`);
+  assert.ok(grown.rows > before.rows);
+});
+
+test("a new message keeps the list at the bottom there, and raises the button when scrolled up", async () => {
+  await scrollTo(1e9);
+  await waitFor("the list at the bottom", async () => !(await buttonVisible("回到底部")));
+  const at = await post("u_carol", "u_alice", { type: 1, content: "底部的新消息" });
+  await waitFor("the new message at the bottom, in view", async () => {
+    const state = await viewportState();
+    return (
+      state.keys.at(-1) === at.client_msg_no &&
+      state.visible.some((r) => r.key === at.client_msg_no) &&
+      state.max - state.scrollTop <= 80
+    );
+  });
+
+  const state = await viewportState();
+  await scrollTo(state.scrollTop - 1500);
+  await waitFor("the button once scrolled up", () => buttonVisible("回到底部"));
+  const top = (await viewportState()).scrollTop;
+  const away = await post("u_carol", "u_alice", { type: 1, content: "不在底部时的新消息" });
+  await waitFor("the new row", async () => (await viewportState()).keys.includes(away.client_msg_no));
+  const now = await viewportState();
+  assert.ok(Math.abs(now.scrollTop - top) <= 1, "the reader stays where they were");
+  assert.ok(await buttonVisible("回到底部"));
+});
+
+test("a quoted message is jumped to, and the back button returns", async () => {
+  await scrollTo(1e9);
+  const quote = await waitFor("the quote block", () =>
+    inPage(
+      app,
+      "main",
+      `const b = [...document.querySelectorAll("#viewport button")].find((x) => x.textContent.includes("很早的一条"));
+       if (!b) return false; b.click(); return true;`,
+    ),
+  );
+  assert.ok(quote);
+  const target = carolKeys.get(5);
+  await waitFor("the fifth message in view", async () =>
+    (await viewportState()).visible.some((r) => r.key === target),
+  );
+  await waitFor("the back button", () => buttonVisible("返回跳转前的位置"));
+  await inPage(app, "main", `document.querySelector('button[title="返回跳转前的位置"]').click(); return true;`);
+  await waitFor("back near the newest messages", async () => {
+    const state = await viewportState();
+    return state.visible.some((r) => [...carolKeys.entries()].some(([seq, key]) => key === r.key && seq > SEEDED));
+  });
+});
+
+test("a conversation with every kind of cell, light and dark", async () => {
+  const own = await sim.control("POST", "messages", {
+    from_uid: "u_alice",
+    channel_id: "u_bob",
+    channel_type: 1,
+    text: "这条会被撤回",
+  });
+  await rest(
+    sim,
+    "POST",
+    `message/revoke?channel_id=u_bob&channel_type=1&message_id=${own.message_idstr}&client_msg_no=${own.client_msg_no}`,
+  );
+  await openConversation("u_bob");
+  await waitFor("the revoke notice and the sticker", () =>
+    inPage(
+      app,
+      "main",
+      `const t = document.getElementById("viewport").textContent;
+       return t.includes("撤回了一条消息") && !t.includes("加载中...");`,
+    ),
+  );
+  await scrollTo(1e9);
+  await new Promise((r) => setTimeout(r, 800));
+  const text = await inPage(app, "main", `return document.getElementById("viewport").textContent;`);
+  for (const expected of [
+    "你撤回了一条消息",
+    "天安门广场",
+    "个人名片",
+    "Carol 卡罗 邀请加入 星河科技",
+    "此消息已采用端对端加密",
+    "[此消息不支持查看，请至手机端查看详情(10)]",
+    "[此消息为阅后即焚消息，请在手机端查看]",
+    "赢",
+    "输",
+    "01:02",
+  ]) {
+    assert.ok(text.includes(expected), `shows ${expected}`);
+  }
+  assert.ok(!(await inPage(app, "main", `return !!document.querySelector("#viewport b");`)), "markup is text");
+  await screenshot(app, "main", "conversation-cells");
+  await inPage(app, "main", `document.body.setAttribute("theme-mode", "dark"); return true;`);
+  await new Promise((r) => setTimeout(r, 300));
+  await screenshot(app, "main", "conversation-cells-dark");
+  await inPage(app, "main", `document.body.removeAttribute("theme-mode"); return true;`);
+});
