@@ -17,7 +17,7 @@ export const PHOTO_PATH = "file/preview/chat/e2e/photo.png";
 /** One payload of each kind a conversation shows (the revoked message is made live). */
 export function payloadsOfEveryKind(now) {
   return [
-    { type: 1, content: "早上好，今天的评审会改到下午三点 ☀️" },
+    { type: 1, content: "早上好，今天的评审会改到下午三点" },
     {
       type: 1,
       content: "资料在 https://example.com/docs?id=7 里，<b>不是</b>标签",
@@ -26,7 +26,15 @@ export function payloadsOfEveryKind(now) {
     { type: 2, url: PHOTO_PATH, width: 480, height: 320 },
     { type: 3, url: "users/u_carol/avatar", width: 120, height: 120 },
     { type: 4, url: VOICE_PATH, timeTrad: 61.2, waveform: waveform() },
-    { type: 5, url: "file/preview/chat/e2e/clip.mp4", cover: "", size: 1024, width: 320, height: 180, second: 12 },
+    {
+      type: 5,
+      url: "file/preview/chat/e2e/clip.mp4",
+      cover: "",
+      size: 1024,
+      width: 320,
+      height: 180,
+      second: 12,
+    },
     {
       type: 6,
       lng: 116.397,
@@ -45,12 +53,34 @@ export function payloadsOfEveryKind(now) {
         { uid: "u_carol", name: "Carol 卡罗" },
       ],
       msgs: [
-        { message_id: "1", from_uid: "u_alice", timestamp: now - 9000, payload: { type: 1, content: "周五发版吗？" } },
-        { message_id: "2", from_uid: "u_carol", timestamp: now - 8900, payload: { type: 1, content: "对，下午五点" } },
-        { message_id: "3", from_uid: "u_carol", timestamp: now - 8800, payload: { type: 2, url: PHOTO_PATH, width: 480, height: 320 } },
+        {
+          message_id: "1",
+          from_uid: "u_alice",
+          timestamp: now - 9000,
+          payload: { type: 1, content: "周五发版吗？" },
+        },
+        {
+          message_id: "2",
+          from_uid: "u_carol",
+          timestamp: now - 8900,
+          payload: { type: 1, content: "对，下午五点" },
+        },
+        {
+          message_id: "3",
+          from_uid: "u_carol",
+          timestamp: now - 8800,
+          payload: { type: 2, url: PHOTO_PATH, width: 480, height: 320 },
+        },
       ],
     },
-    { type: 16, code: "c0de", inviter: "u_carol", inviter_name: "Carol 卡罗", org_id: "org_1", org_name: "星河科技" },
+    {
+      type: 16,
+      code: "c0de",
+      inviter: "u_carol",
+      inviter_name: "Carol 卡罗",
+      org_id: "org_1",
+      org_name: "星河科技",
+    },
     { type: 20, from_uid: "u_carol", from_name: "Carol 卡罗" },
     { type: 98 },
     { type: 101, action: "issue.opening", data: { issue_number: "20260101" } },
@@ -59,8 +89,8 @@ export function payloadsOfEveryKind(now) {
       action: "order.settled",
       data: {
         orders: [
-          { betting_number: "大", winning_status: 1, winning_amount: "20.00" },
-          { betting_number: "小", winning_status: 2, winning_amount: "0.00" },
+          { betting_number: "大", winning_status: 2, winning_amount: "20.00" },
+          { betting_number: "小", winning_status: 1, winning_amount: "0.00" },
         ],
       },
     },
@@ -87,7 +117,8 @@ export function conversationFixture(count, now = Math.floor(Date.now() / 1000)) 
   const messages = [];
   for (let i = 0; i < count; i++) {
     const fromCarol = Math.floor(i / 3) % 2 === 0;
-    const kind = i % 4 === 0 ? kinds[(i / 4) % kinds.length] : { type: 1, content: `第 ${i + 1} 条消息` };
+    const kind =
+      i % 4 === 0 ? kinds[(i / 4) % kinds.length] : { type: 1, content: `第 ${i + 1} 条消息` };
     messages.push({
       channel_id: fromCarol ? "u_alice" : "u_carol",
       channel_type: 1,
@@ -155,7 +186,14 @@ export function stickerAnimation() {
             it: [
               { ty: "rc", d: 1, s: still([120, 120]), p: still([0, 0]), r: still(24) },
               { ty: "fl", c: still([0.98, 0.65, 0.1, 1]), o: still(100), r: 1 },
-              { ty: "tr", p: still([0, 0]), a: still([0, 0]), s: still([100, 100]), r: still(0), o: still(100) },
+              {
+                ty: "tr",
+                p: still([0, 0]),
+                a: still([0, 0]),
+                s: still([100, 100]),
+                r: still(0),
+                o: still(100),
+              },
             ],
           },
         ],
@@ -223,7 +261,11 @@ export async function upload(sim, storedPath, bytes, type) {
   const where = await rest(sim, "GET", `file/upload?type=chat&path=${encodeURIComponent(path)}`);
   const form = new FormData();
   form.append("file", new Blob([bytes], { type }), path.split("/").pop());
-  const answer = await fetch(where.url, { method: "POST", headers: { token: "token-alice" }, body: form });
+  const answer = await fetch(where.url, {
+    method: "POST",
+    headers: { token: "token-alice" },
+    body: form,
+  });
   if (!answer.ok) throw new Error(`upload ${path}: ${answer.status}`);
 }
 
@@ -250,7 +292,12 @@ export async function rowKeys(sim, peer) {
 
 /** The shared files the messages point at. */
 export async function uploadMedia(sim) {
-  await upload(sim, STICKER_PATH, Buffer.from(JSON.stringify(stickerAnimation())), "application/json");
+  await upload(
+    sim,
+    STICKER_PATH,
+    Buffer.from(JSON.stringify(stickerAnimation())),
+    "application/json",
+  );
   await upload(sim, VOICE_PATH, amrClip(), "audio/amr");
   await upload(sim, PHOTO_PATH, photoPng(480, 320), "image/png");
 }

@@ -30,8 +30,15 @@ export interface MessageItemProps<W extends ItemMessage, C> {
   onRemindEnd(message: W): void;
 }
 
+/** Benchmarks count row renders by setting `__vnRowRenders` on the page to a number. */
+function countRowRender(): void {
+  const probe = globalThis as { __vnRowRenders?: unknown };
+  if (typeof probe.__vnRowRenders === "number") probe.__vnRowRenders += 1;
+}
+
 function MessageItemView<W extends ItemMessage, C>(props: MessageItemProps<W, C>) {
   const { message, context, isLast, locateRemind, cell: Cell } = props;
+  countRowRender();
   return (
     <div
       id={message.clientMsgNo}
