@@ -109,10 +109,24 @@ before(async () => {
     },
   });
   carolKeys = await rowKeys(sim, "u_carol");
+  // a message of Alice's to Bob, revoked at once
+  const own = await sim.control("POST", "messages", {
+    from_uid: "u_alice",
+    channel_id: "u_bob",
+    channel_type: 1,
+    text: "这条会被撤回",
+  });
+  await rest(
+    sim,
+    "POST",
+    `message/revoke?channel_id=u_bob&channel_type=1&message_id=${own.message_idstr}&client_msg_no=${own.client_msg_no}`,
+  );
   app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
   await signInByQr(app, sim);
   try {
-    await openConversation("u_carol");
+    await openConversation("u_bob");
+    // the conversation list has been read by now, with Carol's unread count
+    await new Promise((r) => setTimeout(r, 1500));
   } catch {
     noChatPage = "no chat page mounts the conversation screen in this build";
   }
@@ -146,8 +160,8 @@ test("opening lands at the first unread message with the divider", async (t) => 
 test("scrolling up pages older messages in without moving the visible rows", async (t) => {
   if (noChatPage) return t.skip(noChatPage);
   const before = await viewportState();
-  await scrollTo(600);
-  await new Promise((r) => setTimeout(r, 200));
+  await scrollTo(1200);
+  await new Promise((r) => setTimeout(r, 300));
   await scrollTo(150);
   const start = await viewportState();
   const watched = start.visible[1] ?? start.visible[0];
@@ -223,17 +237,6 @@ test("a quoted message is jumped to, and the back button returns", async (t) => 
 
 test("a conversation with every kind of cell, light and dark", async (t) => {
   if (noChatPage) return t.skip(noChatPage);
-  const own = await sim.control("POST", "messages", {
-    from_uid: "u_alice",
-    channel_id: "u_bob",
-    channel_type: 1,
-    text: "这条会被撤回",
-  });
-  await rest(
-    sim,
-    "POST",
-    `message/revoke?channel_id=u_bob&channel_type=1&message_id=${own.message_idstr}&client_msg_no=${own.client_msg_no}`,
-  );
   await openConversation("u_bob");
   await waitFor("the revoke notice and the sticker", () =>
     inPage(
