@@ -6,7 +6,6 @@ import { useSyncExternalStore } from "react";
 import { ConnectStatus } from "../core/im_link";
 import { RUZoz } from "../core/ruzoz";
 import { Button } from "../ui/Button";
-import { TempChatColumn } from "./TempChatColumn";
 
 const STATUS_TEXT: Record<ConnectStatus, string> = {
   [ConnectStatus.Disconnect]: "未连接",
@@ -41,7 +40,7 @@ export function MainPage() {
           className="h-9 w-9 rounded-full bg-[var(--vn-border)] object-cover"
         />
       </aside>
-      <main className="flex w-[220px] flex-col items-center justify-center gap-2">
+      <main className="flex flex-1 flex-col items-center justify-center gap-2">
         <h1 className="text-lg font-medium" data-testid="main-user-name">
           {name}
         </h1>
@@ -68,7 +67,6 @@ export function MainPage() {
           退出登录
         </Button>
       </main>
-      <TempChatColumn />
     </div>
   );
 }
