@@ -17,7 +17,7 @@ import { SelectionBar } from "../selection";
 import { baseView } from "./base_view";
 import type { ConversationContext, MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenUI } from "./conversation_screen";
-import { pageCellFor, setCellToasts } from "./page_cell_services";
+import { ensureCellContents, pageCellFor, setCellToasts } from "./page_cell_services";
 import { pageScreenDeps } from "./page_screen_deps";
 import { isFileDrag } from "./screen_logic";
 
@@ -38,7 +38,10 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
   };
   return (
     <ConversationView
-      create={() => new ConversationScreen(channel, pageScreenDeps(), initLocateMessageSeq ?? 0)}
+      create={() => {
+        ensureCellContents();
+        return new ConversationScreen(channel, pageScreenDeps(), initLocateMessageSeq ?? 0);
+      }}
       cellFor={pageCellFor}
       ui={ui}
       onContext={onContext}

@@ -5,6 +5,8 @@
 
 import type { ComponentType } from "react";
 import { RUZoz } from "../../core/ruzoz";
+import { REDAD } from "../../im/client";
+import { registerAppContents } from "../../im/model/content_manager";
 import type { MessageWrap } from "../../data/message_wrap";
 import { invoke } from "../../native/index";
 import { dataLayer } from "../../services/datasource/data_source_module";
@@ -48,6 +50,18 @@ function serviceOrigin(): string {
 export function pageCellFor(message: MessageWrap): ComponentType<CellProps> | undefined {
   factory ??= buildFactory();
   return factory(message);
+}
+
+let contentsRegistered = false;
+
+/**
+ * The cells read the front end's content classes; they are registered before a conversation
+ * decodes its first page (the base module registers the same ones; again changes nothing).
+ */
+export function ensureCellContents(): void {
+  if (contentsRegistered) return;
+  contentsRegistered = true;
+  registerAppContents(REDAD.shared().messageContentManager);
 }
 
 function buildFactory(): CellFor {
