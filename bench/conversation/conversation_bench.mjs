@@ -18,6 +18,8 @@ import { conversationFixture, rest, uploadMedia } from "../../tests/e2e/conversa
 const runs = Number(process.argv[2] ?? 5);
 // How long the previous conversation has been open before the measured one opens.
 const settleMs = Number(process.argv[3] ?? 2000);
+// "open" measures the opening only.
+const only = process.argv[4] ?? "";
 const binary = process.env.VARNIK_BIN;
 const GOALS = { openMs: 100, shiftPx: 0.5, p95FrameMs: 16.7, ackRows: 1 };
 
@@ -282,6 +284,7 @@ async function main() {
       `open from 30 stored rows (${settleMs} ms after the previous opening): median ${fmt(median(opens))} ms (floor ${fmt(median(floors), 2)} ms static HTML, ${fmt(median(opens) / Math.max(median(floors), 0.01))}x), goal < ${GOALS.openMs} ms`,
     );
 
+    if (only === "open") return;
     await open(app, "u_carol");
     const rows = await growWindow(app, 1000);
     const shifts = [];
