@@ -159,23 +159,39 @@ test("opening lands at the first unread message with the divider", async (t) => 
 
 test("scrolling up pages older messages in without moving the visible rows", async (t) => {
   if (noChatPage) return t.skip(noChatPage);
-  const before = await viewportState();
   await scrollTo(1200);
   await new Promise((r) => setTimeout(r, 300));
-  await scrollTo(150);
-  const start = await viewportState();
-  const watched = start.visible[1] ?? start.visible[0];
-  assert.ok(watched);
-  const grown = await waitFor("an older page", async () => {
-    const now = await viewportState();
-    return now.rows > start.rows ? now : null;
-  });
-  await new Promise((r) => setTimeout(r, 300));
-  const after = await viewportState();
-  const moved = after.visible.find((r) => r.key === watched.key);
-  assert.ok(moved, "the watched row is still visible");
-  assert.ok(Math.abs(moved.top - watched.top) <= 1, `shift ${moved.top - watched.top} px`);
-  assert.ok(grown.rows > before.rows);
+  // the scroll into the top 400 px, the rows in view and the page that comes, in one script
+  const outcome = await inPage(
+    app,
+    "main",
+    `const v = document.getElementById("viewport");
+     const rowsOf = () => v.querySelectorAll(":scope > div > [data-key]");
+     const before = rowsOf().length;
+     v.scrollTop = 150;
+     v.dispatchEvent(new Event("scroll"));
+     const box = v.getBoundingClientRect();
+     const watched = [...rowsOf()].filter((r) => {
+       const b = r.getBoundingClientRect();
+       return b.top >= box.top && b.bottom <= box.bottom;
+     }).slice(0, 3);
+     const tops = watched.map((r) => r.getBoundingClientRect().top);
+     let shift = 0;
+     let grownAt = 0;
+     const t0 = performance.now();
+     while (performance.now() - t0 < 15000) {
+       await new Promise((r) => requestAnimationFrame(r));
+       watched.forEach((r, i) => {
+         shift = Math.max(shift, Math.abs(r.getBoundingClientRect().top - tops[i]));
+       });
+       if (!grownAt && rowsOf().length > before) grownAt = performance.now();
+       if (grownAt && performance.now() - grownAt > 300) break;
+     }
+     return { before, after: rowsOf().length, watched: watched.length, shift };`,
+  );
+  assert.ok(outcome.watched > 0, "rows in view");
+  assert.ok(outcome.after > outcome.before, `an older page (${outcome.before} → ${outcome.after})`);
+  assert.ok(outcome.shift <= 1, `shift ${outcome.shift} px`);
 });
 
 test("a new message keeps the list at the bottom there, and raises the button when scrolled up", async (t) => {
