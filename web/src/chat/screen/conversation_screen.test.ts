@@ -87,6 +87,9 @@ describe("the conversation screen", () => {
     box.value = "新的草稿";
     screen.onVisibleRangeChange(5, 9); // rows of sequences 16..20, the newest not shown
     screen.didUnMount();
+    expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
+    expect(deps.postConversationExtra).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(500);
     expect(fake.deps.conversations.markConversationUnread).toHaveBeenCalled();
     expect(deps.postConversationExtra).toHaveBeenCalledWith(channel, {
       browse_to: 0,

@@ -33,6 +33,7 @@ import {
   REMINDER_RENDER_DEBOUNCE_MS,
   REPLY_FOCUS_DELAY_MS,
   REPLY_TYPE,
+  LEAVE_REPORT_DELAY_MS,
   replyMention,
   textContentOf,
   type LeaveExtra,
@@ -138,7 +139,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
     this.deps.setOpenChannel(this.channelValue);
     if (this.input && this.model.hasDraft() && this.input.text() === "")
       this.input.insertText(this.model.draft());
-    this.removeUnload = this.deps.onPageUnload(() => this.leave());
+    this.removeUnload = this.deps.onPageUnload(() => this.leave(true));
   }
 
   override didUnMount(): void {
@@ -152,11 +153,14 @@ export class ConversationScreen extends ProviderListener implements Conversation
     super.didUnMount();
   }
 
-  /** Reports the unread count, writes the draft and the reading position, clears the open channel. */
-  private leave(): void {
+  /**
+   * Reports the unread count, writes the draft and the reading position, clears the open
+   * channel. Switching conversations sends the reports a little later, so that they do not hold
+   * up the next conversation's first page; a page about to unload sends them at once.
+   */
+  private leave(unloading = false): void {
     if (this.left) return;
     this.left = true;
-    this.model.markUnread();
     const extra = leaveExtra(
       this.model.messages,
       this.startIndex,
@@ -164,9 +168,14 @@ export class ConversationScreen extends ProviderListener implements Conversation
       this.model.conversationLastMessageSeq(),
       this.input?.text() ?? "",
     );
-    this.deps
-      .postConversationExtra(this.channelValue, extra)
-      .catch((error: unknown) => this.deps.vm.logger.warn("[Conversation] 保存草稿失败", error));
+    const report = () => {
+      this.model.markUnread();
+      this.deps
+        .postConversationExtra(this.channelValue, extra)
+        .catch((error: unknown) => this.deps.vm.logger.warn("[Conversation] 保存草稿失败", error));
+    };
+    if (unloading) report();
+    else this.deps.later(report, LEAVE_REPORT_DELAY_MS);
     this.deps.setOpenChannel(undefined);
   }
 

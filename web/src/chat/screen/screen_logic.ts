@@ -14,6 +14,8 @@ export const READING_POSITION_DEBOUNCE_MS = 300;
 export const REMINDER_RENDER_DEBOUNCE_MS = 500;
 export const REPLY_FOCUS_DELAY_MS = 50;
 export const REPLY_TYPE = 1;
+/** How long the reports of a conversation left wait when another one opens. */
+export const LEAVE_REPORT_DELAY_MS = 500;
 
 /** What the screen reads of a row's message. */
 export interface RowMessage {
