@@ -19,7 +19,9 @@ export interface RoutePageProps<D> {
 export function RoutePage<D>({ title, onClose, render, onPage }: RoutePageProps<D>) {
   const [page] = useState(() => new RoutePageModel<D>(title));
   useEffect(() => page.setTitle(title), [page, title]);
-  useEffect(() => onPage?.(page), [page, onPage]);
+  useEffect(() => {
+    onPage?.(page);
+  }, [page, onPage]);
   const header = useSyncExternalStore(
     (changed) => page.subscribe(changed),
     () => headerKey(page),

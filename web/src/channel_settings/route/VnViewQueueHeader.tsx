@@ -85,7 +85,9 @@ export function VnViewQueueHeader(props: VnViewQueueHeaderProps) {
     [],
   );
   const { onFinishButtonContext } = props;
-  useEffect(() => onFinishButtonContext?.(control), [control, onFinishButtonContext]);
+  useEffect(() => {
+    onFinishButtonContext?.(control);
+  }, [control, onFinishButtonContext]);
   return (
     <HeaderBar
       height={48}
