@@ -6,7 +6,11 @@ import type { ConversationContext } from "../chat/screen/conversation_context";
 import { useProviderListener } from "../data/use_provider_listener";
 import type { Channel } from "../im/model/channel";
 import { Spinner } from "../ui/Spinner";
-import { ChannelSettingVM, type ChannelSettingPort, type ChannelSettingRouteData } from "./channel_setting_vm";
+import {
+  ChannelSettingVM,
+  type ChannelSettingPort,
+  type ChannelSettingRouteData,
+} from "./channel_setting_vm";
 import { imChannelSettingPort } from "./channel_setting_port";
 import { RoutePage } from "./route/RoutePage";
 import type { RoutePageModel } from "./route/route_page_model";
@@ -20,7 +24,12 @@ export interface ChannelSettingProps {
   port?: ChannelSettingPort;
 }
 
-export function ChannelSetting({ channel, conversationContext, onClose, port }: ChannelSettingProps) {
+export function ChannelSetting({
+  channel,
+  conversationContext,
+  onClose,
+  port,
+}: ChannelSettingProps) {
   const vm = useProviderListener(
     () => new ChannelSettingVM(channel, port ?? imChannelSettingPort(), conversationContext),
   );

@@ -16,7 +16,13 @@ export interface InputEditProps {
   onChange?: (text: string, overLimit: boolean) => void;
 }
 
-export function InputEdit({ defaultValue = "", placeholder, maxCount, allowWrap, onChange }: InputEditProps) {
+export function InputEdit({
+  defaultValue = "",
+  placeholder,
+  maxCount,
+  allowWrap,
+  onChange,
+}: InputEditProps) {
   const [text, setText] = useState(defaultValue);
   const over = overLimit(text, maxCount);
   return (

@@ -115,7 +115,5 @@ export function ListItemButton({
 }
 
 export function ListItemTip({ tip }: { tip: ReactNode }) {
-  return (
-    <div className="px-3 py-3 text-center text-xs text-[var(--vn-text-secondary)]">{tip}</div>
-  );
+  return <div className="px-3 py-3 text-center text-xs text-[var(--vn-text-secondary)]">{tip}</div>;
 }

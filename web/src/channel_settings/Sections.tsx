@@ -5,7 +5,7 @@ import { Fragment } from "react";
 import type { Row, Section } from "../core/section_manager";
 
 function RowView({ row }: { row: Row }) {
-  const { key: _key, ...props } = row.properties;
+  const props = Object.fromEntries(Object.entries(row.properties).filter(([k]) => k !== "key"));
   const Cell = row.cell;
   return <Cell {...props} />;
 }

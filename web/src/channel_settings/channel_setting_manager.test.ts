@@ -23,10 +23,30 @@ function setup(refuse: boolean) {
 
 describe("ChannelSettingManager", () => {
   it.each([
-    ["mute", (m: ChannelSettingManager, c: Channel) => m.mute(true, c), { mute: 1 }, [true, true, 0, "旧备注"]],
-    ["top", (m: ChannelSettingManager, c: Channel) => m.top(false, c), { top: 0 }, [false, false, 0, "旧备注"]],
-    ["save", (m: ChannelSettingManager, c: Channel) => m.save(true, c), { save: 1 }, [false, true, 1, "旧备注"]],
-    ["remark", (m: ChannelSettingManager, c: Channel) => m.remark("新", c), { remark: "新" }, [false, true, 0, "新"]],
+    [
+      "mute",
+      (m: ChannelSettingManager, c: Channel) => m.mute(true, c),
+      { mute: 1 },
+      [true, true, 0, "旧备注"],
+    ],
+    [
+      "top",
+      (m: ChannelSettingManager, c: Channel) => m.top(false, c),
+      { top: 0 },
+      [false, false, 0, "旧备注"],
+    ],
+    [
+      "save",
+      (m: ChannelSettingManager, c: Channel) => m.save(true, c),
+      { save: 1 },
+      [false, true, 1, "旧备注"],
+    ],
+    [
+      "remark",
+      (m: ChannelSettingManager, c: Channel) => m.remark("新", c),
+      { remark: "新" },
+      [false, true, 0, "新"],
+    ],
   ] as const)(
     "%s: shown at once, sent, and undone with the service's message when refused",
     async (_name, run, body, optimistic) => {

@@ -62,7 +62,7 @@ function apply(info: ChannelInfo, local: string, value: string | number): void {
 
 function restore(info: ChannelInfo, local: string, snapshot: Snapshot): void {
   if (snapshot.hadOrg) info.orgData[local] = snapshot.org;
-  else delete info.orgData[local];
+  else info.orgData = Object.fromEntries(Object.entries(info.orgData).filter(([k]) => k !== local));
   if (local === "mute" && snapshot.flag !== undefined) info.mute = snapshot.flag;
   if (local === "top" && snapshot.flag !== undefined) info.top = snapshot.flag;
   if (local === "remark") {
@@ -106,7 +106,11 @@ export class ChannelSettingManager {
   }
 
   /** Sends one field; resolves after the answer, a refusal having been undone and shown. */
-  async update(field: ChannelSettingField, value: string | number, channel: Channel): Promise<void> {
+  async update(
+    field: ChannelSettingField,
+    value: string | number,
+    channel: Channel,
+  ): Promise<void> {
     const path = settingPath(channel);
     if (!path) return;
     const { body, local } = FIELDS[field];

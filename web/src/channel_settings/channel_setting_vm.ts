@@ -5,11 +5,7 @@ import { ProviderListener } from "../data/provider_listener";
 import { GroupRole, SubscriberStatus } from "../data/constants";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { Subscriber } from "../im/managers/channel_info";
-import {
-  Channel,
-  ChannelTypeCustomerService,
-  ChannelTypePerson,
-} from "../im/model/channel";
+import { Channel, ChannelTypeCustomerService, ChannelTypePerson } from "../im/model/channel";
 import type { Section } from "../core/section_manager";
 import type { ConversationContext } from "../chat/screen/conversation_context";
 import type { RouteContext } from "./route/route_page_model";
@@ -121,7 +117,8 @@ export class ChannelSettingVM extends ProviderListener {
       subscribers: this.subscribers,
       subscriberAll: this.subscriberAll,
       subscriberOfMe: me,
-      isManagerOrCreatorOfMe: !!me && (me.role === GroupRole.manager || me.role === GroupRole.owner),
+      isManagerOrCreatorOfMe:
+        !!me && (me.role === GroupRole.manager || me.role === GroupRole.owner),
       conversationContext: this.conversationContext,
       refresh: () => this.notifyListener(),
     };

@@ -17,11 +17,21 @@ export interface ImageDialogProps {
 
 const fileTypeTitle: Record<ImageDialogProps["fileType"], string> = { image: "图片" };
 
-export function ImageDialog({ onSend, onLoad, onClose, canSend, fileType, previewUrl }: ImageDialogProps) {
+export function ImageDialog({
+  onSend,
+  onLoad,
+  onClose,
+  canSend,
+  fileType,
+  previewUrl,
+}: ImageDialogProps) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/40" data-testid="image-dialog-backdrop" />
+        <Dialog.Backdrop
+          className="fixed inset-0 z-50 bg-black/40"
+          data-testid="image-dialog-backdrop"
+        />
         <Dialog.Popup
           className="fixed left-1/2 top-1/2 z-50 w-[360px] -translate-x-1/2 -translate-y-1/2 rounded-lg bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-xl outline-none"
           onKeyDown={(e) => {

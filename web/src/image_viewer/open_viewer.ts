@@ -36,8 +36,7 @@ let stopWatching: (() => void) | undefined;
 
 export function openImageViewerWith(request: ViewerRequest): void {
   const images = RUZoz.showImages;
-  const build = () =>
-    viewerList(images.getImagesByChannel(request.channelId), request, imageURL);
+  const build = () => viewerList(images.getImagesByChannel(request.channelId), request, imageURL);
   imageViewerStore.open(request.channelId, build());
   stopWatching?.();
   const onChange = (channelId: string) => {

@@ -13,13 +13,9 @@ export function pageClipboardEnv(): ClipboardEnv {
   const canWriteItems =
     typeof ClipboardItem !== "undefined" && typeof clipboard?.write === "function";
   return {
-    nativeCopy: hasNativeBridge()
-      ? (url) => invoke("copy_image_to_clipboard", { url })
-      : undefined,
+    nativeCopy: hasNativeBridge() ? (url) => invoke("copy_image_to_clipboard", { url }) : undefined,
     fetch: typeof fetch === "function" ? (url) => fetch(url) : undefined,
-    writeItems: canWriteItems
-      ? (items) => clipboard.write([new ClipboardItem(items)])
-      : undefined,
+    writeItems: canWriteItems ? (items) => clipboard.write([new ClipboardItem(items)]) : undefined,
     drawAsPng: typeof document === "undefined" ? undefined : drawImageAsPng,
     toast: showToast,
     log: (text, error) => log.warn(text, error),

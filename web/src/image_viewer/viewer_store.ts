@@ -18,7 +18,12 @@ export interface ViewerState {
   menu: ViewerMenu | undefined;
 }
 
-const closed: ViewerState = { open: false, channelId: "", list: { items: [], index: 0 }, menu: undefined };
+const closed: ViewerState = {
+  open: false,
+  channelId: "",
+  list: { items: [], index: 0 },
+  menu: undefined,
+};
 
 export class ImageViewerStore {
   private state: ViewerState = closed;

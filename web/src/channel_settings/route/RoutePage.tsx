@@ -29,7 +29,10 @@ export function RoutePage<D>({ title, onClose, render, onPage }: RoutePageProps<
   const state = page.header();
   void header;
   return (
-    <div className="flex h-full min-h-0 flex-col bg-[var(--vn-bg-secondary)]" data-testid="route-page">
+    <div
+      className="flex h-full min-h-0 flex-col bg-[var(--vn-bg-secondary)]"
+      data-testid="route-page"
+    >
       <HeaderBar
         title={state.title}
         left={state.showBack ? <BackButton onClick={() => page.pop()} /> : undefined}

@@ -61,7 +61,10 @@ export function HeaderBar({
       style={{ height }}
     >
       <div className="flex items-center">{left}</div>
-      <h2 className="truncate text-center text-[15px] font-medium text-[var(--vn-text)]" title={title}>
+      <h2
+        className="truncate text-center text-[15px] font-medium text-[var(--vn-text)]"
+        title={title}
+      >
         {title}
       </h2>
       <div className="flex items-center justify-end">{right}</div>

@@ -5,6 +5,11 @@ import { RoutePage } from "./RoutePage";
 import type { RoutePageModel } from "./route_page_model";
 import { ViewQueue } from "./view_queue";
 
+function must<T>(value: T | undefined | null): T {
+  if (value === undefined || value === null) throw new Error("missing");
+  return value;
+}
+
 function mountPage() {
   let page: RoutePageModel<unknown> | undefined;
   const onClose = vi.fn();
@@ -16,7 +21,7 @@ function mountPage() {
       render={() => <div>根内容</div>}
     />,
   );
-  return { page: () => page!, onClose };
+  return { page: () => must(page), onClose };
 }
 
 const heading = () => screen.getByRole("heading").textContent;
@@ -64,10 +69,10 @@ describe("settings page stack", () => {
     expect(finish).toBeDisabled();
     fireEvent.click(finish);
     expect(onFinish).not.toHaveBeenCalled();
-    act(() => control!.disable(false));
+    act(() => must(control).disable(false));
     fireEvent.click(screen.getByRole("button", { name: "完成" }));
     expect(onFinish).toHaveBeenCalledTimes(1);
-    act(() => control!.loading(true));
+    act(() => must(control).loading(true));
     expect(screen.getByRole("button", { name: "完成" })).toHaveAttribute("aria-busy", "true");
     act(() => page().popToRoot());
     expect(screen.queryByRole("button", { name: "完成" })).toBeNull();
@@ -84,7 +89,7 @@ describe("ViewQueue", () => {
     queue.pop();
     expect(queue.viewCount()).toBe(1);
     expect(queue.entries()).toHaveLength(2);
-    queue.finishPop(queue.entries()[1]!.id);
+    queue.finishPop(must(queue.entries()[1]).id);
     expect(queue.entries().map((e) => e.view)).toEqual(["a"]);
     queue.replaceToRoot("root");
     expect(queue.entries()).toHaveLength(0);

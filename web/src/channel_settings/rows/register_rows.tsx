@@ -33,7 +33,10 @@ import { MemberList, Subscribers } from "./Subscribers";
 type Page = RouteContext<ChannelSettingRouteData>;
 
 /** A row of a typed cell (the registry keeps cells and props untyped). */
-function row<P extends object>(cell: (props: P) => ReactNode, properties: P & { key?: string }): Row {
+function row<P extends object>(
+  cell: (props: P) => ReactNode,
+  properties: P & { key?: string },
+): Row {
   return new Row(cell as unknown as Row["cell"], properties as Record<string, unknown>);
 }
 
@@ -46,8 +49,7 @@ function dataOf(param: unknown): ChannelSettingRouteData | undefined {
 }
 
 const isGroup = (channel: Channel) => channel.channelType === ChannelTypeGroup;
-const notCustomerService = (channel: Channel) =>
-  channel.channelType !== ChannelTypeCustomerService;
+const notCustomerService = (channel: Channel) => channel.channelType !== ChannelTypeCustomerService;
 
 /** Shows the service's message and resolves, so the editor page closes. */
 async function reported(work: Promise<unknown>, fallback = ""): Promise<void> {
@@ -191,7 +193,11 @@ function groupSettingSection(param: unknown): Section | undefined {
       ),
       onClick: () =>
         page.push(
-          <ChannelAvatar channel={channel} showUpload={data.isManagerOrCreatorOfMe} context={page} />,
+          <ChannelAvatar
+            channel={channel}
+            showUpload={data.isManagerOrCreatorOfMe}
+            context={page}
+          />,
           { title: "群头像" },
         ),
     }),
@@ -268,7 +274,12 @@ function switchesSection(param: unknown): Section | undefined {
   if (!data || !notCustomerService(data.channel)) return undefined;
   const { channel, channelInfo } = data;
   const rows = [
-    switchRow("消息免打扰", !!channelInfo?.mute, (on) => channelSettingManager.mute(on, channel), data),
+    switchRow(
+      "消息免打扰",
+      !!channelInfo?.mute,
+      (on) => channelSettingManager.mute(on, channel),
+      data,
+    ),
     switchRow("聊天置顶", !!channelInfo?.top, (on) => channelSettingManager.top(on, channel), data),
   ];
   if (isGroup(channel)) {
@@ -361,7 +372,10 @@ function dangerSection(param: unknown): Section | undefined {
       title: "删除并退出",
       type: ListItemButtonType.warn,
       onClick: () =>
-        showConfirm("退出后不会通知群里其他成员，且不会再接收此群聊消息", () => void exitGroup(channel)),
+        showConfirm(
+          "退出后不会通知群里其他成员，且不会再接收此群聊消息",
+          () => void exitGroup(channel),
+        ),
     }),
   ]);
 }
