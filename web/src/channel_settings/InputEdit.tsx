@@ -1,12 +1,7 @@
-// The one-field text editor (`InputEdit`) and `inputEditPush`, which pushes it as a sub-page with
-// a finish button onto a settings page.
+// The one-field text editor (`InputEdit`): a two-line text area with its hint below.
 
 import { useState } from "react";
-import { consoleLogger } from "../lib/log";
-import { finishDisabled, overLimit } from "./input_edit";
-import type { RouteContext } from "./route/route_page_model";
-
-const log = consoleLogger("【InputEdit】");
+import { overLimit } from "./input_edit";
 
 export interface InputEditProps {
   defaultValue?: string;
@@ -55,56 +50,5 @@ export function InputEdit({
         <p className="mt-2 px-1 text-xs leading-5 text-[var(--vn-text-secondary)]">{placeholder}</p>
       )}
     </div>
-  );
-}
-
-/**
- * Pushes the text editor onto `context`. Finishing shows the button busy, awaits `onFinish`
- * with the text and pops the page; when `onFinish` rejects, the page stays open for another try
- * (the function has shown its failure).
- */
-export function inputEditPush(
-  context: RouteContext,
-  defaultValue: string,
-  onFinish: (text: string) => Promise<void>,
-  hint?: string,
-  maxCount?: number,
-  allowEmpty = false,
-  allowWrap = false,
-  title?: string,
-): void {
-  let text = defaultValue;
-  let page: RouteContext | undefined;
-  context.push(
-    <InputEdit
-      defaultValue={defaultValue}
-      placeholder={hint}
-      maxCount={maxCount}
-      allowWrap={allowWrap}
-      onChange={(next) => {
-        text = next;
-        page?.disable(finishDisabled(next, maxCount, allowEmpty));
-      }}
-    />,
-    {
-      title,
-      showFinishButton: true,
-      onFinishContext: (control) => {
-        page = control;
-        control.disable(!allowEmpty);
-      },
-      onFinish: async () => {
-        page?.loading(true);
-        try {
-          await onFinish(text);
-        } catch (error) {
-          log.warn("保存失败", error);
-          page?.loading(false);
-          return;
-        }
-        page?.loading(false);
-        context.pop();
-      },
-    },
   );
 }

@@ -3,6 +3,7 @@
 import { Switch } from "@base-ui/react/switch";
 import { ChevronRight } from "lucide-react";
 import { useRef, useState, type ReactNode } from "react";
+import { ListItemButtonType } from "./list_item_types";
 
 const rowLook =
   "flex w-full min-h-11 items-center gap-3 px-3 py-2 text-left text-sm text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]";
@@ -93,8 +94,6 @@ export function ListItemIcon({
     </button>
   );
 }
-
-export const ListItemButtonType = { default: 0, warn: 1 } as const;
 
 export function ListItemButton({
   title,

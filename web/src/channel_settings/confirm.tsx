@@ -1,50 +1,11 @@
-// Confirmations of the settings rows: the base context's alert when the page has one, else the
-// panels' own dialog ("取消" closes, "确定" runs the action).
+// The panels' own confirmation dialog: "取消" closes, "确定" runs the action.
 
 import { Dialog } from "@base-ui/react/dialog";
 import { useSyncExternalStore } from "react";
-import { RUZoz } from "../core/ruzoz";
-
-interface Pending {
-  content: string;
-  title?: string;
-  onOk(): void;
-}
-
-interface AlertHost {
-  showAlert(options: { content: string; title?: string; onOk: () => void }): void;
-}
-
-function baseAlert(): AlertHost | undefined {
-  const base = RUZoz.shared.baseContext as Partial<AlertHost> | undefined;
-  return typeof base?.showAlert === "function" ? (base as AlertHost) : undefined;
-}
-
-let pending: Pending | undefined;
-const listeners = new Set<() => void>();
-function changed(next: Pending | undefined) {
-  pending = next;
-  for (const listener of [...listeners]) listener();
-}
-
-/** Asks `content`; `onOk` runs only on "确定". */
-export function showConfirm(content: string, onOk: () => void, title?: string): void {
-  const base = baseAlert();
-  if (base) {
-    base.showAlert({ content, title, onOk });
-    return;
-  }
-  changed({ content, title, onOk });
-}
+import { changed, pendingConfirm, subscribeConfirm } from "./confirm_store";
 
 export function ConfirmHost() {
-  const current = useSyncExternalStore(
-    (fn) => {
-      listeners.add(fn);
-      return () => listeners.delete(fn);
-    },
-    () => pending,
-  );
+  const current = useSyncExternalStore(subscribeConfirm, pendingConfirm);
   return (
     <Dialog.Root open={!!current} onOpenChange={(open) => !open && changed(undefined)}>
       <Dialog.Portal>

@@ -1,3 +1,4 @@
+/* eslint-disable react-refresh/only-export-components -- the feature's one entry point */
 // The conversation's settings panel ("聊天信息"), its page stack and section rows, the settings
 // updater and the text editor page that feature modules push.
 
@@ -10,7 +11,10 @@ export { registerChannelSettingRows } from "./rows/register_rows";
 export { ChannelSetting } from "./ChannelSetting";
 export { ChannelSettingManager, channelSettingManager } from "./channel_setting_manager";
 export type { ChannelSettingRouteData } from "./channel_setting_vm";
-export { InputEdit, inputEditPush } from "./InputEdit";
+export { InputEdit } from "./InputEdit";
+export { inputEditPush } from "./input_edit_push";
+export { ListItemButtonType } from "./list_item_types";
+export { showConfirm } from "./confirm_store";
 export { RoutePage } from "./route/RoutePage";
 export { VnViewQueue } from "./route/VnViewQueue";
 export { VnViewQueueHeader } from "./route/VnViewQueueHeader";

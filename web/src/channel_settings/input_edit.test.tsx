@@ -2,7 +2,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { finishDisabled } from "./input_edit";
-import { inputEditPush } from "./InputEdit";
+import { inputEditPush } from "./input_edit_push";
 import { RoutePage } from "./route/RoutePage";
 import type { RoutePageModel } from "./route/route_page_model";
 

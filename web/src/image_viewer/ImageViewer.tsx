@@ -6,27 +6,11 @@ import { useEffect, useSyncExternalStore } from "react";
 import { PhotoSlider } from "react-photo-view";
 import "react-photo-view/dist/react-photo-view.css";
 import { consoleLogger } from "../lib/log";
-import { hasNativeBridge, invoke } from "../native";
-import { copyImageToClipboard as pageCopy } from "./page_clipboard";
-import { saveImage } from "./save_image";
+import { pageViewerActions, type ViewerActions } from "./viewer_actions";
 import { closeImageViewer } from "./open_viewer";
 import { imageViewerStore, type ImageViewerStore, type ViewerMenu } from "./viewer_store";
 
 const log = consoleLogger("【ImageViewer】");
-
-/** What the menu items do (tests give their own). */
-export interface ViewerActions {
-  save(menu: ViewerMenu): Promise<unknown>;
-  copy(menu: ViewerMenu): Promise<unknown>;
-}
-
-export const pageViewerActions: ViewerActions = {
-  save: (menu) => saveImage(menu.saveSource || menu.src),
-  copy: (menu) =>
-    hasNativeBridge()
-      ? invoke("copy_image_to_clipboard", { url: menu.copySource || menu.src })
-      : pageCopy(menu.copySource || menu.src),
-};
 
 function ViewerMenuLayer({
   menu,

@@ -9,9 +9,7 @@ import type { MessageWrap } from "../data/message_wrap";
 import { ConfirmHost } from "../channel_settings/confirm";
 import { setToastSink } from "../channel_settings/panel_toasts";
 import { ImageViewer } from "./ImageViewer";
-import { openImageViewer } from "./open_viewer";
-
-export const OPEN_IMAGE_VIEWER = "imageViewer.open";
+import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer";
 
 function ToastBridge() {
   const toasts = Toast.useToastManager();

@@ -32,6 +32,9 @@ function viewerRemote(path: string): string {
   return `${address}${address.includes("?") ? "&" : "?"}filename=image.png`;
 }
 
+/** The endpoint id under which the host registers `openImageViewer` ({message, url}). */
+export const OPEN_IMAGE_VIEWER = "imageViewer.open";
+
 let stopWatching: (() => void) | undefined;
 
 export function openImageViewerWith(request: ViewerRequest): void {

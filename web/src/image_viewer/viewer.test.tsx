@@ -2,7 +2,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ImageEntry } from "../core/show_images";
-import { ImageViewer, type ViewerActions } from "./ImageViewer";
+import { ImageViewer } from "./ImageViewer";
+import type { ViewerActions } from "./viewer_actions";
 import { stepIndex, viewerList, type ViewerRequest } from "./viewer_model";
 import { ImageViewerStore } from "./viewer_store";
 

@@ -7,16 +7,7 @@ import { RUZoz } from "../../core/ruzoz";
 import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
 import type { RouteContext } from "../route/route_page_model";
-import { memberName, memberTileCount } from "./members";
-
-interface UserInfoHost {
-  showUserInfo(uid: string, fromChannel?: Channel, vercode?: string): void;
-}
-
-export function showUser(uid: string, channel?: Channel, vercode?: string): void {
-  const base = RUZoz.shared.baseContext as Partial<UserInfoHost> | undefined;
-  base?.showUserInfo?.(uid, channel, vercode);
-}
+import { memberName, memberTileCount, showUser } from "./members";
 
 function Tile({
   label,

@@ -1,6 +1,8 @@
 // The members grid's arithmetic and the names shown for a member.
 
+import { RUZoz } from "../../core/ruzoz";
 import type { Subscriber } from "../../im/managers/channel_info";
+import type { Channel } from "../../im/model/channel";
 
 export const GRID_TILES = 20;
 
@@ -11,4 +13,14 @@ export function memberTileCount(canRemove: boolean): number {
 
 export function memberName(member: Subscriber): string {
   return member.remark.trim() ? member.remark : member.name;
+}
+
+interface UserInfoHost {
+  showUserInfo(uid: string, fromChannel?: Channel, vercode?: string): void;
+}
+
+/** Opens the user page through the base context (when the page has one). */
+export function showUser(uid: string, channel?: Channel, vercode?: string): void {
+  const base = RUZoz.shared.baseContext as Partial<UserInfoHost> | undefined;
+  base?.showUserInfo?.(uid, channel, vercode);
 }

@@ -12,18 +12,18 @@ import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/cha
 import { dataLayer } from "../../services/datasource/data_source_module";
 import { channelSettingManager } from "../channel_setting_manager";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
-import { showConfirm } from "../confirm";
+import { showConfirm } from "../confirm_store";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
-import { inputEditPush } from "../InputEdit";
+import { inputEditPush } from "../input_edit_push";
 import {
   ListItem,
   ListItemButton,
-  ListItemButtonType,
   ListItemIcon,
   ListItemMuliteLine,
   ListItemSwitch,
   type SwitchRowControl,
 } from "../ListItems";
+import { ListItemButtonType } from "../list_item_types";
 import { errorMessage, showToast } from "../panel_toasts";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
