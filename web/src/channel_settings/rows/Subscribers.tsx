@@ -8,6 +8,7 @@ import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
 import type { RouteContext } from "../route/route_page_model";
 import { memberName, memberTileCount, showUser } from "./members";
+import { SubscriberList } from "./SubscriberList";
 
 function Tile({
   label,
@@ -88,7 +89,7 @@ export function Subscribers({
           type="button"
           className="mt-2 w-full py-1 text-center text-xs text-[var(--vn-text-secondary)] hover:text-[var(--vn-theme)]"
           onClick={() =>
-            context.push(<MemberList members={subscribers} channel={channel} />, {
+            context.push(<SubscriberList channel={channel} />, {
               title: "成员列表",
             })
           }
@@ -97,50 +98,5 @@ export function Subscribers({
         </button>
       )}
     </div>
-  );
-}
-
-/** The loaded members, one a line; in selection mode each with a check box. */
-export function MemberList({
-  members,
-  channel,
-  selectable,
-  onSelect,
-}: {
-  members: Subscriber[];
-  channel: Channel;
-  selectable?: boolean;
-  onSelect?: (uids: string[]) => void;
-}) {
-  const chosen = new Set<string>();
-  return (
-    <ul className="flex flex-col px-3 py-2">
-      {members.map((m) => (
-        <li key={m.uid}>
-          <label className="flex cursor-pointer items-center gap-3 rounded-md px-2 py-2 hover:bg-[var(--vn-hover)]">
-            {selectable && (
-              <input
-                type="checkbox"
-                aria-label={memberName(m)}
-                onChange={(e) => {
-                  if (e.target.checked) chosen.add(m.uid);
-                  else chosen.delete(m.uid);
-                  onSelect?.([...chosen]);
-                }}
-              />
-            )}
-            <img
-              src={m.avatar || RUZoz.shared.avatarUser(m.uid)}
-              alt=""
-              className="h-8 w-8 rounded-md bg-[var(--vn-bg-tertiary)] object-cover"
-              onClick={selectable ? undefined : () => showUser(m.uid, channel)}
-            />
-            <span className="flex-1 truncate text-sm text-[var(--vn-text)]">{memberName(m)}</span>
-            {m.role === 1 && <span className="text-xs text-[var(--vn-theme)]">群主</span>}
-            {m.role === 2 && <span className="text-xs text-[var(--vn-theme)]">管理员</span>}
-          </label>
-        </li>
-      ))}
-    </ul>
   );
 }

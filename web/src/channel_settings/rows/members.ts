@@ -24,3 +24,10 @@ export function showUser(uid: string, channel?: Channel, vercode?: string): void
   const base = RUZoz.shared.baseContext as Partial<UserInfoHost> | undefined;
   base?.showUserInfo?.(uid, channel, vercode);
 }
+
+/** The person's own remark, else the group nickname, else the name. */
+export function shownMemberName(member: Subscriber, personRemark: string | undefined): string {
+  if (personRemark?.trim()) return personRemark;
+  if (member.remark.trim()) return member.remark;
+  return member.name;
+}

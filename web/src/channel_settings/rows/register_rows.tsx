@@ -28,7 +28,8 @@ import { errorMessage, showToast } from "../panel_toasts";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { memberName } from "./members";
-import { MemberList, Subscribers } from "./Subscribers";
+import { SubscriberList } from "./SubscriberList";
+import { Subscribers } from "./Subscribers";
 
 type Page = RouteContext<ChannelSettingRouteData>;
 
@@ -99,15 +100,13 @@ function switchRow(
 function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
   let chosen: string[] = [];
   let control: RouteContext | undefined;
-  const me = RUZoz.loginInfo.uid;
   page.push(
-    <MemberList
-      members={data.subscribers.filter((m) => m.uid !== me)}
+    <SubscriberList
       channel={data.channel}
-      selectable
-      onSelect={(uids) => {
-        chosen = uids;
-        control?.disable(uids.length === 0);
+      canSelect
+      onSelect={(members) => {
+        chosen = members.map((m) => m.uid);
+        control?.disable(chosen.length === 0);
       }}
     />,
     {
