@@ -48,7 +48,7 @@ export function ChannelSetting({
     [vm],
   );
   return (
-    <div className="h-full w-full" data-testid="channel-settings">
+    <div className="h-full w-full" data-testid="channel-settings-panel">
       <RoutePage<ChannelSettingRouteData> title={vm.title()} onClose={onClose} render={render} />
     </div>
   );

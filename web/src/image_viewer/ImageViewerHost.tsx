@@ -1,12 +1,14 @@
-// Mounted once at the application's root: the image viewer, the panels' confirmation dialog and
-// the bridge that lets plain modules show toasts. It also registers the viewer's opening as the
-// endpoint `imageViewer.open` ({message, url}) for whoever builds the image cells' services.
+// Mounted once at the application's root: the image viewer, the panels' confirmation and
+// channel search dialogs, and the bridge that lets plain modules show toasts. It also registers
+// the viewer's opening as the endpoint `imageViewer.open` ({message, url}) for whoever builds
+// the image cells' services.
 
 import { Toast } from "@base-ui/react/toast";
 import { useEffect } from "react";
 import { RUZoz } from "../core/ruzoz";
 import type { MessageWrap } from "../data/message_wrap";
 import { ConfirmHost } from "../channel_settings/confirm";
+import { ChannelSearchHost } from "../channel_settings/rows/ChannelSearch";
 import { setToastSink } from "../channel_settings/panel_toasts";
 import { ImageViewer } from "./ImageViewer";
 import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer";
@@ -29,6 +31,7 @@ export function ImageViewerHost() {
     <>
       <ToastBridge />
       <ConfirmHost />
+      <ChannelSearchHost />
       <ImageViewer />
     </>
   );

@@ -27,6 +27,8 @@ import { ListItemButtonType } from "../list_item_types";
 import { errorMessage, showToast } from "../panel_toasts";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
+import { ChannelSearchBody } from "./ChannelSearch";
+import { openChannelSearch } from "./channel_search_store";
 import { memberName } from "./members";
 import { SubscriberList } from "./SubscriberList";
 import { Subscribers } from "./Subscribers";
@@ -69,13 +71,6 @@ async function reportedOrStay(work: Promise<unknown>, fallback = ""): Promise<vo
     showToast("error", errorMessage(error, fallback));
     throw error;
   }
-}
-
-let channelSearchOpener: ((channel: Channel) => void) | undefined;
-
-/** The global search limited to one channel ("查找聊天内容"), installed by the search screen. */
-export function setChannelSearchOpener(open: ((channel: Channel) => void) | undefined): void {
-  channelSearchOpener = open;
 }
 
 function switchRow(
@@ -263,7 +258,10 @@ function messageHistorySection(param: unknown): Section | undefined {
     row(ListItem, {
       key: "search",
       title: "查找聊天内容",
-      onClick: () => channelSearchOpener?.(data.channel),
+      onClick: () =>
+        openChannelSearch(data.channel, (close) => (
+          <ChannelSearchBody channel={data.channel} onClose={close} />
+        )),
     }),
   ]);
 }
