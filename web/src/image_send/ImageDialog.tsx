@@ -4,6 +4,7 @@
 
 import { Dialog } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
+import { useRef } from "react";
 
 export interface ImageDialogProps {
   onSend(): void;
@@ -25,6 +26,8 @@ export function ImageDialog({
   fileType,
   previewUrl,
 }: ImageDialogProps) {
+  // The dialog itself takes the focus, so Enter reaches it and no button looks chosen.
+  const popup = useRef<HTMLDivElement>(null);
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -33,6 +36,8 @@ export function ImageDialog({
           data-testid="image-dialog-backdrop"
         />
         <Dialog.Popup
+          ref={popup}
+          initialFocus={popup}
           className="fixed left-1/2 top-1/2 z-50 w-[360px] -translate-x-1/2 -translate-y-1/2 rounded-lg bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-xl outline-none"
           onKeyDown={(e) => {
             if (e.key !== "Enter") return;

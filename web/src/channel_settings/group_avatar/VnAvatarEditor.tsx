@@ -4,6 +4,8 @@ import AvatarEditor, { type AvatarEditorRef } from "react-avatar-editor";
 import { forwardRef, useImperativeHandle, useRef } from "react";
 import { AVATAR_EDITOR } from "./avatar_crop";
 
+const DISPLAY_SCALE = 0.88;
+
 export interface VnAvatarEditorHandle {
   /** The cropped picture at the canvas's size; none before the picture has loaded. */
   getImageScaledToCanvas(): HTMLCanvasElement | undefined;
@@ -16,7 +18,12 @@ export const VnAvatarEditor = forwardRef<VnAvatarEditorHandle, { file: File }>(
       getImageScaledToCanvas: () => editor.current?.getImageScaledToCanvas() ?? undefined,
     }));
     return (
-      <div className="flex justify-center py-6" data-testid="avatar-editor">
+      <div
+        className="flex justify-center py-4"
+        data-testid="avatar-editor"
+        // The editor's 402 px does not fit the 380 px panel: it is drawn 0.88 times as large.
+        style={{ zoom: DISPLAY_SCALE }}
+      >
         <AvatarEditor
           ref={editor}
           image={file}

@@ -62,7 +62,11 @@ export class ViewQueue {
   /** The slide-in of a pushed view has ended. */
   finishPush(id: number): void {
     const view = this.views.find((v) => v.id === id);
-    if (view?.status === VnViewQueueStatus.Push) view.status = VnViewQueueStatus.Normal;
+    if (view?.status !== VnViewQueueStatus.Push) return;
+    this.views = this.views.map((v) =>
+      v === view ? { ...v, status: VnViewQueueStatus.Normal } : v,
+    );
+    this.changed();
   }
 
   popToRoot(): void {
