@@ -105,6 +105,16 @@ describe("the 聊天信息 panel", () => {
     expect(screen.getByRole("switch", { name: "消息免打扰" })).toBeInTheDocument();
   });
 
+  it("customer service: the title has no count and only the message search shows", async () => {
+    const service = new Channel("cs_1", 3);
+    REDAD.shared().channelManager.setChannleInfoForCache(info(service, "客服"));
+    render(<ChannelSetting channel={service} onClose={() => {}} port={port([])} />);
+    expect(await screen.findByRole("heading")).toHaveTextContent(/^聊天信息$/);
+    expect(screen.getByText("查找聊天内容")).toBeInTheDocument();
+    expect(screen.queryByRole("switch")).toBeNull();
+    expect(screen.queryByTestId("members-grid")).toBeNull();
+  });
+
   it("a plain member is told only managers rename the group; a spinner waits for the information", async () => {
     const unknown = new Channel("g_none", 2);
     const { unmount } = render(
