@@ -11,7 +11,6 @@ export interface BaseView {
   showAlert?(options: { content: string; title?: string; onOk: () => void }): void;
   showConversationSelect?(onFinished: (channels: Channel[]) => void, title?: string): void;
   showJoinOrgInfo?(orgId: string, uid: string, code: string): void;
-  showImageViewer?(src: string, message: MessageWrap): void;
   showMergeforwardRecords?(message: MessageWrap): void;
 }
 

@@ -16,6 +16,7 @@ import { createClipPlayer } from "../cells/media/clip_players";
 import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
+import { OPEN_IMAGE_VIEWER } from "../../image_viewer/open_viewer";
 import { conversationIdOf } from "../view_model/conversation_vm";
 import { baseView } from "./base_view";
 
@@ -85,7 +86,8 @@ function buildFactory(): CellFor {
             ),
         };
       },
-      openViewer: (message, url) => baseView()?.showImageViewer?.(url, message),
+      openViewer: (message, url) =>
+        RUZoz.endpointManager.invoke(OPEN_IMAGE_VIEWER, { message, url }),
     },
     openCard: (uid, vercode) => baseView()?.showUserInfo?.(uid, undefined, vercode),
     openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo?.(orgId, inviter, code),
