@@ -14,6 +14,9 @@ import { ViewStack } from "./view_stack";
 import { useStackViews } from "./use_stack_views";
 import { ViewQueue } from "./ViewQueue";
 import { WindowButtons } from "./WindowButtons";
+import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
+import { ProfileDialog } from "../settings/ProfileDialog";
+import { VersionDialog } from "../settings/VersionDialog";
 import "./layout.css";
 
 function mainDeps() {
@@ -101,6 +104,17 @@ export function MainPage() {
         </div>
         <WindowButtons />
       </div>
+      {vm.showNewVersion && vm.lastVersionInfo && (
+        <VersionDialog
+          current={RUZoz.config.appVersion}
+          target={vm.lastVersionInfo}
+          onClose={() => vm.setFlag("showNewVersion", false)}
+        />
+      )}
+      {vm.showGatewaySettings && (
+        <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
+      )}
+      {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
     </div>
   );
 }
