@@ -56,6 +56,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
       className="relative flex h-full flex-col overflow-hidden bg-[var(--vn-bg)]"
       data-testid="conversation-page"
       data-channel={channel.getChannelKey()}
+      data-locate={initLocateMessageSeq}
     >
       <header
         className="flex h-[52px] flex-none items-center gap-2 border-b border-[var(--vn-border)] pr-[132px] pl-3"

@@ -3,7 +3,7 @@
 
 import { Toast } from "@base-ui/react/toast";
 import { Plus, Search } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { useCallback, useContext, useMemo } from "react";
 import { RUZoz } from "../core/ruzoz";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -15,6 +15,7 @@ import { rowActions } from "../conversation_list/row_actions";
 import { REDAD } from "../im/client";
 import { dataLayer } from "../services/datasource/data_source_module";
 import { startWindowDrag } from "../layout/drag_region";
+import { OpenChannelContext } from "../layout/open_channel";
 import { IconButton } from "../ui/Button";
 import { Spinner } from "../ui/Spinner";
 import { ChatMenusPopover } from "./ChatMenusPopover";
@@ -34,7 +35,7 @@ function listScroll() {
 export function ChatPage() {
   const port = useMemo(() => liveChatPort(), []);
   const vm = useProviderListener(() => new ChatVM(port, listScroll()));
-  useProviderListener(() => RUZoz.shared);
+  const openChannel = useContext(OpenChannelContext);
   const toasts = Toast.useToastManager();
   const watch = useMemo(() => liveListWatch(), []);
   const actions = useMemo(
@@ -87,7 +88,7 @@ export function ChatPage() {
       ) : (
         <ConversationList
           conversations={vm.conversations}
-          select={RUZoz.shared.openChannel}
+          select={openChannel}
           onClick={open}
           onClearMessages={clear}
           digestDeps={port}

@@ -128,6 +128,10 @@ export class ChatVM extends ProviderListener {
     }
     wrap.lastMessage = undefined;
     wrap.conversation.unread = 0;
+    // A new wrap, so that the memoised row draws the emptied conversation.
+    this.conversations = this.conversations.map((w) =>
+      w === wrap ? this.port.wrap(wrap.conversation) : w,
+    );
     this.port.clearChannelMessages(channel);
     this.port
       .deleteStoredMessages(channel)

@@ -9,6 +9,7 @@ import { hasNativeBridge } from "../native";
 import { useProviderListener } from "../data/use_provider_listener";
 import { ChatContentPage } from "../chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
+import { OpenChannelContext } from "./open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
 import { ViewStack } from "./view_stack";
 import { useStackViews } from "./use_stack_views";
@@ -80,41 +81,47 @@ export function MainPage() {
 
   const info = RUZoz.loginInfo;
   return (
-    <div
-      className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
-      data-testid="main-page"
-      data-uid={info.uid ?? ""}
-    >
-      <TabNormalScreen vm={vm} />
+    <OpenChannelContext value={RUZoz.shared.openChannel}>
       <div
-        className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
-        data-testid="layout-content"
+        className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
+        data-testid="main-page"
+        data-uid={info.uid ?? ""}
       >
-        {!rooms && (
-          <div className="vn-layout-middle">
-            <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
-          </div>
-        )}
-        <div className="vn-layout-right" data-testid="layout-right">
-          {rooms ? (
-            <ViewQueue stack={stacks.rooms} name="rooms" root={RUZoz.route.get("/rooms") ?? null} />
-          ) : (
-            <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+        <TabNormalScreen vm={vm} />
+        <div
+          className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
+          data-testid="layout-content"
+        >
+          {!rooms && (
+            <div className="vn-layout-middle">
+              <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
+            </div>
           )}
+          <div className="vn-layout-right" data-testid="layout-right">
+            {rooms ? (
+              <ViewQueue
+                stack={stacks.rooms}
+                name="rooms"
+                root={RUZoz.route.get("/rooms") ?? null}
+              />
+            ) : (
+              <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+            )}
+          </div>
+          <WindowButtons />
         </div>
-        <WindowButtons />
+        {vm.showNewVersion && vm.lastVersionInfo && (
+          <VersionDialog
+            current={RUZoz.config.appVersion}
+            target={vm.lastVersionInfo}
+            onClose={() => vm.setFlag("showNewVersion", false)}
+          />
+        )}
+        {vm.showGatewaySettings && (
+          <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
+        )}
+        {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
       </div>
-      {vm.showNewVersion && vm.lastVersionInfo && (
-        <VersionDialog
-          current={RUZoz.config.appVersion}
-          target={vm.lastVersionInfo}
-          onClose={() => vm.setFlag("showNewVersion", false)}
-        />
-      )}
-      {vm.showGatewaySettings && (
-        <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
-      )}
-      {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
-    </div>
+    </OpenChannelContext>
   );
 }

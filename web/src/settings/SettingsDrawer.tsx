@@ -132,6 +132,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
       <div
         className={`fixed inset-0 z-40 bg-black/25 transition-opacity duration-300 ${open ? "opacity-100" : "pointer-events-none opacity-0"}`}
         onClick={close}
+        data-testid="drawer-backdrop"
         aria-hidden
       />
       <aside
