@@ -179,7 +179,9 @@ async function hundredMessages(): Promise<void> {
   };
   const before = m.listRenders();
   const t = performance.now();
+  let inTask = 0;
   await settled(m, () => {
+    const start = performance.now();
     for (let i = 0; i < 100; i++) {
       const c = list[i * 13] as Conversation;
       c.timestamp = 1_900_000_000 + i;
@@ -187,10 +189,11 @@ async function hundredMessages(): Promise<void> {
       c.lastMessage = textMessage(c.channel, `批量 ${i}`, "u1", 100 + i);
       port.notifyConversation(c, ConversationAction.update);
     }
+    inTask = performance.now() - start;
   });
   const elapsed = performance.now() - t;
   console.log(
-    `100 messages in one task: ${vmRenders()} notifications, ${m.listRenders() - before} list render(s), ${new Set(m.rowRenders.slice(-200)).size} rows drawn, ${elapsed.toFixed(1)} ms [target 1 render]`,
+    `100 messages in one task: ${vmRenders()} notifications, ${m.listRenders() - before} list render(s), ${new Set(m.rowRenders.slice(-200)).size} rows drawn; ${inTask.toFixed(1)} ms in the task, ${elapsed.toFixed(1)} ms until drawn [target 1 render]`,
   );
   await m.unmount();
 }
@@ -224,6 +227,33 @@ function storeRows() {
     });
   }
   return { conversationsRows, infos };
+}
+
+async function hundredInViewModel(): Promise<void> {
+  const port = new FakeChatPort();
+  const list = conversations(port);
+  port.synced = ok(list);
+  const vm = new ChatVM(port);
+  let renders = 0;
+  vm.listen(() => renders++);
+  vm.didMount();
+  await tick();
+  const times: number[] = [];
+  for (let round = 0; round < 10; round++) {
+    const t = performance.now();
+    for (let i = 0; i < 100; i++) {
+      const c = list[(i * 13 + round) % N] as Conversation;
+      c.timestamp = 1_900_000_000 + round * 100 + i;
+      c.lastMessage = textMessage(c.channel, `批量 ${i}`, "u1", 100 + i);
+      port.notifyConversation(c, ConversationAction.update);
+    }
+    times.push(performance.now() - t);
+    await tick();
+  }
+  console.log(
+    `100 messages in one task, the view-model alone: median ${median(times).toFixed(1)} ms, ${renders - 1} re-render requests delivered for 10 tasks`,
+  );
+  vm.didUnMount();
 }
 
 async function storeFirst(): Promise<void> {
@@ -273,12 +303,15 @@ async function storeFirst(): Promise<void> {
   port.channelInfo = (channel) => im.getChannelInfo(channel);
   port.syncConversations = async () => ok(await callbacks.syncConversations());
   const m = await mount(port);
+  const t0 = performance.now();
+  await callbacks.syncConversations();
+  const syncOnly = performance.now() - t0;
   const t = performance.now();
   await settled(m, () => m.vm.reloadRequestConversationList());
   const elapsed = performance.now() - t;
   const shown = document.querySelectorAll('[data-testid="conversation-row"]').length;
   console.log(
-    `store-first load of ${N} conversations (service silent): ${elapsed.toFixed(1)} ms until ${shown} rows are on screen [target < 100 ms]`,
+    `store-first load of ${N} conversations (service silent): ${elapsed.toFixed(1)} ms until ${shown} rows are on screen (the provider's store read alone ${syncOnly.toFixed(1)} ms) [target < 100 ms]`,
   );
   await m.unmount();
 }
@@ -325,6 +358,7 @@ async function channelInfoFetches(): Promise<void> {
 
 await oneUpdate();
 await hundredMessages();
+await hundredInViewModel();
 await storeFirst();
 await channelInfoFetches();
 process.exit(0);

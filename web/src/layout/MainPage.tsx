@@ -48,16 +48,22 @@ function MainContentLeft({ vm }: { vm: MainVM }) {
   const [elements] = useState(() => new Map<string, ReactNode>());
   const current = vm.currentMenus?.routePath;
   return (
-    <>
+    <div className="relative h-full">
       {vm.historyRoutePaths.map((path) => {
         if (!elements.has(path)) elements.set(path, RUZoz.route.get(path) ?? null);
         return (
-          <div key={path} className="h-full" hidden={path !== current} data-route={path}>
+          // Hidden pages keep their layout, so their scroll positions stay.
+          <div
+            key={path}
+            className={`absolute inset-0 ${path === current ? "" : "invisible pointer-events-none"}`}
+            aria-hidden={path !== current}
+            data-route={path}
+          >
             {elements.get(path)}
           </div>
         );
       })}
-    </>
+    </div>
   );
 }
 
