@@ -97,6 +97,10 @@ describe("ConversationList", () => {
     await act(async () => new Promise((r) => setTimeout(r, 0)));
     fireEvent.click(document.body);
     expect(screen.queryByTestId("conversation-menu")).toBeNull();
+
+    fireEvent.contextMenu(screen.getByTestId("conversation-row"), { clientX: 20, clientY: 30 });
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(screen.queryByTestId("conversation-menu")).toBeNull();
   });
 
   it("re-renders when someone starts typing in a row", async () => {
