@@ -254,6 +254,19 @@ test("the settings drawer shows the cache size and clears it", async () => {
     page(`return testid("drawer-cache-size").textContent === "0 B";`),
   );
   await page(`testid("drawer-backdrop").click();`);
+
+  // The version row: the service names the running version, so there is nothing newer.
+  await page(`testid("menu-avatar").click();`);
+  await page(`testid("drawer-version").click();`);
+  await waitFor("the up-to-date toast", () => page(`return document.body.innerText.includes("已经是最新版本");`));
+  // The gateway row opens the gateway's settings.
+  await page(`testid("menu-avatar").click();`);
+  await page(`testid("drawer-gateway").click();`);
+  await waitFor("the gateway settings", () => page(`return document.body.innerText.includes("本地网关");`));
+  await page(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+  await waitFor("the gateway settings to close", () =>
+    page(`return !document.querySelector('[role="dialog"]');`),
+  );
 });
 
 test("clearing a conversation that is not open empties it, also in the store and after a restart", async () => {
@@ -308,5 +321,17 @@ test("at 640 px the conversation slides over the list and back", async () => {
   await page(`q('[data-testid="conversation-page"] button[aria-label="返回"]').click();`);
   await waitFor("the list again", () =>
     page(`return !testid("layout-content").classList.contains("vn-layout-open");`),
+  );
+});
+
+test("closing a conversation from its row removes it here, at the service and in the store", async () => {
+  await waitFor("bob's conversation in the store", () =>
+    queryDb("select count(*) as n from conversations where id = '1_u_bob'")[0]?.n === 1,
+  );
+  assert.ok(await openRowMenu("u_bob-1"));
+  await page(`testid("conversation-menu-close").click();`);
+  await waitFor("the row to go", () => page(`return !q('[data-channel="u_bob-1"]');`));
+  await waitFor("the stored conversation to go", () =>
+    queryDb("select count(*) as n from conversations where id = '1_u_bob'")[0]?.n === 0,
   );
 });
