@@ -292,6 +292,9 @@ test("clearing a conversation that is not open empties it, also in the store and
   app = await launch();
   await signInByQr(app, sim);
   await rowOf("u_bob-1");
+  // The offer is shown again after a start; later, please.
+  await waitFor("the update banner again", () => page(`return !!testid("update-banner");`));
+  await page(`testid("update-later").click();`);
   // The reloaded list and the store agree: nothing of the cleared history came back.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(
