@@ -42,7 +42,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
   );
   const info = useChannelInfo(channel);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [, setContext] = useState<ConversationContext | undefined>(undefined);
+  const [context, setContext] = useState<ConversationContext | undefined>(undefined);
   const title = headerTitle(channel, info);
   const members = memberCountText(info);
   const screenKey =
@@ -113,7 +113,11 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
         }`}
       >
         {settingsOpen && (
-          <ChannelSettingsPanel channel={channel} onClose={() => setSettingsOpen(false)} />
+          <ChannelSettingsPanel
+            channel={channel}
+            conversationContext={context}
+            onClose={() => setSettingsOpen(false)}
+          />
         )}
       </div>
     </div>

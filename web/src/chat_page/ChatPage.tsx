@@ -4,6 +4,7 @@
 import { Toast } from "@base-ui/react/toast";
 import { Plus, Search } from "lucide-react";
 import { useCallback, useContext, useMemo } from "react";
+import { channelSettingManager } from "../channel_settings";
 import { RUZoz } from "../core/ruzoz";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -12,7 +13,6 @@ import { ConversationList } from "../conversation_list/ConversationList";
 import { liveChatPort } from "../conversation_list/live_chat_port";
 import { liveListWatch } from "../conversation_list/live_list_watch";
 import { rowActions } from "../conversation_list/row_actions";
-import { REDAD } from "../im/client";
 import { dataLayer } from "../services/datasource/data_source_module";
 import { startWindowDrag } from "../layout/drag_region";
 import { OpenChannelContext } from "../layout/open_channel";
@@ -41,8 +41,7 @@ export function ChatPage() {
   const actions = useMemo(
     () =>
       rowActions({
-        put: (path, body) => RUZoz.apiClient.put(path, body),
-        notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
+        settings: channelSettingManager,
         deleteConversation: (channel) =>
           dataLayer().conversationProvider.deleteConversation(channel),
         toast: (type, title) => toasts.add({ type, title }),
