@@ -13,7 +13,7 @@ import { useProviderListener } from "../data/use_provider_listener";
 import { VnAvatar } from "../services/avatar/VnAvatar";
 import { Spinner } from "../ui/Spinner";
 import { fileIconColor, fileSizeText, fileTypeOf } from "./file_helper";
-import { highlightName, parseMarks } from "./highlight";
+import { highlightName, parseMarks, stripMarks } from "./highlight";
 import { Highlighted } from "./Highlighted";
 import type { SearchKind } from "./search_click";
 import { fileOf, messageDigest, type SearchChannel, type SearchMessage } from "./search_records";
@@ -149,10 +149,10 @@ function FileRow({
   onClick: GlobalSearchProps["onClick"];
 }) {
   const file = fileOf(item);
-  const colour = fileIconColor(fileTypeOf(file.name.replace(/<\/?mark>/gi, "")));
+  const colour = fileIconColor(fileTypeOf(stripMarks(file.name)));
   const details = [
     vm.senderName(item.from_uid) ?? "",
-    item.channel.channel_name.replace(/<\/?mark>/gi, ""),
+    stripMarks(item.channel.channel_name),
     fileSizeText(file.size),
     item.timestamp ? getTimeStringAutoShort2(item.timestamp * 1000, true) : "",
   ].filter((part) => part !== "");
