@@ -325,6 +325,19 @@ test("at 640 px the conversation slides over the list and back", async () => {
   await waitFor("the list again", () =>
     page(`return !testid("layout-content").classList.contains("vn-layout-open");`),
   );
+
+  // One pixel wider, list and conversation stand side by side.
+  await withTimeout(app.driver.manage().window().setRect({ width: 641, height: 800 }), "resize");
+  await waitFor("641 px", () => page(`return window.innerWidth === 641;`));
+  await clickRow("g_team-2");
+  await waitFor("both columns side by side", () =>
+    page(
+      `const middle = q(".vn-layout-middle").getBoundingClientRect();
+       const right = testid("layout-right").getBoundingClientRect();
+       return middle.width === 280 && right.left >= middle.right - 1 && right.width > 0 &&
+         !!q('[data-testid="conversation-page"]');`,
+    ),
+  );
 });
 
 test("closing a conversation from its row removes it here, at the service and in the store", async () => {
