@@ -235,7 +235,11 @@ async function hundredInViewModel(): Promise<void> {
   port.synced = ok(list);
   const vm = new ChatVM(port);
   let renders = 0;
-  vm.listen(() => renders++);
+  // The render reads the list, as the page does.
+  vm.listen(() => {
+    renders++;
+    if (vm.conversations.length !== N) throw new Error("rows lost");
+  });
   vm.didMount();
   await tick();
   const times: number[] = [];
@@ -247,11 +251,12 @@ async function hundredInViewModel(): Promise<void> {
       c.lastMessage = textMessage(c.channel, `批量 ${i}`, "u1", 100 + i);
       port.notifyConversation(c, ConversationAction.update);
     }
+    await Promise.resolve();
     times.push(performance.now() - t);
     await tick();
   }
   console.log(
-    `100 messages in one task, the view-model alone: median ${median(times).toFixed(1)} ms, ${renders - 1} re-render requests delivered for 10 tasks`,
+    `100 messages in one task, the view-model alone (to its one re-render): median ${median(times).toFixed(1)} ms, ${renders - 1} re-render requests delivered for 10 tasks`,
   );
   vm.didUnMount();
 }
