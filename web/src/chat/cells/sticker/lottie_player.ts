@@ -1,19 +1,37 @@
 // The sticker player: lottie-web's light build, which has no expression support, so animation
-// data from a sender never runs as code. SVG renderer, looped.
+// data from a sender never runs as code. SVG renderer, looped. The player is loaded with the
+// first sticker shown (it touches a canvas as it loads).
 
-import lottie from "lottie-web/build/player/lottie_light";
 import type { StickerPlayer } from "./LottieStickerCell";
+
+type Lottie = (typeof import("lottie-web/build/player/lottie_light"))["default"];
+
+let loading: Promise<Lottie> | undefined;
+
+function lightLottie(): Promise<Lottie> {
+  loading ??= import("lottie-web/build/player/lottie_light").then((module) => module.default);
+  return loading;
+}
 
 export const lightLottiePlayer: StickerPlayer = {
   play(container, animationData) {
-    const animation = lottie.loadAnimation({
-      container,
-      renderer: "svg",
-      loop: true,
-      autoplay: true,
-      animationData,
+    let stopped = false;
+    let destroy: (() => void) | undefined;
+    void lightLottie().then((lottie) => {
+      if (stopped) return;
+      const animation = lottie.loadAnimation({
+        container,
+        renderer: "svg",
+        loop: true,
+        autoplay: true,
+        animationData,
+      });
+      destroy = () => animation.destroy();
     });
-    return () => animation.destroy();
+    return () => {
+      stopped = true;
+      destroy?.();
+    };
   },
 };
 
