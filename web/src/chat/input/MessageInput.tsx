@@ -2,11 +2,11 @@
 // Ctrl+Enter starts a new line, the 1,000-character limit. It hands the formatted text and the
 // mention record to the screen; it never sends by itself.
 
-import { Toast } from "@base-ui/react/toast";
 import hotkeys from "hotkeys-js";
 import { AtSign } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Mention, MentionsInput, type SuggestionDataItem } from "react-mentions";
+import { toastError } from "../../ui/app_toasts";
 import type { MessageInputContext } from "../screen/conversation_context";
 import {
   MENTION_ALL_UID,
@@ -47,14 +47,9 @@ const NEW_LINE_KEYS = "ctrl+enter";
 const MENTION_TRIGGER = /(@([^"'\s@]*))$/;
 
 export function MessageInput({ members, toolbar, onContext, onSend, toast }: MessageInputProps) {
-  const toasts = Toast.useToastManager();
-  const showError = useCallback(
-    (text: string) => (toast ? toast(text) : toasts.add({ title: text, type: "error" })),
-    [toast, toasts],
-  );
+  const showError = useCallback((text: string) => (toast ?? toastError)(text), [toast]);
   const [value, setValue] = useState("");
   const valueRef = useRef(value);
-  valueRef.current = value;
   const cache = useRef(new Map<string, MentionEntry>());
   const box = useRef<HTMLTextAreaElement | null>(null);
 

@@ -14,7 +14,9 @@ export function forwardedContent(
   content: MessageContent,
   registry: MessageContentManager = MessageContentManager.shared,
 ): MessageContent {
-  const copy = registry.getMessageContent(content.contentType);
+  // the same class as the original: the application's classes differ from the registry's
+  const Same = content.constructor as new () => MessageContent;
+  const copy = new Same();
   copy.decodeObject(contentJSON(content), registry);
   copy.mention = undefined;
   copy.reply = undefined;

@@ -1,7 +1,6 @@
 // The base module's toolbar buttons: emoji and stickers, the at-sign (not in one-to-one chats),
 // the screen clip and the image button.
 
-import { Toast } from "@base-ui/react/toast";
 import { AtSign, Scissors } from "lucide-react";
 import type { ReactNode } from "react";
 import { EmojiToolbar, type EmojiPanelServices } from "../../chat/input/emoji/EmojiToolbar";
@@ -9,6 +8,7 @@ import { takeScreenClip } from "../../chat/input/screen_clip";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { ChannelTypePerson } from "../../im/model/channel";
 import { ImageToolbar } from "../../image_send";
+import { toastError } from "../../ui/app_toasts";
 
 export interface ToolbarRegistration {
   sid: string;
@@ -35,7 +35,6 @@ function MentionButton({ context }: { context: ConversationContext }) {
 }
 
 function ScreenClipButton({ invoke }: { invoke: (cmd: string) => Promise<unknown> }) {
-  const toasts = Toast.useToastManager();
   return (
     <button
       type="button"
@@ -45,7 +44,7 @@ function ScreenClipButton({ invoke }: { invoke: (cmd: string) => Promise<unknown
       className={buttonLook}
       onClick={() => {
         void takeScreenClip(invoke).then((failure) => {
-          if (failure) toasts.add({ title: failure, type: "error" });
+          if (failure) toastError(failure);
         });
       }}
     >

@@ -96,7 +96,6 @@ export function EmojiPanel({
   useEffect(() => {
     if (tab.kind !== "sticker") return;
     let alive = true;
-    setStickers([]);
     void services.stickers.stickers(tab.category).then((list) => {
       if (alive) setStickers(list);
     });
@@ -148,7 +147,10 @@ export function EmojiPanel({
             key={c.category}
             label={c.category}
             selected={tab.kind === "sticker" && tab.category === c.category}
-            onClick={() => setTab({ kind: "sticker", category: c.category })}
+            onClick={() => {
+              setStickers([]);
+              setTab({ kind: "sticker", category: c.category });
+            }}
           >
             <img src={services.fileURL(c.cover)} alt="" className="h-6 w-6 object-contain" />
           </TabButton>
