@@ -40,7 +40,7 @@ describe("the text a send hands over", () => {
 
   it("所有人 sets all and drops the uid list", () => {
     const record = parseMentionRecord(
-      formatMentionText("@[所有人] @[Ann] hello"),
+      "@[所有人] @[Ann] hello",
       cache([
         ["所有人", "-1"],
         ["Ann", "u1"],
@@ -55,6 +55,16 @@ describe("the text a send hands over", () => {
     expect(parseMentionRecord("@Bob hi", new Map())).toEqual({ all: false });
     expect(mentionForSend({ all: false })).toBeUndefined();
     expect(mentionForSend({ all: false, uids: [] })).toEqual({ all: false, uids: [] });
+  });
+
+  it("a chosen name with a blank in it is formatted and found whole", () => {
+    const result = submitInput("@[Alice 爱丽丝] 看一下", cache([["Alice 爱丽丝", "u_alice"]]));
+    expect(result).toEqual({
+      kind: "send",
+      text: "@Alice 爱丽丝 看一下",
+      mention: { all: false, uids: ["u_alice"] },
+    });
+    expect(formatMentionText("@[x]y and @Bob ")).toBe("@[x]y and @Bob ");
   });
 
   it("a line break between two chosen mentions keeps both", () => {

@@ -28,22 +28,25 @@ export function mentionMarkup(name: string): string {
   return "@[" + name + "] ";
 }
 
-// an "@", a run of non-blank characters and one blank
-const MENTION_PATTERN = /@\S+\s/g;
+// the markup of a chosen mention: "@[" + name + "] " (names may hold blanks, never "]")
+const MARKUP_PATTERN = /@\[([^\]\n]*)\] /g;
 
-/** "@[name] " becomes "@name ": in every match, the first "@[" loses its "[" and the first "]" goes. */
+/** "@[name] " becomes "@name "; text typed by hand stays as it is. */
 export function formatMentionText(raw: string): string {
-  return raw.replace(MENTION_PATTERN, (match) => match.replace("@[", "@").replace("]", ""));
+  return raw.replace(MARKUP_PATTERN, (_match, name: string) => "@" + name + " ");
 }
 
-/** Who the formatted text mentions, by the names chosen from the list; typed names are text. */
-export function parseMentionRecord(formatted: string, cache: MentionCache): MentionModel {
+/**
+ * Who the raw text mentions: the chosen names in order of appearance (twice when chosen twice),
+ * looked up in the cache; a name typed by hand is plain text. Read from the markup, so that a
+ * name with a blank in it ("Alice 爱丽丝") is found whole.
+ */
+export function parseMentionRecord(raw: string, cache: MentionCache): MentionModel {
   if (cache.size === 0) return { all: false };
   let all = false;
   const uids: string[] = [];
-  for (const match of formatted.match(MENTION_PATTERN) ?? []) {
-    const name = match.trim().replace("@", "");
-    const hit = cache.get(name);
+  for (const match of raw.matchAll(MARKUP_PATTERN)) {
+    const hit = cache.get(match[1] ?? "");
     if (!hit) continue;
     if (hit.uid === MENTION_ALL_UID) all = true;
     else uids.push(hit.uid);
@@ -58,8 +61,7 @@ export type Submission =
 export function submitInput(raw: string, cache: MentionCache): Submission {
   if (raw.length > MAX_INPUT_LENGTH) return { kind: "tooLong" };
   if (raw.trim() === "") return { kind: "blank" };
-  const text = formatMentionText(raw);
-  return { kind: "send", text, mention: parseMentionRecord(text, cache) };
+  return { kind: "send", text: formatMentionText(raw), mention: parseMentionRecord(raw, cache) };
 }
 
 /** The screen's form of the record: nothing when no mention was chosen from the list at all. */
