@@ -51,6 +51,15 @@ async function openConversation(channelId, channelType) {
          document.querySelectorAll('#viewport [data-key]').length > 0;`,
     ),
   );
+  // the screen settles (members, draft) before keys go in
+  await new Promise((r) => setTimeout(r, 1000));
+}
+
+/** Empties the box the way a user does: select all, delete. */
+async function clearBox() {
+  const el = await box();
+  await withTimeout(el.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE), "clearing");
+  await waitFor("an empty box", async () => (await (await box()).getAttribute("value")) === "");
 }
 
 async function box() {
@@ -135,7 +144,7 @@ test("a text with a chosen mention reaches the service as plaintext with the men
      item.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));`,
   );
   await waitFor("the chosen mention in the box", async () =>
-    (await (await box()).getAttribute("value")).includes("@[Bob 鲍勃] "),
+    (await (await box()).getAttribute("value")).includes("@Bob 鲍勃 "),
   );
   await typeKeys("看一下新版", Key.ENTER);
   const [sent] = await waitFor("the SEND with the mention", async () => {
@@ -175,15 +184,7 @@ test("the emoji panel opens on hover and appends the emoji", async () => {
   await waitFor("the panel to close", () =>
     inPage(app, "main", `return !document.querySelector('[data-testid="emoji-panel"]');`),
   );
-  const el = await box();
-  await el.clear();
-  await inPage(
-    app,
-    "main",
-    `const t = document.querySelector('[data-testid="message-input"] textarea');
-     const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-     set.call(t, ""); t.dispatchEvent(new Event("input", { bubbles: true }));`,
-  );
+  await clearBox();
 });
 
 test("a reply quotes its target and the bar goes once sent", async () => {
@@ -207,9 +208,9 @@ test("a reply quotes its target and the bar goes once sent", async () => {
   await setDark(true);
   await screenshot(app, "main", "reply-bar-dark");
   await setDark(false);
-  await typeKeys("收到", Key.ENTER);
+  await typeKeys("got it", Key.ENTER);
   const [sent] = await waitFor("the reply SEND", async () => {
-    const found = await sendsFromAlice((c) => c.type === 1 && c.content?.endsWith("收到"));
+    const found = await sendsFromAlice((c) => c.type === 1 && c.content?.endsWith("got it"));
     return found.length > 0 ? found : null;
   });
   assert.equal(sent.content.reply?.message_seq, 1);
@@ -220,14 +221,14 @@ test("a reply quotes its target and the bar goes once sent", async () => {
 });
 
 test("a revoke reaches the service and the peer sees the message revoked", async () => {
-  await typeKeys("这条要撤回", Key.ENTER);
+  await typeKeys("to be revoked", Key.ENTER);
   await waitFor("the message acknowledged", async () => {
-    const found = await sendsFromAlice((c) => c.content === "这条要撤回");
+    const found = await sendsFromAlice((c) => c.content === "to be revoked");
     return found.some((s) => s.message_id);
   });
   // the menu offers 撤回 only once the server id is known
   await waitFor("撤回 in the menu", async () => {
-    await openMenuOn("这条要撤回");
+    await openMenuOn("to be revoked");
     const titles = await inPage(
       app,
       "main",
@@ -240,36 +241,36 @@ test("a revoke reaches the service and the peer sees the message revoked", async
   await chooseMenuItem("撤回");
   await waitFor("the peer's copy revoked", async () => {
     const { messages } = await sim.control("GET", "channels/2/g_team/messages?viewer=u_bob");
-    const m = messages.find((r) => JSON.stringify(r.payload ?? "").includes("这条要撤回"));
+    const m = messages.find((r) => JSON.stringify(r.payload ?? "").includes("to be revoked"));
     return m?.revoke === 1;
   });
   await waitFor("the revoked row", () =>
     inPage(
       app,
       "main",
-      `return ![...document.querySelectorAll("#viewport [data-key]")].some((r) => r.textContent.includes("这条要撤回"));`,
+      `return ![...document.querySelectorAll("#viewport [data-key]")].some((r) => r.textContent.includes("to be revoked"));`,
     ),
   );
 });
 
 test("删除 from the menu removes the message on this device only", async () => {
-  await typeKeys("只在本机删除", Key.ENTER);
+  await typeKeys("deleted here only", Key.ENTER);
   await waitFor("the message acknowledged", async () => {
-    const found = await sendsFromAlice((c) => c.content === "只在本机删除");
+    const found = await sendsFromAlice((c) => c.content === "deleted here only");
     return found.some((s) => s.message_id);
   });
-  await openMenuOn("只在本机删除");
+  await openMenuOn("deleted here only");
   await chooseMenuItem("删除");
   await waitFor("the row gone", () =>
     inPage(
       app,
       "main",
-      `return ![...document.querySelectorAll("#viewport [data-key]")].some((r) => r.textContent.includes("只在本机删除"));`,
+      `return ![...document.querySelectorAll("#viewport [data-key]")].some((r) => r.textContent.includes("deleted here only"));`,
     ),
   );
   const { messages } = await sim.control("GET", "channels/2/g_team/messages?viewer=u_alice");
   assert.ok(
-    messages.some((r) => JSON.stringify(r.payload ?? "").includes("只在本机删除")),
+    messages.some((r) => JSON.stringify(r.payload ?? "").includes("deleted here only")),
     "the service keeps the message",
   );
 });
@@ -285,7 +286,7 @@ test("two checked messages are forwarded through the picker, in list order", asy
     app,
     "main",
     `const rows = [...document.querySelectorAll("#viewport [data-key]")];
-     const row = rows.reverse().find((r) => r.textContent.includes("收到"));
+     const row = rows.reverse().find((r) => r.textContent.includes("got it"));
      row.querySelector('input[type="checkbox"]').closest("div.flex").click();`,
   );
   await waitFor("two checked", () =>
@@ -330,7 +331,7 @@ test("two checked messages are forwarded through the picker, in list order", asy
     forwarded.slice(-2).map((s) => s.content.content),
     ["大家好", forwarded.at(-1).content.content],
   );
-  assert.ok(forwarded.at(-1).content.content.endsWith("收到"));
+  assert.ok(forwarded.at(-1).content.content.endsWith("got it"));
   assert.equal(forwarded.at(-1).content.reply, undefined, "a forward quotes nothing");
   await waitFor("selection left", () =>
     inPage(app, "main", `return !document.querySelector('[data-testid="selection-bar"]');`),

@@ -18,9 +18,10 @@ function setup(members: InputMember[] = []) {
       toast={toast}
     />,
   );
-  const box = screen.getByPlaceholderText("发送消息...") as HTMLTextAreaElement;
+  // the box is drawn anew after changes from outside it: always the current one
+  const box = () => screen.getByPlaceholderText("发送消息...") as HTMLTextAreaElement;
   const type = (value: string) => {
-    fireEvent.change(box, {
+    fireEvent.change(box(), {
       target: { value, selectionStart: value.length, selectionEnd: value.length },
     });
   };
@@ -40,35 +41,35 @@ describe("message input", () => {
   it("Enter sends and empties the box; Shift+Enter sends too; Tab is swallowed", () => {
     const { onSend, box, type } = setup();
     type("hello");
-    fireEvent.keyDown(box, { key: "Enter" });
+    fireEvent.keyDown(box(), { key: "Enter" });
     expect(onSend).toHaveBeenCalledWith("hello", undefined);
-    expect(box.value).toBe("");
+    expect(box().value).toBe("");
     type("again");
-    fireEvent.keyDown(box, { key: "Enter", shiftKey: true });
+    fireEvent.keyDown(box(), { key: "Enter", shiftKey: true });
     expect(onSend).toHaveBeenLastCalledWith("again", undefined);
     const tab = new KeyboardEvent("keydown", { key: "Tab", bubbles: true, cancelable: true });
-    box.dispatchEvent(tab);
+    box().dispatchEvent(tab);
     expect(tab.defaultPrevented).toBe(true);
   });
 
   it("Ctrl+Enter appends a line break instead of sending", () => {
     const { onSend, box, type } = setup();
     type("line one");
-    fireEvent.keyDown(box, { key: "Enter", keyCode: 13, ctrlKey: true });
+    fireEvent.keyDown(box(), { key: "Enter", keyCode: 13, ctrlKey: true });
     expect(onSend).not.toHaveBeenCalled();
-    expect(box.value).toBe("line one\n");
+    expect(box().value).toBe("line one\n");
   });
 
   it("1,001 characters stay in the box with the error toast; blanks are not sent but emptied", () => {
     const { onSend, toast, box, type } = setup();
     type("a".repeat(1001));
-    fireEvent.keyDown(box, { key: "Enter" });
+    fireEvent.keyDown(box(), { key: "Enter" });
     expect(toast).toHaveBeenCalledWith("输入内容长度不能大于1000字符！");
-    expect(box.value).toHaveLength(1001);
+    expect(box().value).toHaveLength(1001);
     type("   ");
-    fireEvent.keyDown(box, { key: "Enter" });
+    fireEvent.keyDown(box(), { key: "Enter" });
     expect(onSend).not.toHaveBeenCalled();
-    expect(box.value).toBe("");
+    expect(box().value).toBe("");
   });
 
   it("mentions added through the input reach the record; the send button follows the value", () => {
@@ -90,7 +91,7 @@ describe("message input", () => {
       { uid: "u1", name: "Ann" },
       { uid: "u2", name: "Bob" },
     ]);
-    await user.click(box);
+    await user.click(box());
     await user.keyboard("@");
     const rows = await screen.findAllByTestId("mention-suggestion");
     expect(rows.map((r) => r.textContent)).toEqual(["所有人", "Ann", "Bob"]);
@@ -99,8 +100,8 @@ describe("message input", () => {
     if (!row) throw new Error("no row");
     expect(row.textContent).toBe("Bob");
     await user.click(row);
-    expect(box.value).toBe("@Bob ");
-    fireEvent.keyDown(box, { key: "Enter" });
+    expect(box().value).toBe("@Bob ");
+    fireEvent.keyDown(box(), { key: "Enter" });
     expect(onSend).toHaveBeenCalledWith("@Bob ", { all: false, uids: ["u2"] });
   });
 

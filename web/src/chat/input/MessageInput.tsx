@@ -6,6 +6,7 @@ import hotkeys from "hotkeys-js";
 import { AtSign } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Mention, MentionsInput, type SuggestionDataItem } from "react-mentions";
+import { RUZoz } from "../../core/ruzoz";
 import { toastError } from "../../ui/app_toasts";
 import type { MessageInputContext } from "../screen/conversation_context";
 import {
@@ -53,10 +54,20 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
   const cache = useRef(new Map<string, MentionEntry>());
   const box = useRef<HTMLTextAreaElement | null>(null);
 
+  // A change made from outside the box (insertions, the new line, emptying after a send) draws
+  // the box anew, so that its record of the caret starts from the new text.
+  const [revision, setRevision] = useState(0);
   const update = useCallback((next: string) => {
     valueRef.current = next;
     setValue(next);
   }, []);
+  const replace = useCallback(
+    (next: string) => {
+      update(next);
+      setRevision((r) => r + 1);
+    },
+    [update],
+  );
 
   const focusAtEnd = useCallback(() => {
     setTimeout(() => {
@@ -76,25 +87,26 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
     }
     if (result.kind === "send") onSend(result.text, mentionForSend(result.mention));
     cache.current = new Map();
-    update("");
-  }, [onSend, showError, update]);
+    replace("");
+    focusAtEnd();
+  }, [focusAtEnd, onSend, replace, showError]);
 
   const input = useMemo<MessageInputContext>(
     () => ({
       text: () => valueRef.current,
       insertText: (text) => {
-        update(valueRef.current + text);
+        replace(valueRef.current + text);
         focusAtEnd();
       },
       addMention: (uid, name) => {
         if (!name) return;
         cache.current.set(name, { uid, name });
-        update(valueRef.current + mentionMarkup(name));
+        replace(valueRef.current + mentionMarkup(name));
         focusAtEnd();
       },
-      focus: () => box.current?.focus(),
+      focus: () => focusAtEnd(),
     }),
-    [focusAtEnd, update],
+    [focusAtEnd, replace],
   );
 
   useEffect(() => {
@@ -107,7 +119,7 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
     hotkeys.filter = () => true;
     hotkeys(NEW_LINE_KEYS, { scope: HOTKEY_SCOPE }, (event) => {
       event.preventDefault();
-      update(valueRef.current + "\n");
+      replace(valueRef.current + "\n");
       focusAtEnd();
     });
     hotkeys.setScope(HOTKEY_SCOPE);
@@ -115,7 +127,7 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
       hotkeys.unbind(NEW_LINE_KEYS, HOTKEY_SCOPE);
       hotkeys.filter = previousFilter;
     };
-  }, [focusAtEnd, update]);
+  }, [focusAtEnd, replace]);
 
   const suggestions = useMemo<MemberSuggestionDataItem[]>(
     () =>
@@ -123,7 +135,11 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
         ? []
         : [
             { id: MENTION_ALL_UID, display: "所有人" },
-            ...members.map((m) => ({ id: m.uid, display: m.name, icon: m.avatar })),
+            ...members.map((m) => ({
+              id: m.uid,
+              display: m.name,
+              icon: m.avatar ?? RUZoz.shared.avatarUser(m.uid),
+            })),
           ],
     [members],
   );
@@ -134,11 +150,12 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
       <div className="flex items-end gap-2 px-3 pb-3">
         <div className="min-w-0 flex-1">
           <MentionsInput
+            key={revision}
             value={value}
             inputRef={box}
             placeholder="发送消息..."
             allowSuggestionsAboveCursor
-            forceSuggestionsAboveCursor={false}
+            forceSuggestionsAboveCursor
             a11ySuggestionsListLabel="提及成员"
             style={mentionInputStyle}
             onChange={(_event, next) => update(next)}

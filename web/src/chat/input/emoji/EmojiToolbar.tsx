@@ -3,7 +3,7 @@
 // category. An emoji is appended to the input; a sticker is sent at once.
 
 import { Popover } from "@base-ui/react/popover";
-import { Smile } from "lucide-react";
+import { Smile, Sticker } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { Emoji } from "../../../data/emoji";
 import type { StickerPlayer } from "../../cells/sticker/LottieStickerCell";
@@ -16,6 +16,8 @@ import {
 } from "./sticker_store";
 
 export const PANEL_CLOSE_DELAY_MS = 120;
+
+const EMOJI_FONT = '"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif';
 
 export interface EmojiPanelServices {
   emoji(): readonly Emoji[];
@@ -114,6 +116,7 @@ export function EmojiPanel({
                 key={emoji.name}
                 type="button"
                 title={emoji.key}
+                style={{ fontFamily: EMOJI_FONT }}
                 onClick={() => onEmoji(emoji.key)}
                 className="flex h-9 w-9 items-center justify-center rounded-md text-xl leading-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none"
               >
@@ -152,7 +155,7 @@ export function EmojiPanel({
               setTab({ kind: "sticker", category: c.category });
             }}
           >
-            <img src={services.fileURL(c.cover)} alt="" className="h-6 w-6 object-contain" />
+            <CategoryCover url={services.fileURL(c.cover)} />
           </TabButton>
         ))}
       </div>
@@ -183,6 +186,14 @@ function TabButton({
     >
       {children}
     </button>
+  );
+}
+
+function CategoryCover({ url }: { url: string }) {
+  const [failed, setFailed] = useState(false);
+  if (!url || failed) return <Sticker size={18} />;
+  return (
+    <img src={url} alt="" onError={() => setFailed(true)} className="h-6 w-6 object-contain" />
   );
 }
 
