@@ -16,7 +16,9 @@ import { signInByQr } from "../../tests/e2e/session.mjs";
 import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
 
 // the driver package lives with the end-to-end suite
-const { By, Key } = createRequire(new URL("../../tests/e2e/", import.meta.url))("selenium-webdriver");
+const { By, Key } = createRequire(new URL("../../tests/e2e/", import.meta.url))(
+  "selenium-webdriver",
+);
 
 const keys = Number(process.argv[2] ?? 200);
 const sends = Number(process.argv[3] ?? 20);
@@ -150,11 +152,21 @@ try {
   const sendMedian = percentile(shown, 50);
   const sendP95 = percentile(shown, 95);
   console.log(`frame interval of the web view here: ${frames.toFixed(1)} ms`);
-  console.log(`keystroke → page work done (n=${typedProbe.work.length}): p50 ${percentile(typedProbe.work, 50).toFixed(1)} ms, p95 ${percentile(typedProbe.work, 95).toFixed(1)} ms; bare text area p95 ${percentile(bareProbe.work, 95).toFixed(1)} ms`);
-  console.log(`keystroke → painted (n=${typed.length}): p50 ${percentile(typed, 50).toFixed(1)} ms, p95 ${keyP95.toFixed(1)} ms (goal < ${GOAL_KEY_P95_MS} ms)`);
-  console.log(`bare text area (floor, n=${bare.length}): p50 ${percentile(bare, 50).toFixed(1)} ms, p95 ${bareP95.toFixed(1)} ms; ratio p95 ${(keyP95 / bareP95).toFixed(2)}`);
-  console.log(`send → own message shown (n=${shown.length}): median ${sendMedian.toFixed(1)} ms, p95 ${sendP95.toFixed(1)} ms (goal < ${GOAL_SEND_MS} ms)`);
-  console.log(`ratios to goals: keystroke ${(keyP95 / GOAL_KEY_P95_MS).toFixed(2)}, send ${(sendMedian / GOAL_SEND_MS).toFixed(2)}`);
+  console.log(
+    `keystroke → page work done (n=${typedProbe.work.length}): p50 ${percentile(typedProbe.work, 50).toFixed(1)} ms, p95 ${percentile(typedProbe.work, 95).toFixed(1)} ms; bare text area p95 ${percentile(bareProbe.work, 95).toFixed(1)} ms`,
+  );
+  console.log(
+    `keystroke → painted (n=${typed.length}): p50 ${percentile(typed, 50).toFixed(1)} ms, p95 ${keyP95.toFixed(1)} ms (goal < ${GOAL_KEY_P95_MS} ms)`,
+  );
+  console.log(
+    `bare text area (floor, n=${bare.length}): p50 ${percentile(bare, 50).toFixed(1)} ms, p95 ${bareP95.toFixed(1)} ms; ratio p95 ${(keyP95 / bareP95).toFixed(2)}`,
+  );
+  console.log(
+    `send → own message shown (n=${shown.length}): median ${sendMedian.toFixed(1)} ms, p95 ${sendP95.toFixed(1)} ms (goal < ${GOAL_SEND_MS} ms)`,
+  );
+  console.log(
+    `ratios to goals: keystroke ${(keyP95 / GOAL_KEY_P95_MS).toFixed(2)}, send ${(sendMedian / GOAL_SEND_MS).toFixed(2)}`,
+  );
 } finally {
   await stopApp(app);
   await sim.stop();

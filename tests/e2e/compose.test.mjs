@@ -92,7 +92,9 @@ async function openMenuOn(text) {
     if ((await row.getText()).includes(text)) target = row;
   }
   assert.ok(target, `a row with ${text}`);
-  const bubble = await target.findElement(By.xpath(`.//*[contains(text(), ${JSON.stringify(text)})]`));
+  const bubble = await target.findElement(
+    By.xpath(`.//*[contains(text(), ${JSON.stringify(text)})]`),
+  );
   await withTimeout(driver.actions().contextClick(bubble).perform(), "right-click");
   await waitFor("the message menu", () =>
     inPage(app, "main", `return !!document.querySelector('[data-testid="message-menu"]');`),
@@ -235,7 +237,11 @@ test("a revoke reaches the service and the peer sees the message revoked", async
       `return [...document.querySelectorAll('[data-testid="message-menu"] [role="menuitem"]')].map((e) => e.textContent);`,
     );
     if (titles.includes("撤回")) return true;
-    await inPage(app, "main", `document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));`);
+    await inPage(
+      app,
+      "main",
+      `document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));`,
+    );
     return false;
   });
   await chooseMenuItem("撤回");
@@ -319,11 +325,13 @@ test("two checked messages are forwarded through the picker, in list order", asy
      rows.find((r) => r.textContent.includes("Bob 鲍勃")).click();`,
   );
   await screenshot(app, "main", "conversation-picker");
-  await inPage(app, "main", `document.querySelector('[data-testid="conversation-select-finish"]').click();`);
+  await inPage(
+    app,
+    "main",
+    `document.querySelector('[data-testid="conversation-select-finish"]').click();`,
+  );
   const forwarded = await waitFor("both forwards", async () => {
-    const found = await sendsFromAlice(
-      () => true,
-    );
+    const found = await sendsFromAlice(() => true);
     const toBob = found.filter((s) => s.channel_id === "u_bob" && s.channel_type === 1);
     return toBob.length >= 2 ? toBob : null;
   });
