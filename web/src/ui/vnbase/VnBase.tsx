@@ -7,6 +7,7 @@ import { X } from "lucide-react";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Channel } from "../../im/model/channel";
 import { ConversationSelect } from "../../pickers/ConversationSelect";
+import type { ConversationSource } from "../../pickers/conversation_source";
 
 export interface AlertOptions {
   content: ReactNode;
@@ -45,6 +46,8 @@ export interface VnBaseProps {
   userPage?: UserPageRenderer;
   /** The service's page root for the organisation join page (the REST base without "v1/"). */
   webRoot?: string;
+  /** Where the conversation picker's lists come from (the IM client by default). */
+  conversationSource?: ConversationSource;
 }
 
 /** The join page's address: the REST base without its trailing "v1/", then the page. */
@@ -65,7 +68,13 @@ interface PickerState {
   onFinished(channels: Channel[]): void;
 }
 
-export function VnBase({ children, onContext, userPage, webRoot = "" }: VnBaseProps) {
+export function VnBase({
+  children,
+  onContext,
+  userPage,
+  webRoot = "",
+  conversationSource,
+}: VnBaseProps) {
   const [user, setUser] = useState<UserState | undefined>();
   const [alert, setAlert] = useState<AlertOptions | undefined>();
   const [picker, setPicker] = useState<PickerState | undefined>();
@@ -113,6 +122,7 @@ export function VnBase({ children, onContext, userPage, webRoot = "" }: VnBasePr
         {picker && (
           <ConversationSelect
             title={picker.title}
+            source={conversationSource}
             onFinished={(channels) => {
               setPicker(undefined);
               picker.onFinished(channels);
