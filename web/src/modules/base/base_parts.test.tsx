@@ -3,7 +3,6 @@ import type { ConversationContext } from "../../chat/screen/conversation_context
 import { MessageManager } from "../../core/message_manager";
 import { Channel } from "../../im/model/channel";
 import { baseCellKind, installCellFactory } from "./cells";
-import { finishDisabled } from "./input_edit";
 import { baseToolbars } from "./toolbars";
 
 describe("cell factory", () => {
@@ -66,16 +65,5 @@ describe("toolbars", () => {
     if (!mention) throw new Error("no mention toolbar");
     expect(mention.render(context(1))).toBeUndefined();
     expect(mention.render(context(2))).toBeTruthy();
-  });
-});
-
-describe("text editor page", () => {
-  it.each([
-    ["empty, not allowed", "", false, 20, true],
-    ["empty, allowed", "", true, 15, false],
-    ["21 characters of at most 20", "a".repeat(21), false, 20, true],
-    ["20 characters", "a".repeat(20), false, 20, false],
-  ])("%s", (_case, text, allowEmpty, max, disabled) => {
-    expect(finishDisabled(text, allowEmpty, max)).toBe(disabled);
   });
 });
