@@ -6,6 +6,7 @@ import { RUZoz } from "../core/ruzoz";
 import { startApplication, type RoleView } from "../core/startup";
 import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
+import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../services/datasource/data_source_module";
@@ -20,7 +21,7 @@ import { RolePlaceholder } from "./RolePlaceholder";
 
 /** The modules of the window, in registration order. */
 function windowModules(main: boolean): Module[] {
-  const modules: Module[] = [new LoginModule()];
+  const modules: Module[] = [new BaseModule(), new LoginModule()];
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();

@@ -33,6 +33,11 @@ export class DataSource {
     this.listeners.delete(fn);
   }
 
+  /** Tells the contacts listeners that something about the contacts changed. */
+  notifyContactsChange(): void {
+    for (const fn of [...this.listeners]) fn();
+  }
+
   /** Asks for the contacts changed since the last one's version and merges them in. */
   async contactsSync(): Promise<void> {
     const source = this.commonDataSource;

@@ -1,12 +1,33 @@
 // Pickers: choose conversations (forwarding, sharing) or contacts.
 
+import { RUZoz } from "../core/ruzoz";
 import type { Channel } from "../im/model/channel";
+import type { VnBaseContext } from "../ui/vnbase/VnBase";
+import { standaloneBase } from "../ui/vnbase/standalone";
+
+export { ConversationSelect } from "./ConversationSelect";
+export { ContactsSelect } from "./ContactsSelect";
 
 export interface ConversationPickOptions {
   title?: string;
 }
 
+function isBaseContext(value: unknown): value is VnBaseContext {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as VnBaseContext).showConversationSelect === "function"
+  );
+}
+
 /** The chosen conversations; empty when the user cancelled. */
-export function pickConversations(_options: ConversationPickOptions = {}): Promise<Channel[]> {
-  return Promise.resolve([]);
+export function pickConversations(options: ConversationPickOptions = {}): Promise<Channel[]> {
+  const shared = RUZoz.shared.baseContext;
+  const base = isBaseContext(shared) ? Promise.resolve(shared) : standaloneBase();
+  return base.then(
+    (context) =>
+      new Promise<Channel[]>((resolve) => {
+        context.showConversationSelect(resolve, options.title);
+      }),
+  );
 }

@@ -1,8 +1,5 @@
-// The multiple-selection bar shown over the message list.
+// The multiple-selection bar shown over the message list, and the forwarding it shares with the
+// message menu.
 
-import type { ReactNode } from "react";
-import type { ConversationContext } from "../screen/conversation_context";
-
-export function SelectionBar(_props: { context: ConversationContext }): ReactNode {
-  return null;
-}
+export { SelectionBar } from "./SelectionBar";
+export { forwardMessages, forwardWithPicker, forwardedContent } from "./forward";

@@ -96,7 +96,14 @@ describe("content JSON and digests in effect", () => {
       "[GIF]",
       '{"width":1,"height":2,"url":"g","type":3}',
     ],
-    [app, '{"type":4,"url":"v.amr","second":5}', 4, "[语音]", '{"type":4}'],
+    // the application's voice and location write back what they read (a forward keeps them)
+    [
+      app,
+      '{"type":4,"url":"v.amr","second":5}',
+      4,
+      "[语音]",
+      '{"url":"v.amr","second":5,"type":4}',
+    ],
     [
       builtin,
       '{"type":4,"url":"a/v.mp3?x=1.2","duration":5}',
@@ -118,7 +125,13 @@ describe("content JSON and digests in effect", () => {
       "[视频]",
       '{"url":"v","duration":3,"width":0,"height":0,"type":5}',
     ],
-    [app, '{"type":6,"lng":1,"lat":2,"title":"t"}', 6, "[位置]", '{"type":6}'],
+    [
+      app,
+      '{"type":6,"lng":1,"lat":2,"title":"t"}',
+      6,
+      "[位置]",
+      '{"lng":1,"lat":2,"title":"t","type":6}',
+    ],
     [
       builtin,
       '{"type":6,"latitude":2,"longitude":1}',

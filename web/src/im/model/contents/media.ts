@@ -111,7 +111,7 @@ export class MessageVoice extends MediaMessageContent {
   }
 }
 
-/** The application's voice message; it writes no fields of its own. */
+/** The application's voice message. */
 export class VoiceContent extends MediaMessageContent {
   /** Length in seconds. */
   timeTrad = 0;
@@ -125,10 +125,21 @@ export class VoiceContent extends MediaMessageContent {
     return "[语音]";
   }
 
+  /** The key the length was read under, written back under the same key. */
+  private lengthKey = "timeTrad";
+
+  /** Writes back what it read, so that a forwarded voice message keeps its clip. */
+  override encodeJSON(): JSONObject {
+    const obj: JSONObject = { url: this.url, [this.lengthKey]: this.timeTrad };
+    if (this.waveform) obj.waveform = this.waveform;
+    return obj;
+  }
+
   override decodeJSON(obj: JSONObject): void {
     this.url = str(obj, "url");
     const key = ["timeTrad", "second", "duration"].find((k) => has(obj, k));
     this.timeTrad = key ? num(obj, key) : 0;
+    this.lengthKey = key ?? "timeTrad";
     this.waveform = str(obj, "waveform");
   }
 }
@@ -242,7 +253,7 @@ export class MessageLocation extends MessageContent {
   }
 }
 
-/** The application's location; it writes no fields of its own. */
+/** The application's location. */
 export class LocationContent extends MessageContent {
   lng = 0;
   lat = 0;
@@ -256,6 +267,15 @@ export class LocationContent extends MessageContent {
 
   override get conversationDigest(): string {
     return "[位置]";
+  }
+
+  /** Writes back what it read, so that a forwarded location keeps its place. */
+  override encodeJSON(): JSONObject {
+    const obj: JSONObject = { lng: this.lng, lat: this.lat };
+    if (this.title) obj.title = this.title;
+    if (this.address) obj.address = this.address;
+    if (this.img) obj.img = this.img;
+    return obj;
   }
 
   override decodeJSON(obj: JSONObject): void {

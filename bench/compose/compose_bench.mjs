@@ -1,0 +1,173 @@
+// The message input under load: Alice's conversation with Bob holds 1,000 messages, and the run
+// measures in the main page
+//   - keystroke to painted character: from the keydown's time stamp to the second animation
+//     frame after the box's input event (the frame that shows the character), per key typed by
+//     the driver; beside it the same measure in a bare text area of the same page (the floor);
+//   - send to own message shown: from the Enter keydown to the frame after the message's row
+//     appears in the list.
+// Goals: keystroke p95 below 16 ms; own message shown below 50 ms.
+//   VARNIK_BIN=... node compose_bench.mjs [keys] [sends]
+
+import { createRequire } from "node:module";
+
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { handleOf, startApp, stopApp, waitFor, withTimeout } from "../../tests/e2e/harness.mjs";
+import { signInByQr } from "../../tests/e2e/session.mjs";
+import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
+
+// the driver package lives with the end-to-end suite
+const { By, Key } = createRequire(new URL("../../tests/e2e/", import.meta.url))(
+  "selenium-webdriver",
+);
+
+const keys = Number(process.argv[2] ?? 200);
+const sends = Number(process.argv[3] ?? 20);
+const binary = process.env.VARNIK_BIN;
+const GOAL_KEY_P95_MS = 16;
+const GOAL_SEND_MS = 50;
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)] ?? NaN;
+}
+
+const KEY_PROBE = `
+  const target = arguments[0] === "bare" ? document.getElementById("bench-bare")
+    : document.querySelector('[data-testid="message-input"] textarea');
+  const probe = (window.__keyProbe = { samples: [], work: [] });
+  const channel = new MessageChannel();
+  const onDown = () => { probe.down = performance.now(); };
+  const onInput = () => {
+    const start = probe.down;
+    if (start === undefined) return;
+    probe.down = undefined;
+    // the page's own work: until a task after the input event (React has drawn the box by then)
+    channel.port1.onmessage = () => probe.work.push(performance.now() - start);
+    channel.port2.postMessage(0);
+    requestAnimationFrame(() => requestAnimationFrame((t) => probe.samples.push(t - start)));
+  };
+  document.addEventListener("keydown", onDown, true);
+  document.addEventListener("input", onInput, true);
+  probe.stop = () => { document.removeEventListener("keydown", onDown, true); document.removeEventListener("input", onInput, true); };
+  return !!target;`;
+
+async function typeMeasured(app, element, count) {
+  const letters = "abcdefghijklmnopqrstuvwxyz ";
+  for (let i = 0; i < count; i++) {
+    await withTimeout(element.sendKeys(letters[i % letters.length]), "key");
+  }
+  await new Promise((r) => setTimeout(r, 100));
+  return inPage(app, "main", `const p = window.__keyProbe; p.stop(); return p;`);
+}
+
+const sim = await startChatsim();
+let app;
+try {
+  await sim.control("POST", "flood", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    count: 1000,
+    text: "压测消息",
+  });
+  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  await signInByQr(app, sim);
+  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
+    channelId: "u_bob",
+    channelType: 1,
+  });
+  if (outcome !== "ok") throw new Error(String(value));
+  await waitFor("the conversation with its rows", () =>
+    inPage(
+      app,
+      "main",
+      `return !!document.querySelector('[data-testid="message-input"] textarea') &&
+         document.querySelectorAll('#viewport [data-key]').length > 10;`,
+    ),
+  );
+  await new Promise((r) => setTimeout(r, 1500));
+  const driver = app.driver;
+  await driver.switchTo().window(await handleOf(app, "main"));
+
+  // the floor: a bare text area in the same page
+  await inPage(
+    app,
+    "main",
+    `const t = document.createElement("textarea"); t.id = "bench-bare";
+     t.style.cssText = "position:fixed;left:0;top:0;width:200px;height:40px;z-index:99";
+     document.body.appendChild(t);`,
+  );
+  await inPage(app, "main", KEY_PROBE, "bare");
+  const frames = await inPage(
+    app,
+    "main",
+    `const times = [];
+     await new Promise((done) => { const tick = (t) => { times.push(t); if (times.length < 61) requestAnimationFrame(tick); else done(); }; requestAnimationFrame(tick); });
+     return (times[times.length - 1] - times[0]) / (times.length - 1);`,
+  );
+  const bareProbe = await typeMeasured(app, await driver.findElement(By.id("bench-bare")), keys);
+  const bare = bareProbe.samples;
+  await inPage(app, "main", `document.getElementById("bench-bare").remove();`);
+
+  await inPage(app, "main", KEY_PROBE, "input");
+  const box = await driver.findElement(By.css('[data-testid="message-input"] textarea'));
+  const typedProbe = await typeMeasured(app, box, keys);
+  const typed = typedProbe.samples;
+  await withTimeout(box.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE), "clear");
+
+  const shown = [];
+  for (let i = 0; i < sends; i++) {
+    const text = `bench-send-${i}`;
+    await inPage(
+      app,
+      "main",
+      `const text = arguments[0];
+       const probe = (window.__sendProbe = {});
+       const onDown = (e) => {
+         if (e.key !== "Enter") return;
+         probe.down = performance.now();
+         document.removeEventListener("keydown", onDown, true);
+       };
+       document.addEventListener("keydown", onDown, true);
+       const viewport = document.getElementById("viewport");
+       const observer = new MutationObserver(() => {
+         const row = [...viewport.querySelectorAll("[data-key]")].some((r) => r.textContent.includes(text));
+         if (!row || probe.done !== undefined) return;
+         observer.disconnect();
+         requestAnimationFrame((t) => { probe.done = t - probe.down; });
+       });
+       observer.observe(viewport, { childList: true, subtree: true, characterData: true });`,
+      text,
+    );
+    const current = await driver.findElement(By.css('[data-testid="message-input"] textarea'));
+    await withTimeout(current.sendKeys(text, Key.ENTER), "send");
+    const ms = await waitFor("the own message shown", () =>
+      inPage(app, "main", `return window.__sendProbe.done ?? null;`),
+    );
+    shown.push(ms);
+  }
+
+  const keyP95 = percentile(typed, 95);
+  const bareP95 = percentile(bare, 95);
+  const sendMedian = percentile(shown, 50);
+  const sendP95 = percentile(shown, 95);
+  console.log(`frame interval of the web view here: ${frames.toFixed(1)} ms`);
+  console.log(
+    `keystroke → page work done (n=${typedProbe.work.length}): p50 ${percentile(typedProbe.work, 50).toFixed(1)} ms, p95 ${percentile(typedProbe.work, 95).toFixed(1)} ms; bare text area p95 ${percentile(bareProbe.work, 95).toFixed(1)} ms`,
+  );
+  console.log(
+    `keystroke → painted (n=${typed.length}): p50 ${percentile(typed, 50).toFixed(1)} ms, p95 ${keyP95.toFixed(1)} ms (goal < ${GOAL_KEY_P95_MS} ms)`,
+  );
+  console.log(
+    `bare text area (floor, n=${bare.length}): p50 ${percentile(bare, 50).toFixed(1)} ms, p95 ${bareP95.toFixed(1)} ms; ratio p95 ${(keyP95 / bareP95).toFixed(2)}`,
+  );
+  console.log(
+    `send → own message shown (n=${shown.length}): median ${sendMedian.toFixed(1)} ms, p95 ${sendP95.toFixed(1)} ms (goal < ${GOAL_SEND_MS} ms)`,
+  );
+  console.log(
+    `ratios to goals: keystroke ${(keyP95 / GOAL_KEY_P95_MS).toFixed(2)}, send ${(sendMedian / GOAL_SEND_MS).toFixed(2)}`,
+  );
+} finally {
+  await stopApp(app);
+  await sim.stop();
+}

@@ -1,0 +1,45 @@
+// The look of the mention box: it grows from 53 px to 180 px and then scrolls; the suggestion
+// list is at least 420 px wide and at most 220 px high.
+
+const font = { fontSize: 14, lineHeight: "20px", fontFamily: "var(--vn-font)" };
+
+export const mentionInputStyle = {
+  control: { ...font, minHeight: 53 },
+  "&multiLine": {
+    control: { minHeight: 53 },
+    highlighter: {
+      padding: "8px 10px",
+      maxHeight: 180,
+      overflow: "hidden",
+      border: "1px solid transparent",
+    },
+    input: {
+      padding: "8px 10px",
+      maxHeight: 180,
+      overflowY: "auto" as const,
+      border: "1px solid var(--vn-border)",
+      borderRadius: 6,
+      outline: "none",
+      color: "var(--vn-text)",
+      background: "var(--vn-bg)",
+    },
+  },
+  suggestions: {
+    backgroundColor: "transparent",
+    list: {
+      minWidth: 420,
+      maxHeight: 220,
+      overflowY: "auto" as const,
+      backgroundColor: "var(--vn-bg)",
+      border: "1px solid var(--vn-border)",
+      borderRadius: 6,
+      boxShadow: "0 4px 16px rgba(0,0,0,0.12)",
+    },
+    item: { "&focused": { backgroundColor: "var(--vn-hover)" } },
+  },
+};
+
+export const mentionStyle = {
+  backgroundColor: "color-mix(in srgb, var(--vn-theme) 22%, transparent)",
+  borderRadius: 3,
+};

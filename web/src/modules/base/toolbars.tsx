@@ -1,0 +1,85 @@
+// The base module's toolbar buttons: emoji and stickers, the at-sign (not in one-to-one chats),
+// the screen clip and the image button.
+
+import { AtSign, Scissors } from "lucide-react";
+import type { ReactNode } from "react";
+import { EmojiToolbar, type EmojiPanelServices } from "../../chat/input/emoji/EmojiToolbar";
+import { takeScreenClip } from "../../chat/input/screen_clip";
+import type { ConversationContext } from "../../chat/screen/conversation_context";
+import { ChannelTypePerson } from "../../im/model/channel";
+import { ImageToolbar } from "../../image_send";
+import { toastError } from "../../ui/app_toasts";
+
+export interface ToolbarRegistration {
+  sid: string;
+  sort: number;
+  render(context: ConversationContext): ReactNode;
+}
+
+const buttonLook =
+  "inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none";
+
+function MentionButton({ context }: { context: ConversationContext }) {
+  return (
+    <button
+      type="button"
+      aria-label="提及"
+      title="提及"
+      data-testid="toolbar-mention"
+      className={buttonLook}
+      onClick={() => context.insertText("@")}
+    >
+      <AtSign size={18} />
+    </button>
+  );
+}
+
+function ScreenClipButton({ invoke }: { invoke: (cmd: string) => Promise<unknown> }) {
+  return (
+    <button
+      type="button"
+      aria-label="截图"
+      title="截图"
+      data-testid="toolbar-screenshot"
+      className={buttonLook}
+      onClick={() => {
+        void takeScreenClip(invoke).then((failure) => {
+          if (failure) toastError(failure);
+        });
+      }}
+    >
+      <Scissors size={18} />
+    </button>
+  );
+}
+
+export function baseToolbars(deps: {
+  emoji: EmojiPanelServices;
+  invoke: (cmd: string) => Promise<unknown>;
+}): ToolbarRegistration[] {
+  return [
+    {
+      sid: "chattoolbar.emoji",
+      sort: 0,
+      render: (context) => <EmojiToolbar context={context} services={deps.emoji} />,
+    },
+    {
+      sid: "chattoolbar.mention",
+      sort: 0,
+      render: (context) =>
+        context.channel().channelType === ChannelTypePerson ? undefined : (
+          <MentionButton context={context} />
+        ),
+    },
+    {
+      sid: "chattoolbar.screenshot",
+      sort: 0,
+      render: () => <ScreenClipButton invoke={deps.invoke} />,
+    },
+    {
+      sid: "chattoolbar.image",
+      sort: 0,
+      render: (context) => <ImageToolbar context={context} />,
+    },
+  ];
+}

@@ -1,0 +1,197 @@
+// The base sections of the user page (never on the user's own page): the remark and the way
+// into the group, unfriending and the blacklist, where the friend came from, the blacklist tip.
+
+import { TriangleAlert } from "lucide-react";
+import type { ReactNode } from "react";
+import { EndpointID } from "../../core/endpoint_manager";
+import { RUZoz } from "../../core/ruzoz";
+import { Row, Section } from "../../core/section_manager";
+import { SubscriberStatus, UserRelation } from "../../data/constants";
+import { REDAD } from "../../im/client";
+import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
+import { Channel, ChannelTypePerson } from "../../im/model/channel";
+import { errorText } from "../../ui/error_text";
+import { toastError } from "../../ui/app_toasts";
+
+export interface UserInfoRouteData {
+  uid: string;
+  channelInfo?: ChannelInfo;
+  fromChannel?: Channel;
+  fromSubscriberOfUser?: Subscriber;
+  isSelf?: boolean;
+  refresh?(): void;
+}
+
+function orgField(info: ChannelInfo | undefined, key: string): unknown {
+  return info?.orgData?.[key];
+}
+
+/** "进群方式": the join date, then the inviter ("邀请入群") or "加入群聊". */
+export function joinWayText(
+  member: Subscriber,
+  inviterTitle: (uid: string) => string | undefined,
+): string {
+  const created = member.orgData?.created_at;
+  const date = typeof created === "string" ? created.slice(0, 10) : "";
+  const invite = member.orgData?.invite_uid;
+  if (typeof invite === "string" && invite) {
+    const title = inviterTitle(invite);
+    return title ? `${date} ${title}邀请入群` : date;
+  }
+  return `${date}加入群聊`;
+}
+
+export function unfriendConfirmText(displayName: string): string {
+  return `将联系人"${displayName}"删除，同时删除与该联系人的聊天记录`;
+}
+
+function InfoRow({
+  title,
+  value,
+  onClick,
+  danger,
+}: {
+  title: string;
+  value?: string;
+  onClick?(): void;
+  danger?: boolean;
+}): ReactNode {
+  return (
+    <button
+      type="button"
+      disabled={!onClick}
+      onClick={onClick}
+      className={`flex h-11 w-full items-center justify-between px-4 text-left text-sm transition enabled:hover:bg-[var(--vn-hover)] ${
+        danger ? "text-[var(--vn-danger)]" : "text-[var(--vn-text)]"
+      }`}
+    >
+      <span>{title}</span>
+      {value !== undefined && (
+        <span className="truncate pl-4 text-[var(--vn-text-secondary)]">{value}</span>
+      )}
+    </button>
+  );
+}
+
+function row(props: Parameters<typeof InfoRow>[0]): Row {
+  return new Row(() => <InfoRow {...props} />);
+}
+
+function confirm(content: string, onOk: () => void): void {
+  const base = RUZoz.shared.baseContext as
+    { showAlert?: (o: { content: string; onOk(): void }) => void } | undefined;
+  if (base?.showAlert) base.showAlert({ content, onOk });
+  else if (window.confirm(content)) onOk();
+}
+
+function report(error: unknown): void {
+  toastError(errorText(error, "操作失败"));
+}
+
+function displayNameOf(data: UserInfoRouteData): string {
+  const remark = orgField(data.channelInfo, "remark");
+  return (typeof remark === "string" && remark) || data.channelInfo?.title || data.uid;
+}
+
+export function registerUserInfoSections(client: () => REDAD = () => REDAD.shared()): void {
+  RUZoz.shared.userInfoRegister("userinfo.remark", (param) => {
+    const data = param as UserInfoRouteData;
+    if (data.isSelf) return undefined;
+    const rows = [
+      row({ title: "设置备注", onClick: () => RUZoz.mittBus.emit("userinfo-show-remark-edit") }),
+    ];
+    const member = data.fromSubscriberOfUser;
+    if (member) {
+      const channels = client().channelManager;
+      const inviterTitle = (uid: string) => {
+        const channel = new Channel(uid, ChannelTypePerson);
+        const info = channels.getChannelInfo(channel);
+        if (!info) void channels.fetchChannelInfo(channel);
+        return info?.title;
+      };
+      rows.push(row({ title: "进群方式", value: joinWayText(member, inviterTitle) }));
+    }
+    return new Section(undefined, undefined, rows);
+  });
+
+  RUZoz.shared.userInfoRegister("userinfo.others", (param) => {
+    const data = param as UserInfoRouteData;
+    if (data.isSelf) return undefined;
+    const uid = data.uid;
+    const rows: Row[] = [];
+    const afterContacts = () => void RUZoz.dataSource.contactsSync().catch(() => {});
+    if (orgField(data.channelInfo, "follow") === UserRelation.friend) {
+      rows.push(
+        row({
+          title: "解除好友关系",
+          danger: true,
+          onClick: () =>
+            confirm(unfriendConfirmText(displayNameOf(data)), () => {
+              void (async () => {
+                try {
+                  await RUZoz.apiClient.delete(`friends/${encodeURIComponent(uid)}`);
+                } catch (error) {
+                  report(error);
+                  return;
+                }
+                const im = client();
+                const channel = new Channel(uid, ChannelTypePerson);
+                if (im.conversationManager.findConversation(channel)) {
+                  im.conversationManager.removeConversation(channel);
+                }
+                RUZoz.endpointManager.invoke(EndpointID.clearChannelMessages, channel);
+                void im.channelManager.fetchChannelInfo(channel);
+                data.refresh?.();
+              })();
+            }),
+        }),
+      );
+    }
+    const blacklisted = orgField(data.channelInfo, "status") === SubscriberStatus.blacklist;
+    rows.push(
+      blacklisted
+        ? row({
+            title: "拉出黑名单",
+            onClick: () => {
+              RUZoz.apiClient
+                .delete(`user/blacklist/${encodeURIComponent(uid)}`)
+                .then(afterContacts, report);
+            },
+          })
+        : row({
+            title: "拉入黑名单",
+            onClick: () =>
+              confirm("加入黑名单，你将不再收到对方的消息。", () => {
+                RUZoz.apiClient
+                  .post(`user/blacklist/${encodeURIComponent(uid)}`)
+                  .then(afterContacts, report);
+              }),
+          }),
+    );
+    return new Section(undefined, undefined, rows);
+  });
+
+  RUZoz.shared.userInfoRegister("userinfo.source", (param) => {
+    const data = param as UserInfoRouteData;
+    if (data.isSelf || orgField(data.channelInfo, "follow") !== UserRelation.friend)
+      return undefined;
+    const source = orgField(data.channelInfo, "source_desc");
+    return new Section(undefined, undefined, [
+      row({ title: "来源", value: typeof source === "string" ? source : "" }),
+    ]);
+  });
+
+  RUZoz.shared.userInfoRegister("userinfo.blacklist.tip", (param) => {
+    const data = param as UserInfoRouteData;
+    if (data.isSelf || orgField(data.channelInfo, "status") !== SubscriberStatus.blacklist)
+      return undefined;
+    return new Section(undefined, undefined, [
+      new Row(() => (
+        <div className="flex items-center justify-center gap-1 py-3 text-xs text-[var(--vn-text-secondary)]">
+          <TriangleAlert size={14} className="text-[var(--vn-danger)]" />
+          已添加至黑名单，你将不再收到对方的消息
+        </div>
+      )),
+    ]);
+  });
+}
