@@ -316,6 +316,41 @@ test("an image sent from the page is uploaded before its SEND; the peer and the 
   assert.ok(row.image_url?.endsWith(payload.url), `the stored image URL (${row.image_url})`);
 });
 
+test("an image whose upload is refused as too large shows the toast and never leaves as sent", async () => {
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "g_team",
+    channel_type: 2,
+    text: "再发一张",
+  });
+  await sim.control("POST", "faults/route_fail", {
+    path: "file/upload",
+    method: "POST",
+    status: 413,
+    msg: "文件太大",
+  });
+  try {
+    const form = new FormData();
+    form.append("file", new Blob([png(32, 32)], { type: "image/png" }), "too-big.png");
+    form.append("targetId", "g_team");
+    const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
+      gateway("/sendGroupImage", form),
+    );
+    await waitFor("the error toast in the main window", () =>
+      inPage(app, "main", `return document.body.innerText.includes("图片太大，发送失败");`),
+    );
+    await screenshot(app, "main", "datalayer-upload-too-large");
+    const [row] = await waitFor("the image's row", () =>
+      rowsOf(`select status from messages where client_msg_no = '${clientMsgNo}'`),
+    );
+    assert.notEqual(row.status, 1, "the store does not hold it as sent");
+    assert.equal(await receivedSend(clientMsgNo), null, "no SEND left for it");
+    assert.deepEqual((await sim.control("GET", "faults")).route_failures, [], "the upload was tried");
+  } finally {
+    await sim.control("DELETE", "faults");
+  }
+});
+
 test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
   const before = queryDb(
     chatDb(),

@@ -14,6 +14,7 @@ import { BubblePosition, MessageWrap } from "./message_wrap";
 import { ProviderListener } from "./provider_listener";
 import { PartType, splitText, type Part } from "./text_parts";
 import type { WrapContext } from "./wrap_context";
+import type { StoredMessage } from "../services/cache/conversions";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -127,6 +128,27 @@ describe("MessageWrap", () => {
     [12, 1_700_000_000, 120_000],
   ])("seq %i at %i has order %i", (messageSeq, timestamp, order) => {
     expect(new MessageWrap(message({ messageSeq, timestamp }), undefined, ctx).order).toBe(order);
+  });
+
+  it("takes its media paths from the record the store attached to the message", () => {
+    const stored: StoredMessage = message({ messageSeq: 3 });
+    stored.__mediaCache = {
+      localPath: "/cache/full/a.png",
+      thumbPath: "/cache/thumb/a.png",
+      mediaStatus: "done",
+    };
+    const w = new MessageWrap(stored, undefined, ctx);
+    expect([w.localPath, w.thumbPath, w.mediaStatus]).toEqual([
+      "/cache/full/a.png",
+      "/cache/thumb/a.png",
+      "done",
+    ]);
+    const fresh = new MessageWrap(message({ messageSeq: 4 }), undefined, ctx);
+    expect([fresh.localPath, fresh.thumbPath, fresh.mediaStatus]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
   });
 
   it("places bubbles by sender, day and revocation", () => {

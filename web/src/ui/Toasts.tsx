@@ -2,6 +2,7 @@
 
 import { Toast } from "@base-ui/react/toast";
 import type { ReactNode } from "react";
+import { pageToasts } from "./page_toasts";
 
 function ToastList() {
   const { toasts } = Toast.useToastManager();
@@ -19,7 +20,7 @@ function ToastList() {
 
 export function ToastProviders({ children }: { children: ReactNode }) {
   return (
-    <Toast.Provider timeout={2500} limit={3}>
+    <Toast.Provider toastManager={pageToasts} timeout={2500} limit={3}>
       {children}
       <Toast.Portal>
         <Toast.Viewport className="fixed bottom-6 left-1/2 z-50 flex -translate-x-1/2 flex-col items-center gap-2">
