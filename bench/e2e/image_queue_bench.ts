@@ -101,18 +101,31 @@ async function main(): Promise<void> {
     // Asked for once more after they finished: answered from memory.
     let answered = 0;
     for (const id of ids) {
-      queue.enqueue({ messageId: id, url: `${host.origin}/img/${id}.png`, onDone: () => answered++ });
+      queue.enqueue({
+        messageId: id,
+        url: `${host.origin}/img/${id}.png`,
+        onDone: () => answered++,
+      });
     }
     const floor = Math.ceil(count / MAX_CONCURRENT) * latencyMs;
     const fetchedTwice = [...host.hits.values()].filter((n) => n > 1).length;
     const ratio = elapsed / floor;
-    console.log(`image queue: ${count} jobs, host latency ${latencyMs} ms (Node, real DownloadQueue)`);
-    console.log(`  total         ${elapsed.toFixed(0)} ms   floor ${floor} ms   ratio ${ratio.toFixed(3)} (goal <= ${GOAL_RATIO})`);
+    console.log(
+      `image queue: ${count} jobs, host latency ${latencyMs} ms (Node, real DownloadQueue)`,
+    );
+    console.log(
+      `  total         ${elapsed.toFixed(0)} ms   floor ${floor} ms   ratio ${ratio.toFixed(3)} (goal <= ${GOAL_RATIO})`,
+    );
     console.log(`  peak in flight ${host.peak()} (goal <= ${MAX_CONCURRENT})`);
-    console.log(`  requests      ${[...host.hits.values()].reduce((a, b) => a + b, 0)} for ${host.hits.size} images, fetched twice: ${fetchedTwice}`);
+    console.log(
+      `  requests      ${[...host.hits.values()].reduce((a, b) => a + b, 0)} for ${host.hits.size} images, fetched twice: ${fetchedTwice}`,
+    );
     console.log(`  after finish  ${answered}/${count} answered from memory, failed ${failed}`);
     const ok =
-      ratio <= GOAL_RATIO && host.peak() <= MAX_CONCURRENT && fetchedTwice === 0 && answered === count;
+      ratio <= GOAL_RATIO &&
+      host.peak() <= MAX_CONCURRENT &&
+      fetchedTwice === 0 &&
+      answered === count;
     console.log(ok ? "  goal met" : "  GOAL MISSED");
     process.exitCode = ok ? 0 : 1;
   } finally {

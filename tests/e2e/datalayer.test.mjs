@@ -17,7 +17,7 @@ import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { openConversation, signInByQr } from "./session.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
@@ -58,7 +58,6 @@ function rowsOf(sql) {
   const rows = queryDb(chatDb(), sql);
   return rows.length ? rows : null;
 }
-
 
 // One gateway call: the JSON answer's data, or a thrown error with its answer.
 async function gateway(route, body) {
@@ -345,7 +344,11 @@ test("an image whose upload is refused as too large shows the toast and never le
     );
     assert.notEqual(row.status, 1, "the store does not hold it as sent");
     assert.equal(await receivedSend(clientMsgNo), null, "no SEND left for it");
-    assert.deepEqual((await sim.control("GET", "faults")).route_failures, [], "the upload was tried");
+    assert.deepEqual(
+      (await sim.control("GET", "faults")).route_failures,
+      [],
+      "the upload was tried",
+    );
   } finally {
     await sim.control("DELETE", "faults");
   }
@@ -416,11 +419,53 @@ test("after a restart the store answers the conversation's messages while the se
 });
 
 test(
-  "a gap in the stored seqs is caught up",
-  {
-    todo: "the catch-up runs when a conversation's first page loads; no conversation screen is mounted",
+  "opening a conversation catches up a gap in its stored seqs and its missing newest message",
+  { todo: "the main window has no conversation screen yet" },
+  async () => {
+    const conversation = "1_u_carol";
+    const records = [];
+    for (let i = 1; i <= 6; i++) {
+      records.push(
+        await sim.control("POST", "messages", {
+          from_uid: "u_carol",
+          channel_id: "u_alice",
+          channel_type: 1,
+          text: `卡罗的第 ${i} 条`,
+        }),
+      );
+    }
+    const seqs = records.map((r) => r.message_seq);
+    const stored = () =>
+      queryDb(
+        chatDb(),
+        `select message_seq from messages where conversation_id = '${conversation}' order by message_seq`,
+      ).map((r) => r.message_seq);
+    await waitFor("Carol's six messages in chat.db", () => seqs.every((q) => stored().includes(q)));
+    // The store misses the third, the fourth and the newest message.
+    const missing = [seqs[2], seqs[3], seqs[5]];
+    const removed = spawnSync(
+      "sqlite3",
+      [
+        chatDb(),
+        `delete from messages where conversation_id = '${conversation}' and message_seq in (${missing})`,
+      ],
+      { encoding: "utf8" },
+    );
+    assert.equal(removed.status, 0, removed.stderr);
+    assert.equal(await invokeOk("get_first_gap_seq", { conversationId: conversation }), seqs[1]);
+    assert.equal(await invokeOk("get_last_message_seq", { conversationId: conversation }), seqs[4]);
+
+    await openConversation(app, "u_carol", 1);
+    await waitFor("the missing seqs back in chat.db", () =>
+      missing.every((q) => stored().includes(q)),
+    );
+    assert.deepEqual(
+      stored(),
+      [...seqs].sort((a, b) => a - b),
+      "one row per message",
+    );
+    await screenshot(app, "main", "datalayer-gap-caught-up");
   },
-  () => {},
 );
 
 test("an image message's full file and thumbnail are in the media cache after download_image", async () => {
