@@ -1,0 +1,178 @@
+// Renders every screen of the app for review: the real binary (built by `make app`) signed in to
+// the simulated chat service's demo world, one screenshot per screen under build/screens/screens/
+// (or VARNIK_SCREENS_DIR), named by screen and theme ("main-chat-light.png", "main-chat-dark.png").
+// The login window is shot against a plain chatsim first: the demo scans every new code after a
+// second, which would leave no time to see the code itself.
+//   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
+
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import { startChatsim } from "../chatsim/testing.mjs";
+import { screenshot, startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
+import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
+import { inPage, openWindows } from "../../tests/e2e/windows.mjs";
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
+const binary = process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
+process.env.VARNIK_SCREENS_DIR ??= path.join(root, "build/screens/screens");
+const DEMO_UID = "u_demo";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Switches the page's palette the way the settings drawer does (the body's `theme-mode`).
+async function setTheme(app, label, dark) {
+  await inPage(
+    app,
+    label,
+    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
+     else document.body.removeAttribute("theme-mode");
+     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+    dark,
+  );
+}
+
+const shots = [];
+
+// Saves the window in both themes (or only as it is, for screens without a theme).
+async function shoot(app, label, name, { themed = true } = {}) {
+  if (!themed) {
+    shots.push(await screenshot(app, label, name));
+    return;
+  }
+  for (const dark of [false, true]) {
+    await setTheme(app, label, dark);
+    await sleep(150);
+    shots.push(await screenshot(app, label, `${name}-${dark ? "dark" : "light"}`));
+  }
+  await setTheme(app, label, false);
+}
+
+// Clicks the first element that matches the selector in the window; false when there is none.
+function click(app, label, selector) {
+  return inPage(
+    app,
+    label,
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    selector,
+  );
+}
+
+function exists(app, label, selector) {
+  return inPage(app, label, `return !!document.querySelector(arguments[0]);`, selector);
+}
+
+// A right click (contextmenu) on the first match.
+function rightClick(app, label, selector) {
+  return inPage(
+    app,
+    label,
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return false;
+     const r = el.getBoundingClientRect();
+     el.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
+       clientX: r.left + r.width / 2, clientY: r.top + r.height / 2 }));
+     return true;`,
+    selector,
+  );
+}
+
+function pressEscape(app, label) {
+  return inPage(
+    app,
+    label,
+    `document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+     document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+     await new Promise((r) => setTimeout(r, 200));`,
+  );
+}
+
+async function loginScreens(dataHome) {
+  const sim = await startChatsim();
+  let app;
+  try {
+    app = await startApp(binary, {
+      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    });
+    await waitFor(
+      "the QR code in the login window",
+      async () =>
+        (await openWindows(app)).has("login") &&
+        inPage(
+          app,
+          "login",
+          `return !!document.querySelector("svg[data-qrcode]") && !document.getElementById("initial-loading");`,
+        ),
+      30000,
+    );
+    await shoot(app, "login", "login-qr");
+  } finally {
+    await stopApp(app);
+    await sim.stop();
+  }
+}
+
+// Each screen: how to reach it from the signed-in main window, and how to leave it again.
+const MAIN_SCREENS = [
+  {
+    name: "main-chat",
+    async show(app) {
+      await openConversation(app, "g_product", 2);
+      await sleep(1500);
+      return true;
+    },
+  },
+];
+
+async function mainScreens(dataHome) {
+  const sim = await startChatsim({ args: ["--demo"] });
+  let app;
+  const skipped = [];
+  try {
+    app = await startApp(binary, {
+      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    });
+    await signInByQr(app, sim, DEMO_UID);
+    await sleep(1000);
+    for (const screen of MAIN_SCREENS) {
+      const label = screen.label ?? "main";
+      let shown = false;
+      try {
+        shown = await screen.show(app);
+      } catch (error) {
+        console.warn(`screens: ${screen.name}: ${error.message}`);
+      }
+      if (!shown) {
+        skipped.push(screen.name);
+        continue;
+      }
+      await shoot(app, label, screen.name, { themed: screen.themed ?? true });
+      await screen.hide?.(app);
+    }
+  } finally {
+    await stopApp(app);
+    await sim.stop();
+  }
+  return skipped;
+}
+
+async function main() {
+  if (!fs.existsSync(binary)) throw new Error(`no binary at ${binary} (make app builds it)`);
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
+  try {
+    await loginScreens(dataHome);
+    const skipped = await mainScreens(dataHome);
+    for (const file of shots) console.log(path.relative(root, file));
+    if (skipped.length) console.log(`not reached: ${skipped.join(", ")}`);
+  } finally {
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  }
+}
+
+export { click, exists, pressEscape, rightClick };
+
+await main();
