@@ -130,21 +130,30 @@ describe("MessageWrap", () => {
     expect(new MessageWrap(message({ messageSeq, timestamp }), undefined, ctx).order).toBe(order);
   });
 
-  it("takes its media paths from the record the store attached to the message", () => {
+  it("takes its media paths from the given record, else from the one the store attached", () => {
     const stored: StoredMessage = message({ messageSeq: 3 });
     stored.__mediaCache = {
-      localPath: "/cache/full/a.png",
-      thumbPath: "/cache/thumb/a.png",
+      localPath: "/c/full/a.png",
+      thumbPath: "/c/thumb/a.png",
       mediaStatus: "done",
     };
-    const w = new MessageWrap(stored, undefined, ctx);
-    expect([w.localPath, w.thumbPath, w.mediaStatus]).toEqual([
-      "/cache/full/a.png",
-      "/cache/thumb/a.png",
+    const paths = (w: MessageWrap) => [w.localPath, w.thumbPath, w.mediaStatus];
+    expect(paths(new MessageWrap(stored, undefined, ctx))).toEqual([
+      "/c/full/a.png",
+      "/c/thumb/a.png",
       "done",
     ]);
-    const fresh = new MessageWrap(message({ messageSeq: 4 }), undefined, ctx);
-    expect([fresh.localPath, fresh.thumbPath, fresh.mediaStatus]).toEqual([
+    const given = {
+      local_path: "/c/full/b.png",
+      thumb_path: "/c/thumb/b.png",
+      media_status: "done",
+    };
+    expect(paths(new MessageWrap(stored, given, ctx))).toEqual([
+      "/c/full/b.png",
+      "/c/thumb/b.png",
+      "done",
+    ]);
+    expect(paths(new MessageWrap(message({ messageSeq: 4 }), undefined, ctx))).toEqual([
       undefined,
       undefined,
       undefined,

@@ -5,13 +5,19 @@ import { Channel, ChannelTypePerson } from "../im/model/channel";
 import type { Message } from "../im/model/message";
 import { MessageStatus } from "../im/model/message_status";
 import { mediaCacheOf } from "../services/cache/conversions";
-import type { MediaCacheRecord } from "../services/cache/records";
 import { MessageReasonCode, OrderFactor } from "./constants";
 import { messageParts, type Part } from "./text_parts";
 import { wrapContext, type WrapContext } from "./wrap_context";
 
 export const BubblePosition = { unknown: 0, first: 1, middle: 2, last: 3, single: 4 } as const;
 export type BubblePosition = (typeof BubblePosition)[keyof typeof BubblePosition];
+
+/** Where a message's media lie in the cache, as the store's records name the fields. */
+export interface MediaRecord {
+  local_path?: string | null;
+  thumb_path?: string | null;
+  media_status?: string | null;
+}
 
 const UNSEQUENCED_BASE = 1_000_000_000_000_000;
 
@@ -23,9 +29,9 @@ export function dayKeyOf(timestamp: number): number {
 
 export class MessageWrap {
   order: number;
-  localPath: string | undefined;
-  thumbPath: string | undefined;
-  mediaStatus: string | undefined;
+  readonly localPath: string | undefined;
+  readonly thumbPath: string | undefined;
+  readonly mediaStatus: string | undefined;
   preMessage: MessageWrap | undefined;
   nextMessage: MessageWrap | undefined;
   checked = false;
@@ -36,17 +42,18 @@ export class MessageWrap {
 
   constructor(
     readonly message: Message,
-    /** Where its media lie in the cache; by default what the store attached to the message. */
-    media: MediaCacheRecord | undefined = mediaCacheOf(message),
+    /** Where its media lie in the cache; else what the store attached to the message. */
+    media?: MediaRecord,
     private readonly context: WrapContext = wrapContext(),
   ) {
     this.order =
       message.messageSeq !== 0
         ? message.messageSeq * OrderFactor
         : UNSEQUENCED_BASE + message.timestamp;
-    this.localPath = media?.localPath ?? undefined;
-    this.thumbPath = media?.thumbPath ?? undefined;
-    this.mediaStatus = media?.mediaStatus ?? undefined;
+    const stored = mediaCacheOf(message);
+    this.localPath = (media?.local_path || stored?.localPath) ?? undefined;
+    this.thumbPath = (media?.thumb_path || stored?.thumbPath) ?? undefined;
+    this.mediaStatus = (media?.media_status || stored?.mediaStatus) ?? undefined;
   }
 
   get header() {
