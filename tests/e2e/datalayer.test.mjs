@@ -420,7 +420,7 @@ test("after a restart the store answers the conversation's messages while the se
 
 test(
   "opening a conversation catches up a gap in its stored seqs and its missing newest message",
-  { todo: "the main window has no conversation screen yet" },
+  { todo: "the conversation screen that loads the first page is not on main yet" },
   async () => {
     const conversation = "1_u_carol";
     const records = [];
@@ -453,7 +453,8 @@ test(
     );
     assert.equal(removed.status, 0, removed.stderr);
     assert.equal(await invokeOk("get_first_gap_seq", { conversationId: conversation }), seqs[1]);
-    assert.equal(await invokeOk("get_last_message_seq", { conversationId: conversation }), seqs[4]);
+    // The conversation's record still names the newest message as its last.
+    assert.equal(await invokeOk("get_last_message_seq", { conversationId: conversation }), seqs[5]);
 
     await openConversation(app, "u_carol", 1);
     await waitFor("the missing seqs back in chat.db", () =>
