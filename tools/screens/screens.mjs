@@ -6,6 +6,7 @@
 //   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
 
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 
@@ -14,6 +15,7 @@ import { screenshot, startApp, stopApp, waitFor } from "../../tests/e2e/harness.
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
 import { inPage, openWindows } from "../../tests/e2e/windows.mjs";
 
+const { Key } = createRequire(import.meta.url)("../../tests/e2e/node_modules/selenium-webdriver");
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
 const binary = process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
 process.env.VARNIK_SCREENS_DIR ??= path.join(root, "build/screens/screens");
@@ -81,14 +83,28 @@ function rightClick(app, label, selector) {
   );
 }
 
-function pressEscape(app, label) {
+// Types into an input the way React hears it (the native value setter, then an input event).
+function typeInto(app, label, selector, text) {
   return inPage(
     app,
     label,
-    `document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-     document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-     await new Promise((r) => setTimeout(r, 200));`,
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return false;
+     el.focus();
+     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     setter.call(el, arguments[1]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     return true;`,
+    selector,
+    text,
   );
+}
+
+// A real Escape key press in the window (WebDriver actions reach the focused element).
+async function pressEscape(app, label) {
+  await inPage(app, label, "return true;");
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await sleep(300);
 }
 
 async function loginScreens(dataHome) {
@@ -116,15 +132,63 @@ async function loginScreens(dataHome) {
   }
 }
 
+// Waits until the selector matches in the window; false when it never does.
+async function appears(app, label, selector, ms = 8000) {
+  try {
+    await waitFor(selector, () => exists(app, label, selector), ms);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // Each screen: how to reach it from the signed-in main window, and how to leave it again.
 const MAIN_SCREENS = [
   {
     name: "main-chat",
     async show(app) {
       await openConversation(app, "g_product", 2);
+      const shown = await appears(app, "main", '[data-testid="conversation-page"]');
       await sleep(1500);
+      return shown;
+    },
+  },
+  {
+    name: "conversation-list-menu",
+    async show(app) {
+      if (!(await rightClick(app, "main", '[data-testid="conversation-row"]'))) return false;
+      return appears(app, "main", '[data-testid="conversation-menu"]');
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "settings-drawer",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="settings-drawer"][data-open="1"]');
+      await sleep(500);
+      return shown;
+    },
+    // the shade beside the drawer closes it
+    hide: (app) =>
+      inPage(
+        app,
+        "main",
+        `document.querySelector('[data-testid="settings-drawer"]')?.previousElementSibling?.click();
+         await new Promise((r) => setTimeout(r, 500));`,
+      ),
+  },
+  {
+    name: "global-search",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="chat-search"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="global-search"]'))) return false;
+      if (await typeInto(app, "main", '[data-testid="global-search"] input', "跑步")) {
+        await sleep(1500);
+      }
       return true;
     },
+    hide: (app) => pressEscape(app, "main"),
   },
 ];
 
@@ -172,7 +236,5 @@ async function main() {
     fs.rmSync(dataHome, { recursive: true, force: true });
   }
 }
-
-export { click, exists, pressEscape, rightClick };
 
 await main();
