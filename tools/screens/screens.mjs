@@ -13,7 +13,7 @@ import path from "node:path";
 import { startChatsim } from "../chatsim/testing.mjs";
 import { screenshot, startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
-import { inPage, openWindows } from "../../tests/e2e/windows.mjs";
+import { inPage, invokeFrom, openWindows } from "../../tests/e2e/windows.mjs";
 
 const { Key } = createRequire(import.meta.url)("../../tests/e2e/node_modules/selenium-webdriver");
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
@@ -189,6 +189,51 @@ const MAIN_SCREENS = [
       return true;
     },
     hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "notification-cards",
+    label: "notify",
+    async show(app) {
+      const cards = [
+        ["林晓", "早上好！今天的站会改到十点", "u_lin", 1],
+        ["产品研发群", "陈建国: 新版本的需求文档已经更新", "g_product", 2],
+      ];
+      for (const [i, [title, body, channelId, channelType]] of cards.entries()) {
+        const [outcome, value] = await invokeFrom(app, "main", "push_notification", {
+          payload: {
+            id: `screens-${i}`,
+            channelId,
+            channelType,
+            title,
+            body,
+            avatarUrl: "",
+            avatarText: title.slice(0, 1),
+            avatarColor: "#4a90d9",
+            fromUid: channelType === 1 ? channelId : "u_chen",
+            messageId: `screens-${i}`,
+          },
+        });
+        if (outcome !== "ok") throw new Error(`push_notification: ${value}`);
+      }
+      try {
+        await waitFor(
+          "the cards in the notify window",
+          () =>
+            inPage(
+              app,
+              "notify",
+              `return document.body.innerText.includes(arguments[0]);`,
+              "早上好",
+            ),
+          8000,
+        );
+      } catch {
+        return false;
+      }
+      await sleep(800);
+      return true;
+    },
+    hide: (app) => invokeFrom(app, "main", "hide_notify_window", {}),
   },
 ];
 
