@@ -21,13 +21,13 @@ const count = Math.min(Number(process.argv[3] ?? 100), 100);
 const binary = process.env.VARNIK_BIN;
 const LOGIN_TOKEN = "token-alice";
 
-// The conversations the runs open, each once: a person channel as its peer names it, or a group.
+// The conversations the runs open, each once, with messages of the user herself: opening a
+// conversation with unread messages locates its first unread one on the server instead of
+// loading the first page from the store, so the runs keep their unread counts at 0.
 const TARGETS = [
-  { from: "u_bob", channelId: "u_alice", channelType: 1, open: "u_bob", conv: "1_u_bob" },
-  { from: "u_carol", channelId: "u_alice", channelType: 1, open: "u_carol", conv: "1_u_carol" },
-  { from: "u_bob", channelId: "g_team", channelType: 2, open: "g_team", conv: "2_g_team" },
-  { from: "u_alice", channelId: "u_dave", channelType: 1, open: "u_dave", conv: "1_u_dave" },
-  { from: "u_bob", channelId: "g_empty", channelType: 2, open: "g_empty", conv: "2_g_empty" },
+  { channelId: "u_carol", channelType: 1, conv: "1_u_carol" },
+  { channelId: "u_dave", channelType: 1, conv: "1_u_dave" },
+  { channelId: "g_empty", channelType: 2, conv: "2_g_empty" },
 ];
 
 function median(values) {
@@ -62,7 +62,7 @@ async function restPage(sim, target, startSeq) {
     method: "POST",
     headers: { token: LOGIN_TOKEN, "content-type": "application/json" },
     body: JSON.stringify({
-      channel_id: target.open,
+      channel_id: target.channelId,
       channel_type: target.channelType,
       start_message_seq: startSeq,
       end_message_seq: 0,
@@ -95,7 +95,7 @@ async function main() {
     for (let run = 0; run < runs; run++) {
       const target = TARGETS[run];
       const anchor = await sim.control("POST", "messages", {
-        from_uid: target.from,
+        from_uid: "u_alice",
         channel_id: target.channelId,
         channel_type: target.channelType,
         text: `catch-up anchor ${run}`,
@@ -106,7 +106,7 @@ async function main() {
         () => storedAbove(db, target.conv, anchorSeq - 1) === 1,
       );
       await sim.control("POST", "flood", {
-        from_uid: target.from,
+        from_uid: "u_alice",
         channel_id: target.channelId,
         channel_type: target.channelType,
         count,
@@ -125,9 +125,11 @@ async function main() {
       floors.push(await restPage(sim, target, anchorSeq));
 
       const startedAt = performance.now();
-      await openConversation(app, target.open, target.channelType);
+      await openConversation(app, target.channelId, target.channelType);
       let stored = 0;
+      let firstAt;
       while ((stored = storedAbove(db, target.conv, anchorSeq)) < count) {
+        if (stored > 0) firstAt ??= performance.now() - startedAt;
         if (performance.now() - startedAt > 30000) {
           throw new Error(`only ${stored} of ${count} caught up after 30 s`);
         }
@@ -137,7 +139,8 @@ async function main() {
       caughtUp.push(elapsed);
       console.log(
         `run ${run + 1} (${target.conv}): ${count} messages caught up in ${elapsed.toFixed(0)} ms ` +
-          `from the open; the REST page alone ${floors[run].toFixed(0)} ms`,
+          `from the open (the first after ${(firstAt ?? elapsed).toFixed(0)} ms); ` +
+          `the REST page alone ${floors[run].toFixed(0)} ms`,
       );
     }
     const m = median(caughtUp);

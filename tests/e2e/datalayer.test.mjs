@@ -29,6 +29,8 @@ let sim;
 let app;
 // The data folder outlives one run of the app, so a restart finds the same store.
 let dataHome;
+// The client message number of the image whose upload the service refused.
+let refusedImage;
 
 function chatDb() {
   return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
@@ -322,6 +324,10 @@ test("an image whose upload is refused as too large shows the toast and never le
     channel_type: 2,
     text: "再发一张",
   });
+  await openConversation(app, "g_team", 2);
+  await waitFor("the team's conversation open", () =>
+    inPage(app, "main", `return !!document.querySelector('[data-testid="conversation-page"]');`),
+  );
   await sim.control("POST", "faults/route_fail", {
     path: "file/upload",
     method: "POST",
@@ -339,6 +345,7 @@ test("an image whose upload is refused as too large shows the toast and never le
       inPage(app, "main", `return document.body.innerText.includes("图片太大，发送失败");`),
     );
     await screenshot(app, "main", "datalayer-upload-too-large");
+    refusedImage = clientMsgNo;
     const [row] = await waitFor("the image's row", () =>
       rowsOf(`select status from messages where client_msg_no = '${clientMsgNo}'`),
     );
@@ -353,6 +360,31 @@ test("an image whose upload is refused as too large shows the toast and never le
     await sim.control("DELETE", "faults");
   }
 });
+
+test(
+  "the open conversation shows the refused image as failed, never as sent",
+  { todo: "the conversation screen is not on main yet" },
+  async () => {
+    assert.ok(refusedImage, "the refused image was sent");
+    const clientMsgNo = refusedImage;
+    // The open conversation marks it failed: the failure icon, no sent tick.
+    const mark = await waitFor(
+      "the image's row marked failed in the open conversation",
+      async () => {
+        const found = await inPage(
+          app,
+          "main",
+          `const row = document.getElementById(arguments[0]);
+         return row && { failed: !!row.querySelector('[aria-label="发送失败"]'),
+                         sent: !!row.querySelector('[aria-label="已发送"]') };`,
+          clientMsgNo,
+        );
+        return found?.failed ? found : null;
+      },
+    );
+    assert.equal(mark.sent, false, "never shown as sent");
+  },
+);
 
 test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
   const before = queryDb(
