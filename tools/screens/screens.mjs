@@ -154,6 +154,34 @@ const MAIN_SCREENS = [
     },
   },
   {
+    name: "image-viewer",
+    async show(app) {
+      const selector = '[data-testid="conversation-page"] img.cursor-zoom-in';
+      if (!(await appears(app, "main", selector, 5000))) return false;
+      await inPage(
+        app,
+        "main",
+        `const all = document.querySelectorAll(arguments[0]);
+         all[all.length - 1].click();`,
+        selector,
+      );
+      const shown = await appears(app, "main", ".PhotoView-Portal");
+      await sleep(1000);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "channel-settings",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="channel-settings"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="channel-settings-panel"]');
+      await sleep(1000);
+      return shown;
+    },
+    hide: (app) => click(app, "main", '[data-testid="channel-settings"]'),
+  },
+  {
     name: "conversation-list-menu",
     async show(app) {
       if (!(await rightClick(app, "main", '[data-testid="conversation-row"]'))) return false;
