@@ -13,6 +13,7 @@ import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
+import { ImageViewerHost } from "../image_viewer";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -33,6 +34,7 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
+      <ImageViewerHost />
     </ToastProviders>
   );
 }
