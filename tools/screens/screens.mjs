@@ -174,12 +174,12 @@ const MAIN_SCREENS = [
   {
     name: "channel-settings",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="channel-settings"]'))) return false;
+      if (!(await click(app, "main", '[data-testid="conversation-header-avatar"]'))) return false;
       const shown = await appears(app, "main", '[data-testid="channel-settings-panel"]');
       await sleep(1000);
       return shown;
     },
-    hide: (app) => click(app, "main", '[data-testid="channel-settings"]'),
+    hide: (app) => click(app, "main", '[data-testid="conversation-header-avatar"]'),
   },
   {
     name: "conversation-list-menu",
