@@ -3,7 +3,8 @@
 // chat.db, so the store is behind exactly as after a gap); opening the conversation serves its
 // first page from the store and catches up one page in the background. The run measures the time
 // from the open until every missing message is a row of chat.db again.
-// Floor: the same page of `count` messages asked of chatsim's REST route directly from Node.
+// Floor: the same page of `count` messages asked of chatsim's REST route directly from Node, plus
+// `count` save_message calls from the page, each awaited before the next.
 //   VARNIK_BIN=... node catchup_bench.mjs [runs] [count]    (bench/e2e/run catchup)
 
 import { spawnSync } from "node:child_process";
@@ -14,6 +15,7 @@ import path from "node:path";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
+import { inPage } from "../../tests/e2e/windows.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 // One catch-up page holds up to 100 messages.
@@ -75,6 +77,27 @@ async function restPage(sim, target, startSeq) {
   if (page.messages?.length !== count)
     throw new Error(`the REST page held ${page.messages?.length}`);
   return elapsed;
+}
+
+// The page's own floor for a persisted page: `n` save_message calls, each awaited before the
+// next (the catch-up persists one message after another), into a conversation of their own.
+function sequentialSaves(app, n) {
+  return inPage(
+    app,
+    "main",
+    `const started = performance.now();
+     for (let i = 0; i < arguments[0]; i++) {
+       await window.__VARNIK__.invoke("save_message", { message: {
+         id: "bench-floor-" + i, conversation_id: "1_bench_floor", sender_id: "u_alice",
+         sender_name: null, content: "floor " + i, msg_type: "text", image_url: null,
+         local_path: null, thumb_path: null, media_status: null,
+         payload: JSON.stringify({ type: 1, content: "floor " + i }),
+         created_at: Math.floor(Date.now() / 1000), client_msg_no: "bench-floor-" + i,
+         message_seq: i + 1, status: 1 } });
+     }
+     return performance.now() - started;`,
+    n,
+  );
 }
 
 async function main() {
@@ -143,10 +166,13 @@ async function main() {
           `the REST page alone ${floors[run].toFixed(0)} ms`,
       );
     }
+    const saves = await sequentialSaves(app, count);
+    sql(db, "delete from messages where conversation_id = '1_bench_floor'");
     const m = median(caughtUp);
     const f = median(floors);
     console.log(
-      `median caught up: ${m.toFixed(0)} ms; REST page floor ${f.toFixed(0)} ms; ratio ${(m / f).toFixed(1)}`,
+      `median caught up: ${m.toFixed(0)} ms; floor: the REST page ${f.toFixed(0)} ms + ${count} ` +
+        `save_message round trips one after another ${saves.toFixed(0)} ms; ratio ${(m / (f + saves)).toFixed(2)}`,
     );
   } finally {
     await stopApp(app);
