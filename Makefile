@@ -9,7 +9,7 @@ CHATSIM := tools/chatsim
 HAVE_CHATSIM := $(wildcard $(CHATSIM)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: all setup web web-check build app test test-native fuzz run format clean
+.PHONY: all setup web web-check build app test test-native fuzz run screens format clean
 
 all: build
 
@@ -62,6 +62,10 @@ test-native:
 # unless VARNIK_API_BASE names a chat service; Ctrl-C stops both.
 run: app
 	@scripts/run-app build/$(PRESET)/src/main/varnik
+
+# A screenshot of every screen, light and dark, signed in to the demo world: build/screens/screens/.
+screens: app
+	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 $(XVFB) node tools/screens/screens.mjs
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i

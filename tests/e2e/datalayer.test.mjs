@@ -17,7 +17,7 @@ import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { openConversation, signInByQr } from "./session.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
@@ -29,6 +29,8 @@ let sim;
 let app;
 // The data folder outlives one run of the app, so a restart finds the same store.
 let dataHome;
+// The client message number of the image whose upload the service refused.
+let refusedImage;
 
 function chatDb() {
   return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
@@ -58,7 +60,6 @@ function rowsOf(sql) {
   const rows = queryDb(chatDb(), sql);
   return rows.length ? rows : null;
 }
-
 
 // One gateway call: the JSON answer's data, or a thrown error with its answer.
 async function gateway(route, body) {
@@ -316,6 +317,75 @@ test("an image sent from the page is uploaded before its SEND; the peer and the 
   assert.ok(row.image_url?.endsWith(payload.url), `the stored image URL (${row.image_url})`);
 });
 
+test("an image whose upload is refused as too large shows the toast and never leaves as sent", async () => {
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "g_team",
+    channel_type: 2,
+    text: "再发一张",
+  });
+  await openConversation(app, "g_team", 2);
+  await waitFor("the team's conversation open", () =>
+    inPage(app, "main", `return !!document.querySelector('[data-testid="conversation-page"]');`),
+  );
+  await sim.control("POST", "faults/route_fail", {
+    path: "file/upload",
+    method: "POST",
+    status: 413,
+    msg: "文件太大",
+  });
+  try {
+    const form = new FormData();
+    form.append("file", new Blob([png(32, 32)], { type: "image/png" }), "too-big.png");
+    form.append("targetId", "g_team");
+    const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
+      gateway("/sendGroupImage", form),
+    );
+    await waitFor("the error toast in the main window", () =>
+      inPage(app, "main", `return document.body.innerText.includes("图片太大，发送失败");`),
+    );
+    await screenshot(app, "main", "datalayer-upload-too-large");
+    refusedImage = clientMsgNo;
+    const [row] = await waitFor("the image's row", () =>
+      rowsOf(`select status from messages where client_msg_no = '${clientMsgNo}'`),
+    );
+    assert.notEqual(row.status, 1, "the store does not hold it as sent");
+    assert.equal(await receivedSend(clientMsgNo), null, "no SEND left for it");
+    assert.deepEqual(
+      (await sim.control("GET", "faults")).route_failures,
+      [],
+      "the upload was tried",
+    );
+  } finally {
+    await sim.control("DELETE", "faults");
+  }
+});
+
+test(
+  "the open conversation shows the refused image as failed, never as sent",
+  { todo: "the conversation screen is not on main yet" },
+  async () => {
+    assert.ok(refusedImage, "the refused image was sent");
+    const clientMsgNo = refusedImage;
+    // The open conversation marks it failed: the failure icon, no sent tick.
+    const mark = await waitFor(
+      "the image's row marked failed in the open conversation",
+      async () => {
+        const found = await inPage(
+          app,
+          "main",
+          `const row = document.getElementById(arguments[0]);
+         return row && { failed: !!row.querySelector('[aria-label="发送失败"]'),
+                         sent: !!row.querySelector('[aria-label="已发送"]') };`,
+          clientMsgNo,
+        );
+        return found?.failed ? found : null;
+      },
+    );
+    assert.equal(mark.sent, false, "never shown as sent");
+  },
+);
+
 test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
   const before = queryDb(
     chatDb(),
@@ -381,11 +451,54 @@ test("after a restart the store answers the conversation's messages while the se
 });
 
 test(
-  "a gap in the stored seqs is caught up",
-  {
-    todo: "the catch-up runs when a conversation's first page loads; no conversation screen is mounted",
+  "opening a conversation catches up a gap in its stored seqs and its missing newest message",
+  { todo: "the conversation screen that loads the first page is not on main yet" },
+  async () => {
+    const conversation = "1_u_carol";
+    const records = [];
+    for (let i = 1; i <= 6; i++) {
+      records.push(
+        await sim.control("POST", "messages", {
+          from_uid: "u_carol",
+          channel_id: "u_alice",
+          channel_type: 1,
+          text: `卡罗的第 ${i} 条`,
+        }),
+      );
+    }
+    const seqs = records.map((r) => r.message_seq);
+    const stored = () =>
+      queryDb(
+        chatDb(),
+        `select message_seq from messages where conversation_id = '${conversation}' order by message_seq`,
+      ).map((r) => r.message_seq);
+    await waitFor("Carol's six messages in chat.db", () => seqs.every((q) => stored().includes(q)));
+    // The store misses the third, the fourth and the newest message.
+    const missing = [seqs[2], seqs[3], seqs[5]];
+    const removed = spawnSync(
+      "sqlite3",
+      [
+        chatDb(),
+        `delete from messages where conversation_id = '${conversation}' and message_seq in (${missing})`,
+      ],
+      { encoding: "utf8" },
+    );
+    assert.equal(removed.status, 0, removed.stderr);
+    assert.equal(await invokeOk("get_first_gap_seq", { conversationId: conversation }), seqs[1]);
+    // The conversation's record still names the newest message as its last.
+    assert.equal(await invokeOk("get_last_message_seq", { conversationId: conversation }), seqs[5]);
+
+    await openConversation(app, "u_carol", 1);
+    await waitFor("the missing seqs back in chat.db", () =>
+      missing.every((q) => stored().includes(q)),
+    );
+    assert.deepEqual(
+      stored(),
+      [...seqs].sort((a, b) => a - b),
+      "one row per message",
+    );
+    await screenshot(app, "main", "datalayer-gap-caught-up");
   },
-  () => {},
 );
 
 test("an image message's full file and thumbnail are in the media cache after download_image", async () => {

@@ -317,7 +317,6 @@ test("a group's members come from the service, each with a name", async (t) => {
 // chat page of the main window to have loaded them.
 test(
   "the groups and the pinned group come from the page's conversations",
-  { todo: "the main window's chat page loads the conversation list" },
   async (t) => {
     if (!bridgeReady) return t.skip(NO_BRIDGE);
     const groups = await waitFor(

@@ -3,7 +3,7 @@
 // signed in (a restart on the same data folder) only waits for the link.
 
 import { waitFor } from "./harness.mjs";
-import { inPage, openWindows, visibility } from "./windows.mjs";
+import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
 
 export async function signInByQr(app, sim, uid = "u_alice") {
   await waitFor(
@@ -29,4 +29,14 @@ export async function signInByQr(app, sim, uid = "u_alice") {
       `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
     ),
   );
+}
+
+// Opens a conversation in the main window the way a notification card does
+// (`activate_main_and_open`, then the page's `open-conversation` event).
+export async function openConversation(app, channelId, channelType) {
+  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
+    channelId,
+    channelType,
+  });
+  if (outcome !== "ok") throw new Error(`activate_main_and_open: ${value}`);
 }

@@ -14,6 +14,7 @@ import { BubblePosition, MessageWrap } from "./message_wrap";
 import { ProviderListener } from "./provider_listener";
 import { PartType, splitText, type Part } from "./text_parts";
 import type { WrapContext } from "./wrap_context";
+import type { StoredMessage } from "../services/cache/conversions";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -127,6 +128,36 @@ describe("MessageWrap", () => {
     [12, 1_700_000_000, 120_000],
   ])("seq %i at %i has order %i", (messageSeq, timestamp, order) => {
     expect(new MessageWrap(message({ messageSeq, timestamp }), undefined, ctx).order).toBe(order);
+  });
+
+  it("takes its media paths from the given record, else from the one the store attached", () => {
+    const stored: StoredMessage = message({ messageSeq: 3 });
+    stored.__mediaCache = {
+      localPath: "/c/full/a.png",
+      thumbPath: "/c/thumb/a.png",
+      mediaStatus: "done",
+    };
+    const paths = (w: MessageWrap) => [w.localPath, w.thumbPath, w.mediaStatus];
+    expect(paths(new MessageWrap(stored, undefined, ctx))).toEqual([
+      "/c/full/a.png",
+      "/c/thumb/a.png",
+      "done",
+    ]);
+    const given = {
+      local_path: "/c/full/b.png",
+      thumb_path: "/c/thumb/b.png",
+      media_status: "done",
+    };
+    expect(paths(new MessageWrap(stored, given, ctx))).toEqual([
+      "/c/full/b.png",
+      "/c/thumb/b.png",
+      "done",
+    ]);
+    expect(paths(new MessageWrap(message({ messageSeq: 4 }), undefined, ctx))).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
   });
 
   it("places bubbles by sender, day and revocation", () => {

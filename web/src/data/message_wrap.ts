@@ -4,6 +4,7 @@
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import type { Message } from "../im/model/message";
 import { MessageStatus } from "../im/model/message_status";
+import { mediaCacheOf } from "../services/cache/conversions";
 import { MessageReasonCode, OrderFactor } from "./constants";
 import { messageParts, type Part } from "./text_parts";
 import { wrapContext, type WrapContext } from "./wrap_context";
@@ -11,7 +12,7 @@ import { wrapContext, type WrapContext } from "./wrap_context";
 export const BubblePosition = { unknown: 0, first: 1, middle: 2, last: 3, single: 4 } as const;
 export type BubblePosition = (typeof BubblePosition)[keyof typeof BubblePosition];
 
-/** The media-cache record of a message read from the local store. */
+/** Where a message's media lie in the cache, as the store's records name the fields. */
 export interface MediaRecord {
   local_path?: string | null;
   thumb_path?: string | null;
@@ -41,6 +42,7 @@ export class MessageWrap {
 
   constructor(
     readonly message: Message,
+    /** Where its media lie in the cache; else what the store attached to the message. */
     media?: MediaRecord,
     private readonly context: WrapContext = wrapContext(),
   ) {
@@ -48,9 +50,10 @@ export class MessageWrap {
       message.messageSeq !== 0
         ? message.messageSeq * OrderFactor
         : UNSEQUENCED_BASE + message.timestamp;
-    this.localPath = media?.local_path ?? undefined;
-    this.thumbPath = media?.thumb_path ?? undefined;
-    this.mediaStatus = media?.media_status ?? undefined;
+    const stored = mediaCacheOf(message);
+    this.localPath = (media?.local_path || stored?.localPath) ?? undefined;
+    this.thumbPath = (media?.thumb_path || stored?.thumbPath) ?? undefined;
+    this.mediaStatus = (media?.media_status || stored?.mediaStatus) ?? undefined;
   }
 
   get header() {

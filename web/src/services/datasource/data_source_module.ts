@@ -9,6 +9,7 @@ import type { Channel } from "../../im/model/channel";
 import { consoleLogger } from "../../lib/log";
 import { hasNativeBridge } from "../../native/bridge";
 import { invoke } from "../../native/index";
+import { toastError } from "../../ui/app_toasts";
 import { AvatarCache } from "../avatar/avatar_cache";
 import { CacheService } from "../cache/cache_service";
 import type { ChannelInfoListener } from "../im_port";
@@ -51,7 +52,10 @@ function buildDataLayer(): DataLayer {
     app: appPort(),
     uploadMultipart: (args) => invoke<MultipartAnswer>("upload_file_multipart", { ...args }),
     tokenFor: (url) => tokenForURL(url, RUZoz.loginInfo.token) ?? "",
-    showError: (text) => log.error(text),
+    showError: (text) => {
+      log.error(text);
+      toastError(text);
+    },
   });
 }
 

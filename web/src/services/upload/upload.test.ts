@@ -54,8 +54,9 @@ describe("compressImageIfNeeded", () => {
   });
 
   it("stops at 0.55 at the lowest", async () => {
-    const { decode, calls } = fakeDecoder(1920, 1080, 10);
-    await compressImageIfNeeded(file(30 * MiB, "p.jpg", "image/jpeg"), MiB, 1920, decode, quiet);
+    // every quality down to 0.55 still weighs above 1 MiB (2 MiB × quality)
+    const { decode, calls } = fakeDecoder(1024, 1024, 2);
+    await compressImageIfNeeded(file(3 * MiB, "p.jpg", "image/jpeg"), MiB, 1920, decode, quiet);
     expect(calls.map((c) => c[3])).toEqual([0.85, 0.75, 0.65, 0.55]);
   });
 
