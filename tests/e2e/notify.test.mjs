@@ -106,36 +106,64 @@ test("no card while the main window is in front; with it hidden a message shows 
   });
 });
 
-test("cards stack in the notify window, which is sized to them", async () => {
+// The notify window as tall as its cards, measured again at each look (a card may time out).
+async function sizedToCards() {
+  await waitFor("the notify window as tall as its cards", async () => {
+    const content = await inPage(
+      app,
+      "notify",
+      'return Math.ceil(document.querySelector("[data-window=notify]").getBoundingClientRect().height);',
+    );
+    const rect = await windowRect(app, "notify");
+    return rect.height === content && rect.width === 360;
+  });
+}
+
+// The notify page in the application's dark or light palette, as the settings switch leaves it.
+async function setTheme(dark) {
+  await inPage(app, "main", "localStorage.setItem('theme-mode', arguments[0]);", dark ? "1" : "0");
+  await waitFor("the notify page to follow the theme", async () =>
+    inPage(
+      app,
+      "notify",
+      "return (document.body.getAttribute('theme-mode') === 'dark') === arguments[0];",
+      dark,
+    ),
+  );
+}
+
+test("cards stack in the notify window, which is sized to them; a cached sender prefixes group texts", async () => {
   await say("u_carol", "明天的会议改到下午三点了，记得带上周的报表");
   await say("u_bob", "大家看一下新版本的截图", { channel_id: "g_team", channel_type: 2 });
-  await say("u_carol", "收到 👍", { channel_id: "g_team", channel_type: 2 });
+  await say("u_carol", "收到，马上看", { channel_id: "g_team", channel_type: 2 });
   const cards = await waitForCards(4);
-  assert.equal(cards[0][0], "u_bob");
   assert.deepEqual(
-    cards.slice(1).map(([channel]) => channel),
-    ["u_carol", "g_team", "g_team"],
+    cards.map(([channel]) => channel),
+    ["u_bob", "u_carol", "g_team", "g_team"],
   );
-  const file = await screenshot(app, "notify", "notification-cards");
-  assert.ok(fs.existsSync(file));
-
-  const content = await inPage(
-    app,
-    "notify",
-    'return Math.ceil(document.querySelector("[data-window=notify]").getBoundingClientRect().height);',
-  );
-  await waitFor(
-    "the notify window as tall as its cards",
-    async () => (await windowRect(app, "notify")).height === content,
-  );
-  assert.equal((await windowRect(app, "notify")).width, 360);
+  // Bob's information came with the conversation list; Carol's is not fetched for a card.
+  assert.deepEqual(cards.slice(1), [
+    ["u_carol", "新 新消息 明天的会议改到下午三点了，记得带上周的报表"],
+    ["g_team", "项 项目组 Bob 鲍勃: 大家看一下新版本的截图"],
+    ["g_team", "项 项目组 收到，马上看"],
+  ]);
+  await screenshot(app, "notify", "notification-cards");
+  await setTheme(true);
+  await screenshot(app, "notify", "notification-cards-dark");
+  await setTheme(false);
+  await sizedToCards();
 });
 
 test("a click on a card brings the main window forward with that conversation", async () => {
+  await say("u_carol", "看到请回复");
+  const hasCard = async () => (await cardsShown()).some(([, text]) => text.includes("看到请回复"));
+  await waitFor("Carol's card", hasCard, SLOW_MS);
   await recordEvents(app, "main", "open-conversation");
   await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
   const card = await withTimeout(
-    app.driver.findElement(By.css(`${CARD}[data-channel-id="u_carol"]`)),
+    app.driver.findElement(
+      By.xpath("//div[@data-testid='notification-card'][contains(., '看到请回复')]"),
+    ),
     "find the card",
   );
   await withTimeout(card.click(), "click the card");
@@ -150,12 +178,13 @@ test("a click on a card brings the main window forward with that conversation", 
     return events?.length ? events : null;
   });
   assert.deepEqual(opened[0].payload, { channelId: "u_carol", channelType: 1 });
-  const left = (await cardsShown()).map(([channel]) => channel);
-  assert.ok(!left.includes("u_carol"), `the clicked card is gone (${left})`);
+  assert.equal(await hasCard(), false, "the clicked card is gone");
 });
 
 test("隐藏全部 clears the cards and hides the notify window", async () => {
+  await inPage(app, "main", 'await window.__VARNIK__.window("hide");');
   await say("u_bob", "还有一件事");
+  await say("u_bob", "明天见");
   await waitFor("several cards", async () => (await cardsShown()).length > 1, SLOW_MS);
   await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
   const button = await withTimeout(
