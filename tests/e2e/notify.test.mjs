@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { By } from "selenium-webdriver";
 
@@ -130,6 +131,8 @@ async function setTheme(dark) {
       dark,
     ),
   );
+  // the cards' colour transitions end before a screenshot
+  await sleep(400);
 }
 
 test("cards stack in the notify window, which is sized to them; a cached sender prefixes group texts", async () => {
@@ -166,6 +169,9 @@ test("a click on a card brings the main window forward with that conversation", 
     ),
     "find the card",
   );
+  // Under the pointer the card shows its close button and stays.
+  await withTimeout(app.driver.actions().move({ origin: card }).perform(), "hover the card");
+  await screenshot(app, "notify", "notification-card-hover");
   await withTimeout(card.click(), "click the card");
 
   await waitFor(
