@@ -82,6 +82,14 @@ test("no card while the main window is in front; with it hidden a message shows 
     [true, "visible"],
   );
   await acknowledged(await say("u_bob", "你在看吗"));
+  // The sound played for it: howler holds the one sound object, its MP3 decoded by the web view.
+  await waitFor("the message sound loaded", async () =>
+    inPage(
+      app,
+      "main",
+      'const sounds = window.Howler?._howls ?? []; return sounds.length === 1 && sounds[0].state() === "loaded";',
+    ),
+  );
 
   // Closed to the tray, as the main window's close button does.
   await inPage(app, "main", 'await window.__VARNIK__.window("hide");');
