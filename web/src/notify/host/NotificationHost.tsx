@@ -4,7 +4,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { removeLoading } from "../../core/page_shell";
-import { StorageKeys } from "../../storage";
+import { StorageKeys, StorageService } from "../../storage";
 import { CardStack, type Card } from "./card_stack";
 import { hostNative, windowHeightOf, type HostNative } from "./host_native";
 import { NotificationCard } from "./NotificationCard";
@@ -21,7 +21,7 @@ function makePageTransparent(doc: Document): void {
 /** The cards follow the application's light or dark palette, also when it is switched. */
 function followTheme(doc: Document): () => void {
   const apply = () => {
-    const dark = globalThis.localStorage?.getItem(StorageKeys.themeMode) === "1";
+    const dark = StorageService.shared.getItem(StorageKeys.themeMode) === "1";
     if (dark) doc.body.setAttribute("theme-mode", "dark");
     else doc.body.removeAttribute("theme-mode");
   };
