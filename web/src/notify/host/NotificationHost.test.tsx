@@ -144,6 +144,19 @@ describe("NotificationHost", () => {
   });
 });
 
+describe("the notify page's palette", () => {
+  it("follows the application's theme, also when another window switches it", () => {
+    localStorage.setItem("theme-mode", "1");
+    render(<NotificationHost native={fakeNative().native} />);
+    expect(document.body.getAttribute("theme-mode")).toBe("dark");
+    localStorage.setItem("theme-mode", "0");
+    act(() => {
+      window.dispatchEvent(new StorageEvent("storage", { key: "theme-mode" }));
+    });
+    expect(document.body.hasAttribute("theme-mode")).toBe(false);
+  });
+});
+
 describe("reading the event's payload", () => {
   it("takes a card with a channel and fills missing texts; refuses anything else", () => {
     expect(readPayload({ channelId: "u_1", channelType: 1, title: "t", avatarUrl: null })).toEqual({
