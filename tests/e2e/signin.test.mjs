@@ -149,7 +149,7 @@ test("confirming the code as a user opens the main window and its IM link", asyn
     await inPage(
       app,
       "main",
-      `return document.querySelector('[data-testid="main-user-uid"]').textContent;`,
+      `return document.querySelector('[data-testid="main-page"]').dataset.uid;`,
     ),
     "u_alice",
   );

@@ -1,7 +1,14 @@
-// The application view of the login and main windows.
+// The application view of the login and main windows. The tab column's menus are registered
+// once, when it first renders.
 
+import { useState } from "react";
 import { AppLayout } from "./AppLayout";
+import { registerMenus } from "./menus";
 
 export function App() {
+  useState(() => {
+    registerMenus();
+    return true;
+  });
   return <AppLayout />;
 }

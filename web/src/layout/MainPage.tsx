@@ -1,72 +1,106 @@
-// The signed-in main window. For now it shows who is signed in and the state of the IM link;
-// the tab column, the conversation list and the chat column take this place as they are built.
+// The signed-in main window: the tab column, the middle column (the selected menu's page; every
+// page shown so far stays mounted) and the right column's view stack. At 640 px or less the
+// right column lies over the middle one and slides in while its stack holds views.
 
-import { LogOut } from "lucide-react";
-import { useSyncExternalStore } from "react";
-import { ConnectStatus } from "../core/im_link";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { MessageSquare } from "lucide-react";
 import { RUZoz } from "../core/ruzoz";
-import { Button } from "../ui/Button";
+import { hasNativeBridge } from "../native";
+import { useProviderListener } from "../data/use_provider_listener";
+import { ChatContentPage } from "../chat_page/ChatContentPage";
+import { MainVM } from "./main_vm";
+import { TabNormalScreen } from "./TabNormalScreen";
+import { ViewStack } from "./view_stack";
+import { useStackViews } from "./use_stack_views";
+import { ViewQueue } from "./ViewQueue";
+import { WindowButtons } from "./WindowButtons";
+import "./layout.css";
 
-const STATUS_TEXT: Record<ConnectStatus, string> = {
-  [ConnectStatus.Disconnect]: "未连接",
-  [ConnectStatus.Connected]: "已连接",
-  [ConnectStatus.Connecting]: "连接中",
-  [ConnectStatus.ConnectFail]: "连接失败",
-  [ConnectStatus.ConnectKick]: "已在其他设备登录",
-};
+function mainDeps() {
+  return {
+    menusList: () => RUZoz.menus.menusList(),
+    currentPath: () => RUZoz.route.currentPath,
+    appVersion: () => RUZoz.config.appVersion,
+    userAgent: () => navigator.userAgent,
+    desktop: hasNativeBridge,
+    setCurrentPath: (path: string) => {
+      RUZoz.route.currentPath = path;
+    },
+    get: (path: string) => RUZoz.apiClient.get(path),
+  };
+}
 
-function useConnectStatus(): ConnectStatus {
-  return useSyncExternalStore(
-    (changed) => RUZoz.im.onStatus(changed),
-    () => RUZoz.im.status(),
+function EmptyConversation() {
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-3 bg-[var(--vn-bg-secondary)] text-[var(--vn-text-secondary)]">
+      <MessageSquare size={64} strokeWidth={1.2} className="opacity-40" />
+      <span className="text-[13px]">选择一个会话开始聊天</span>
+    </div>
+  );
+}
+
+/** One mounted view per route shown so far; only the selected one is visible. */
+function MainContentLeft({ vm }: { vm: MainVM }) {
+  const [elements] = useState(() => new Map<string, ReactNode>());
+  const current = vm.currentMenus?.routePath;
+  return (
+    <>
+      {vm.historyRoutePaths.map((path) => {
+        if (!elements.has(path)) elements.set(path, RUZoz.route.get(path) ?? null);
+        return (
+          <div key={path} className="h-full" hidden={path !== current} data-route={path}>
+            {elements.get(path)}
+          </div>
+        );
+      })}
+    </>
   );
 }
 
 export function MainPage() {
+  const vm = useProviderListener(() => new MainVM(mainDeps()));
+  const stacks = useMemo(
+    () => ({ left: new ViewStack(), chat: new ViewStack(), rooms: new ViewStack() }),
+    [],
+  );
+  const rooms = vm.currentMenus?.routePath === "/rooms";
+  const right = rooms ? stacks.rooms : stacks.chat;
+  const rightViews = useStackViews(right);
+
+  useEffect(() => stacks.left.bind(RUZoz.routeLeft), [stacks]);
+  useEffect(() => right.bind(RUZoz.routeRight), [right]);
+  useEffect(() => {
+    RUZoz.endpoints.setConversationPage(({ channel, viewKey, locateMessageSeq }) => (
+      <ChatContentPage key={viewKey} channel={channel} initLocateMessageSeq={locateMessageSeq} />
+    ));
+  }, []);
+
   const info = RUZoz.loginInfo;
-  const status = useConnectStatus();
-  const name = info.name || info.uid || "";
   return (
     <div
-      className="flex h-screen w-screen bg-[var(--vn-bg)] text-[var(--vn-text)]"
+      className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
       data-testid="main-page"
+      data-uid={info.uid ?? ""}
     >
-      <aside className="flex w-[60px] flex-col items-center bg-[var(--vn-bg-secondary)] py-4">
-        <img
-          src={RUZoz.shared.avatarUser(info.uid ?? "")}
-          alt=""
-          width={36}
-          height={36}
-          className="h-9 w-9 rounded-full bg-[var(--vn-border)] object-cover"
-        />
-      </aside>
-      <main className="flex flex-1 flex-col items-center justify-center gap-2">
-        <h1 className="text-lg font-medium" data-testid="main-user-name">
-          {name}
-        </h1>
-        <div className="text-sm text-[var(--vn-text-secondary)]" data-testid="main-user-uid">
-          {info.uid}
+      <TabNormalScreen vm={vm} />
+      <div
+        className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
+        data-testid="layout-content"
+      >
+        {!rooms && (
+          <div className="vn-layout-middle">
+            <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
+          </div>
+        )}
+        <div className="vn-layout-right" data-testid="layout-right">
+          {rooms ? (
+            <ViewQueue stack={stacks.rooms} name="rooms" root={RUZoz.route.get("/rooms") ?? null} />
+          ) : (
+            <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+          )}
         </div>
-        <div
-          className="flex items-center gap-2 text-sm text-[var(--vn-text-secondary)]"
-          data-testid="im-status"
-          data-status={status}
-        >
-          <span
-            className={`h-2 w-2 rounded-full ${status === ConnectStatus.Connected ? "bg-[var(--vn-success)]" : "bg-[var(--vn-border)]"}`}
-          />
-          {STATUS_TEXT[status]}
-        </div>
-        <Button
-          variant="plain"
-          className="mt-4"
-          onClick={() => void RUZoz.shared.logout()}
-          data-testid="logout"
-        >
-          <LogOut size={14} />
-          退出登录
-        </Button>
-      </main>
+        <WindowButtons />
+      </div>
     </div>
   );
 }

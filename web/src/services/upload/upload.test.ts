@@ -100,7 +100,7 @@ describe("compressImageIfNeeded", () => {
 
   it("keeps the original when the result is not smaller or decoding fails", async () => {
     const big = file(2 * MiB, "a.jpg", "image/jpeg");
-    const { decode } = fakeDecoder(1000, 1000, 100);
+    const { decode } = fakeDecoder(1000, 1000, 4);
     expect(await compressImageIfNeeded(big, MiB, 1920, decode, quiet)).toBe(big);
     const failing: ImageDecoder = () => Promise.reject(new Error("bad"));
     expect(await compressImageIfNeeded(big, MiB, 1920, failing, quiet)).toBe(big);

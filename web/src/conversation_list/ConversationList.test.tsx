@@ -1,0 +1,118 @@
+// @vitest-environment jsdom
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { ConversationAction } from "../im/managers/conversation";
+import { Channel } from "../im/model/channel";
+import { ok } from "../lib/result";
+import type { ConversationWrap } from "../data/conversation_wrap";
+import { useProviderListener } from "../data/use_provider_listener";
+import { ChatVM } from "./chat_vm";
+import { ConversationList, type ListWatch } from "./ConversationList";
+import type { RowActions } from "./row_actions";
+import { conversation, FakeChatPort, type ConversationSpec } from "./testing/fake_chat_port";
+
+const noWatch: ListWatch = {
+  onChannelInfo: () => () => {},
+  onTyping: () => () => {},
+  typingName: () => undefined,
+};
+
+function setup(specs: ConversationSpec[], watch: ListWatch = noWatch) {
+  const port = new FakeChatPort();
+  const list = specs.map((s) => conversation(port, s));
+  port.synced = ok(list);
+  const renders: string[] = [];
+  const done: string[] = [];
+  const actions: RowActions = {
+    toggleTop: async (w) => void done.push(`top ${w.channel.channelID}`),
+    toggleMute: async (w) => void done.push(`mute ${w.channel.channelID}`),
+    close: async (c) => void done.push(`close ${c.channelID}`),
+  };
+  let vm: ChatVM | undefined;
+  const onClick = () => {};
+  const onClear = (c: Channel) => void done.push(`clear ${c.channelID}`);
+  const onRowRender = (w: ConversationWrap) => void renders.push(w.channel.channelID);
+  function Page() {
+    const model = useProviderListener(() => new ChatVM(port));
+    vm = model;
+    return (
+      <ConversationList
+        conversations={model.conversations}
+        select={undefined}
+        onClick={onClick}
+        onClearMessages={onClear}
+        digestDeps={port}
+        watch={watch}
+        actions={actions}
+        onRowRender={onRowRender}
+      />
+    );
+  }
+  render(<Page />);
+  return { port, list, renders, done, vm: () => vm as ChatVM };
+}
+
+describe("ConversationList", () => {
+  it("re-renders only the row whose conversation changed", async () => {
+    const specs = Array.from({ length: 50 }, (_, i) => ({
+      id: `u${i}`,
+      timestamp: 1000 - i,
+      text: `m${i}`,
+    }));
+    const { port, list, renders } = setup(specs);
+    await act(async () => {});
+    expect(screen.getAllByTestId("conversation-row")).toHaveLength(50);
+    renders.length = 0;
+    const changed = list[30];
+    if (!changed) throw new Error("no row");
+    changed.timestamp = 5000;
+    changed.unread = 1000;
+    await act(async () => port.notifyConversation(changed, ConversationAction.update));
+    expect(renders).toEqual(["u30"]);
+    const first = screen.getAllByTestId("conversation-row")[0];
+    expect(first?.dataset.channel).toBe("u30-1");
+    expect(within(first as HTMLElement).getByTestId("conversation-unread").textContent).toBe(
+      "1000",
+    );
+  });
+
+  it("shows a muted badge in grey and the pin icon", async () => {
+    const { port } = setup([{ id: "a", timestamp: 1, unread: 3 }]);
+    port.info(new Channel("a", 1), { mute: true, top: true });
+    await act(async () => {});
+    expect(screen.getByTestId("conversation-unread").dataset.muted).toBe("1");
+    expect(screen.getByTestId("conversation-pin")).toBeTruthy();
+  });
+
+  it("right click opens the menu, an item runs and closes it, a click elsewhere closes it", async () => {
+    const { done } = setup([{ id: "a", timestamp: 1 }]);
+    await act(async () => {});
+    fireEvent.contextMenu(screen.getByTestId("conversation-row"), { clientX: 20, clientY: 30 });
+    fireEvent.click(screen.getByTestId("conversation-menu-clear"));
+    expect(done).toEqual(["clear a"]);
+    expect(screen.queryByTestId("conversation-menu")).toBeNull();
+
+    fireEvent.contextMenu(screen.getByTestId("conversation-row"), { clientX: 20, clientY: 30 });
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    fireEvent.click(document.body);
+    expect(screen.queryByTestId("conversation-menu")).toBeNull();
+  });
+
+  it("re-renders when someone starts typing in a row", async () => {
+    let typing: ((c: Channel) => void) | undefined;
+    const typer: { name?: string } = {};
+    const watch: ListWatch = {
+      onChannelInfo: () => () => {},
+      onTyping: (l) => {
+        typing = l;
+        return () => {};
+      },
+      typingName: () => typer.name,
+    };
+    setup([{ id: "g", type: 2, timestamp: 1, text: "hi" }], watch);
+    await act(async () => {});
+    typer.name = "鲍勃";
+    await act(async () => typing?.(new Channel("g", 2)));
+    expect(screen.getByTestId("conversation-digest").textContent).toContain("鲍勃正在输入");
+  });
+});

@@ -1,0 +1,107 @@
+// The scrolling list of conversations with its row menu. It re-renders when a row's channel
+// information or typer changes, and asks for the information of every row it is handed.
+
+import { useCallback, useEffect, useState, type MouseEvent } from "react";
+import type { ChannelRef } from "../core/im_link";
+import type { ConversationWrap } from "../data/conversation_wrap";
+import type { Channel } from "../im/model/channel";
+import { ConversationItem } from "./ConversationItem";
+import { ConversationMenu, type MenuTarget } from "./ConversationMenu";
+import { channelInfoKey, type DigestDeps } from "./digest";
+import { CONVERSATION_LIST_ID } from "./chat_vm";
+import type { RowActions } from "./row_actions";
+
+export interface ListWatch {
+  /** Channel information arrived; returns the function that stops listening. */
+  onChannelInfo(listener: (channel: Channel) => void): () => void;
+  onTyping(listener: (channel: Channel) => void): () => void;
+  typingName(channel: Channel): string | undefined;
+}
+
+export interface ConversationListProps {
+  conversations: ConversationWrap[];
+  select: ChannelRef | undefined;
+  onClick(wrap: ConversationWrap): void;
+  onClearMessages(channel: Channel): void;
+  digestDeps: DigestDeps;
+  watch: ListWatch;
+  actions: RowActions;
+  /** Called on every row render (benchmarks and tests). */
+  onRowRender?: (wrap: ConversationWrap) => void;
+}
+
+function sameChannel(a: ChannelRef | undefined, b: Channel): boolean {
+  return !!a && a.channelID === b.channelID && a.channelType === b.channelType;
+}
+
+export function ConversationList({
+  conversations,
+  select,
+  onClick,
+  onClearMessages,
+  digestDeps,
+  watch,
+  actions,
+  onRowRender,
+}: ConversationListProps) {
+  const [, setTick] = useState(0);
+  const [menu, setMenu] = useState<MenuTarget | undefined>(undefined);
+
+  useEffect(() => {
+    const hasRow = (channel: Channel) => conversations.some((w) => w.channel.isEqual(channel));
+    const rerender = (channel: Channel) => {
+      if (hasRow(channel)) setTick((t) => t + 1);
+    };
+    const stopInfo = watch.onChannelInfo(rerender);
+    const stopTyping = watch.onTyping(rerender);
+    return () => {
+      stopInfo();
+      stopTyping();
+    };
+  }, [conversations, watch]);
+
+  useEffect(() => {
+    for (const wrap of conversations) {
+      if (!wrap.channelInfo) digestDeps.requestChannelInfo(wrap.channel);
+    }
+  }, [conversations, digestDeps]);
+
+  const closeMenu = useCallback(() => setMenu(undefined), []);
+  const openMenu = useCallback((wrap: ConversationWrap, event: MouseEvent) => {
+    setMenu({ wrap, x: event.clientX, y: event.clientY });
+  }, []);
+
+  return (
+    <>
+      <ul
+        id={CONVERSATION_LIST_ID}
+        role="listbox"
+        aria-label="会话"
+        data-testid="conversation-list"
+        className="min-h-0 flex-1 overflow-y-auto"
+      >
+        {conversations.map((wrap) => (
+          <ConversationItem
+            key={wrap.channel.getChannelKey()}
+            conversationWrap={wrap}
+            selected={sameChannel(select, wrap.channel)}
+            channelInfoKey={channelInfoKey(wrap.channelInfo)}
+            typingName={watch.typingName(wrap.channel)}
+            digestDeps={digestDeps}
+            onClick={onClick}
+            onContextMenu={openMenu}
+            onRender={onRowRender}
+          />
+        ))}
+      </ul>
+      {menu && (
+        <ConversationMenu
+          target={menu}
+          actions={actions}
+          onClearMessages={onClearMessages}
+          onClose={closeMenu}
+        />
+      )}
+    </>
+  );
+}

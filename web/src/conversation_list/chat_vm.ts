@@ -1,0 +1,186 @@
+// The view-model of the chat page's conversation list: the user's conversations in list order,
+// kept current from the conversation manager's events, channel information and deletions.
+
+import { ConversationWrap } from "../data/conversation_wrap";
+import { ProviderListener } from "../data/provider_listener";
+import { ConversationAction, type Conversation } from "../im/managers/conversation";
+import type { ChannelInfo } from "../im/managers/channel_info";
+import { ChannelTypeLive, type Channel } from "../im/model/channel";
+import { MessageText } from "../im/model/contents/basic";
+import type { Message } from "../im/model/message";
+import { consoleLogger } from "../lib/log";
+import type { ChatPort, Unsubscribe } from "./chat_port";
+import { sortConversations } from "./sort";
+
+const log = consoleLogger("【ChatVM】");
+
+/** Reads and writes the list's scroll offset around a re-render that re-sorts. */
+export interface ScrollKeeper {
+  read(): number | undefined;
+  write(offset: number): void;
+}
+
+export const CONVERSATION_LIST_ID = "vn-conversationlist";
+
+export class ChatVM extends ProviderListener {
+  conversations: ConversationWrap[] = [];
+  selectedConversation: ConversationWrap | undefined;
+  loading = true;
+  readonly conversationListID = CONVERSATION_LIST_ID;
+  private showSearch = false;
+  private showAdd = false;
+  private readonly stops: Unsubscribe[] = [];
+
+  constructor(
+    private readonly port: ChatPort,
+    private readonly scroll: ScrollKeeper = { read: () => undefined, write: () => {} },
+  ) {
+    super();
+  }
+
+  /** The last clicked row. */
+  selectConversation(wrap: ConversationWrap): void {
+    this.selectedConversation = wrap;
+  }
+
+  setShowGlobalSearch(value: boolean): void {
+    this.showGlobalSearch = value;
+  }
+
+  setShowAddPopover(value: boolean): void {
+    this.showAddPopover = value;
+  }
+
+  get showGlobalSearch(): boolean {
+    return this.showSearch;
+  }
+  set showGlobalSearch(value: boolean) {
+    this.showSearch = value;
+    this.notifyListener();
+  }
+  get showAddPopover(): boolean {
+    return this.showAdd;
+  }
+  set showAddPopover(value: boolean) {
+    this.showAdd = value;
+    this.notifyListener();
+  }
+
+  override didMount(): void {
+    if (this.port.isConnected()) void this.reloadRequestConversationList();
+    this.stops.push(this.port.onConnected(() => void this.reloadRequestConversationList()));
+    this.stops.push(this.port.onConversation((c, action) => this.onConversation(c, action)));
+    this.stops.push(this.port.onChannelInfo((info) => this.onChannelInfo(info)));
+    this.stops.push(this.port.onMessageDeleted((m, last) => this.onMessageDeleted(m, last)));
+  }
+
+  override didUnMount(): void {
+    for (const stop of this.stops.splice(0)) stop();
+    super.didUnMount();
+  }
+
+  async reloadRequestConversationList(): Promise<void> {
+    const answer = await this.port.syncConversations();
+    this.loading = false;
+    if (!answer.ok) {
+      log.warn("同步最近会话失败", answer.error);
+      this.notifyListener();
+      return;
+    }
+    const wraps: ConversationWrap[] = [];
+    for (const conversation of answer.value) {
+      if (conversation.channel.channelType === ChannelTypeLive) continue;
+      this.filterLastText(conversation);
+      wraps.push(this.port.wrap(conversation));
+    }
+    this.conversations = this.sortConversations(wraps);
+    this.notifyListener();
+    this.port.refreshMenus();
+  }
+
+  sortConversations(list?: ConversationWrap[]): ConversationWrap[] {
+    return sortConversations(list ?? this.conversations);
+  }
+
+  findConversation(channel: Channel): ConversationWrap | undefined {
+    return this.conversations.find((w) => w.channel.isEqual(channel));
+  }
+
+  removeConversation(channel: Channel): void {
+    const before = this.conversations.length;
+    this.conversations = this.conversations.filter((w) => !w.channel.isEqual(channel));
+    if (this.conversations.length !== before) this.notifyListener();
+  }
+
+  /**
+   * Clears a conversation's history: the server's clearing point first; then the row, the open
+   * conversation if it is this one, and the stored messages (also when it is not open, so that
+   * reopening it does not bring the old messages back from the store).
+   */
+  async clearMessages(channel: Channel): Promise<void> {
+    const wrap = this.findConversation(channel);
+    if (!wrap) return;
+    try {
+      await this.port.clearOffset(wrap.conversation);
+    } catch (error) {
+      log.warn("清空聊天记录失败", error);
+      return;
+    }
+    wrap.lastMessage = undefined;
+    wrap.conversation.unread = 0;
+    this.port.clearChannelMessages(channel);
+    this.port
+      .deleteStoredMessages(channel)
+      .catch((error: unknown) => log.warn("删除本地消息失败", error));
+    this.sortConversations();
+    this.notifyListener();
+    this.port.refreshMenus();
+  }
+
+  private filterLastText(conversation: Conversation): void {
+    const content = conversation.lastMessage?.content;
+    if (content instanceof MessageText) content.content = this.port.filterText(content.content);
+  }
+
+  private onConversation(conversation: Conversation, action: ConversationAction): void {
+    if (!conversation.channelInfo) this.port.requestChannelInfo(conversation.channel);
+    switch (action) {
+      case ConversationAction.add: {
+        if (conversation.channel.channelType === ChannelTypeLive) return;
+        this.filterLastText(conversation);
+        this.conversations = [this.port.wrap(conversation), ...this.conversations];
+        this.notifyListener();
+        return;
+      }
+      case ConversationAction.update: {
+        const at = this.conversations.findIndex((w) => w.channel.isEqual(conversation.channel));
+        if (at < 0) return;
+        this.filterLastText(conversation);
+        const next = [...this.conversations];
+        next[at] = this.port.wrap(conversation);
+        this.conversations = this.sortConversations(next);
+        const offset = this.scroll.read();
+        this.notifyListener(offset === undefined ? undefined : () => this.scroll.write(offset));
+        return;
+      }
+      case ConversationAction.remove:
+        this.removeConversation(conversation.channel);
+        return;
+    }
+  }
+
+  private onChannelInfo(info: ChannelInfo): void {
+    const wrap = this.findConversation(info.channel);
+    if (!wrap) return;
+    wrap.extra.top = info.top ? 1 : 0;
+    this.conversations = this.sortConversations([...this.conversations]);
+    this.notifyListener();
+  }
+
+  private onMessageDeleted(deleted: Message, last: Message | undefined): void {
+    const wrap = this.findConversation(deleted.channel);
+    if (!wrap || wrap.lastMessage?.clientMsgNo !== deleted.clientMsgNo) return;
+    wrap.lastMessage = last;
+    this.port.notifyConversation(wrap.conversation, ConversationAction.update);
+  }
+}

@@ -1,0 +1,87 @@
+// What a conversation row says under its name: the digest of the last message (or the draft),
+// the reminders that are not done, or who is typing.
+
+import { FLAME_TEXT, revokeTip } from "../chat/cells/notices/notice_texts";
+import type { ConversationWrap } from "../data/conversation_wrap";
+import type { ChannelInfo } from "../im/managers/channel_info";
+import { Channel, ChannelTypePerson } from "../im/model/channel";
+import type { Message } from "../im/model/message";
+
+export interface DigestDeps {
+  selfUid(): string;
+  channelInfo(channel: Channel): ChannelInfo | undefined;
+  /** Asks for a channel's information (the shared queue drops repeats). */
+  requestChannelInfo(channel: Channel): void;
+}
+
+function isFlame(message: Message): boolean {
+  const obj = message.content.contentObj as { flame?: unknown } | undefined;
+  return obj?.flame === 1;
+}
+
+function personTitle(deps: DigestDeps, uid: string): string | undefined {
+  return deps.channelInfo(new Channel(uid, ChannelTypePerson))?.title;
+}
+
+/** The digest of a row, first rule that applies. */
+export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
+  const message = wrap.lastMessage;
+  if (!message) return "";
+  const draft = wrap.remoteExtra.draft;
+  if (draft) return draft;
+  if (message.isDeleted) return "";
+  if (message.remoteExtra.revoke) {
+    const { tip, missing } = revokeTip({
+      selfUid: deps.selfUid(),
+      revoker: message.remoteExtra.revoker || message.fromUID,
+      author: message.fromUID,
+      titleOf: (uid) => personTitle(deps, uid),
+    });
+    for (const uid of missing) deps.requestChannelInfo(new Channel(uid, ChannelTypePerson));
+    return tip;
+  }
+  if (isFlame(message)) return FLAME_TEXT;
+  const digest = message.content.conversationDigest;
+  if (wrap.channel.channelType === ChannelTypePerson) return digest;
+  if (!message.fromUID) return digest;
+  const sender = new Channel(message.fromUID, ChannelTypePerson);
+  const info = deps.channelInfo(sender);
+  if (!info) deps.requestChannelInfo(sender);
+  return info ? `${info.title}: ${digest}` : digest;
+}
+
+export type SecondLine =
+  | { kind: "typing"; name: string | undefined }
+  | { kind: "digest"; draft: boolean; reminders: string[]; digest: string };
+
+/** The second line of a row; while someone types, only that. */
+export function secondLine(
+  wrap: ConversationWrap,
+  typing: { fromName: string } | undefined,
+  deps: DigestDeps,
+): SecondLine {
+  if (typing) {
+    const person = wrap.channel.channelType === ChannelTypePerson;
+    return { kind: "typing", name: person ? undefined : typing.fromName };
+  }
+  return {
+    kind: "digest",
+    draft: !!wrap.remoteExtra.draft,
+    reminders: wrap.simpleReminders.filter((r) => !r.done).map((r) => r.text),
+    digest: lastContent(wrap, deps),
+  };
+}
+
+/** The row's re-render key: display name, top and mute. */
+export function channelInfoKey(info: ChannelInfo | undefined): string {
+  const name = typeof info?.orgData.displayName === "string" ? info.orgData.displayName : "";
+  return [name || info?.title || "", info?.top ? "1" : "0", info?.mute ? "1" : "0"].join("|");
+}
+
+/** The row's name: the display name, else the title, else the channel id. */
+export function displayName(wrap: ConversationWrap): string {
+  const info = wrap.channelInfo;
+  const name = info?.orgData.displayName;
+  if (typeof name === "string" && name) return name;
+  return info?.title || wrap.channel.channelID;
+}

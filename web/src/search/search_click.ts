@@ -1,0 +1,1 @@
+export type SearchKind = "contacts" | "group" | "message" | "file";
