@@ -128,6 +128,17 @@ async function sizedToCards() {
   });
 }
 
+// Once the notify page has painted what it shows now (its window may just have been resized),
+// and the cards' colour transitions have ended.
+async function painted() {
+  await inPage(
+    app,
+    "notify",
+    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
+  );
+  await sleep(300);
+}
+
 // The notify page in the application's dark or light palette, as the settings switch leaves it.
 async function setTheme(dark) {
   await inPage(app, "main", "localStorage.setItem('theme-mode', arguments[0]);", dark ? "1" : "0");
@@ -139,30 +150,28 @@ async function setTheme(dark) {
       dark,
     ),
   );
-  // the cards' colour transitions end before a screenshot
-  await sleep(400);
 }
 
 test("cards stack in the notify window, which is sized to them; a cached sender prefixes group texts", async () => {
-  await say("u_carol", "明天的会议改到下午三点了，记得带上周的报表");
-  await say("u_bob", "大家看一下新版本的截图", { channel_id: "g_team", channel_type: 2 });
   await say("u_carol", "收到，马上看", { channel_id: "g_team", channel_type: 2 });
+  await say("u_bob", "大家看一下新版本的截图", { channel_id: "g_team", channel_type: 2 });
+  await say("u_dave", "你好，我是戴夫，明天的会议改到下午三点了");
   const cards = await waitForCards(4);
-  assert.deepEqual(
-    cards.map(([channel]) => channel),
-    ["u_bob", "u_carol", "g_team", "g_team"],
-  );
-  // Bob's information came with the conversation list; Carol's is not fetched for a card.
+  assert.equal(cards[0][0], "u_bob");
+  // Bob's and the group's information came with the conversation list; Carol's and Dave's are
+  // not fetched for a card (the list fetches them afterwards).
   assert.deepEqual(cards.slice(1), [
-    ["u_carol", "新 新消息 明天的会议改到下午三点了，记得带上周的报表"],
-    ["g_team", "项 项目组 Bob 鲍勃: 大家看一下新版本的截图"],
     ["g_team", "项 项目组 收到，马上看"],
+    ["g_team", "项 项目组 Bob 鲍勃: 大家看一下新版本的截图"],
+    ["u_dave", "新 新消息 你好，我是戴夫，明天的会议改到下午三点了"],
   ]);
+  await sizedToCards();
+  await painted();
   await screenshot(app, "notify", "notification-cards");
   await setTheme(true);
+  await painted();
   await screenshot(app, "notify", "notification-cards-dark");
   await setTheme(false);
-  await sizedToCards();
 });
 
 test("a click on a card brings the main window forward with that conversation", async () => {
@@ -193,6 +202,18 @@ test("a click on a card brings the main window forward with that conversation", 
   });
   assert.deepEqual(opened[0].payload, { channelId: "u_carol", channelType: 1 });
   assert.equal(await hasCard(), false, "the clicked card is gone");
+  const page = await waitFor("Carol's conversation in the main window", async () =>
+    inPage(
+      app,
+      "main",
+      `const page = document.querySelector('[data-testid="conversation-page"]');
+       return page?.dataset.channel === "u_carol-1"
+         ? document.querySelector('[data-testid="conversation-title"]')?.textContent
+         : null;`,
+    ),
+  );
+  assert.equal(page, "卡罗同学");
+  await screenshot(app, "main", "notification-opened-conversation");
 });
 
 test("隐藏全部 clears the cards and hides the notify window", async () => {
