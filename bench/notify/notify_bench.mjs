@@ -17,6 +17,8 @@ import { inPage, visibility } from "../../tests/e2e/windows.mjs";
 const count = Number(process.argv[2] ?? 30);
 const binary = process.env.VARNIK_BIN;
 const GOAL_MS = 200;
+// Cards shown first and not counted: the page's first renders and the sound's first load.
+const WARM_UP = 3;
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -89,9 +91,9 @@ async function main() {
     await watchCards(app);
 
     const reference = [];
-    for (let i = 0; i < count; i++) {
+    for (let i = -WARM_UP; i < count; i++) {
       await clearCards(app);
-      const marker = `bench-ref-${i}`;
+      const marker = `bench-ref-${i + WARM_UP}`;
       const sentAt = await inPage(
         app,
         "main",
@@ -102,13 +104,14 @@ async function main() {
          return at;`,
         marker,
       );
-      reference.push((await paintedAt(app, marker)) - sentAt);
+      const took = (await paintedAt(app, marker)) - sentAt;
+      if (i >= 0) reference.push(took);
     }
 
     const latencies = [];
-    for (let i = 0; i < count; i++) {
+    for (let i = -WARM_UP; i < count; i++) {
       await clearCards(app);
-      const marker = `bench-recv-${i}`;
+      const marker = `bench-recv-${i + WARM_UP}`;
       const sentAt = Date.now();
       await sim.control("POST", "messages", {
         from_uid: i % 2 ? "u_bob" : "u_carol",
@@ -116,7 +119,8 @@ async function main() {
         channel_type: 1,
         text: `${marker} 晚上一起吃饭吗`,
       });
-      latencies.push((await paintedAt(app, marker)) - sentAt);
+      const took = (await paintedAt(app, marker)) - sentAt;
+      if (i >= 0) latencies.push(took);
     }
 
     console.log(
