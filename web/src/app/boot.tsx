@@ -16,6 +16,7 @@ import { ensureNotificationPermission } from "../notify/permission";
 import { announceMessagesUntilBaseModule } from "../notify/until_base_module";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
+import { ImageViewerHost } from "../image_viewer";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -37,6 +38,7 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
+      <ImageViewerHost />
     </ToastProviders>
   );
 }

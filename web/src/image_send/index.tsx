@@ -3,7 +3,10 @@
 
 import type { ReactNode } from "react";
 import type { ConversationContext } from "../chat/screen/conversation_context";
+import { ImageToolbar as Toolbar } from "./ImageToolbar";
 
-export function ImageToolbar(_props: { context: ConversationContext }): ReactNode {
-  return null;
+export { ImageDialog, type ImageDialogProps } from "./ImageDialog";
+
+export function ImageToolbar(props: { context: ConversationContext }): ReactNode {
+  return <Toolbar context={props.context} />;
 }

@@ -1,0 +1,81 @@
+import { describe, expect, it, vi } from "vitest";
+import { ChannelInfo } from "../im/managers/channel_info";
+import { Channel } from "../im/model/channel";
+import { ChannelSettingManager, type ChannelSettingEnv } from "./channel_setting_manager";
+
+function setup(refuse: boolean) {
+  const group = new Channel("g1", 2);
+  const info = new ChannelInfo();
+  info.channel = group;
+  info.title = "项目组";
+  info.mute = false;
+  info.top = true;
+  info.orgData = { save: 0, remark: "旧备注", displayName: "旧备注" };
+  const shown: unknown[] = [];
+  const env: ChannelSettingEnv = {
+    put: vi.fn(() => (refuse ? Promise.reject({ msg: "服务拒绝了" }) : Promise.resolve({}))),
+    channelInfo: () => info,
+    notifyChannelInfo: (i) => shown.push([i.mute, i.top, i.orgData.save, i.orgData.remark]),
+    toastError: vi.fn(),
+  };
+  return { manager: new ChannelSettingManager(env), env, info, group, shown };
+}
+
+describe("ChannelSettingManager", () => {
+  it.each([
+    [
+      "mute",
+      (m: ChannelSettingManager, c: Channel) => m.mute(true, c),
+      { mute: 1 },
+      [true, true, 0, "旧备注"],
+    ],
+    [
+      "top",
+      (m: ChannelSettingManager, c: Channel) => m.top(false, c),
+      { top: 0 },
+      [false, false, 0, "旧备注"],
+    ],
+    [
+      "save",
+      (m: ChannelSettingManager, c: Channel) => m.save(true, c),
+      { save: 1 },
+      [false, true, 1, "旧备注"],
+    ],
+    [
+      "remark",
+      (m: ChannelSettingManager, c: Channel) => m.remark("新", c),
+      { remark: "新" },
+      [false, true, 0, "新"],
+    ],
+  ] as const)(
+    "%s: shown at once, sent, and undone with the service's message when refused",
+    async (_name, run, body, optimistic) => {
+      const ok = setup(false);
+      await run(ok.manager, ok.group);
+      expect(ok.env.put).toHaveBeenCalledWith("groups/g1/setting", body);
+      expect(ok.shown).toEqual([optimistic]);
+      expect(ok.env.toastError).not.toHaveBeenCalled();
+
+      const refused = setup(true);
+      await expect(run(refused.manager, refused.group)).resolves.toBeUndefined();
+      expect(refused.shown).toEqual([optimistic, [false, true, 0, "旧备注"]]);
+      expect(refused.info.orgData.displayName).toBe("旧备注");
+      expect(refused.env.toastError).toHaveBeenCalledWith("服务拒绝了");
+    },
+  );
+
+  it("flags not shown in lists are only sent; persons use their own address; others send nothing", async () => {
+    const { manager, env, shown } = setup(true);
+    await manager.forbiddenAddFriend(true, new Channel("g1", 2));
+    expect(env.put).toHaveBeenCalledWith("groups/g1/setting", { forbidden_add_friend: 1 });
+    expect(shown).toEqual([]);
+    expect(env.toastError).toHaveBeenCalledWith("服务拒绝了");
+
+    await manager.receipt(true, new Channel("u/1", 1));
+    expect(env.put).toHaveBeenLastCalledWith("users/u%2F1/setting", { receipt: 1 });
+
+    const calls = vi.mocked(env.put).mock.calls.length;
+    await manager.mute(true, new Channel("cs", 3));
+    expect(vi.mocked(env.put).mock.calls.length).toBe(calls);
+  });
+});

@@ -1,0 +1,141 @@
+// The one way the front end changes a channel's flags. A flag the lists and switches show is
+// changed in the cached channel information at once; when the service refuses, the old value
+// comes back and the service's message is shown. The caller's promise completes either way.
+
+import { RUZoz } from "../core/ruzoz";
+import { REDAD } from "../im/client";
+import type { Channel } from "../im/model/channel";
+import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
+import type { ChannelInfo } from "../im/managers/channel_info";
+import { errorMessage, showToast } from "./panel_toasts";
+
+export interface ChannelSettingEnv {
+  /** PUT of the group's or the person's setting. */
+  put(path: string, body: Record<string, unknown>): Promise<unknown>;
+  channelInfo(channel: Channel): ChannelInfo | undefined;
+  notifyChannelInfo(info: ChannelInfo): void;
+  toastError(text: string): void;
+}
+
+/** The setting fields; `local` names where the cached information keeps the value shown. */
+const FIELDS = {
+  mute: { body: "mute", local: "mute" },
+  top: { body: "top", local: "top" },
+  save: { body: "save", local: "save" },
+  invite: { body: "invite", local: "invite" },
+  remark: { body: "remark", local: "remark" },
+  receipt: { body: "receipt", local: "receipt" },
+  forbidden: { body: "forbidden", local: "forbidden" },
+  forbiddenAddFriend: { body: "forbidden_add_friend", local: undefined },
+  allowViewHistoryMsg: { body: "allow_view_history_msg", local: undefined },
+  allowMemberPinnedMessage: { body: "allow_member_pinned_message", local: undefined },
+} as const;
+
+export type ChannelSettingField = keyof typeof FIELDS;
+
+/** The setting address of a channel: groups and persons only. */
+export function settingPath(channel: Channel): string | undefined {
+  const id = encodeURIComponent(channel.channelID);
+  if (channel.channelType === ChannelTypeGroup) return `groups/${id}/setting`;
+  if (channel.channelType === ChannelTypePerson) return `users/${id}/setting`;
+  return undefined;
+}
+
+type Snapshot = { flag?: boolean; org: unknown; hadOrg: boolean };
+
+function takeSnapshot(info: ChannelInfo, local: string): Snapshot {
+  const snapshot: Snapshot = { org: info.orgData[local], hadOrg: local in info.orgData };
+  if (local === "mute") snapshot.flag = info.mute;
+  if (local === "top") snapshot.flag = info.top;
+  return snapshot;
+}
+
+function apply(info: ChannelInfo, local: string, value: string | number): void {
+  info.orgData[local] = value;
+  if (local === "mute") info.mute = value === 1;
+  if (local === "top") info.top = value === 1;
+  if (local === "remark") {
+    const remark = String(value);
+    info.orgData.displayName = remark || info.title;
+  }
+}
+
+function restore(info: ChannelInfo, local: string, snapshot: Snapshot): void {
+  if (snapshot.hadOrg) info.orgData[local] = snapshot.org;
+  else info.orgData = Object.fromEntries(Object.entries(info.orgData).filter(([k]) => k !== local));
+  if (local === "mute" && snapshot.flag !== undefined) info.mute = snapshot.flag;
+  if (local === "top" && snapshot.flag !== undefined) info.top = snapshot.flag;
+  if (local === "remark") {
+    const remark = typeof snapshot.org === "string" ? snapshot.org : "";
+    info.orgData.displayName = remark || info.title;
+  }
+}
+
+export class ChannelSettingManager {
+  constructor(private readonly env: ChannelSettingEnv) {}
+
+  mute(on: boolean, channel: Channel): Promise<void> {
+    return this.update("mute", on ? 1 : 0, channel);
+  }
+  top(on: boolean, channel: Channel): Promise<void> {
+    return this.update("top", on ? 1 : 0, channel);
+  }
+  save(on: boolean, channel: Channel): Promise<void> {
+    return this.update("save", on ? 1 : 0, channel);
+  }
+  invite(on: boolean, channel: Channel): Promise<void> {
+    return this.update("invite", on ? 1 : 0, channel);
+  }
+  remark(text: string, channel: Channel): Promise<void> {
+    return this.update("remark", text, channel);
+  }
+  receipt(on: boolean, channel: Channel): Promise<void> {
+    return this.update("receipt", on ? 1 : 0, channel);
+  }
+  forbidden(on: boolean, channel: Channel): Promise<void> {
+    return this.update("forbidden", on ? 1 : 0, channel);
+  }
+  forbiddenAddFriend(on: boolean, channel: Channel): Promise<void> {
+    return this.update("forbiddenAddFriend", on ? 1 : 0, channel);
+  }
+  allowViewHistoryMsg(on: boolean, channel: Channel): Promise<void> {
+    return this.update("allowViewHistoryMsg", on ? 1 : 0, channel);
+  }
+  allowMemberPinnedMessage(on: boolean, channel: Channel): Promise<void> {
+    return this.update("allowMemberPinnedMessage", on ? 1 : 0, channel);
+  }
+
+  /** Sends one field; resolves after the answer, a refusal having been undone and shown. */
+  async update(
+    field: ChannelSettingField,
+    value: string | number,
+    channel: Channel,
+  ): Promise<void> {
+    const path = settingPath(channel);
+    if (!path) return;
+    const { body, local } = FIELDS[field];
+    const info = local ? this.env.channelInfo(channel) : undefined;
+    const snapshot = info && local ? takeSnapshot(info, local) : undefined;
+    if (info && local) {
+      apply(info, local, value);
+      this.env.notifyChannelInfo(info);
+    }
+    try {
+      await this.env.put(path, { [body]: value });
+    } catch (error) {
+      if (info && local && snapshot) {
+        restore(info, local, snapshot);
+        this.env.notifyChannelInfo(info);
+      }
+      this.env.toastError(errorMessage(error, "设置失败"));
+    }
+  }
+}
+
+/** The page's one settings updater, over the REST client and the IM client's channel cache. */
+export const channelSettingManager = new ChannelSettingManager({
+  put: (path, body) => RUZoz.apiClient.put(path, body),
+  channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
+  notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
+  toastError: (text) => showToast("error", text),
+});

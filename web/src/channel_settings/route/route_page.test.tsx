@@ -1,0 +1,100 @@
+// @vitest-environment jsdom
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { RoutePage } from "./RoutePage";
+import type { RoutePageModel } from "./route_page_model";
+import { ViewQueue } from "./view_queue";
+
+function must<T>(value: T | undefined | null): T {
+  if (value === undefined || value === null) throw new Error("missing");
+  return value;
+}
+
+function mountPage() {
+  let page: RoutePageModel<unknown> | undefined;
+  const onClose = vi.fn();
+  render(
+    <RoutePage
+      title="聊天信息（3）"
+      onClose={onClose}
+      onPage={(p) => (page = p)}
+      render={() => <div>根内容</div>}
+    />,
+  );
+  return { page: () => must(page), onClose };
+}
+
+const heading = () => screen.getByRole("heading").textContent;
+
+describe("settings page stack", () => {
+  it("two pushes and two backs return to the root; the header follows the top page", () => {
+    const { page, onClose } = mountPage();
+    expect(heading()).toBe("聊天信息（3）");
+    fireEvent.click(screen.getByTitle("关闭"));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(screen.queryByTitle("返回")).toBeNull();
+
+    act(() => page().push(<div>第一页</div>, { title: "群聊名称" }));
+    act(() => page().push(<div>第二页</div>, { title: "群公告" }));
+    expect(heading()).toBe("群公告");
+    expect(screen.getByText("第二页")).toBeVisible();
+    expect(screen.queryByText("第一页")).toBeNull();
+    expect(screen.queryByTitle("关闭")).toBeNull();
+
+    fireEvent.click(screen.getByTitle("返回"));
+    expect(heading()).toBe("群聊名称");
+    fireEvent.click(screen.getByTitle("返回"));
+    expect(heading()).toBe("聊天信息（3）");
+    expect(screen.queryByTitle("返回")).toBeNull();
+    expect(screen.getByText("根内容")).toBeVisible();
+    expect(page().queue.viewCount()).toBe(0);
+  });
+
+  it("the finish button: its owner gets control before the push, disables it and sees clicks", () => {
+    const { page } = mountPage();
+    const onFinish = vi.fn();
+    let control: { disable(flag: boolean): void; loading(flag: boolean): void } | undefined;
+    act(() =>
+      page().push(<div>编辑</div>, {
+        title: "备注",
+        showFinishButton: true,
+        onFinish,
+        onFinishContext: (c) => {
+          control = c;
+          c.disable(true);
+        },
+      }),
+    );
+    const finish = screen.getByRole("button", { name: "完成" });
+    expect(finish).toBeDisabled();
+    fireEvent.click(finish);
+    expect(onFinish).not.toHaveBeenCalled();
+    act(() => must(control).disable(false));
+    fireEvent.click(screen.getByRole("button", { name: "完成" }));
+    expect(onFinish).toHaveBeenCalledTimes(1);
+    act(() => must(control).loading(true));
+    expect(screen.getByRole("button", { name: "完成" })).toHaveAttribute("aria-busy", "true");
+    act(() => page().popToRoot());
+    expect(screen.queryByRole("button", { name: "完成" })).toBeNull();
+  });
+});
+
+describe("ViewQueue", () => {
+  it("a pop leaves the view until its slide-out ends; listeners hear every change", () => {
+    const queue = new ViewQueue();
+    const heard = vi.fn();
+    queue.addRouteListener(heard);
+    queue.push("a");
+    queue.push("b");
+    queue.pop();
+    expect(queue.viewCount()).toBe(1);
+    expect(queue.entries()).toHaveLength(2);
+    queue.finishPop(must(queue.entries()[1]).id);
+    expect(queue.entries().map((e) => e.view)).toEqual(["a"]);
+    queue.replaceToRoot("root");
+    expect(queue.entries()).toHaveLength(0);
+    expect(queue.rootView()).toBe("root");
+    expect(heard).toHaveBeenCalledTimes(5);
+    expect(() => queue.pushToFirst("x")).toThrow("Method not implemented.");
+  });
+});

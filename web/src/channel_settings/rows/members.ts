@@ -1,0 +1,33 @@
+// The members grid's arithmetic and the names shown for a member.
+
+import { RUZoz } from "../../core/ruzoz";
+import type { Subscriber } from "../../im/managers/channel_info";
+import type { Channel } from "../../im/model/channel";
+
+export const GRID_TILES = 20;
+
+/** Member tiles: 20 less the add tile, less the remove tile for owners and managers. */
+export function memberTileCount(canRemove: boolean): number {
+  return GRID_TILES - 1 - (canRemove ? 1 : 0);
+}
+
+export function memberName(member: Subscriber): string {
+  return member.remark.trim() ? member.remark : member.name;
+}
+
+interface UserInfoHost {
+  showUserInfo(uid: string, fromChannel?: Channel, vercode?: string): void;
+}
+
+/** Opens the user page through the base context (when the page has one). */
+export function showUser(uid: string, channel?: Channel, vercode?: string): void {
+  const base = RUZoz.shared.baseContext as Partial<UserInfoHost> | undefined;
+  base?.showUserInfo?.(uid, channel, vercode);
+}
+
+/** The person's own remark, else the group nickname, else the name. */
+export function shownMemberName(member: Subscriber, personRemark: string | undefined): string {
+  if (personRemark?.trim()) return personRemark;
+  if (member.remark.trim()) return member.remark;
+  return member.name;
+}
