@@ -28,6 +28,10 @@ platform::Config runtime_config() {
   if (const char* api_base = std::getenv("VARNIK_API_BASE"); api_base && *api_base) {
     config.api_base = api_base;
   }
+  // ... and at an update server of their own; offers are still verified with the built-in key.
+  if (const char* endpoint = std::getenv("VARNIK_UPDATER_ENDPOINT"); endpoint && *endpoint) {
+    config.updater.endpoint = endpoint;
+  }
   return config;
 }
 

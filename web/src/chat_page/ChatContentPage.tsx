@@ -42,7 +42,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
   );
   const info = useChannelInfo(channel);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [, setContext] = useState<ConversationContext | undefined>(undefined);
+  const [context, setContext] = useState<ConversationContext | undefined>(undefined);
   const title = headerTitle(channel, info);
   const members = memberCountText(info);
   const screenKey =
@@ -56,6 +56,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
       className="relative flex h-full flex-col overflow-hidden bg-[var(--vn-bg)]"
       data-testid="conversation-page"
       data-channel={channel.getChannelKey()}
+      data-locate={initLocateMessageSeq}
     >
       <header
         className="flex h-[52px] flex-none items-center gap-2 border-b border-[var(--vn-border)] pr-[132px] pl-3"
@@ -112,7 +113,11 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
         }`}
       >
         {settingsOpen && (
-          <ChannelSettingsPanel channel={channel} onClose={() => setSettingsOpen(false)} />
+          <ChannelSettingsPanel
+            channel={channel}
+            conversationContext={context}
+            onClose={() => setSettingsOpen(false)}
+          />
         )}
       </div>
     </div>

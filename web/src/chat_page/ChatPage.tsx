@@ -3,7 +3,8 @@
 
 import { Toast } from "@base-ui/react/toast";
 import { Plus, Search } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { useCallback, useContext, useMemo } from "react";
+import { channelSettingManager } from "../channel_settings";
 import { RUZoz } from "../core/ruzoz";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -12,9 +13,9 @@ import { ConversationList } from "../conversation_list/ConversationList";
 import { liveChatPort } from "../conversation_list/live_chat_port";
 import { liveListWatch } from "../conversation_list/live_list_watch";
 import { rowActions } from "../conversation_list/row_actions";
-import { REDAD } from "../im/client";
 import { dataLayer } from "../services/datasource/data_source_module";
 import { startWindowDrag } from "../layout/drag_region";
+import { OpenChannelContext } from "../layout/open_channel";
 import { IconButton } from "../ui/Button";
 import { Spinner } from "../ui/Spinner";
 import { ChatMenusPopover } from "./ChatMenusPopover";
@@ -34,14 +35,13 @@ function listScroll() {
 export function ChatPage() {
   const port = useMemo(() => liveChatPort(), []);
   const vm = useProviderListener(() => new ChatVM(port, listScroll()));
-  useProviderListener(() => RUZoz.shared);
+  const openChannel = useContext(OpenChannelContext);
   const toasts = Toast.useToastManager();
   const watch = useMemo(() => liveListWatch(), []);
   const actions = useMemo(
     () =>
       rowActions({
-        put: (path, body) => RUZoz.apiClient.put(path, body),
-        notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
+        settings: channelSettingManager,
         deleteConversation: (channel) =>
           dataLayer().conversationProvider.deleteConversation(channel),
         toast: (type, title) => toasts.add({ type, title }),
@@ -87,7 +87,7 @@ export function ChatPage() {
       ) : (
         <ConversationList
           conversations={vm.conversations}
-          select={RUZoz.shared.openChannel}
+          select={openChannel}
           onClick={open}
           onClearMessages={clear}
           digestDeps={port}

@@ -8,6 +8,7 @@ import type { ConversationWrap } from "../data/conversation_wrap";
 import { VnAvatar } from "../services/avatar/VnAvatar";
 import { displayName, secondLine, type DigestDeps } from "./digest";
 import { isPinned } from "./sort";
+import { ROW_HEIGHT } from "./visible_range";
 
 export interface ConversationItemProps {
   conversationWrap: ConversationWrap;
@@ -65,7 +66,8 @@ function ConversationItemView({
       aria-selected={selected}
       data-testid="conversation-row"
       data-channel={wrap.channel.getChannelKey()}
-      className={`flex h-[68px] cursor-default select-none items-center gap-3 px-3 ${
+      style={{ height: ROW_HEIGHT }}
+      className={`flex cursor-default select-none items-center gap-3 px-3 ${
         selected ? "bg-[var(--vn-selected)]" : "hover:bg-[var(--vn-hover)]"
       }`}
       onClick={() => onClick(wrap)}

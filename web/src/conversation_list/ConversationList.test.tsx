@@ -61,7 +61,8 @@ describe("ConversationList", () => {
     }));
     const { port, list, renders } = setup(specs);
     await act(async () => {});
-    expect(screen.getAllByTestId("conversation-row")).toHaveLength(50);
+    // Only the rows in view (and a few more) are drawn.
+    expect(screen.getAllByTestId("conversation-row")).toHaveLength(20);
     renders.length = 0;
     const changed = list[30];
     if (!changed) throw new Error("no row");
@@ -96,6 +97,10 @@ describe("ConversationList", () => {
     await act(async () => new Promise((r) => setTimeout(r, 0)));
     fireEvent.click(document.body);
     expect(screen.queryByTestId("conversation-menu")).toBeNull();
+
+    fireEvent.contextMenu(screen.getByTestId("conversation-row"), { clientX: 20, clientY: 30 });
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(screen.queryByTestId("conversation-menu")).toBeNull();
   });
 
   it("re-renders when someone starts typing in a row", async () => {
@@ -114,5 +119,16 @@ describe("ConversationList", () => {
     typer.name = "鲍勃";
     await act(async () => typing?.(new Channel("g", 2)));
     expect(screen.getByTestId("conversation-digest").textContent).toContain("鲍勃正在输入");
+  });
+});
+
+describe("ConversationList after clearing", () => {
+  it("draws the cleared row without its digest and badge", async () => {
+    const { vm } = setup([{ id: "g", type: 2, timestamp: 1, text: "旧消息", seq: 3, unread: 2 }]);
+    await act(async () => {});
+    expect(screen.getByTestId("conversation-digest").textContent).toBe("旧消息");
+    await act(async () => vm().clearMessages(new Channel("g", 2)));
+    expect(screen.getByTestId("conversation-digest").textContent).toBe("");
+    expect(screen.queryByTestId("conversation-unread")).toBeNull();
   });
 });

@@ -1,11 +1,12 @@
 // The scrolling list of conversations with its row menu. It re-renders when a row's channel
 // information or typer changes, and asks for the information of every row it is handed.
 
-import { useCallback, useEffect, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import type { ChannelRef } from "../core/im_link";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import type { Channel } from "../im/model/channel";
 import { ConversationItem } from "./ConversationItem";
+import { ROW_HEIGHT, visibleRange } from "./visible_range";
 import { ConversationMenu, type MenuTarget } from "./ConversationMenu";
 import { channelInfoKey, type DigestDeps } from "./digest";
 import { CONVERSATION_LIST_ID } from "./chat_vm";
@@ -46,6 +47,19 @@ export function ConversationList({
 }: ConversationListProps) {
   const [, setTick] = useState(0);
   const [menu, setMenu] = useState<MenuTarget | undefined>(undefined);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 0 });
+
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const measure = () => setView({ top: el.scrollTop, height: el.clientHeight });
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
 
   useEffect(() => {
     const hasRow = (channel: Channel) => conversations.some((w) => w.channel.isEqual(channel));
@@ -71,29 +85,45 @@ export function ConversationList({
     setMenu({ wrap, x: event.clientX, y: event.clientY });
   }, []);
 
+  // Before layout (and where there is none) the window's height stands in for the list's.
+  const viewHeight = view.height || (typeof window === "undefined" ? 800 : window.innerHeight);
+  const { first, last } = visibleRange(conversations.length, view.top, viewHeight);
+
   return (
     <>
-      <ul
+      <div
+        ref={scroller}
         id={CONVERSATION_LIST_ID}
-        role="listbox"
-        aria-label="会话"
         data-testid="conversation-list"
         className="min-h-0 flex-1 overflow-y-auto"
+        onScroll={(event) => {
+          const top = event.currentTarget.scrollTop;
+          setView((v) => (v.top === top ? v : { ...v, top }));
+        }}
       >
-        {conversations.map((wrap) => (
-          <ConversationItem
-            key={wrap.channel.getChannelKey()}
-            conversationWrap={wrap}
-            selected={sameChannel(select, wrap.channel)}
-            channelInfoKey={channelInfoKey(wrap.channelInfo)}
-            typingName={watch.typingName(wrap.channel)}
-            digestDeps={digestDeps}
-            onClick={onClick}
-            onContextMenu={openMenu}
-            onRender={onRowRender}
-          />
-        ))}
-      </ul>
+        <ul
+          role="listbox"
+          aria-label="会话"
+          style={{
+            paddingTop: first * ROW_HEIGHT,
+            paddingBottom: (conversations.length - last) * ROW_HEIGHT,
+          }}
+        >
+          {conversations.slice(first, last).map((wrap) => (
+            <ConversationItem
+              key={wrap.channel.getChannelKey()}
+              conversationWrap={wrap}
+              selected={sameChannel(select, wrap.channel)}
+              channelInfoKey={channelInfoKey(wrap.channelInfo)}
+              typingName={watch.typingName(wrap.channel)}
+              digestDeps={digestDeps}
+              onClick={onClick}
+              onContextMenu={openMenu}
+              onRender={onRowRender}
+            />
+          ))}
+        </ul>
+      </div>
       {menu && (
         <ConversationMenu
           target={menu}

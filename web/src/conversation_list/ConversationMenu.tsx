@@ -46,14 +46,19 @@ export function ConversationMenu({
       onClose();
     };
     // Armed after the opening click has passed.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
     const timer = setTimeout(() => {
       document.addEventListener("click", close);
       document.addEventListener("contextmenu", close);
     }, 0);
+    document.addEventListener("keydown", onKey);
     return () => {
       clearTimeout(timer);
       document.removeEventListener("click", close);
       document.removeEventListener("contextmenu", close);
+      document.removeEventListener("keydown", onKey);
     };
   }, [onClose]);
 

@@ -23,7 +23,9 @@ export interface ScrollKeeper {
 export const CONVERSATION_LIST_ID = "vn-conversationlist";
 
 export class ChatVM extends ProviderListener {
-  conversations: ConversationWrap[] = [];
+  private list: ConversationWrap[] = [];
+  /** Set by events that re-sort: the list is sorted once when it is next read. */
+  private sortPending = false;
   selectedConversation: ConversationWrap | undefined;
   loading = true;
   readonly conversationListID = CONVERSATION_LIST_ID;
@@ -36,6 +38,19 @@ export class ChatVM extends ProviderListener {
     private readonly scroll: ScrollKeeper = { read: () => undefined, write: () => {} },
   ) {
     super();
+  }
+
+  /** The list in order: the events of one task are sorted in together, when it is read. */
+  get conversations(): ConversationWrap[] {
+    if (this.sortPending) {
+      this.sortPending = false;
+      sortConversations(this.list);
+    }
+    return this.list;
+  }
+  set conversations(list: ConversationWrap[]) {
+    this.list = list;
+    this.sortPending = false;
   }
 
   /** The last clicked row. */
@@ -103,7 +118,7 @@ export class ChatVM extends ProviderListener {
   }
 
   findConversation(channel: Channel): ConversationWrap | undefined {
-    return this.conversations.find((w) => w.channel.isEqual(channel));
+    return this.list.find((w) => w.channel.isEqual(channel));
   }
 
   removeConversation(channel: Channel): void {
@@ -128,6 +143,10 @@ export class ChatVM extends ProviderListener {
     }
     wrap.lastMessage = undefined;
     wrap.conversation.unread = 0;
+    // A new wrap, so that the memoised row draws the emptied conversation.
+    this.conversations = this.conversations.map((w) =>
+      w === wrap ? this.port.wrap(wrap.conversation) : w,
+    );
     this.port.clearChannelMessages(channel);
     this.port
       .deleteStoredMessages(channel)
@@ -153,12 +172,13 @@ export class ChatVM extends ProviderListener {
         return;
       }
       case ConversationAction.update: {
-        const at = this.conversations.findIndex((w) => w.channel.isEqual(conversation.channel));
+        const at = this.list.findIndex((w) => w.channel.isEqual(conversation.channel));
         if (at < 0) return;
         this.filterLastText(conversation);
-        const next = [...this.conversations];
+        const next = [...this.list];
         next[at] = this.port.wrap(conversation);
-        this.conversations = this.sortConversations(next);
+        this.list = next;
+        this.sortPending = true;
         const offset = this.scroll.read();
         this.notifyListener(offset === undefined ? undefined : () => this.scroll.write(offset));
         return;
@@ -173,7 +193,8 @@ export class ChatVM extends ProviderListener {
     const wrap = this.findConversation(info.channel);
     if (!wrap) return;
     wrap.extra.top = info.top ? 1 : 0;
-    this.conversations = this.sortConversations([...this.conversations]);
+    this.list = [...this.list];
+    this.sortPending = true;
     this.notifyListener();
   }
 

@@ -9,6 +9,7 @@ import { menuItems } from "./menu_items";
 import { menuPosition } from "./menu_position";
 import type { RowActions } from "./row_actions";
 import { sortConversations } from "./sort";
+import { visibleRange } from "./visible_range";
 import {
   conversation,
   FakeChatPort,
@@ -398,5 +399,17 @@ describe("the row menu", () => {
     expect(menuPosition(click, { width: 160, height: 200 }, { width: 1000, height: 800 })).toEqual(
       box,
     );
+  });
+});
+
+describe("the rows drawn", () => {
+  it.each([
+    { count: 2000, top: 0, height: 680, range: { first: 0, last: 18 } },
+    { count: 2000, top: 68 * 100, height: 680, range: { first: 92, last: 118 } },
+    { count: 2000, top: 68 * 1995, height: 680, range: { first: 1987, last: 2000 } },
+    { count: 3, top: 0, height: 680, range: { first: 0, last: 3 } },
+    { count: 0, top: 0, height: 680, range: { first: 0, last: 0 } },
+  ])("$count rows scrolled to $top", ({ count, top, height, range }) => {
+    expect(visibleRange(count, top, height)).toEqual(range);
   });
 });

@@ -20,9 +20,15 @@ export function sortKey(wrap: ConversationWrap): number {
 /** Sorts in place (stable) and returns the list. */
 export function sortConversations(list: ConversationWrap[] | undefined): ConversationWrap[] {
   if (!list || list.length === 0) return list ?? [];
-  // Keys are read once per row; Array.prototype.sort is stable.
-  const keys = new Map<ConversationWrap, number>();
-  for (const wrap of list) keys.set(wrap, sortKey(wrap));
-  list.sort((a, b) => (keys.get(b) ?? 0) - (keys.get(a) ?? 0));
+  // Keys are read once per row; ties keep their previous order.
+  const keys = new Float64Array(list.length);
+  const order: number[] = new Array<number>(list.length);
+  for (let i = 0; i < list.length; i++) {
+    keys[i] = sortKey(list[i] as ConversationWrap);
+    order[i] = i;
+  }
+  order.sort((a, b) => (keys[b] as number) - (keys[a] as number) || a - b);
+  const before = list.slice();
+  for (let i = 0; i < order.length; i++) list[i] = before[order[i] as number] as ConversationWrap;
   return list;
 }

@@ -7,9 +7,15 @@ import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
 import { hasNativeBridge, windowLabel } from "../native";
 import { requestPermission } from "../native/notification";
+import { relaunch } from "../native/process";
+import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
 import { MainPage } from "./MainPage";
+import { UpdateBanner } from "./UpdateBanner";
+import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
+
+const updater: UpdaterDeps = { check: checkUpdate, downloadAndInstall, relaunch };
 
 function safeLabel(): string {
   try {
@@ -23,6 +29,7 @@ export function AppLayout() {
   useProviderListener(() => RUZoz.shared);
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
+  const [updateInfo, setUpdateInfo] = useState<Update | null>(null);
 
   useEffect(
     () =>
@@ -44,6 +51,17 @@ export function AppLayout() {
     };
     RUZoz.endpoints.addOnLogin(hook);
     return () => RUZoz.endpoints.removeOnLogin(hook);
+  }, []);
+
+  useEffect(() => {
+    if (!hasNativeBridge()) return;
+    let alive = true;
+    void checkForUpdate(updater).then((offer) => {
+      if (alive && offer) setUpdateInfo(offer);
+    });
+    return () => {
+      alive = false;
+    };
   }, []);
 
   const label = safeLabel();
@@ -72,6 +90,17 @@ export function AppLayout() {
     case "waitingLogin":
       return <LoadingScreen message="等待登录..." />;
     case "main":
-      return <MainPage />;
+      return (
+        <>
+          {updateInfo && (
+            <UpdateBanner
+              update={updateInfo}
+              onUpdate={() => installUpdate(updater)}
+              onLater={() => setUpdateInfo(null)}
+            />
+          )}
+          <MainPage />
+        </>
+      );
   }
 }

@@ -9,11 +9,15 @@ import { hasNativeBridge } from "../native";
 import { useProviderListener } from "../data/use_provider_listener";
 import { ChatContentPage } from "../chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
+import { OpenChannelContext } from "./open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
 import { ViewStack } from "./view_stack";
 import { useStackViews } from "./use_stack_views";
 import { ViewQueue } from "./ViewQueue";
 import { WindowButtons } from "./WindowButtons";
+import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
+import { ProfileDialog } from "../settings/ProfileDialog";
+import { VersionDialog } from "../settings/VersionDialog";
 import "./layout.css";
 
 function mainDeps() {
@@ -44,16 +48,22 @@ function MainContentLeft({ vm }: { vm: MainVM }) {
   const [elements] = useState(() => new Map<string, ReactNode>());
   const current = vm.currentMenus?.routePath;
   return (
-    <>
+    <div className="relative h-full">
       {vm.historyRoutePaths.map((path) => {
         if (!elements.has(path)) elements.set(path, RUZoz.route.get(path) ?? null);
         return (
-          <div key={path} className="h-full" hidden={path !== current} data-route={path}>
+          // Hidden pages keep their layout, so their scroll positions stay.
+          <div
+            key={path}
+            className={`absolute inset-0 ${path === current ? "" : "invisible pointer-events-none"}`}
+            aria-hidden={path !== current}
+            data-route={path}
+          >
             {elements.get(path)}
           </div>
         );
       })}
-    </>
+    </div>
   );
 }
 
@@ -77,30 +87,47 @@ export function MainPage() {
 
   const info = RUZoz.loginInfo;
   return (
-    <div
-      className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
-      data-testid="main-page"
-      data-uid={info.uid ?? ""}
-    >
-      <TabNormalScreen vm={vm} />
+    <OpenChannelContext value={RUZoz.shared.openChannel}>
       <div
-        className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
-        data-testid="layout-content"
+        className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
+        data-testid="main-page"
+        data-uid={info.uid ?? ""}
       >
-        {!rooms && (
-          <div className="vn-layout-middle">
-            <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
-          </div>
-        )}
-        <div className="vn-layout-right" data-testid="layout-right">
-          {rooms ? (
-            <ViewQueue stack={stacks.rooms} name="rooms" root={RUZoz.route.get("/rooms") ?? null} />
-          ) : (
-            <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+        <TabNormalScreen vm={vm} />
+        <div
+          className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
+          data-testid="layout-content"
+        >
+          {!rooms && (
+            <div className="vn-layout-middle">
+              <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
+            </div>
           )}
+          <div className="vn-layout-right" data-testid="layout-right">
+            {rooms ? (
+              <ViewQueue
+                stack={stacks.rooms}
+                name="rooms"
+                root={RUZoz.route.get("/rooms") ?? null}
+              />
+            ) : (
+              <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+            )}
+          </div>
+          <WindowButtons />
         </div>
-        <WindowButtons />
+        {vm.showNewVersion && vm.lastVersionInfo && (
+          <VersionDialog
+            current={RUZoz.config.appVersion}
+            target={vm.lastVersionInfo}
+            onClose={() => vm.setFlag("showNewVersion", false)}
+          />
+        )}
+        {vm.showGatewaySettings && (
+          <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
+        )}
+        {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
       </div>
-    </div>
+    </OpenChannelContext>
   );
 }

@@ -18,7 +18,10 @@ export function ViewQueue({
   const top = views.length - 1;
   return (
     <div className="relative h-full w-full overflow-hidden" data-view-queue={name}>
-      <div className="absolute inset-0" hidden={views.length > 0}>
+      <div
+        className={`absolute inset-0 ${views.length > 0 ? "invisible pointer-events-none" : ""}`}
+        aria-hidden={views.length > 0}
+      >
         {root}
       </div>
       {views.map((view, i) => (

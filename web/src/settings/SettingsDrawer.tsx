@@ -14,7 +14,7 @@ import {
   Trash2,
   Wallet,
 } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { RUZoz } from "../core/ruzoz";
 import { ThemeMode } from "../core/vn_config";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
@@ -97,6 +97,14 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
   const close = () => {
     vm.setFlag("settingSelected", false);
   };
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") vm.setFlag("settingSelected", false);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [open, vm]);
   const info = RUZoz.loginInfo;
   const dark = RUZoz.config.themeMode === ThemeMode.dark;
   const notificationsOn = !notificationIsClose();
@@ -132,6 +140,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
       <div
         className={`fixed inset-0 z-40 bg-black/25 transition-opacity duration-300 ${open ? "opacity-100" : "pointer-events-none opacity-0"}`}
         onClick={close}
+        data-testid="drawer-backdrop"
         aria-hidden
       />
       <aside

@@ -1,0 +1,49 @@
+// @vitest-environment jsdom
+import { cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { RUZoz } from "../core/ruzoz";
+import { AppLayout } from "./AppLayout";
+
+const label = vi.hoisted(() => ({ value: "main" as string | undefined }));
+vi.mock("../native", async (importOriginal) => {
+  const native = await importOriginal<typeof import("../native")>();
+  return {
+    ...native,
+    windowLabel: () => {
+      if (label.value === undefined) throw new Error("no label");
+      return label.value;
+    },
+  };
+});
+
+afterEach(() => {
+  cleanup();
+  RUZoz.loginInfo.token = "";
+  RUZoz.loginInfo.uid = "";
+  history.replaceState(null, "", "/");
+  label.value = "main";
+});
+
+describe("AppLayout", () => {
+  it("a signed-in record without its uid yet: 正在初始化", () => {
+    RUZoz.loginInfo.token = "t";
+    RUZoz.loginInfo.uid = "";
+    render(<AppLayout />);
+    expect(screen.getByText(/正在初始化/)).toBeTruthy();
+  });
+
+  it("a signed-out main window: 等待登录...", () => {
+    render(<AppLayout />);
+    expect(screen.getByText(/等待登录\.\.\./)).toBeTruthy();
+  });
+
+  it("the login role without a login module: the error block with the window's location", () => {
+    label.value = undefined;
+    history.replaceState(null, "", "/index.html#/login");
+    render(<AppLayout />);
+    expect(screen.getByText("错误：没有找到登录模块！")).toBeTruthy();
+    expect(screen.getByText("windowLabel: unknown")).toBeTruthy();
+    expect(screen.getByText("hash: #/login")).toBeTruthy();
+    expect(screen.getByText("pathname: /index.html")).toBeTruthy();
+  });
+});
