@@ -13,7 +13,6 @@ import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { NotificationHost } from "../notify/host/NotificationHost";
 import { ensureNotificationPermission } from "../notify/permission";
-import { announceMessagesUntilBaseModule } from "../notify/until_base_module";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
@@ -27,7 +26,6 @@ function windowModules(main: boolean): Module[] {
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
-  announceMessagesUntilBaseModule();
   modules.push(new DataSourceModule());
   return modules;
 }
