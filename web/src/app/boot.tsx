@@ -12,6 +12,8 @@ import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../services/datasource/data_source_module";
 import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
+import { NotificationHost } from "../notify/host/NotificationHost";
+import { ensureNotificationPermission } from "../notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
@@ -30,7 +32,7 @@ function windowModules(main: boolean): Module[] {
 }
 
 function viewOf(view: RoleView): ReactNode {
-  if (view === "notify") return <RolePlaceholder role="notify" />;
+  if (view === "notify") return <NotificationHost />;
   if (view === "live") return <RolePlaceholder role="live" />;
   return (
     <ToastProviders>
@@ -42,6 +44,7 @@ function viewOf(view: RoleView): ReactNode {
 
 export function boot(rootElement: HTMLElement): RoleView {
   const root = createRoot(rootElement);
+  if (hasNativeBridge()) void ensureNotificationPermission();
   RUZoz.session = {
     ...RUZoz.session,
     syncProhibitWords: () => void ProhibitwordsService.shared.sync(),
