@@ -363,7 +363,6 @@ test("an image whose upload is refused as too large shows the toast and never le
 
 test(
   "the open conversation shows the refused image as failed, never as sent",
-  { todo: "the conversation screen is not on main yet" },
   async () => {
     assert.ok(refusedImage, "the refused image was sent");
     const clientMsgNo = refusedImage;
@@ -452,7 +451,6 @@ test("after a restart the store answers the conversation's messages while the se
 
 test(
   "opening a conversation catches up a gap in its stored seqs and its missing newest message",
-  { todo: "the conversation screen that loads the first page is not on main yet" },
   async () => {
     const conversation = "1_u_carol";
     const records = [];
