@@ -364,7 +364,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
   }
 
   async deleteMessages(messages: MessageWrap[]): Promise<void> {
-    this.model.deleteMessages(messages);
+    await this.model.deleteMessages(messages);
   }
 
   async deleteMessagesFromLocal(messages: MessageWrap[]): Promise<void> {

@@ -11,7 +11,7 @@ import type { MessageWrap } from "../../data/message_wrap";
 import { invoke } from "../../native/index";
 import { dataLayer } from "../../services/datasource/data_source_module";
 import { DownloadQueue, type DownloadJob } from "../../services/images/download_queue";
-import { createCellFactory, type CellProps } from "../cells/cell_factory";
+import { createCellFactory, type CellProps, type CellServices } from "../cells/cell_factory";
 import { createClipPlayer } from "../cells/media/clip_players";
 import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
@@ -35,7 +35,8 @@ export function setCellToasts(sink: (text: string) => void): void {
   toasts.toast = sink;
 }
 
-function fileURL(path: string): string {
+/** The address of a content path (absolute addresses stay as they are). */
+export function fileURL(path: string): string {
   return dataLayer().commonDataSource.getFileURL(path);
 }
 
@@ -65,8 +66,20 @@ export function ensureCellContents(): void {
   registerAppContents(REDAD.shared().messageContentManager);
 }
 
+let services: CellServices<DownloadJob> | undefined;
+
+/** The cells' services of the page, made once (the base module's cell factory uses them too). */
+export function pageCellServices(): CellServices<DownloadJob> {
+  services ??= buildServices();
+  return services;
+}
+
 function buildFactory(): CellFor {
-  return createCellFactory<DownloadJob>({
+  return createCellFactory<DownloadJob>(pageCellServices());
+}
+
+function buildServices(): CellServices<DownloadJob> {
+  return {
     image: {
       queue: DownloadQueue.shared,
       jobFor: (message, remoteURL) => {
@@ -116,5 +129,5 @@ function buildFactory(): CellFor {
       if (kind === "revoke" || kind === "flame") return undefined;
       return RUZoz.messageManager.getCell(contentType) as ComponentType<CellProps> | undefined;
     },
-  });
+  };
 }

@@ -455,6 +455,19 @@ describe("deletion", () => {
     for (const l of h.listeners.message) l(msg({ seq: 6 }));
     expect(seqs(vm).slice(-2)).toEqual([4, 6]);
   });
+  it("a delete the server refuses leaves the messages on the screen and in the store", async () => {
+    const h = makeDeps({ lastSeq: 5 });
+    const { vm } = await open(h);
+    const target = vm.findMessageWithMessageSeq(3);
+    if (!target) throw new Error("no message");
+    vi.mocked(h.deps.actions.deleteMessages).mockRejectedValueOnce(new Error("refused"));
+    await expect(vm.deleteMessages([target])).rejects.toThrow("refused");
+    expect(seqs(vm)).toContain(3);
+    expect(h.deps.store.deleteMessage).not.toHaveBeenCalled();
+    await vm.deleteMessages([target]);
+    expect(seqs(vm)).not.toContain(3);
+    expect(h.deps.store.deleteMessage).toHaveBeenCalledWith("id3", "c3");
+  });
 });
 
 describe("locating", () => {

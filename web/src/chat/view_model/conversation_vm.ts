@@ -815,10 +815,17 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- deletion
 
-  deleteMessages(messages: W[]): void {
-    this.deps.actions
-      .deleteMessages(messages.map((w) => w.message))
-      .catch((error: unknown) => this.deps.logger.warn("[ConversationVM] deleteMessages", error));
+  /**
+   * Deletes on the server, then from this device. A refusal rejects and leaves the messages in
+   * place, so a failed delete never looks done.
+   */
+  async deleteMessages(messages: W[]): Promise<void> {
+    try {
+      await this.deps.actions.deleteMessages(messages.map((w) => w.message));
+    } catch (error: unknown) {
+      this.deps.logger.warn("[ConversationVM] deleteMessages", error);
+      throw error;
+    }
     this.deleteMessagesFromLocal(messages);
   }
 

@@ -20,7 +20,8 @@ import type { Message } from "../../im/model/message";
 import { consoleLogger } from "../../lib/log";
 import { invoke } from "../../native";
 import { notifyForMessage, tipsAudio } from "../../notify";
-import { appCellServices, fetchAnimation, fileURL, lottiePlayer } from "./cell_services";
+import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services";
+import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
 import { registerChatMenu } from "./chat_menu";
 import { baseContextMenus, writeClipboardText } from "./context_menus";
@@ -46,9 +47,11 @@ export class BaseModule implements Module {
     RUZoz.apiClient.logoutCallback = () => void RUZoz.shared.logout();
     RUZoz.emojiService = DefaultEmojiService.shared;
     RUZoz.endpointManager.setMethod(EndpointID.emojiService, () => DefaultEmojiService.shared);
+    // The base cells are the page's own; what other modules register is asked by the page's
+    // factory, never from here (that would ask this factory again).
     installCellFactory(
       RUZoz.messageManager,
-      cellsOfFactory(createCellFactory(appCellServices((text) => log.warn(text)))),
+      cellsOfFactory(createCellFactory({ ...pageCellServices(), registered: undefined })),
     );
     const im = this.client();
     registerAppContents(im.messageContentManager);
@@ -197,8 +200,8 @@ export class BaseModule implements Module {
         emoji: () => DefaultEmojiService.shared.getAllEmoji(),
         stickers,
         fileURL,
-        fetchAnimation,
-        player: lottiePlayer,
+        fetchAnimation: fetchStickerJSON,
+        player: lightLottiePlayer,
       },
     })) {
       RUZoz.endpoints.registerChatToolbar(
