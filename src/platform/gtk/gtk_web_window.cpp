@@ -4,6 +4,7 @@
 
 #include "log/log.hpp"
 #include "platform/app_assets.hpp"
+#include "platform/external_links.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_monitors.hpp"
 #include "platform/page_bridge.hpp"
@@ -448,8 +449,20 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   return TRUE;
 }
 
-GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // pages open no windows of their own
+GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  // Pages open no windows of their own: a link opened in a new window goes to the system
+  // browser when it is a web or ftp address, and nowhere otherwise.
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri != nullptr && is_external_link(uri)) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri, nullptr, &error) == FALSE) {
+      log::error(log::kShell, "打开外部链接失败",
+                 {{"reason", error != nullptr ? error->message : "unknown"}});
+      g_clear_error(&error);
+    }
+  }
+  return nullptr;
 }
 
 void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
