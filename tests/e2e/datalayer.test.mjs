@@ -12,11 +12,11 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { gradientPng } from "./images.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
@@ -89,53 +89,11 @@ async function invokeOk(cmd, args) {
   return value;
 }
 
-// A small valid RGB PNG of the given size (a gradient, so it does not compress to nothing).
-function png(width, height) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const out = Buffer.alloc(12 + data.length);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), 8 + data.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) {
-    const row = y * (width * 3 + 1);
-    for (let x = 0; x < width; x++) {
-      raw[row + 1 + x * 3] = (x * 255) / width;
-      raw[row + 2 + x * 3] = (y * 255) / height;
-      raw[row + 3 + x * 3] = 128;
-    }
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", zlib.deflateSync(raw)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
 // A loopback server on an origin of its own that answers every GET with a PNG and records the
 // request headers it got.
 async function recordingServer() {
   const requests = [];
-  const body = png(32, 32);
+  const body = gradientPng(32, 32);
   const server = http.createServer((req, res) => {
     requests.push({ url: req.url, headers: req.headers });
     res.writeHead(200, { "content-type": "image/png", "content-length": body.length });
@@ -281,7 +239,7 @@ test("a sent message's row is written as sending, then rewritten by its SENDACK"
 });
 
 test("an image sent from the page is uploaded before its SEND; the peer and the store get the remote path", async () => {
-  const picture = png(64, 48);
+  const picture = gradientPng(64, 48);
   const form = new FormData();
   form.append("file", new Blob([picture], { type: "image/png" }), "sent.png");
   form.append("targetId", "g_team");
@@ -336,7 +294,7 @@ test("an image whose upload is refused as too large shows the toast and never le
   });
   try {
     const form = new FormData();
-    form.append("file", new Blob([png(32, 32)], { type: "image/png" }), "too-big.png");
+    form.append("file", new Blob([gradientPng(32, 32)], { type: "image/png" }), "too-big.png");
     form.append("targetId", "g_team");
     const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
       gateway("/sendGroupImage", form),
@@ -501,7 +459,7 @@ test(
 
 test("an image message's full file and thumbnail are in the media cache after download_image", async () => {
   // Bob uploads a picture as the service's file routes take it, then sends it to Alice.
-  const picture = png(640, 480);
+  const picture = gradientPng(640, 480);
   const name = `/1/u_alice/e2e-${Date.now()}.png`;
   const headers = { token: "token-bob" };
   const target = await (
