@@ -184,3 +184,30 @@ describe("SyncManager", () => {
     expect(other).not.toHaveBeenCalled();
   });
 });
+
+describe("the order of one message's writes", () => {
+  it("a SENDACK's rewrite waits for the save before it; other messages do not wait", async () => {
+    const { im, s, ack, deliver } = setup();
+    let finishSave: () => void = () => {};
+    s.saveMessage.mockImplementationOnce(
+      () => new Promise<void>((resolve) => (finishSave = resolve)),
+    );
+    deliver(
+      message(new MessageText("hi"), {
+        fromUID: im.loginUID(),
+        clientSeq: 3,
+        clientMsgNo: "cm3",
+        messageID: "",
+      }),
+    );
+    deliver(message(new MessageText("other"), { clientMsgNo: "cm4" }));
+    await flush();
+    expect(s.saveMessage).toHaveBeenCalledTimes(2);
+    ack({ clientSeq: 3, messageID: new BigNumber("77"), messageSeq: 5, reasonCode: 1 });
+    await flush();
+    expect(s.updateMessageSeqByClientMsgNo).not.toHaveBeenCalled();
+    finishSave();
+    await flush();
+    expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledWith("cm3", "77", 5);
+  });
+});

@@ -55,6 +55,12 @@ type StoreOps = Pick<
 export class SyncManager {
   private readonly listeners: SyncEventListener[] = [];
   private readonly clientSeqToMsgNo = new LruMap<number, string>(PENDING_ACK_CAPACITY);
+  /**
+   * The last store write of each message still under way. The native side may start two
+   * commands in either order, so a message's writes wait for the one before them: a SENDACK's
+   * rewrite never lands under the save it follows.
+   */
+  private readonly writesInFlight = new Map<string, Promise<void>>();
   private initialized = false;
   private realtimeHandler: ((message: Message) => void) | undefined;
   private sendackHandler: ((ack: SendackPacket) => void) | undefined;
@@ -119,7 +125,7 @@ export class SyncManager {
   /** Writes one message to the store, then announces it; rejects with the store's error. */
   async persistMessage(message: Message): Promise<void> {
     const input = messageToSaveInput(message, this.im);
-    await this.store.saveMessage(input);
+    await this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input));
     this.emit({
       type: "new_message",
       conversationId: input.conversation_id,
@@ -170,8 +176,21 @@ export class SyncManager {
     const clientMsgNo = this.clientSeqToMsgNo.get(clientSeq);
     if (clientMsgNo === undefined) return;
     this.clientSeqToMsgNo.delete(clientSeq);
-    this.store
-      .updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq)
-      .catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
+    this.inOrder(clientMsgNo, () =>
+      this.store.updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq),
+    ).catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
+  }
+
+  /** Runs a store write of one message after that message's earlier writes have ended. */
+  private inOrder(clientMsgNo: string, write: () => Promise<void>): Promise<void> {
+    if (!clientMsgNo) return write();
+    const before = this.writesInFlight.get(clientMsgNo);
+    const next = before ? before.catch(() => {}).then(write) : write();
+    this.writesInFlight.set(clientMsgNo, next);
+    const forget = () => {
+      if (this.writesInFlight.get(clientMsgNo) === next) this.writesInFlight.delete(clientMsgNo);
+    };
+    next.then(forget, forget);
+    return next;
   }
 }
