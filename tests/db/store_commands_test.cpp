@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "db/app_state.hpp"
@@ -208,13 +209,17 @@ TEST_F(StoreCommands, SignedInRoundTrip) {
 // work, saving and reading messages still answer at once.
 TEST_F(StoreCommands, StoreWorkNeverWaitsBehindTheBlockingPool) {
   ok_value("switch_user_data", {{"uid", "u1"}});
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
+  // The held jobs outlive this test's frame until they wake, so they share their gate.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+  };
+  const auto gate = std::make_shared<Gate>();
   for (int i = 0; i < 20; ++i) {  // more jobs than the pool has threads, as 20 thumbnails
-    asio::post(runtime.blocking_pool(), [&] {
-      std::unique_lock lock(mutex);
-      released.wait(lock, [&] { return release; });
+    asio::post(runtime.blocking_pool(), [gate] {
+      std::unique_lock lock(gate->mutex);
+      gate->released.wait(lock, [&] { return gate->release; });
     });
   }
   auto saved = app->page_invoke_wait("main", "save_message", {{"message", kMessage}},
@@ -223,10 +228,10 @@ TEST_F(StoreCommands, StoreWorkNeverWaitsBehindTheBlockingPool) {
                                     {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}},
                                     std::chrono::seconds(2));
   {
-    const std::scoped_lock lock(mutex);
-    release = true;
+    const std::scoped_lock lock(gate->mutex);
+    gate->release = true;
   }
-  released.notify_all();
+  gate->released.notify_all();
   ASSERT_TRUE(saved) << "save_message waited behind the blocking pool";
   EXPECT_TRUE(saved->ok) << saved->value.dump();
   ASSERT_TRUE(page) << "get_messages waited behind the blocking pool";
