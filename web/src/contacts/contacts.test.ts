@@ -8,7 +8,7 @@ import {
   OrganizationalGroupNewAction,
   type MemberSources,
 } from "./group_new";
-import { indexTableGroups, toggleChosen, type IndexTableItem } from "./index_table";
+import { indexTableGroups, toggleChosen, type IndexTableItem } from "../ui/index_table/index_table";
 import { checkedName, nameFinishDisabled, saveProfileField, sexLabel } from "./profile_rules";
 import {
   friendRequestGreeting,

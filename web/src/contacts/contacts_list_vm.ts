@@ -5,7 +5,8 @@ import type { Contact } from "../core/data_source";
 import { ProviderListener } from "../data/provider_listener";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
-import { contactsIndex, type IndexGroup } from "./contacts_index";
+import type { IndexGroup } from "../ui/index_table/index_table";
+import { contactsIndex } from "./contacts_index";
 
 /** Holds the mounted contacts screen's redraw, so that friend requests can redraw it. */
 export class ContactsListManager {

@@ -7,6 +7,9 @@ import { standaloneBase } from "../ui/vnbase/standalone";
 
 export { ConversationSelect } from "./ConversationSelect";
 export { ContactsSelect } from "./ContactsSelect";
+export type { ContactsSelectProps, FinishButtonContext } from "./ContactsSelect";
+export { UserSelect } from "./UserSelect";
+export type { UserSelectProps } from "./UserSelect";
 
 export interface ConversationPickOptions {
   title?: string;

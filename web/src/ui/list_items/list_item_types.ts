@@ -1,0 +1,3 @@
+// The looks of a settings button row.
+
+export const ListItemButtonType = { default: 0, warn: 1 } as const;
