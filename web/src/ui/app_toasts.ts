@@ -12,3 +12,7 @@ export function toastError(text: string): void {
 export function toastInfo(text: string): void {
   appToasts.add({ title: text });
 }
+
+export function toastWarning(text: string): void {
+  appToasts.add({ title: text, type: "warning" });
+}

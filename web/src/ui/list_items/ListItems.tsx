@@ -116,3 +116,33 @@ export function ListItemButton({
 export function ListItemTip({ tip }: { tip: ReactNode }) {
   return <div className="px-3 py-3 text-center text-xs text-[var(--vn-text-secondary)]">{tip}</div>;
 }
+
+export interface ListItemAvatarProps {
+  title: string;
+  avatar: ReactNode;
+  /** Chooses one image file; the owner pushes the cropper and uploads what it gives. */
+  onFile(file: File): void;
+}
+
+export function ListItemAvatar({ title, avatar, onFile }: ListItemAvatarProps) {
+  const input = useRef<HTMLInputElement>(null);
+  return (
+    <button type="button" className={rowLook} onClick={() => input.current?.click()}>
+      <span className="flex-1">{title}</span>
+      {avatar}
+      <ChevronRight size={16} className="shrink-0 text-[var(--vn-text-secondary)]" />
+      <input
+        ref={input}
+        type="file"
+        accept="image/*"
+        hidden
+        onClick={(e) => e.stopPropagation()}
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          e.target.value = "";
+          if (file) onFile(file);
+        }}
+      />
+    </button>
+  );
+}
