@@ -22,7 +22,7 @@ export { ViewQueue, VnViewQueueStatus } from "./route/view_queue";
 export type { RouteContext, RouteContextConfig } from "./route/route_page_model";
 export { Sections } from "./Sections";
 export * from "./ListItems";
-export { setToastSink, showToast } from "./panel_toasts";
+export { setToastSink, showToast } from "../ui/panel_toasts";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

@@ -9,7 +9,7 @@ import { RUZoz } from "../core/ruzoz";
 import type { MessageWrap } from "../data/message_wrap";
 import { ConfirmHost } from "../channel_settings/confirm";
 import { ChannelSearchHost } from "../channel_settings/rows/ChannelSearch";
-import { setToastSink } from "../channel_settings/panel_toasts";
+import { setToastSink } from "../ui/panel_toasts";
 import { ImageViewer } from "./ImageViewer";
 import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer";
 

@@ -9,7 +9,7 @@ import { REDAD } from "../../im/client";
 import { registerAppContents } from "../../im/model/content_manager";
 import type { MessageWrap } from "../../data/message_wrap";
 import { invoke } from "../../native/index";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { DownloadQueue, type DownloadJob } from "../../services/images/download_queue";
 import { createCellFactory, type CellProps, type CellServices } from "../cells/cell_factory";
 import { createClipPlayer } from "../cells/media/clip_players";
