@@ -17,6 +17,8 @@ import { ensureNotificationPermission } from "../windows/notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
+import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
+import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -37,6 +39,9 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
+      <ToastSinkBridge />
+      <ConfirmHost />
+      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   );

@@ -3,7 +3,7 @@
 
 import { Paperclip } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import { errorMessage, showToast } from "../ui/panel_toasts";
 import { consoleLogger } from "../lib/log";
 import { ImageDialog } from "./ImageDialog";

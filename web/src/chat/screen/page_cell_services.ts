@@ -16,7 +16,7 @@ import { createClipPlayer } from "../cells/media/clip_players";
 import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
-import { OPEN_IMAGE_VIEWER } from "../../image_viewer/open_viewer";
+import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
 import { conversationIdOf } from "../view_model/conversation_vm";
 import { baseView } from "./base_view";
 

@@ -19,7 +19,6 @@ import { RUZoz } from "../../core/ruzoz";
 import { ThemeMode } from "../../core/vn_config";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { consoleLogger } from "../../lib/log";
-import { notificationIsClose, setNotificationIsClose } from "../../windows/notify";
 import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { VnAvatar } from "../../services/avatar/VnAvatar";
 import { CacheService } from "../../services/cache/cache_service";
@@ -107,7 +106,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
   }, [open, vm]);
   const info = RUZoz.loginInfo;
   const dark = RUZoz.config.themeMode === ThemeMode.dark;
-  const notificationsOn = !notificationIsClose();
+  const notificationsOn = !RUZoz.shared.notificationIsClose;
 
   const openProfile = () => {
     close();
@@ -206,7 +205,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
             title="桌面通知"
             testId="drawer-notifications"
             onClick={() => {
-              setNotificationIsClose(notificationsOn);
+              RUZoz.shared.notificationIsClose = notificationsOn;
               vm.notifyListener();
             }}
             right={
@@ -214,7 +213,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
                 label="桌面通知"
                 checked={notificationsOn}
                 onChange={(on) => {
-                  setNotificationIsClose(!on);
+                  RUZoz.shared.notificationIsClose = !on;
                   vm.notifyListener();
                 }}
               />

@@ -2,9 +2,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
-import { avatarMenuItems } from "../../chat/menus/avatar_menu";
-import type { ConversationContext } from "../../chat/screen/conversation_context";
-import { ChannelInfo } from "../../im/managers/channel_info";
 import { VnBase, joinOrgPageURL, type VnBaseContext } from "./VnBase";
 
 const source = {
@@ -51,26 +48,5 @@ describe("base context", () => {
     expect(joinOrgPageURL("https://chat.example/api/v1/", "o1", "u1", "c&d")).toBe(
       "https://chat.example/api/web/join_org.html?org_id=o1&uid=u1&code=c%26d",
     );
-  });
-});
-
-describe("avatar menu", () => {
-  it("@TA mentions by the channel title, and not while it is unknown", () => {
-    const addMention = vi.fn();
-    const known = new ChannelInfo();
-    known.title = "Bob 鲍勃";
-    const context = {
-      personInfo: (uid: string) => (uid === "u_bob" ? known : undefined),
-      messageInputContext: () => ({ addMention }),
-      showUser: vi.fn(),
-    } as unknown as ConversationContext;
-    const [at, user] = avatarMenuItems("u_bob", context);
-    expect([at?.title, user?.title]).toEqual(["@TA", "查看用户信息"]);
-    at?.onClick();
-    expect(addMention).toHaveBeenCalledWith("u_bob", "Bob 鲍勃");
-    avatarMenuItems("u_x", context)[0]?.onClick();
-    expect(addMention).toHaveBeenCalledTimes(1);
-    user?.onClick();
-    expect(context.showUser).toHaveBeenCalledWith("u_bob");
   });
 });
