@@ -1,6 +1,6 @@
 /* eslint-disable react-refresh/only-export-components -- the feature's one entry point */
-// The conversation's settings panel ("聊天信息"), its page stack and section rows, the settings
-// updater and the text editor page that feature modules push.
+// The conversation's settings panel ("聊天信息"), its rows and the settings updater. The page
+// stack, the rows' looks and the text editor page are in ui/ (route/, list_items/).
 
 import type { ReactNode } from "react";
 import type { ConversationContext } from "../chat";
@@ -11,20 +11,9 @@ export { registerChannelSettingRows } from "./rows/register_rows";
 export { ChannelSetting } from "./ChannelSetting";
 export { ChannelSettingManager, channelSettingManager } from "./channel_setting_manager";
 export type { ChannelSettingRouteData } from "./channel_setting_vm";
-export { InputEdit } from "./InputEdit";
-export { inputEditPush } from "./input_edit_push";
-export { ListItemButtonType } from "./list_item_types";
 export { showConfirm } from "./confirm_store";
 export { ConfirmHost } from "./confirm";
 export { ChannelSearchHost } from "./rows/ChannelSearch";
-export { RoutePage } from "./route/RoutePage";
-export { VnViewQueue } from "./route/VnViewQueue";
-export { VnViewQueueHeader } from "./route/VnViewQueueHeader";
-export { ViewQueue, VnViewQueueStatus } from "./route/view_queue";
-export type { RouteContext, RouteContextConfig } from "./route/route_page_model";
-export { Sections } from "./Sections";
-export * from "./ListItems";
-export { setToastSink, showToast } from "../ui/panel_toasts";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

@@ -5,7 +5,7 @@ import { RUZoz } from "../core/ruzoz";
 import { SubscriberStatus } from "../data/constants";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import { VnAvatar } from "../services/avatar/VnAvatar";
-import { VnBase, type VnBaseContext } from "../ui/vnbase/VnBase";
+import { VnBase, type VnBaseContext } from "../pickers";
 import { PersonRow, ScreenHeader } from "./ScreenHeader";
 import { renderUserPage } from "./user_page";
 

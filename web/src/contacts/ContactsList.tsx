@@ -10,7 +10,7 @@ import { useProviderListener } from "../data/use_provider_listener";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import { VnAvatar } from "../services/avatar/VnAvatar";
 import { toastInfo } from "../ui/app_toasts";
-import { VnBase, type VnBaseContext } from "../ui/vnbase";
+import { VnBase, type VnBaseContext } from "../pickers";
 import { ContactsContextMenu } from "./ContactsContextMenu";
 import { contactDisplayName } from "./contacts_index";
 import { ContactsListVM } from "./contacts_list_vm";

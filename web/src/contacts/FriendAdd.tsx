@@ -6,7 +6,7 @@ import { useState } from "react";
 import { RUZoz } from "../core/ruzoz";
 import { toastError } from "../ui/app_toasts";
 import { Spinner } from "../ui/Spinner";
-import { VnBase, type VnBaseContext } from "../ui/vnbase/VnBase";
+import { VnBase, type VnBaseContext } from "../pickers";
 import { searchUser } from "./friend_add";
 import { serviceError } from "./ports";
 import { QRCodeMy } from "./QRCodeMy";

@@ -8,7 +8,7 @@ import type { Channel } from "../im/model/channel";
 import { CMDContent } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import { apiPath } from "../api/url";
-import { dataLayer } from "../services/datasource/data_source_module";
+import { dataLayer } from "../core/data_source_module";
 import { errorText } from "../ui/error_text";
 import type { ContactsListPort } from "./contacts_list_vm";
 import type { GroupSavePort } from "./group_save_vm";

@@ -1,6 +1,6 @@
 // The user page as the base context draws it.
 
-import type { UserPageRenderer } from "../ui/vnbase/VnBase";
+import type { UserPageRenderer } from "../pickers";
 import { UserInfo } from "./UserInfo";
 
 export const renderUserPage: UserPageRenderer = (props) => <UserInfo {...props} />;

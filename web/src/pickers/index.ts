@@ -9,6 +9,8 @@ export { ConversationSelect } from "./ConversationSelect";
 export { ContactsSelect } from "./ContactsSelect";
 export type { ContactsSelectProps, FinishButtonContext } from "./ContactsSelect";
 export { UserSelect } from "./UserSelect";
+export { VnBase, BaseDialog } from "./base_context";
+export type { VnBaseContext, UserPageRenderer } from "./base_context";
 export type { UserSelectProps } from "./UserSelect";
 
 export interface ConversationPickOptions {

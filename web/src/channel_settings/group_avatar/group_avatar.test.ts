@@ -6,7 +6,7 @@ import {
   centredCropRect,
   cropPixels,
   editorOuterSize,
-} from "./avatar_crop";
+} from "../../ui/avatar_editor/avatar_crop";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
 
 describe("the avatar cropper's arithmetic", () => {

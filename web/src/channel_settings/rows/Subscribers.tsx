@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
-import type { RouteContext } from "../route/route_page_model";
+import type { RouteContext } from "../../ui/route/route_page_model";
 import { memberName, memberTileCount, showUser } from "./members";
 import { SubscriberList } from "./SubscriberList";
 

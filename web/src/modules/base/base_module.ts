@@ -6,7 +6,7 @@ import { StickerStore } from "../../chat/input/emoji/sticker_store";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { TypingManager } from "../../services/typing/typing_manager";
 import { registerChannelSettingRows } from "../../channel_settings";
-import { inputEditPush } from "../../channel_settings/input_edit_push";
+import { inputEditPush } from "../../ui/list_items/input_edit_push";
 import { EndpointCategory, EndpointID } from "../../core/endpoint_manager";
 import { FriendApplyState } from "../../core/friend_applys";
 import type { Module } from "../../core/module_manager";

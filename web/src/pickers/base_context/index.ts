@@ -1,3 +1,9 @@
 export { VnBase, joinOrgPageURL, BaseDialog } from "./VnBase";
-export type { VnBaseContext, AlertOptions, GlobalModalOptions, VnBaseProps } from "./VnBase";
+export type {
+  VnBaseContext,
+  AlertOptions,
+  GlobalModalOptions,
+  VnBaseProps,
+  UserPageRenderer,
+} from "./VnBase";
 export { standaloneBase } from "./standalone";
