@@ -8,6 +8,7 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { ContactsModule } from "../modules/contacts/contacts_module";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
@@ -29,7 +30,7 @@ function windowModules(main: boolean): Module[] {
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
-  modules.push(new DataSourceModule());
+  modules.push(new DataSourceModule(), new ContactsModule());
   return modules;
 }
 

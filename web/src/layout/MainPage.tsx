@@ -18,6 +18,8 @@ import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
 import { ProfileDialog } from "./settings/ProfileDialog";
 import { VersionDialog } from "./settings/VersionDialog";
+import { renderUserPage } from "../contacts";
+import { VnBase, type VnBaseContext } from "../pickers";
 import "./layout.css";
 
 function mainDeps() {
@@ -87,47 +89,58 @@ export function MainPage() {
 
   const info = RUZoz.loginInfo;
   return (
-    <OpenChannelContext value={RUZoz.shared.openChannel}>
-      <div
-        className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
-        data-testid="main-page"
-        data-uid={info.uid ?? ""}
-      >
-        <TabNormalScreen vm={vm} />
+    <VnBase
+      onContext={keepBaseContext}
+      userPage={renderUserPage}
+      webRoot={RUZoz.apiClient.baseURL()}
+    >
+      <OpenChannelContext value={RUZoz.shared.openChannel}>
         <div
-          className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
-          data-testid="layout-content"
+          className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
+          data-testid="main-page"
+          data-uid={info.uid ?? ""}
         >
-          {!rooms && (
-            <div className="vn-layout-middle">
-              <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
-            </div>
-          )}
-          <div className="vn-layout-right" data-testid="layout-right">
-            {rooms ? (
-              <ViewQueue
-                stack={stacks.rooms}
-                name="rooms"
-                root={RUZoz.route.get("/rooms") ?? null}
-              />
-            ) : (
-              <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+          <TabNormalScreen vm={vm} />
+          <div
+            className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
+            data-testid="layout-content"
+          >
+            {!rooms && (
+              <div className="vn-layout-middle">
+                <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
+              </div>
             )}
+            <div className="vn-layout-right" data-testid="layout-right">
+              {rooms ? (
+                <ViewQueue
+                  stack={stacks.rooms}
+                  name="rooms"
+                  root={RUZoz.route.get("/rooms") ?? null}
+                />
+              ) : (
+                <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+              )}
+            </div>
+            <WindowButtons />
           </div>
-          <WindowButtons />
+          {vm.showNewVersion && vm.lastVersionInfo && (
+            <VersionDialog
+              current={RUZoz.config.appVersion}
+              target={vm.lastVersionInfo}
+              onClose={() => vm.setFlag("showNewVersion", false)}
+            />
+          )}
+          {vm.showGatewaySettings && (
+            <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
+          )}
+          {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
         </div>
-        {vm.showNewVersion && vm.lastVersionInfo && (
-          <VersionDialog
-            current={RUZoz.config.appVersion}
-            target={vm.lastVersionInfo}
-            onClose={() => vm.setFlag("showNewVersion", false)}
-          />
-        )}
-        {vm.showGatewaySettings && (
-          <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
-        )}
-        {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
-      </div>
-    </OpenChannelContext>
+      </OpenChannelContext>
+    </VnBase>
   );
+}
+
+/** The base context around the main screen is the application's. */
+function keepBaseContext(context: VnBaseContext): void {
+  RUZoz.shared.baseContext = context;
 }

@@ -50,11 +50,26 @@ export interface VnBaseProps {
   conversationSource?: ConversationSource;
 }
 
-/** The join page's address: the REST base without its trailing "v1/", then the page. */
-export function joinOrgPageURL(apiBase: string, orgId: string, uid: string, code: string): string {
-  const root = apiBase.replace(/v1\/?$/, "");
+/**
+ * The join page's address: the REST base without its trailing "v1/", then the page, with the
+ * query values encoded. Only a page of the service itself (an http or https base) is shown.
+ */
+export function joinOrgPageURL(
+  apiBase: string,
+  orgId: string,
+  uid: string,
+  code: string,
+): string | undefined {
+  let root: URL;
+  try {
+    root = new URL(apiBase.replace(/v1\/?$/, ""));
+  } catch {
+    return undefined;
+  }
+  if (root.protocol !== "http:" && root.protocol !== "https:") return undefined;
+  const base = root.href.endsWith("/") ? root.href : root.href + "/";
   const query = new URLSearchParams({ org_id: orgId, uid, code });
-  return `${root.endsWith("/") ? root : root + "/"}web/join_org.html?${query.toString()}`;
+  return `${base}web/join_org.html?${query.toString()}`;
 }
 
 interface UserState {
@@ -159,7 +174,14 @@ export function VnBase({
             <div className="px-4 pt-4 pb-2 text-base font-medium text-[var(--vn-text)]">
               加入组织
             </div>
-            <iframe title="加入组织" src={joinURL} className="min-h-0 flex-1 border-0" />
+            {/* scripts of the service's page run in an origin of their own, away from the page */}
+            <iframe
+              title="加入组织"
+              src={joinURL}
+              sandbox="allow-scripts allow-forms"
+              referrerPolicy="no-referrer"
+              className="min-h-0 flex-1 border-0"
+            />
           </div>
         )}
       </BaseDialog>
