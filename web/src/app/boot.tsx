@@ -9,6 +9,8 @@ import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
 import { ContactsModule } from "../modules/contacts/contacts_module";
+import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
+import { AdvancedModule } from "../modules/advanced/advanced_module";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
@@ -30,7 +32,12 @@ function windowModules(main: boolean): Module[] {
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
-  modules.push(new DataSourceModule(), new ContactsModule());
+  modules.push(
+    new DataSourceModule(),
+    new ContactsModule(),
+    new GroupManagerModule(),
+    new AdvancedModule(),
+  );
   return modules;
 }
 
