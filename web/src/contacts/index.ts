@@ -11,5 +11,6 @@ export { UserInfo } from "./UserInfo";
 export { renderUserPage } from "./user_page";
 export { MeInfo } from "./MeInfo";
 export { QRCodeMy } from "./QRCodeMy";
-export { AddMembersTile, openGroupCreation } from "./organizational";
+export { AddMembersTile } from "./organizational";
+export { openGroupCreation } from "./open_group_creation";
 export type { ContactsHeaderItem } from "./header_rows";

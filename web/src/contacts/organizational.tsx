@@ -1,8 +1,6 @@
-// The group-creation dialog as the two extension points give it: a tile that opens it in adding
-// mode (the members grid), and the dialog mounted on its own in creation mode (the chat menu).
+// The members grid's add tile: a click opens the group-creation dialog in adding mode.
 
 import { useState, type ReactNode } from "react";
-import { createRoot } from "react-dom/client";
 import { OrganizationalGroupNewAction, type ChannelRef } from "./group_new";
 import { OrganizationalGroupNew } from "./OrganizationalGroupNew";
 
@@ -30,24 +28,5 @@ export function AddMembersTile({ channel, tile }: { channel: ChannelRef; tile: R
         onClose={() => setOpen(false)}
       />
     </>
-  );
-}
-
-/** Mounts the dialog in creation mode into a new element of the body; closing removes it. */
-export function openGroupCreation(channel: ChannelRef, doc: Document = document): void {
-  const host = doc.createElement("div");
-  doc.body.appendChild(host);
-  const root = createRoot(host);
-  const close = () => {
-    root.unmount();
-    host.remove();
-  };
-  root.render(
-    <OrganizationalGroupNew
-      channel={channel}
-      action={OrganizationalGroupNewAction.createGroup}
-      open
-      onClose={close}
-    />,
   );
 }

@@ -1,30 +1,9 @@
 // The message that asks managers to approve a member: the notice's text and "去审核", which asks
-// the service for the approval page and opens a web address of it in the system browser.
+// the service for the approval page.
 
 import type { MessageWrap } from "../data/message_wrap";
 import { SystemContent } from "../im/model/contents/basic";
-import { manageActions } from "./manage_actions";
-import { approvalURL } from "./manage_rules";
-
-function inviteNoOf(message: MessageWrap): string {
-  const value = message.content.contentObj?.invite_no;
-  return typeof value === "string" ? value : typeof value === "number" ? String(value) : "";
-}
-
-export async function openApproval(
-  message: MessageWrap,
-  open: (url: string) => void = (url) =>
-    void globalThis.open?.(url, "_blank", "noopener,noreferrer"),
-): Promise<void> {
-  let answer: unknown;
-  try {
-    answer = await manageActions.approvalAnswer(message.channel, inviteNoOf(message));
-  } catch {
-    return;
-  }
-  const url = approvalURL(answer);
-  if (url) open(url);
-}
+import { openApproval } from "./approval";
 
 export function ApproveGroupMemberCell({ message }: { message: MessageWrap }) {
   const content = message.content;
