@@ -3,8 +3,9 @@
 // the user page and sharing the contact as a card.
 
 import { Search } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useContext, useState, type ReactNode } from "react";
 import type { Contact } from "../core/data_source";
+import { OpenChannelContext } from "../core/open_channel";
 import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
@@ -24,8 +25,7 @@ export function ContactsList() {
   const vm = useProviderListener(() => new ContactsListVM(contactsListPort()));
   const [base, setBase] = useState<VnBaseContext | undefined>();
   const [menu, setMenu] = useState<{ at: Point; contact: Contact } | undefined>();
-  const [, setOpened] = useState(0);
-  const open = RUZoz.shared.openChannel;
+  const open = useContext(OpenChannelContext);
   const headers = RUZoz.endpoints.contactsHeaders<ContactsHeaderItem>();
 
   const share = (contact: Contact) =>
@@ -66,10 +66,9 @@ export function ContactsList() {
                 contact={contact}
                 icon={vm.identityIcon(contact)}
                 selected={open?.channelType === ChannelTypePerson && open.channelID === contact.uid}
-                onClick={() => {
-                  RUZoz.endpoints.showConversation(new Channel(contact.uid, ChannelTypePerson));
-                  setOpened((n) => n + 1);
-                }}
+                onClick={() =>
+                  RUZoz.endpoints.showConversation(new Channel(contact.uid, ChannelTypePerson))
+                }
                 onContextMenu={(at) => setMenu({ at, contact })}
               />
             )),
