@@ -5,8 +5,9 @@ import { ChevronRight } from "lucide-react";
 import { useRef, useState, type ReactNode } from "react";
 import { ListItemButtonType } from "./list_item_types";
 
-const rowLook =
-  "flex w-full min-h-11 items-center gap-3 px-3 py-2 text-left text-sm text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]";
+const rowShape =
+  "flex w-full min-h-11 items-center gap-3 px-3 py-2 text-left text-sm outline-none transition hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]";
+const rowLook = `${rowShape} text-[var(--vn-text)]`;
 
 export interface ListItemProps {
   title: string;
@@ -107,7 +108,7 @@ export function ListItemButton({
   const colour =
     type === ListItemButtonType.warn ? "text-[var(--vn-danger)]" : "text-[var(--vn-theme)]";
   return (
-    <button type="button" className={`${rowLook} justify-center ${colour}`} onClick={onClick}>
+    <button type="button" className={`${rowShape} justify-center ${colour}`} onClick={onClick}>
       {title}
     </button>
   );
