@@ -49,12 +49,16 @@ after(async () => {
 
 const page = (body, ...args) => inPage(app, "main", body, ...args);
 
-/** Clicks the first element matching `selector` whose text (or label) is `text`. */
+// Elements in a view that is not shown (a page under another in a view stack) have no boxes.
+const SHOWN = `const shown = (e) => e.getClientRects().length > 0;`;
+
+/** Clicks the first shown element matching `selector` whose text (or label) is `text`. */
 const clickText = (selector, text) =>
   page(
-    `const [selector, text] = arguments;
+    `${SHOWN}
+     const [selector, text] = arguments;
      const el = [...document.querySelectorAll(selector)].find(
-       (e) => (e.getAttribute("aria-label") ?? e.textContent ?? "").trim() === text);
+       (e) => shown(e) && (e.getAttribute("aria-label") ?? e.textContent ?? "").trim() === text);
      if (!el) return false;
      el.click();
      return true;`,
@@ -64,7 +68,8 @@ const clickText = (selector, text) =>
 
 const click = (selector) =>
   page(
-    `const el = document.querySelector(arguments[0]);
+    `${SHOWN}
+     const el = [...document.querySelectorAll(arguments[0])].find(shown);
      if (!el) return false;
      el.click();
      return true;`,
@@ -72,7 +77,11 @@ const click = (selector) =>
   );
 
 const textOf = (selector) =>
-  page(`return document.querySelector(arguments[0])?.innerText ?? "";`, selector);
+  page(
+    `${SHOWN}
+     return [...document.querySelectorAll(arguments[0])].find(shown)?.innerText ?? "";`,
+    selector,
+  );
 
 // Types into an input or text area the way React hears it.
 const typeInto = (selector, text) =>
@@ -187,6 +196,17 @@ test("a friend request is confirmed on the new-friend screen and the friend is l
   ]);
 });
 
+test("a request that arrives while the new-friend screen is shown lists itself and counts", async () => {
+  await rest("POST", "friend/apply", { to_uid: "u_alice", remark: "我是艾琳", vercode: "vc_u_alice" }, "token-erin");
+  await waitFor("Erin's request listed", async () => (await textOf('[data-testid="new-friend"]')).includes("我是艾琳"));
+  await waitFor("the tab's badge", async () => (await textOf('[data-testid="menu-contacts-badge"]')) === "1");
+  const stored = await page(`return JSON.parse(localStorage.getItem("u_alicefriendApplys") ?? "[]");`);
+  assert.deepEqual(
+    stored.map((a) => [a.uid, a.to_name, a.remark, a.status, a.unread]),
+    [["u_erin", "Erin 艾琳", "我是艾琳", 0, true]],
+  );
+});
+
 test("a request sent from the add-friend search is accepted by the other user", async () => {
   assert.ok(await clickText('[data-testid="new-friend"] button', "添加好友"));
   await waitFor("the add-friend screen", () => page(`return !!document.querySelector('[data-testid="friend-add"]');`));
@@ -265,8 +285,11 @@ test("a friend's user page from the context menu; sharing offers the conversatio
   );
   assert.ok(await click('[data-testid="conversation-select-finish"]'));
   await waitFor("分享成功！", async () => (await page(`return document.body.innerText;`)).includes("分享成功！"));
-  const { sends } = await sim.control("GET", "received?uid=u_alice");
-  const shared = sends.find((s) => s.channel_id === "g_team" && s.payload?.type === 7);
+  const shared = await waitFor("the card at the service", async () =>
+    (await sim.control("GET", "received?uid=u_alice")).sends.find(
+      (s) => s.channel_id === "g_team" && s.payload?.type === 7,
+    ),
+  );
   assert.equal(shared?.payload.uid, "u_bob");
   assert.equal(shared?.payload.name, "Bob 鲍勃");
 });
@@ -316,7 +339,8 @@ test("the own profile: a rename the service refuses keeps the old name; the QR c
 /** Clicks the row of a picker (index table or dialog) whose text contains `name`. */
 const pickRow = (selector, name) =>
   page(
-    `const row = [...document.querySelectorAll(arguments[0])].find((r) => r.textContent.includes(arguments[1]));
+    `${SHOWN}
+     const row = [...document.querySelectorAll(arguments[0])].find((r) => shown(r) && r.textContent.includes(arguments[1]));
      row?.click();
      return !!row;`,
     selector,
@@ -405,6 +429,14 @@ test("群管理: blacklist and back, a new manager, mute all, the transfer", asy
   await shoot("group-qrcode");
   assert.ok(await click('[data-testid="channel-settings-panel"] [aria-label="返回"]'));
   await waitFor("the panel again", async () => (await panelText()).includes("群管理"));
+  assert.ok(await clickText('[data-testid="members-grid"] button', "移除"));
+  const memberList = () => textOf('[data-testid="subscriber-list"]');
+  await waitFor("the member list", async () => (await memberList()).includes("没有更多了"));
+  const list = await memberList();
+  assert.ok(list.includes("群主") && list.includes("管理员"), list);
+  await shoot("member-list");
+  assert.ok(await click('[data-testid="channel-settings-panel"] [aria-label="返回"]'));
+  await waitFor("the panel once more", async () => (await panelText()).includes("群管理"));
   assert.ok(await clickText('[data-testid="channel-settings-panel"] button', "群管理"));
   await waitFor("the sections", async () => (await textOf('[data-testid="channel-manage"]')).includes("解散群聊"));
   const sections = await textOf('[data-testid="channel-manage"]');

@@ -53,6 +53,8 @@ describe("SubscriberListVM", () => {
   it("asks 250 ms after mounting; a short first page ends paging", async () => {
     const fetch = vi.fn<MemberPageFetch>(async () => many(0, 4));
     const vm = vmWith(fetch);
+    // the fill check of the empty list comes first: it must not skip page 1
+    vm.loadMore();
     await vi.advanceTimersByTimeAsync(249);
     expect(fetch).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
