@@ -110,7 +110,9 @@ async function shoot(name) {
     await page(
       `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
        else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+       // colour transitions of the rows end before the picture is taken
+       await new Promise((r) => setTimeout(r, 300));`,
       dark,
     );
     await screenshot(app, "main", `${name}-${dark ? "dark" : "light"}`);
