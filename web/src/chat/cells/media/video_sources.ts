@@ -1,7 +1,7 @@
 // Video clips for the desktop program: fetched once through the native video command as Base64,
 // turned into "video/mp4" object addresses and kept for the life of the page.
 
-import { decodeBase64 } from "../../../lib/base64";
+import { decodeBase64Sliced } from "../../../lib/base64";
 
 export interface VideoDeps {
   /** The native `download_video` command with {url}. */
@@ -31,7 +31,8 @@ export class VideoSources {
 
   private async fetch(contentURL: string): Promise<string | undefined> {
     try {
-      const bytes = decodeBase64(await this.deps.fetchBase64(this.deps.fileURL(contentURL)));
+      const text = await this.deps.fetchBase64(this.deps.fileURL(contentURL));
+      const bytes = await decodeBase64Sliced(text);
       if (!bytes.ok) return undefined;
       return this.deps.createObjectURL(new Blob([bytes.value as BlobPart], { type: "video/mp4" }));
     } catch {

@@ -2,7 +2,7 @@
 // cache, or the native voice fetch (Base64); AMR clips play through the AMR player, others
 // through the shared audio element with the sniffed type. One clip plays at a time.
 
-import { decodeBase64 } from "../../../lib/base64";
+import { decodeBase64Sliced } from "../../../lib/base64";
 import { fail, ok, type Result } from "../../../lib/result";
 import { clipLengthText, playedFraction, sniffClip, type ClipKind } from "./audio";
 
@@ -45,7 +45,7 @@ export class VoiceClips {
     } catch (error) {
       return fail(error instanceof Error ? error.message : String(error));
     }
-    const bytes = decodeBase64(text);
+    const bytes = await decodeBase64Sliced(text);
     if (!bytes.ok) return bytes;
     this.bytesByURL.set(fileURL, bytes.value);
     return bytes;
