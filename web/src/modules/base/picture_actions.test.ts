@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setToastSink } from "../../channel_settings/panel_toasts";
+import { setToastSink } from "../../ui/panel_toasts";
 import { installMockNative } from "../../native/mock";
 import { pagePictureActions } from "./context_menus";
 
