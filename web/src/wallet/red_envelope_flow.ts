@@ -5,6 +5,7 @@ import { MessageRedPacket } from "../im/model/contents/basic";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
 import { sendRequest, type SendForm, type SendTarget } from "./red_envelope_send";
 import type { RedEnvelope, RedEnvelopeClaim, SendRedEnvelopeBody } from "./wallet_api";
+import { failureText } from "./wallet_fetch";
 
 export type SendOutcome =
   { kind: "invalid" } | { kind: "sent" } | { kind: "failed"; error: string };
@@ -14,9 +15,6 @@ export interface SendDeps {
   /** Sends the message into the conversation through the IM client. */
   post(content: MessageRedPacket): Promise<unknown>;
 }
-
-const errorText = (error: unknown, fallback: string) =>
-  (error instanceof Error && error.message) || fallback;
 
 export async function sendRedEnvelope(
   form: SendForm,
@@ -29,14 +27,14 @@ export async function sendRedEnvelope(
   try {
     envelope = await deps.sendRedEnvelope(body);
   } catch (error) {
-    return { kind: "failed", error: errorText(error, "发送失败") };
+    return { kind: "failed", error: failureText(error, "发送失败") };
   }
   const id = typeof envelope?.id === "string" ? envelope.id : String(envelope?.id ?? "");
   if (!id) return { kind: "failed", error: "发送失败" };
   try {
     await deps.post(new MessageRedPacket(id, form.blessing.trim() || DEFAULT_BLESSING));
   } catch (error) {
-    return { kind: "failed", error: errorText(error, "发送失败") };
+    return { kind: "failed", error: failureText(error, "发送失败") };
   }
   return { kind: "sent" };
 }
@@ -51,7 +49,7 @@ export async function claimRedEnvelope(
     const answer = await claim(id);
     return { kind: "claimed", amount: Number(answer?.amount ?? 0) };
   } catch (error) {
-    return { kind: "failed", error: errorText(error, "领取失败") };
+    return { kind: "failed", error: failureText(error, "领取失败") };
   }
 }
 
@@ -66,6 +64,6 @@ export async function loadRedEnvelope(
   try {
     return { kind: "loaded", envelope: await get(id) };
   } catch (error) {
-    return { kind: "failed", error: errorText(error, "加载失败") };
+    return { kind: "failed", error: failureText(error, "加载失败") };
   }
 }

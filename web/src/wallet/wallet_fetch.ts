@@ -83,3 +83,8 @@ export async function walletFetch<T = unknown>(
   }
   return json as T;
 }
+
+/** The text of a failed wallet call (already user-facing), or the fallback when it has none. */
+export function failureText(error: unknown, fallback: string): string {
+  return (error instanceof Error && error.message) || fallback;
+}
