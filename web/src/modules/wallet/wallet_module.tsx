@@ -4,27 +4,15 @@
 
 import { Wallet } from "lucide-react";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
-import type { CellProps } from "../../chat/cells/cell_factory";
 import type { Module } from "../../core/module_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { REDAD } from "../../im/client";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageRedPacketExt } from "../../im/model/contents/basic";
-import { pageWalletServices } from "../../wallet/page_wallet_services";
-import { RedPacketCell } from "../../wallet/RedPacketCell";
-import { RedPacketToolbar } from "../../wallet/RedPacketToolbar";
-import { WalletServicesContext } from "../../wallet/wallet_services";
+import { PageRedPacketCell, PageRedPacketToolbar } from "../../wallet/PageRedPackets";
 
 /** The wallet's tab in the tab column. */
 export const SHOW_WALLET_TAB = false;
-
-function PageRedPacketCell(props: CellProps) {
-  return (
-    <WalletServicesContext.Provider value={pageWalletServices()}>
-      <RedPacketCell {...props} />
-    </WalletServicesContext.Provider>
-  );
-}
 
 export class WalletModule implements Module {
   constructor(private readonly client: () => REDAD = () => REDAD.shared()) {}
@@ -56,11 +44,7 @@ export class WalletModule implements Module {
     RUZoz.messageManager.registerCell(MessageContentType.redPacket, PageRedPacketCell);
     RUZoz.endpoints.registerChatToolbar(
       "chattoolbar.redpacket",
-      (context) => (
-        <WalletServicesContext.Provider value={pageWalletServices()}>
-          <RedPacketToolbar conversationContext={context as ConversationContext} />
-        </WalletServicesContext.Provider>
-      ),
+      (context) => <PageRedPacketToolbar context={context as ConversationContext} />,
       0,
     );
   }
