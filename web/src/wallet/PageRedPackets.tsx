@@ -1,8 +1,7 @@
 // The red-envelope card and toolbar button as the page registers them, with the page's wallet
 // services.
 
-import type { CellProps } from "../chat/cells/cell_factory";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { CellProps, ConversationContext } from "../chat";
 import { pageWalletServices } from "./page_wallet_services";
 import { RedPacketCell } from "./RedPacketCell";
 import { RedPacketToolbar } from "./RedPacketToolbar";

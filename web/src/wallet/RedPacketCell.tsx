@@ -2,9 +2,7 @@
 // click opens the envelope's dialog.
 
 import { MessageRedPacket } from "../im/model/contents/basic";
-import type { CellProps } from "../chat/cells/cell_factory";
-import { MessageBase } from "../chat/cells/frame/MessageBase";
-import { MessageTrail } from "../chat/cells/frame/MessageTrail";
+import { MessageBase, MessageTrail, type CellProps } from "../chat";
 import { useState } from "react";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
 import { RedPacketDetailModal } from "./RedPacketDetailModal";

@@ -2,7 +2,7 @@
 
 import { Gift } from "lucide-react";
 import { useState } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import { GROUP_CHANNEL } from "./red_envelope_send";
 import { SendRedPacketModal } from "./SendRedPacketModal";
 

@@ -6,8 +6,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type { CellContext } from "../chat/cells/cell_context";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { CellContext, ConversationContext } from "../chat";
 import { MessageWrap } from "../data/message_wrap";
 import type { WrapContext } from "../data/wrap_context";
 import { Channel } from "../im/model/channel";
