@@ -103,7 +103,7 @@ async function closeWallet() {
 }
 
 async function dismissAlert() {
-  const said = await waitFor("the alert", () => text("wallet-alert"));
+  const said = await waitFor("the alert", () => text("wallet-alert-text"));
   await clickText("确定");
   await waitFor("the alert closed", async () => !(await page(`return !!testid("wallet-alert");`)));
   return said;

@@ -24,7 +24,7 @@ import {
 } from "./red_envelope_send";
 import type { Wallet } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
-import { Field, SubmitButton, TextInput } from "./wallet_kit";
+import { Field, Select, SubmitButton, TextInput } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
 
 const TYPES: [EnvelopeType, string][] = [
@@ -130,18 +130,17 @@ export function SendRedPacketModal({
                   )
                 }
               >
-                <select
+                <Select
                   data-testid="redpacket-currency"
                   value={form.currencyId}
                   onChange={(e) => set({ currencyId: e.target.value })}
-                  className="h-9 rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] px-2 text-[14px] text-[var(--vn-text)] outline-none focus:border-[var(--vn-theme)]"
                 >
                   {wallets.map((w) => (
                     <option key={w.id} value={w.currency.id}>
                       {walletOptionText(w)}
                     </option>
                   ))}
-                </select>
+                </Select>
               </Field>
               {group && (
                 <>
@@ -228,6 +227,7 @@ export function SendRedPacketModal({
               )}
               <SubmitButton
                 testId="redpacket-submit"
+                red
                 disabled={!sendEnabled(form, sending)}
                 sending={sending}
                 onClick={() => void submit()}

@@ -6,11 +6,8 @@ import { money } from "./money";
 import { feeText, transferEnabled, transferRequest, walletOf, type TransferForm } from "./panels";
 import { failureText } from "./wallet_fetch";
 import type { Wallet } from "./wallet_api";
-import { Field, SubmitButton, TextInput } from "./wallet_kit";
+import { Field, Select, SubmitButton, TextInput } from "./wallet_kit";
 import { useWalletAlert, useWalletServices } from "./wallet_services";
-
-const selectLook =
-  "h-9 rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] px-2 text-[14px] text-[var(--vn-text)] outline-none focus:border-[var(--vn-theme)]";
 
 export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
   const { api } = useWalletServices();
@@ -59,9 +56,8 @@ export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
   return (
     <div className="flex flex-col gap-4">
       <Field label="币种">
-        <select
+        <Select
           data-testid="transfer-currency"
-          className={selectLook}
           value={currencyId}
           onChange={(e) => setCurrencyId(e.target.value)}
         >
@@ -70,7 +66,7 @@ export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
               {w.currency.name} ({w.currency.shortName})
             </option>
           ))}
-        </select>
+        </Select>
       </Field>
       <div className="text-[13px] text-[var(--vn-text-secondary)]">
         可用余额{" "}

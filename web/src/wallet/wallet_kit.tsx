@@ -2,7 +2,8 @@
 // action button and the alert dialog the panels report through.
 
 import { AlertDialog } from "@base-ui/react/alert-dialog";
-import type { InputHTMLAttributes, ReactNode } from "react";
+import { ChevronDown } from "lucide-react";
+import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes } from "react";
 import { Spinner } from "../ui/Spinner";
 import { channelBounds } from "./panels";
 import type { PaymentChannel } from "./wallet_api";
@@ -36,6 +37,22 @@ export function TextInput(props: InputHTMLAttributes<HTMLInputElement>) {
       {...props}
       className="h-9 rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] px-3 text-[14px] text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)] focus:border-[var(--vn-theme)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]/30"
     />
+  );
+}
+
+/** A select drawn by the page in both themes (the toolkit's own ignores the palette). */
+export function Select(props: SelectHTMLAttributes<HTMLSelectElement>) {
+  return (
+    <span className="relative flex">
+      <select
+        {...props}
+        className="h-9 w-full appearance-none rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] pr-8 pl-3 text-[14px] text-[var(--vn-text)] outline-none focus:border-[var(--vn-theme)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]/30"
+      />
+      <ChevronDown
+        size={16}
+        className="pointer-events-none absolute top-1/2 right-2.5 -translate-y-1/2 text-[var(--vn-text-secondary)]"
+      />
+    </span>
   );
 }
 
@@ -80,12 +97,15 @@ export function SubmitButton({
   sending,
   onClick,
   testId,
+  red,
 }: {
   children: ReactNode;
   disabled: boolean;
   sending: boolean;
   onClick(): void;
   testId?: string;
+  /** The red envelopes' own colour. */
+  red?: boolean;
 }) {
   return (
     <button
@@ -93,7 +113,7 @@ export function SubmitButton({
       data-testid={testId}
       disabled={disabled}
       onClick={onClick}
-      className="inline-flex h-10 w-full items-center justify-center gap-2 rounded-lg bg-[var(--vn-theme)] text-[14px] font-medium text-white outline-none transition hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-2 disabled:opacity-50 disabled:hover:brightness-100"
+      className={`inline-flex h-10 w-full items-center justify-center gap-2 rounded-lg ${red ? "bg-[#e5483a]" : "bg-[var(--vn-theme)]"} text-[14px] font-medium text-white outline-none transition hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-2 disabled:opacity-50 disabled:hover:brightness-100`}
     >
       {sending && <Spinner size={14} />}
       {children}
@@ -103,7 +123,7 @@ export function SubmitButton({
 
 export function Centered({ children }: { children: ReactNode }) {
   return (
-    <div className="flex min-h-[240px] flex-col items-center justify-center gap-2 text-[13px] text-[var(--vn-text-secondary)]">
+    <div className="flex min-h-[240px] flex-1 flex-col items-center justify-center gap-2 text-[13px] text-[var(--vn-text-secondary)]">
       {children}
     </div>
   );
@@ -128,7 +148,10 @@ export function WalletAlert({ text, onClose }: { text: string | undefined; onClo
           data-testid="wallet-alert"
           className="fixed top-1/2 left-1/2 z-[71] w-[340px] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-[var(--vn-bg)] p-5 text-[var(--vn-text)] shadow-2xl outline-none"
         >
-          <AlertDialog.Description className="text-[14px] leading-6 break-words">
+          <AlertDialog.Description
+            data-testid="wallet-alert-text"
+            className="text-[14px] leading-6 break-words"
+          >
             {text}
           </AlertDialog.Description>
           <div className="mt-5 flex justify-end">
