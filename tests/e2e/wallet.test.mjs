@@ -190,6 +190,12 @@ test("a transfer moves money on both sides; a refused withdrawal shows its trans
   await waitFor("the refusal", () => text("wallet-alert"));
   await painted("wallet-withdraw-refused");
   assert.equal(await dismissAlert(), "金额须在 ¥10.00 ~ ¥5000.00 之间");
+  // more than the balance: the service's English figures come back in Chinese
+  const available = await balance("u_alice");
+  await page(`fill("withdraw-amount", "5000"); fill("withdraw-password", arguments[0]);`, PASSWORD);
+  await page(`testid("withdraw-submit").click();`);
+  assert.equal(await dismissAlert(), `CNY 余额不足，需要 5050，当前可用 ${available}`);
+  assert.equal(await balance("u_alice"), available);
   await closeWallet();
   assert.ok(!app.log().includes(PASSWORD), "the payment password is never logged");
   assert.ok(!sim.stderr().includes(PASSWORD), "the service never logs the payment password");
