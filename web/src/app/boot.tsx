@@ -11,6 +11,7 @@ import { LoginModule } from "../modules/login/login_module";
 import { ContactsModule } from "../modules/contacts/contacts_module";
 import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
 import { AdvancedModule } from "../modules/advanced/advanced_module";
+import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
@@ -38,6 +39,8 @@ function windowModules(main: boolean): Module[] {
     new GroupManagerModule(),
     new AdvancedModule(),
   );
+  // the wallet is registered tenth, after the modules still to come (pinned ... rooms)
+  modules.push(new WalletModule());
   return modules;
 }
 
@@ -89,6 +92,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
     render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {
       await currentWindow.show();

@@ -44,21 +44,20 @@ function MeInfoBody({ page }: { page: RouteContext }) {
     pushAvatarCropperPage(page, file, {
       title: "更换头像",
       fileName: "profilePicture.png",
-      onCropFailed: () => toastError("处理图片失败"),
-      onCropped: async (png) => {
-        const env = avatarUploadEnv(
-          () => RUZoz.apiClient.baseURL(),
-          () => RUZoz.loginInfo.token ?? "",
-        );
-        const uploaded = await uploadAvatar(env, apiPath`users/${uid}/avatar`, png);
-        if (!uploaded.ok) {
-          log.error("文件上传失败！->", uploaded.error);
-          toastError("文件上传失败");
-          return false;
-        }
-        RUZoz.shared.myUserAvatarChange();
-        return true;
+      upload: (png) =>
+        uploadAvatar(
+          avatarUploadEnv(
+            () => RUZoz.apiClient.baseURL(),
+            () => RUZoz.loginInfo.token ?? "",
+          ),
+          apiPath`users/${uid}/avatar`,
+          png,
+        ),
+      failed: (text, error) => {
+        if (error !== undefined) log.error("文件上传失败！->", error);
+        toastError(error === undefined ? text : "文件上传失败");
       },
+      done: () => RUZoz.shared.myUserAvatarChange(),
     });
 
   const editName = () =>

@@ -33,16 +33,15 @@ export function pushAvatarCropper(
   pushAvatarCropperPage(context, file, {
     title: "群头像",
     fileName: GROUP_AVATAR_FILE_NAME,
-    onCropFailed: () => showToast("error", "处理图片失败"),
-    onCropped: async (png) => {
-      const outcome = await uploadGroupAvatar(env, channel, png);
-      if (!outcome.ok) {
-        log.error("文件上传失败！->", outcome.error);
-        showToast("error", errorMessage(outcome.error, "上传头像失败"));
-        return false;
+    upload: (png) => uploadGroupAvatar(env, channel, png),
+    failed: (text, error) => {
+      if (error === undefined) {
+        showToast("error", text);
+        return;
       }
-      onDone();
-      return true;
+      log.error("文件上传失败！->", error);
+      showToast("error", errorMessage(error, text));
     },
+    done: onDone,
   });
 }

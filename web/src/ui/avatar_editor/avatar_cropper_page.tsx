@@ -1,17 +1,18 @@
-// The avatar cropper pushed as a sub-page: its finish button crops the picture to a PNG file
-// and hands it on; the page pops when the owner is done with it.
+// The avatar cropper pushed as a sub-page: its finish button crops the picture to a PNG file and
+// uploads it, busy from the first click to the end; the page pops once the upload went through.
 
 import type { RouteContext } from "../route/route_page_model";
-import { canvasToPngFile } from "./avatar_crop";
+import { cropFinisher, type UploadOutcome } from "./crop_finish";
 import { VnAvatarEditor, type VnAvatarEditorHandle } from "./VnAvatarEditor";
 
 export interface AvatarCropperOptions {
   title: string;
   fileName: string;
-  /** Uploads the cropped file; true pops the page. */
-  onCropped(png: File): Promise<boolean>;
-  /** The picture could not be made into a PNG. */
-  onCropFailed(): void;
+  upload(png: File): Promise<UploadOutcome>;
+  /** "处理图片失败" (no error) or the upload's failure. */
+  failed(text: string, error?: string): void;
+  /** The upload went through; the page pops after it. */
+  done(): void;
 }
 
 export function pushAvatarCropperPage(
@@ -27,17 +28,16 @@ export function pushAvatarCropperPage(
     onFinishContext: (control) => {
       page = control;
     },
-    onFinish: async () => {
-      const canvas = editor.current?.getImageScaledToCanvas();
-      const png = canvas ? await canvasToPngFile(canvas, options.fileName) : undefined;
-      if (!png) {
-        options.onCropFailed();
-        return;
-      }
-      page?.loading(true);
-      const done = await options.onCropped(png);
-      page?.loading(false);
-      if (done) context.pop();
-    },
+    onFinish: cropFinisher({
+      canvas: () => editor.current?.getImageScaledToCanvas(),
+      button: () => page,
+      upload: options.upload,
+      failed: options.failed,
+      fileName: options.fileName,
+      done: () => {
+        options.done();
+        context.pop();
+      },
+    }),
   });
 }
