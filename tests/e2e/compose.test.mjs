@@ -9,24 +9,19 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { handleOf, screenshot, startApp, stopApp, waitFor, withTimeout } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { startSignedIn, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 let sim;
 let app;
 
 before(async () => {
-  sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
+  ({ sim, app } = await startSignedIn());
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 async function mainWindow() {
