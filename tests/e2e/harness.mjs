@@ -205,6 +205,9 @@ export async function stopApp(app) {
     }
   }
   app.driverProcess.kill("SIGTERM");
+  // An app still shutting down writes into its folder while it goes: wait (a while at most) for
+  // the wrapper to record the exit.
+  for (let waited = 0; app.exitCode() === null && waited < 5000; waited += 50) await sleep(50);
   // the wrapper may still be writing the exit code while the folder goes
   fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }

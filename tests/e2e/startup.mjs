@@ -46,11 +46,18 @@ export async function startSignedIn({ chatsim, ...options } = {}) {
   }
 }
 
-// Stops whichever of the app and chatsim were started, and removes the lasting data folder.
+// Stops whichever of the app and chatsim were started, and removes the lasting data folder;
+// each is stopped even when the one before failed, so no process outlives the run.
 export async function stopAll({ app, sim, dataHome } = {}) {
-  await stopApp(app);
-  await sim?.stop();
-  if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
+  try {
+    await stopApp(app);
+  } finally {
+    try {
+      await sim?.stop();
+    } finally {
+      if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
+    }
+  }
 }
 
 // A data folder that outlives one run of the app, so a restart finds the same store.
