@@ -6,23 +6,17 @@
 // selection bar and the reply bar (light, and dark where cheap).
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 
 import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
-import { startSignedIn, stopAll } from "./startup.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
 let sim;
 let app;
 
-before(async () => {
-  ({ sim, app } = await startSignedIn());
-});
-
-after(async () => {
-  await stopAll({ app, sim });
-});
+signedInSuite((started) => ({ sim, app } = started));
 
 async function mainWindow() {
   const handle = await handleOf(app, "main");

@@ -4,13 +4,13 @@
 // brings the main window forward with that conversation open, and "隐藏全部" hides the window.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { By } from "selenium-webdriver";
 
 import { screenshot, waitFor, withTimeout } from "./harness.mjs";
-import { startSignedIn, stopAll } from "./startup.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import {
   handleOf,
   inPage,
@@ -25,13 +25,7 @@ const CARD = '[data-testid="notification-card"]';
 let sim;
 let app;
 
-before(async () => {
-  ({ sim, app } = await startSignedIn());
-});
-
-after(async () => {
-  await stopAll({ app, sim });
-});
+signedInSuite((started) => ({ sim, app } = started));
 
 // A message from a peer to Alice (or into a group); its REST record.
 function say(from, text, channel = { channel_id: "u_alice", channel_type: 1 }) {

@@ -6,22 +6,16 @@
 // was uploaded. One sign-in for the file.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { screenshot, waitFor } from "./harness.mjs";
-import { startSignedIn, stopAll } from "./startup.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
 let sim;
 let app;
 
-before(async () => {
-  ({ sim, app } = await startSignedIn({ uid: "u_alice" }));
-});
-
-after(async () => {
-  await stopAll({ app, sim });
-});
+signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
 
 const page = (body, ...args) => inPage(app, "main", body, ...args);
 

@@ -6,24 +6,18 @@
 // Screenshots of each screen, light and dark. One sign-in for the file.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { screenshot, waitFor } from "./harness.mjs";
 import { openConversation } from "./session.mjs";
-import { startSignedIn, stopAll } from "./startup.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
 const PASSWORD = "246810";
 let sim;
 let app;
 
-before(async () => {
-  ({ sim, app } = await startSignedIn({ uid: "u_alice" }));
-});
-
-after(async () => {
-  await stopAll({ app, sim });
-});
+signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
 
 // Runs `body` in the main page with `q(selector)`, `testid(id)` and `fill(id, value)` helpers.
 const page = (body, ...args) =>
