@@ -231,6 +231,37 @@ TEST_F(HttpCommandsTest, DownloadsStallAfterThirtySecondsWithoutData) {
             "download stalled for url (" + voice_url + "): no data received for 30 seconds");
 }
 
+// Quitting while downloads wait on a silent server: the runtime's shut-down, which the backend
+// runs before the app goes, answers the pages' calls while the app still stands. (Answered any
+// later, they would reach a freed app: AddressSanitizer reports that in the sanitizer build.)
+TEST_F(HttpCommandsTest, QuitWithDownloadsInFlight) {
+  const std::vector<std::string> commands = {"download_video", "download_voice_base64"};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    app_->page_message("main", json{{"id", i + 1},
+                                    {"kind", "invoke"},
+                                    {"cmd", commands[i]},
+                                    {"args", {{"url", api_.url("/stall/" + std::to_string(i))}}}}
+                                   .dump());
+  }
+  for (int i = 0; i < 1000 && api_.requests().size() < commands.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(api_.requests().size(), commands.size());
+
+  runtime_.shutdown();
+  app_->drain_main();
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    expected.push_back(
+        platform::answer_script(static_cast<std::int64_t>(i + 1), false,
+                                "command " + commands[i] + " ended without an answer"));
+  }
+  std::vector<std::string> scripts = app_->page_scripts("main");
+  std::sort(scripts.begin(), scripts.end());
+  EXPECT_EQ(scripts, expected);
+  app_.reset();
+}
+
 TEST_F(HttpCommandsTest, VoiceClips) {
   auto voice = call("download_voice_base64", {{"url", api_.url("/voice.amr")}});
   ASSERT_TRUE(voice.ok);
