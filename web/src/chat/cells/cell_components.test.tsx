@@ -12,7 +12,7 @@ import {
 } from "../../im/model/content_manager";
 import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
-import { TypingContent } from "../typing/typing_content";
+import { TypingContent } from "../../services/typing/typing_content";
 import type { CellContext } from "./cell_context";
 import { createCellFactory } from "./cell_factory";
 import { VideoSources } from "./media/video_sources";
