@@ -10,10 +10,10 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { launchApp, stopAll } from "./startup.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const SIGN_IN_KEYS = [
   "token",
   "uid",
@@ -28,17 +28,12 @@ let sim;
 let app;
 
 before(async () => {
-  assert.ok(
-    binary && fs.existsSync(binary),
-    `VARNIK_BIN names the binary (${binary})`,
-  );
   sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  app = await launchApp(sim);
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 // The text of the QR code the login window shows, once it shows one.
