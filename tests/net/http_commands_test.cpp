@@ -12,6 +12,7 @@
 #include "db/app_state.hpp"
 #include "main/command_list.hpp"
 #include "net/base64.hpp"
+#include "net/cache_name.hpp"
 #include "platform/memory/memory_app.hpp"
 #include "platform/page_bridge.hpp"
 #include "test_server.hpp"
@@ -23,6 +24,11 @@ using nlohmann::json;
 using test::Answer;
 using test::respond;
 using test::TestServer;
+
+// The file in the videos folder that caches the video at `url`.
+std::string video_file(const std::string& url) {
+  return net::video_name_from_url(url) + ".mp4";
+}
 
 class HttpCommandsTest : public ::testing::Test {
  protected:
@@ -62,6 +68,7 @@ class HttpCommandsTest : public ::testing::Test {
     if (request.target.starts_with("/null")) return respond(200, "null");
     if (request.target.starts_with("/html")) return respond(200, "<p>hi</p>");
     if (request.target.starts_with("/empty")) return respond(200);
+    if (request.target.starts_with("/named")) return respond(200, request.target);
     if (request.target.starts_with("/cut")) {
       return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\nabc"};
     }
@@ -187,7 +194,7 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto missing = call("download_video", {{"url", api_.url("/404/clip.mp4")}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.value, "http 404");
-  EXPECT_FALSE(std::filesystem::exists(videos / "clip.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(videos / video_file(api_.url("/404/clip.mp4"))));
 
   auto cut = call("download_video", {{"url", api_.url("/cut/clip.mp4")}});
   EXPECT_EQ(cut.value, "error decoding response body");
@@ -197,7 +204,7 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto first = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=1")}});
   ASSERT_TRUE(first.ok) << first.value;
   EXPECT_EQ(first.value, net::base64_encode(std::string("{\"ok\":true}")));
-  EXPECT_TRUE(std::filesystem::is_regular_file(videos / "clip01.mp4"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(videos / video_file(api_.url("/v/clip01.mp4"))));
   auto second = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=2")}});
   EXPECT_EQ(second.value, first.value);
   EXPECT_EQ(api_.requests().size(), before + 1);
@@ -205,7 +212,19 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
 
   auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
   EXPECT_EQ(empty.value, "");
-  EXPECT_EQ(std::filesystem::file_size(videos / "e.mp4"), 0u);
+  EXPECT_EQ(std::filesystem::file_size(videos / video_file(api_.url("/empty/e.mp4"))), 0u);
+}
+
+// Two videos whose URLs end in the same file name each play their own bytes.
+TEST_F(HttpCommandsTest, VideosThatShareAFileNameKeepTheirOwnFiles) {
+  auto a = call("download_video", {{"url", api_.url("/named/a/clip.mp4")}});
+  auto b = call("download_video", {{"url", api_.url("/named/b/clip.mp4")}});
+  ASSERT_TRUE(a.ok && b.ok) << a.value << b.value;
+  EXPECT_EQ(a.value, net::base64_encode(std::string("/named/a/clip.mp4")));
+  EXPECT_EQ(b.value, net::base64_encode(std::string("/named/b/clip.mp4")));
+  const std::size_t requests = api_.requests().size();
+  EXPECT_EQ(call("download_video", {{"url", api_.url("/named/a/clip.mp4")}}).value, a.value);
+  EXPECT_EQ(api_.requests().size(), requests) << "read from its file";
 }
 
 // A server that stops sending fails the video and the voice download after 30 s without a
