@@ -265,6 +265,7 @@ describe("sign-in against a service that refuses calls without a token", () => {
       post: (path, body) => client.post(path, body),
       device: () => ({ device_id: "d", device_name: "Linux", device_model: "Safari 17" }),
       signedIn: () => {},
+      signInError: () => "",
     });
     vm.didMount();
     await vi.advanceTimersByTimeAsync(0);
