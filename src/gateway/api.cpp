@@ -1,7 +1,5 @@
 #include "gateway/api.hpp"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <chrono>
 
@@ -11,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "gateway/disconnect_watch.hpp"
 #include "gateway/http_input.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
@@ -33,22 +32,6 @@ void close_socket(tcp::socket& socket) {
   boost::system::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
-}
-
-// Completes when the connection broke while a route works. A client that only closed its
-// sending side (a half-close after its request) still reads the answer, and bytes that are
-// already waiting (a pipelined request) mean the client is there: in both cases the watch waits
-// on until the work is done.
-asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
-  const auto [waited] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
-  if (waited) co_return;
-  char byte = 0;
-  boost::system::error_code error;
-  (void)socket.receive(asio::buffer(&byte, 1), MSG_PEEK, error);
-  if (error && error != asio::error::eof) co_return;
-  asio::steady_timer forever(co_await asio::this_coro::executor,
-                             asio::steady_timer::time_point::max());
-  (void)co_await forever.async_wait(kTuple);
 }
 
 // After an answer that left part of the body unread: closes the sending side and reads the rest
