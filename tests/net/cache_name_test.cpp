@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
+
+#include "text_shape.hpp"
 
 namespace varnik::net {
 namespace {
@@ -75,9 +76,8 @@ TEST(CacheName, VideoName) {
   EXPECT_EQ(video_name_from_url("https://v.example/v/my.movie.mp4"), "mymovie");
   // No '.' in the last segment: every safe character of the whole URL, query included.
   EXPECT_EQ(video_name_from_url("https://v.example/v/abc?k=1"), "httpsvexamplevabck1");
-  const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   const std::string first = video_name_from_url("https://v.example/v/.mp4");
-  EXPECT_TRUE(std::regex_match(first, uuid)) << first;
+  EXPECT_TRUE(text_shape::is_uuid_v4(first)) << first;
   EXPECT_NE(first, video_name_from_url("https://v.example/v/.mp4"));
 }
 
