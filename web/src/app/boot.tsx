@@ -8,15 +8,18 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
-import { DataSourceModule } from "../services/datasource/data_source_module";
-import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
+import { DataSourceModule } from "../core/data_source_module";
+import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
-import { NotificationHost } from "../notify/host/NotificationHost";
-import { ensureNotificationPermission } from "../notify/permission";
+import { NotificationHost } from "../windows/notify/host/NotificationHost";
+import { ensureNotificationPermission } from "../windows/notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
+import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
+import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -28,6 +31,8 @@ function windowModules(main: boolean): Module[] {
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
   modules.push(new DataSourceModule());
+  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+  modules.push(new WalletModule());
   return modules;
 }
 
@@ -37,6 +42,9 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
+      <ToastSinkBridge />
+      <ConfirmHost />
+      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   );
@@ -76,6 +84,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
     render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {
       await currentWindow.show();

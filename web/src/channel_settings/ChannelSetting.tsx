@@ -2,7 +2,7 @@
 // sections for this channel, a spinner until the channel's information is known.
 
 import { useCallback } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import { useProviderListener } from "../data/use_provider_listener";
 import type { Channel } from "../im/model/channel";
 import { Spinner } from "../ui/Spinner";

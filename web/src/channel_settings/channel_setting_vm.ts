@@ -7,7 +7,7 @@ import type { ChannelInfo } from "../im/managers/channel_info";
 import { Subscriber } from "../im/managers/channel_info";
 import { Channel, ChannelTypeCustomerService, ChannelTypePerson } from "../im/model/channel";
 import type { Section } from "../core/section_manager";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import type { RouteContext } from "./route/route_page_model";
 
 export interface ChannelSettingRouteData {

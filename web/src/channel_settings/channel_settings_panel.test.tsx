@@ -8,7 +8,7 @@ import { Channel } from "../im/model/channel";
 import { ChannelSetting } from "./ChannelSetting";
 import { channelSettingTitle, type ChannelSettingPort } from "./channel_setting_vm";
 import { imChannelSettingPort } from "./channel_setting_port";
-import { setToastSink } from "./panel_toasts";
+import { setToastSink } from "../ui/panel_toasts";
 import { registerChannelSettingRows } from "./rows/register_rows";
 
 function info(channel: Channel, title: string, org: Record<string, unknown> = {}): ChannelInfo {

@@ -3,7 +3,7 @@
 // updater and the text editor page that feature modules push.
 
 import type { ReactNode } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import type { Channel } from "../im/model/channel";
 import { ChannelSetting } from "./ChannelSetting";
 
@@ -15,6 +15,8 @@ export { InputEdit } from "./InputEdit";
 export { inputEditPush } from "./input_edit_push";
 export { ListItemButtonType } from "./list_item_types";
 export { showConfirm } from "./confirm_store";
+export { ConfirmHost } from "./confirm";
+export { ChannelSearchHost } from "./rows/ChannelSearch";
 export { RoutePage } from "./route/RoutePage";
 export { VnViewQueue } from "./route/VnViewQueue";
 export { VnViewQueueHeader } from "./route/VnViewQueueHeader";
@@ -22,7 +24,7 @@ export { ViewQueue, VnViewQueueStatus } from "./route/view_queue";
 export type { RouteContext, RouteContextConfig } from "./route/route_page_model";
 export { Sections } from "./Sections";
 export * from "./ListItems";
-export { setToastSink, showToast } from "./panel_toasts";
+export { setToastSink, showToast } from "../ui/panel_toasts";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

@@ -3,7 +3,7 @@
 
 import { BellOff, Pin } from "lucide-react";
 import { memo, type MouseEvent } from "react";
-import { getTimeStringAutoShort2 } from "../chat/list/date_texts";
+import { getTimeStringAutoShort2 } from "../data/date_texts";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import { VnAvatar } from "../services/avatar/VnAvatar";
 import { displayName, secondLine, type DigestDeps } from "./digest";

@@ -1,7 +1,7 @@
 // What a conversation row says under its name: the digest of the last message (or the draft),
 // the reminders that are not done, or who is typing.
 
-import { FLAME_TEXT, revokeTip } from "../chat/cells/notices/notice_texts";
+import { FLAME_TEXT, revokeTip } from "../data/notice_texts";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../im/model/channel";

@@ -7,10 +7,10 @@ import { ConversationWrap } from "../data/conversation_wrap";
 import { requestChannelInfo } from "../data/channel_info_queue";
 import { REDAD } from "../im/client";
 import type { ChannelInfo } from "../im/managers/channel_info";
-import { ProhibitwordsService } from "../chat/words/prohibit_words_service";
+import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { CacheService } from "../services/cache/cache_service";
 import { channelToConvId } from "../services/cache/conversions";
-import { dataLayer } from "../services/datasource/data_source_module";
+import { dataLayer } from "../core/data_source_module";
 import type { Message } from "../im/model/message";
 import type { ChatPort } from "./chat_port";
 

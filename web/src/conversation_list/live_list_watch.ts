@@ -1,6 +1,6 @@
 // What the conversation list watches on the page: channel information and typing.
 
-import { TypingManager } from "../chat/typing/typing_manager";
+import { TypingManager } from "../services/typing/typing_manager";
 import { REDAD } from "../im/client";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import type { Channel } from "../im/model/channel";

@@ -14,7 +14,7 @@ import { BubblePosition, MessageWrap } from "./message_wrap";
 import { ProviderListener } from "./provider_listener";
 import { PartType, splitText, type Part } from "./text_parts";
 import type { WrapContext } from "./wrap_context";
-import type { StoredMessage } from "../services/cache/conversions";
+import type { StoredMessage } from "./media_cache";
 
 afterEach(() => {
   vi.useRealTimers();

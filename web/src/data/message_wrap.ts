@@ -4,7 +4,7 @@
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import type { Message } from "../im/model/message";
 import { MessageStatus } from "../im/model/message_status";
-import { mediaCacheOf } from "../services/cache/conversions";
+import { mediaCacheOf } from "./media_cache";
 import { MessageReasonCode, OrderFactor } from "./constants";
 import { messageParts, type Part } from "./text_parts";
 import { wrapContext, type WrapContext } from "./wrap_context";

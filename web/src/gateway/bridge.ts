@@ -9,7 +9,7 @@ import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import type { Logger } from "../lib/log";
 import type { NativeEvent, Unlisten } from "../native";
-import type { ChannelInfoLookup } from "./channel_lookup";
+import type { ChannelInfoLookup } from "../data/channel_lookup";
 import { groupConversations, topGroupOf } from "./groups";
 import { sendImageToGroup, type ImageSize } from "./image_send";
 import { groupMembers } from "./member_names";

@@ -3,7 +3,7 @@
 
 import type { Conversation } from "../im/managers/conversation";
 import { Channel, ChannelTypeGroup } from "../im/model/channel";
-import { displayNameOf, type ChannelInfoLookup } from "./channel_lookup";
+import { displayNameOf, type ChannelInfoLookup } from "../data/channel_lookup";
 import type { GroupInfo, TopGroupInfo } from "./records";
 
 function count(value: unknown): number {

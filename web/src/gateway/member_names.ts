@@ -5,7 +5,7 @@
 import { apiPath } from "../api/url";
 import { idText, isRecord } from "../lib/json";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
-import type { ChannelInfoLookup } from "./channel_lookup";
+import type { ChannelInfoLookup } from "../data/channel_lookup";
 import type { GroupMember } from "./records";
 
 export interface MemberSource {

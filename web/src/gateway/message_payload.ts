@@ -5,7 +5,7 @@ import { MessageContentType } from "../im/model/content_type";
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import { MediaMessageContent } from "../im/model/message_content";
-import { displayNameOf, type ChannelInfoLookup } from "./channel_lookup";
+import { displayNameOf, type ChannelInfoLookup } from "../data/channel_lookup";
 import type { MessagePayload } from "./records";
 
 /** The text of a message: a text's own text; for other types their `content`, else a marker. */

@@ -3,8 +3,8 @@
 
 import { Paperclip } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
-import { errorMessage, showToast } from "../channel_settings/panel_toasts";
+import type { ConversationContext } from "../chat";
+import { errorMessage, showToast } from "../ui/panel_toasts";
 import { consoleLogger } from "../lib/log";
 import { ImageDialog } from "./ImageDialog";
 import {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { ConversationContext, DragFileCallback } from "../chat/screen/conversation_context";
+import type { ConversationContext, DragFileCallback } from "../chat";
 import { ImageContent } from "../im/model/contents/media";
 import { ImageToolbar } from "./index";
 

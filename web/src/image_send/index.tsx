@@ -2,7 +2,7 @@
 // drop and screen clip).
 
 import type { ReactNode } from "react";
-import type { ConversationContext } from "../chat/screen/conversation_context";
+import type { ConversationContext } from "../chat";
 import { ImageToolbar as Toolbar } from "./ImageToolbar";
 
 export { ImageDialog, type ImageDialogProps } from "./ImageDialog";

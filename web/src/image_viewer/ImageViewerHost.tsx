@@ -1,23 +1,12 @@
-// Mounted once at the application's root: the image viewer, the panels' confirmation and
-// channel search dialogs, and the bridge that lets plain modules show toasts. It also registers
-// the viewer's opening as the endpoint `imageViewer.open` ({message, url}) for whoever builds
-// the image cells' services.
+// Mounted once at the application's root: the image viewer. It also registers the viewer's
+// opening as the endpoint `imageViewer.open` ({message, url}) for whoever builds the image cells'
+// services.
 
-import { Toast } from "@base-ui/react/toast";
 import { useEffect } from "react";
 import { RUZoz } from "../core/ruzoz";
 import type { MessageWrap } from "../data/message_wrap";
-import { ConfirmHost } from "../channel_settings/confirm";
-import { ChannelSearchHost } from "../channel_settings/rows/ChannelSearch";
-import { setToastSink } from "../channel_settings/panel_toasts";
 import { ImageViewer } from "./ImageViewer";
 import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer";
-
-function ToastBridge() {
-  const toasts = Toast.useToastManager();
-  useEffect(() => setToastSink((type, title) => toasts.add({ title, type })), [toasts]);
-  return null;
-}
 
 export function ImageViewerHost() {
   useEffect(() => {
@@ -27,12 +16,5 @@ export function ImageViewerHost() {
       return true;
     });
   }, []);
-  return (
-    <>
-      <ToastBridge />
-      <ConfirmHost />
-      <ChannelSearchHost />
-      <ImageViewer />
-    </>
-  );
+  return <ImageViewer />;
 }

@@ -7,7 +7,7 @@ import { MessageSquare } from "lucide-react";
 import { RUZoz } from "../core/ruzoz";
 import { hasNativeBridge } from "../native";
 import { useProviderListener } from "../data/use_provider_listener";
-import { ChatContentPage } from "../chat_page/ChatContentPage";
+import { ChatContentPage } from "./chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
 import { OpenChannelContext } from "./open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
@@ -16,8 +16,8 @@ import { useStackViews } from "./use_stack_views";
 import { ViewQueue } from "./ViewQueue";
 import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
-import { ProfileDialog } from "../settings/ProfileDialog";
-import { VersionDialog } from "../settings/VersionDialog";
+import { ProfileDialog } from "./settings/ProfileDialog";
+import { VersionDialog } from "./settings/VersionDialog";
 import "./layout.css";
 
 function mainDeps() {

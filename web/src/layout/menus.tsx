@@ -7,7 +7,7 @@ import { EndpointCategory } from "../core/endpoint_manager";
 import { REDAD } from "../im/client";
 import { ChannelTypeLive } from "../im/model/channel";
 import type { Conversation } from "../im/managers/conversation";
-import { ChatPage } from "../chat_page/ChatPage";
+import { ChatPage } from "./chat_page/ChatPage";
 import { ContactsPlaceholder } from "./ContactsPlaceholder";
 
 /** The chat menu's badge: every unread message except those of live rooms. */

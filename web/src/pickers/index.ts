@@ -2,8 +2,8 @@
 
 import { RUZoz } from "../core/ruzoz";
 import type { Channel } from "../im/model/channel";
-import type { VnBaseContext } from "../ui/vnbase/VnBase";
-import { standaloneBase } from "../ui/vnbase/standalone";
+import type { VnBaseContext } from "./base_context/VnBase";
+import { standaloneBase } from "./base_context/standalone";
 
 export { ConversationSelect } from "./ConversationSelect";
 export { ContactsSelect } from "./ContactsSelect";

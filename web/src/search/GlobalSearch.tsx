@@ -3,7 +3,7 @@
 
 import { FileText, Search, X } from "lucide-react";
 import type { ReactNode, UIEvent } from "react";
-import { getTimeStringAutoShort2 } from "../chat/list/date_texts";
+import { getTimeStringAutoShort2 } from "../data/date_texts";
 import { REDAD } from "../im/client";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../im/model/channel";

@@ -4,8 +4,7 @@
 import { Dialog } from "@base-ui/react/dialog";
 import { useSyncExternalStore } from "react";
 import type { Channel } from "../../im/model/channel";
-import { GlobalSearch } from "../../search/GlobalSearch";
-import { useSearchClick } from "../../search/use_search_click";
+import { GlobalSearch, useSearchClick } from "../../search";
 import {
   closeChannelSearch,
   searchingChannel,

@@ -8,7 +8,7 @@ import { useProviderListener } from "../../data/use_provider_listener";
 import { REDAD } from "../../im/client";
 import type { Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { shownMemberName, showUser } from "./members";
 import { SubscriberListVM, type MemberPageFetch } from "./subscriber_list_vm";
 

@@ -9,7 +9,7 @@ import { Row, Section } from "../../core/section_manager";
 import { REDAD } from "../../im/client";
 import type { Channel } from "../../im/model/channel";
 import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/channel";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { channelSettingManager } from "../channel_setting_manager";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
 import { showConfirm } from "../confirm_store";
@@ -24,7 +24,7 @@ import {
   type SwitchRowControl,
 } from "../ListItems";
 import { ListItemButtonType } from "../list_item_types";
-import { errorMessage, showToast } from "../panel_toasts";
+import { errorMessage, showToast } from "../../ui/panel_toasts";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";

@@ -7,7 +7,7 @@ import {
   screenshotNotice,
   SIGNAL_TEXT,
   unknownMessageText,
-} from "./notices/notice_texts";
+} from "../../data/notice_texts";
 
 describe("cell choice", () => {
   it.each([

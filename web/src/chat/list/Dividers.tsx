@@ -1,7 +1,7 @@
 // The dividers between message rows: the day pill, the start of the new messages, and the end
 // of the history the conversation was opened at.
 
-import { dayKeyText } from "./date_texts";
+import { dayKeyText } from "../../data/date_texts";
 
 export function DateDivider({ dayKey }: { dayKey: number }) {
   return (

@@ -1,7 +1,7 @@
 // The day pill floating at the top of the list while it scrolls: the day of the first visible
 // message, faded out 1500 ms after the visible range last changed.
 
-import { dayKeyText } from "./date_texts";
+import { dayKeyText } from "../../data/date_texts";
 
 export const FLOATING_DATE_FADE_MS = 1500;
 

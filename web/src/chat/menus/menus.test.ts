@@ -1,4 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { ChannelInfo } from "../../im/managers/channel_info";
+import type { ConversationContext } from "../screen/conversation_context";
+import { avatarMenuItems } from "./avatar_menu";
 import { menuPosition } from "./placement";
 import { canRevoke, revokeWindow, type RevokeCase } from "./revoke_rule";
 
@@ -54,5 +57,26 @@ describe("menu placement", () => {
     ["pulled in 4 px from the right edge", { x: 750, y: 100 }, { left: 676, top: 100 }],
   ])("%s", (_case, anchor, expected) => {
     expect(menuPosition(anchor, menu, viewport)).toEqual(expected);
+  });
+});
+
+describe("avatar menu", () => {
+  it("@TA mentions by the channel title, and not while it is unknown", () => {
+    const addMention = vi.fn();
+    const known = new ChannelInfo();
+    known.title = "Bob 鲍勃";
+    const context = {
+      personInfo: (uid: string) => (uid === "u_bob" ? known : undefined),
+      messageInputContext: () => ({ addMention }),
+      showUser: vi.fn(),
+    } as unknown as ConversationContext;
+    const [at, user] = avatarMenuItems("u_bob", context);
+    expect([at?.title, user?.title]).toEqual(["@TA", "查看用户信息"]);
+    at?.onClick();
+    expect(addMention).toHaveBeenCalledWith("u_bob", "Bob 鲍勃");
+    avatarMenuItems("u_x", context)[0]?.onClick();
+    expect(addMention).toHaveBeenCalledTimes(1);
+    user?.onClick();
+    expect(context.showUser).toHaveBeenCalledWith("u_bob");
   });
 });

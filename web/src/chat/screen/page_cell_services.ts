@@ -9,14 +9,14 @@ import { REDAD } from "../../im/client";
 import { registerAppContents } from "../../im/model/content_manager";
 import type { MessageWrap } from "../../data/message_wrap";
 import { invoke } from "../../native/index";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { DownloadQueue, type DownloadJob } from "../../services/images/download_queue";
 import { createCellFactory, type CellProps, type CellServices } from "../cells/cell_factory";
 import { createClipPlayer } from "../cells/media/clip_players";
 import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
-import { OPEN_IMAGE_VIEWER } from "../../image_viewer/open_viewer";
+import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
 import { conversationIdOf } from "../view_model/conversation_vm";
 import { baseView } from "./base_view";
 
@@ -117,6 +117,7 @@ function buildServices(): CellServices<DownloadJob> {
       fetchBase64: (url) => invoke<string>("download_video", { url }),
       fileURL,
       createObjectURL: (blob) => URL.createObjectURL(blob),
+      revokeObjectURL: (url) => URL.revokeObjectURL(url),
     }),
     sticker: {
       get serviceOrigin() {

@@ -6,7 +6,7 @@ import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { ConversationAction, ConversationExtra } from "../../im/managers/conversation";
 import { requestChannelInfo } from "../../data/channel_info_queue";
 import { convertFileSrc } from "../../native/index";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { pickConversations } from "../../pickers";
 import { safeLinkHref } from "../cells/links/safe_links";
 import { baseView } from "./base_view";

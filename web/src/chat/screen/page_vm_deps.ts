@@ -6,10 +6,10 @@ import { markChannelInfoFresh } from "../../data/channel_info_queue";
 import type { MessageWrap } from "../../data/message_wrap";
 import { consoleLogger } from "../../lib/log";
 import { CacheService } from "../../services/cache/cache_service";
-import { dataLayer } from "../../services/datasource/data_source_module";
+import { dataLayer } from "../../core/data_source_module";
 import { DownloadQueue } from "../../services/images/download_queue";
-import { TypingManager } from "../typing/typing_manager";
-import { ProhibitwordsService } from "../words/prohibit_words_service";
+import { TypingManager } from "../../services/typing/typing_manager";
+import { ProhibitwordsService } from "../../services/words/prohibit_words_service";
 import type { ConversationVMDeps } from "../view_model/ports";
 import { buildConversationVMDeps, type AckPacket } from "./vm_deps";
 

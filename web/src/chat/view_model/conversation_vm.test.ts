@@ -5,7 +5,7 @@ import { MessageExtra } from "../../im/model/message";
 import { Reply } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { MessageWrap } from "../../data/message_wrap";
-import { TypingContent } from "../typing/typing_content";
+import { TypingContent } from "../../services/typing/typing_content";
 import type { ChatWrap } from "./chat_wrap";
 import { ConversationVM } from "./conversation_vm";
 import { SendQueue } from "./send_queue";

@@ -4,7 +4,7 @@
 import { createCellFactory } from "../../chat/cells/cell_factory";
 import { StickerStore } from "../../chat/input/emoji/sticker_store";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
-import { TypingManager } from "../../chat/typing/typing_manager";
+import { TypingManager } from "../../services/typing/typing_manager";
 import { registerChannelSettingRows } from "../../channel_settings";
 import { inputEditPush } from "../../channel_settings/input_edit_push";
 import { EndpointID } from "../../core/endpoint_manager";
@@ -19,12 +19,12 @@ import { registerAppContents } from "../../im/model/content_manager";
 import type { Message } from "../../im/model/message";
 import { consoleLogger } from "../../lib/log";
 import { invoke } from "../../native";
-import { notifyForMessage, tipsAudio } from "../../notify";
+import { notifyForMessage, tipsAudio } from "../../windows/notify";
 import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services";
 import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
 import { registerChatMenu } from "./chat_menu";
-import { baseContextMenus, writeClipboardText } from "./context_menus";
+import { baseContextMenus, pagePictureActions, writeClipboardText } from "./context_menus";
 import { onBaseMessage, onBaseSendAck, onOwnChannelInfo } from "./message_listeners";
 import { handleSystemCommand, type CommandDeps } from "./system_commands";
 import { baseToolbars } from "./toolbars";
@@ -175,8 +175,7 @@ export class BaseModule implements Module {
     for (const entry of baseContextMenus({
       imageURL: (path) => fileURL(path),
       fileURL,
-      saveImage: (url) => invoke("save_image_to_path", { url }),
-      copyImage: (src) => invoke("copy_image_to_clipboard", { url: src }),
+      ...pagePictureActions,
       writeText: (text) => writeClipboardText(text),
       revokeSecond: () => RUZoz.remoteConfig.revokeSecond,
       myRole: (message: MessageWrap) =>

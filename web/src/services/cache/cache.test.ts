@@ -7,13 +7,13 @@ import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
 import { utf8Encode } from "../../lib/utf8";
 import { MockNative } from "../../native/mock";
+import { mediaCacheOf } from "../../data/media_cache";
 import { FakeIm } from "../testing/fake_im";
 import { CacheService } from "./cache_service";
 import {
   cachedToMessage,
   channelToConvId,
   fromStoreStatus,
-  mediaCacheOf,
   messageToSaveInput,
   toCachedMessage,
   toStoreStatus,

@@ -2,13 +2,13 @@
 // operation, answers handed back as they come (a few reshaped). Command failures are not caught
 // here; each caller decides. Outside the desktop program reads answer empty and writes do nothing.
 
+import type { MediaCacheRecord } from "../../data/media_cache";
 import { hasNativeBridge } from "../../native/bridge";
 import { invoke } from "../../native/index";
 import type {
   ChannelInfoRow,
   ConversationRow,
   LocalImagePaths,
-  MediaCacheRecord,
   MediaPathEntry,
   MessageRow,
   SaveChannelInfoInput,

@@ -11,22 +11,9 @@ import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Decode, utf8Encode } from "../../lib/utf8";
+import type { StoredMessage } from "../../data/media_cache";
 import type { ChannelInfoCache, ContentRegistry } from "../im_port";
-import {
-  StoreStatus,
-  type CachedMessage,
-  type MediaCacheRecord,
-  type MessageRow,
-  type SaveMessageInput,
-} from "./records";
-
-/** A message read from the store, with where its media lie in the cache. */
-export type StoredMessage = Message & { __mediaCache?: MediaCacheRecord };
-
-/** The media cache record attached to a message read from the store, if any. */
-export function mediaCacheOf(message: Message): MediaCacheRecord | undefined {
-  return (message as StoredMessage).__mediaCache;
-}
+import { StoreStatus, type CachedMessage, type MessageRow, type SaveMessageInput } from "./records";
 
 /** The store's conversation key: channel type, "_", channel id. */
 export function channelToConvId(channel: Channel): string {

@@ -78,13 +78,6 @@ export interface MediaPathEntry {
   media_status: string | null;
 }
 
-/** Where a message's media lie in the cache; attached to messages read from the store. */
-export interface MediaCacheRecord {
-  localPath: string | null;
-  thumbPath: string | null;
-  mediaStatus: string | null;
-}
-
 /** A saved message as the sync manager announces it: the row without its payload. */
 export type CachedMessage = Omit<MessageRow, "payload">;
 

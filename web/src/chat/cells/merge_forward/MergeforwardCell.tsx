@@ -7,7 +7,7 @@ import { MessageImage } from "../../../im/model/contents/media";
 import type { Message } from "../../../im/model/message";
 import type { MessageWrap } from "../../../data/message_wrap";
 import { VnAvatar } from "../../../services/avatar/VnAvatar";
-import { getTimeStringAutoShort2 } from "../../list/date_texts";
+import { getTimeStringAutoShort2 } from "../../../data/date_texts";
 import type { CellContext } from "../cell_context";
 import { mergeForwardImageBox } from "../frame/box_scaling";
 import { MessageBase } from "../frame/MessageBase";

@@ -2,7 +2,7 @@
 // list's time span.
 
 import type { MergeforwardContent } from "../../../im/model/contents/merge_forward";
-import { dateFormat } from "../../list/date_texts";
+import { dateFormat } from "../../../data/date_texts";
 
 export const MERGE_FORWARD_PREVIEW_LINES = 4;
 

@@ -13,7 +13,7 @@ import {
   screenshotNotice,
   SIGNAL_TEXT,
   unknownMessageText,
-} from "./notice_texts";
+} from "../../../data/notice_texts";
 
 interface CellProps {
   message: MessageWrap;

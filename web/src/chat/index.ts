@@ -1,0 +1,16 @@
+// The conversation feature as other features see it: the open conversation's context, which the
+// toolbars and the settings panel act on.
+
+export type {
+  ConversationContext,
+  DragFileCallback,
+  InputSubmission,
+  MentionPick,
+  MessageInputContext,
+} from "./screen/conversation_context";
+
+// The frame other features draw their message cells in (red envelopes, files ...).
+export type { CellContext } from "./cells/cell_context";
+export type { CellProps } from "./cells/cell_factory";
+export { MessageBase } from "./cells/frame/MessageBase";
+export { MessageTrail } from "./cells/frame/MessageTrail";

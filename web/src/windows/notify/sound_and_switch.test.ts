@@ -1,0 +1,80 @@
+// @vitest-environment jsdom
+import { describe, expect, it, vi } from "vitest";
+import { StorageService } from "../../storage";
+import { ensureNotificationPermission, notificationIsClose, setNotificationIsClose } from "./";
+import { TipsAudio, type TipSound } from "./tips_audio";
+
+describe("the message sound", () => {
+  it("makes one sound object on first use and plays it from the start every time", () => {
+    const calls: string[] = [];
+    const create = vi.fn((src: string): TipSound => {
+      calls.push(`create ${src}`);
+      return { stop: () => calls.push("stop"), play: () => calls.push("play") };
+    });
+    const audio = new TipsAudio({ create }, "msg-tip.mp3");
+    audio.play();
+    audio.play();
+    expect(create).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play", "stop", "play"]);
+  });
+
+  it("stays silent when no sound can be made", () => {
+    const audio = new TipsAudio({
+      create: () => {
+        throw new Error("no audio");
+      },
+    });
+    expect(() => audio.play()).not.toThrow();
+  });
+});
+
+describe("the notification switch", () => {
+  it("writes NotificationIsClose at once, and sign-out keeps it", () => {
+    setNotificationIsClose(true);
+    expect(notificationIsClose()).toBe(true);
+    expect(localStorage.getItem("NotificationIsClose")).toBe("1");
+    StorageService.shared.clearUserCache();
+    expect(localStorage.getItem("NotificationIsClose")).toBe("1");
+    setNotificationIsClose(false);
+    expect(notificationIsClose()).toBe(false);
+    expect(localStorage.getItem("NotificationIsClose")).toBe("");
+  });
+});
+
+describe("the notification permission at page load", () => {
+  const logger = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
+
+  it("asks only when it is not granted, and logs the answer", async () => {
+    const requestPermission = vi.fn(() => Promise.resolve("granted"));
+    const granted = logger();
+    await ensureNotificationPermission(
+      async () => ({ isPermissionGranted: async () => true, requestPermission }),
+      granted,
+    );
+    expect(requestPermission).not.toHaveBeenCalled();
+    expect(granted.info).toHaveBeenCalled();
+
+    const asked = logger();
+    await ensureNotificationPermission(
+      async () => ({ isPermissionGranted: async () => false, requestPermission }),
+      asked,
+    );
+    expect(requestPermission).toHaveBeenCalledTimes(1);
+    expect(asked.info).toHaveBeenCalledWith("请求通知权限结果", "granted");
+  });
+
+  it("warns when the plug-in cannot be loaded or refuses", async () => {
+    const failedLoad = logger();
+    await ensureNotificationPermission(() => Promise.reject(new Error("gone")), failedLoad);
+    expect(failedLoad.warn).toHaveBeenCalledWith("加载通知插件失败", expect.any(Error));
+    const refused = logger();
+    await ensureNotificationPermission(
+      async () => ({
+        isPermissionGranted: () => Promise.reject("not allowed"),
+        requestPermission: async () => "denied",
+      }),
+      refused,
+    );
+    expect(refused.warn).toHaveBeenCalled();
+  });
+});
