@@ -685,7 +685,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   private readonly onSendAck = (ack: SendAck): void => {
-    const wrap = this.findMessageWithClientSeq(ack.clientSeq);
+    const wrap = this.findUnconfirmedSend(ack.clientSeq);
     if (wrap) {
       const message = wrap.message;
       message.messageID = ack.messageID.toString();
@@ -952,8 +952,21 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- lookups and scrolling
 
-  findMessageWithClientSeq(clientSeq: number): W | undefined {
-    return this.findFromEnd((w) => w.clientSeq !== undefined && w.clientSeq === clientSeq);
+  /**
+   * The signed-in user's own send to this conversation, still unconfirmed, that the send with
+   * this client sequence produced. Sequences restart with every run and every message from the
+   * service carries its sender's, so the number alone names no message.
+   */
+  findUnconfirmedSend(clientSeq: number): W | undefined {
+    if (!clientSeq) return undefined;
+    return this.findFromEnd(
+      (w) =>
+        w.send &&
+        w.clientSeq === clientSeq &&
+        w.messageSeq === 0 &&
+        w.status !== MessageStatus.Normal &&
+        w.message.channel.isEqual(this.channel),
+    );
   }
 
   findMessageWithClientMsgNo(clientMsgNo: string): W | undefined {
