@@ -55,11 +55,13 @@ function ack(h: Harness, clientSeq: number, messageSeq: number, reasonCode: numb
     l({ clientSeq, messageID: `9${messageSeq}`, messageSeq, reasonCode });
 }
 
-function cmd(h: Harness, name: string, param: unknown) {
+function cmd(h: Harness, name: string, param: unknown, from = PEER, at = channel) {
   const content = new CMDContent();
   content.cmd = name;
   content.param = param;
-  for (const l of h.listeners.cmd) l(msg({ content }));
+  const command = msg({ content, from });
+  command.channel = at;
+  for (const l of h.listeners.cmd) l(command);
 }
 
 beforeEach(() => {
@@ -376,6 +378,23 @@ describe("revokes, extras and media", () => {
     expect(h.deps.images.deleteChannelImages).toHaveBeenCalledWith("c1", 2);
     expect(h.deps.store.persistMessage).toHaveBeenCalledWith(after?.message);
     expect(vm.messagesOfOrigin).toContain(after);
+  });
+
+  it.each([
+    ["the author", PEER, PEER],
+    ["a manager, of another member's message", "manager", "manager"],
+  ])("a revoke by %s credits the command's sender", async (_who, from, revoker) => {
+    const h = makeDeps({ lastSeq: 2 });
+    const { vm } = await open(h);
+    cmd(h, "messageRevoke", { message_id: "id2" }, from);
+    expect(vm.findMessageWithMessageSeq(2)?.remoteExtra).toMatchObject({ revoke: true, revoker });
+  });
+
+  it("a revoke sent in another conversation changes nothing here", async () => {
+    const h = makeDeps({ lastSeq: 2 });
+    const { vm } = await open(h);
+    cmd(h, "messageRevoke", { message_id: "id2" }, PEER, new Channel("c9", 1));
+    expect(vm.findMessageWithMessageSeq(2)?.remoteExtra.revoke).toBe(false);
   });
 
   it("extras replace the remote extra, reset the parts and update quoting replies", async () => {

@@ -732,7 +732,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         typeof id === "string" || typeof id === "number" || typeof id === "bigint"
           ? String(id)
           : "";
-      if (messageID) this.applyRevoke(messageID);
+      if (messageID && message.channel.isEqual(this.channel))
+        this.applyRevoke(messageID, message.fromUID);
     } else if (content.cmd === "syncMessageExtra") {
       const channelID = param.channel_id;
       const channelType = param.channel_type;
@@ -750,13 +751,14 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
   };
 
-  private applyRevoke(messageID: string): void {
+  /** The revoker is who sent the command: the author, or a manager of the group. */
+  private applyRevoke(messageID: string, revoker: string): void {
     const wrap = this.findMessageWithMessageID(messageID);
     if (!wrap) return;
     if (isImage(wrap))
       this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
     wrap.remoteExtra.revoke = true;
-    wrap.remoteExtra.revoker = wrap.fromUID;
+    wrap.remoteExtra.revoker = revoker;
     this.deps.store.persistMessage(wrap.message).catch(() => {});
     this.replaceWrap(wrap, copyWrap(wrap));
     this.notifyListener();
