@@ -75,6 +75,17 @@ describe("the conversation screen", () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
   afterEach(() => vi.useRealTimers());
 
+  it("repaints in the microtask of the view-model's change", async () => {
+    const { screen } = setup();
+    screen.didMount();
+    await settle();
+    const renders: (() => void)[] = [];
+    screen.listen(() => renders.push(() => {}));
+    screen.vm().notifyListener();
+    await Promise.resolve();
+    expect(renders).toHaveLength(1);
+  });
+
   it("opens as the open channel with the draft in the input, and writes both back on leaving", async () => {
     const { screen, deps, fake } = setup({ lastSeq: 40, unread: 3, draft: "上次没写完" });
     const box = input();
