@@ -287,14 +287,14 @@ describe("live messages", () => {
     expect(seqs(vm).at(-1)).toBe(10);
   });
 
-  it("the user's own send is appended, scrolled to, queued and persisted", async () => {
+  it("the user's own send is appended, scrolled to and queued; the sync manager stores it", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm, bottom } = await open(h);
     const sent = await vm.sendMessage(new MessageText("hi"));
     await settle();
     expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
     expect(bottom).toHaveBeenCalled();
-    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(sent);
+    expect(h.deps.store.persistMessage).not.toHaveBeenCalled();
     expect(vm.getSendingMessages().map((w) => w.clientMsgNo)).toEqual([sent.clientMsgNo]);
   });
 

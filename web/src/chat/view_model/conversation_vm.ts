@@ -648,11 +648,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     // an acknowledgement that came before the send's answer has settled it already
     if (message.status !== MessageStatus.Normal)
       this.sendQueue.add(channel, this.deps.wrap(message));
-    this.deps.store
-      .persistMessage(message)
-      .catch((error: unknown) =>
-        this.deps.logger.warn("[ConversationVM] 发送中消息落库失败", error),
-      );
     return message;
   }
 
@@ -696,7 +691,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         this.updateLastMessageIfNeed(wrap);
         wrap.status = MessageStatus.Normal;
         this.sendQueue.remove(message.channel, wrap.clientMsgNo);
-        this.deps.store.persistMessage(message).catch(() => {});
       } else {
         wrap.status = MessageStatus.Fail;
         const entry = this.sendQueue.find(message.channel, wrap.clientMsgNo);

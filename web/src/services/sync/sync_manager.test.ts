@@ -133,6 +133,14 @@ describe("SyncManager", () => {
       messageSeq: 9,
     });
     expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledWith("cm1", "18446744073709551615", 9);
+    await flush();
+    // then saved sent, as the conversation's last message
+    expect(s.saveMessage.mock.calls[1]?.[0]).toMatchObject({
+      id: "18446744073709551615",
+      client_msg_no: "cm1",
+      status: 1,
+      message_seq: 9,
+    });
     expect(sync.pendingAcks).toBe(0);
     ack({ clientSeq: 4, reasonCode: 1, messageID: new BigNumber(5), messageSeq: 9 });
     expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledTimes(1);
@@ -144,16 +152,29 @@ describe("SyncManager", () => {
     ["id 0", { reasonCode: 1, messageID: new BigNumber(0), messageSeq: 2 }, 1],
   ])("an acknowledgement with %s leaves the store untouched", async (_n, over, pending) => {
     const { s, deliver, ack, sync } = setup();
-    deliver(message(new MessageText("m"), { fromUID: "me", clientMsgNo: "c", clientSeq: 1 }));
+    deliver(
+      message(new MessageText("m"), {
+        fromUID: "me",
+        messageID: "",
+        clientMsgNo: "c",
+        clientSeq: 1,
+      }),
+    );
+    await flush();
     ack({ clientSeq: 1, ...over });
+    await flush();
     expect(s.updateMessageSeqByClientMsgNo).not.toHaveBeenCalled();
+    expect(s.saveMessage).toHaveBeenCalledTimes(1);
     // A failed send is forgotten by the IM client, so its entry goes too.
     expect(sync.pendingAcks).toBe(pending);
   });
 
-  it("others' messages are not remembered for acknowledgement", () => {
+  it.each([
+    ["another user's", { fromUID: "u2", messageID: "" }],
+    ["the user's own, delivered by the service", { fromUID: "me", messageID: "31" }],
+  ])("%s message is not taken for a send", (_n, over) => {
     const { deliver, sync } = setup();
-    deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3 }));
+    deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3, ...over }));
     expect(sync.pendingAcks).toBe(0);
   });
 

@@ -1,7 +1,8 @@
 // Keeps the per-user store in step with the IM link: every message the IM client hands to its
 // message listeners is saved as it passes (but for noPersist and short-lived game messages), and
 // the server's acknowledgement of the user's own send gives the stored row its server id and
-// sequence number. At start it also tidies the store and the media cache.
+// sequence number. It is the one writer of the user's sends: the open conversation only shows
+// them. At start it also tidies the store and the media cache.
 
 import { MessageContentType } from "../../im/model/content_type";
 import type { MessageGame } from "../../im/model/contents/basic";
@@ -10,7 +11,7 @@ import type { SendackPacket } from "../../im/proto/packets";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { messageToSaveInput, toCachedMessage } from "../cache/conversions";
-import type { CachedMessage } from "../cache/records";
+import { StoreStatus, type CachedMessage } from "../cache/records";
 import type { ImPort } from "../im_port";
 import { LruMap } from "../lib/lru_map";
 
@@ -54,7 +55,8 @@ type StoreOps = Pick<
 
 export class SyncManager {
   private readonly listeners: SyncEventListener[] = [];
-  private readonly clientSeqToMsgNo = new LruMap<number, string>(PENDING_ACK_CAPACITY);
+  /** The user's sends of this run by client sequence, until their acknowledgement. */
+  private readonly pendingSends = new LruMap<number, Message>(PENDING_ACK_CAPACITY);
   /**
    * The last store write of each message still under way. The native side may start two
    * commands in either order, so a message's writes wait for the one before them: a SENDACK's
@@ -77,7 +79,7 @@ export class SyncManager {
 
   /** Sends whose acknowledgement is still awaited. */
   get pendingAcks(): number {
-    return this.clientSeqToMsgNo.size;
+    return this.pendingSends.size;
   }
 
   init(): void {
@@ -154,9 +156,11 @@ export class SyncManager {
 
   private onRealtimeMessage(message: Message): void {
     if (!shouldPersist(message)) return;
+    // a send of this run: the user's own, not yet numbered by the server (what the service
+    // delivers carries an id, and a client sequence of another run or device)
     const own = message.fromUID !== "" && message.fromUID === this.im.loginUID();
-    if (own && message.clientSeq && message.clientMsgNo) {
-      this.clientSeqToMsgNo.set(message.clientSeq, message.clientMsgNo);
+    if (own && message.clientSeq && message.clientMsgNo && !message.messageID) {
+      this.pendingSends.set(message.clientSeq, message);
     }
     this.persistMessage(message).catch((error: unknown) => {
       this.log.warn("persistMessage failed", message.messageID || message.clientMsgNo, error);
@@ -167,18 +171,37 @@ export class SyncManager {
     const clientSeq = Number(ack.clientSeq ?? 0) || 0;
     if (ack.reasonCode !== REASON_SUCCESS) {
       // The IM client forgets the send on any acknowledgement; no later one will come for it.
-      if (clientSeq) this.clientSeqToMsgNo.delete(clientSeq);
+      if (clientSeq) this.pendingSends.delete(clientSeq);
       return;
     }
     const messageId = ack.messageID ? ack.messageID.toFixed() : "";
     const messageSeq = Number(ack.messageSeq ?? 0) || 0;
     if (clientSeq === 0 || messageId === "" || messageId === "0" || messageSeq <= 0) return;
-    const clientMsgNo = this.clientSeqToMsgNo.get(clientSeq);
-    if (clientMsgNo === undefined) return;
-    this.clientSeqToMsgNo.delete(clientSeq);
+    const message = this.pendingSends.get(clientSeq);
+    if (message === undefined) return;
+    this.pendingSends.delete(clientSeq);
+    const clientMsgNo = message.clientMsgNo;
+    // The row keeps its place under the server's id; the save that follows brings the sent
+    // state and makes it the conversation's last message. The message object itself is the
+    // view's, which confirms it on its own.
+    const sent = {
+      ...messageToSaveInput(message, this.im),
+      id: messageId,
+      message_seq: messageSeq,
+      status: StoreStatus.sent,
+    };
     this.inOrder(clientMsgNo, () =>
       this.store.updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq),
     ).catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
+    this.inOrder(clientMsgNo, () => this.store.saveMessage(sent)).then(
+      () =>
+        this.emit({
+          type: "new_message",
+          conversationId: sent.conversation_id,
+          message: toCachedMessage(sent),
+        }),
+      (error: unknown) => this.log.warn("persistMessage failed", messageId, error),
+    );
   }
 
   /** Runs a store write of one message after that message's earlier writes have ended. */
