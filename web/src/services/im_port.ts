@@ -35,6 +35,9 @@ export interface ImPort extends ChannelInfoCache, ContentRegistry {
   removeMessageListener(listener: MessageListener): void;
   addMessageStatusListener(listener: MessageStatusListener): void;
   removeMessageStatusListener(listener: MessageStatusListener): void;
+  /** Command messages, which never reach the message listeners. */
+  addCMDListener(listener: MessageListener): void;
+  removeCMDListener(listener: MessageListener): void;
 
   /** The conversation manager's live list. */
   conversations(): Conversation[];

@@ -362,7 +362,7 @@ describe("acknowledgements", () => {
 });
 
 describe("revokes, extras and media", () => {
-  it("a revoked image leaves the viewer list and the revoked state is stored", async () => {
+  it("a revoked image leaves the viewer list and the wrap is replaced", async () => {
     const h = makeDeps({ lastSeq: 3 });
     h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
@@ -376,7 +376,6 @@ describe("revokes, extras and media", () => {
     expect(after).not.toBe(before);
     expect(after?.remoteExtra).toMatchObject({ revoke: true, revoker: PEER });
     expect(h.deps.images.deleteChannelImages).toHaveBeenCalledWith("c1", 2);
-    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(after?.message);
     expect(vm.messagesOfOrigin).toContain(after);
   });
 

@@ -20,6 +20,7 @@ import { MessageStatus } from "../../im/model/message_status";
 import { Setting } from "../../im/proto/setting";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
+import { revokeOf } from "../../services/sync/sync_manager";
 import { isRecord } from "../../lib/json";
 import { copyWrap, type ChatWrap } from "./chat_wrap";
 import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
@@ -720,14 +721,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const content = message.content;
     if (!(content instanceof CMDContent)) return;
     const param = isRecord(content.param) ? content.param : {};
-    if (content.cmd === "messageRevoke") {
-      const id = param.message_id;
-      const messageID =
-        typeof id === "string" || typeof id === "number" || typeof id === "bigint"
-          ? String(id)
-          : "";
-      if (messageID && message.channel.isEqual(this.channel))
-        this.applyRevoke(messageID, message.fromUID);
+    const revoke = revokeOf(message);
+    if (revoke) {
+      if (message.channel.isEqual(this.channel)) this.applyRevoke(revoke.messageID, revoke.revoker);
     } else if (content.cmd === "syncMessageExtra") {
       const channelID = param.channel_id;
       const channelType = param.channel_type;
@@ -745,7 +741,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
   };
 
-  /** The revoker is who sent the command: the author, or a manager of the group. */
+  /**
+   * The revoker is who sent the command: the author, or a manager of the group. The sync
+   * manager keeps the revoke in the store.
+   */
   private applyRevoke(messageID: string, revoker: string): void {
     const wrap = this.findMessageWithMessageID(messageID);
     if (!wrap) return;
@@ -753,7 +752,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
     wrap.remoteExtra.revoke = true;
     wrap.remoteExtra.revoker = revoker;
-    this.deps.store.persistMessage(wrap.message).catch(() => {});
     this.replaceWrap(wrap, copyWrap(wrap));
     this.notifyListener();
   }

@@ -1,7 +1,7 @@
 import BigNumber from "bignumber.js";
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
-import { MessageGame, MessageText } from "../../im/model/contents/basic";
+import { CMDContent, MessageGame, MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
@@ -17,6 +17,7 @@ function store() {
     cleanupEphemeralGameMessages: vi.fn(async () => 2),
     evictImageCache: vi.fn(async () => 0),
     markStaleSendingFailed: vi.fn(async (_s?: number) => 1),
+    revokeMessage: vi.fn(async (_c: string, _i: string, _r: string) => {}),
   };
 }
 
@@ -176,6 +177,18 @@ describe("SyncManager", () => {
     const { deliver, sync } = setup();
     deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3, ...over }));
     expect(sync.pendingAcks).toBe(0);
+  });
+
+  it.each([
+    ["by its author", "u2"],
+    ["by a manager", "boss"],
+  ])("a revoke %s is stored in its conversation, open or not", (_n, from) => {
+    const { s, im } = setup();
+    const command = new CMDContent();
+    command.cmd = "messageRevoke";
+    command.param = { message_id: "42", client_msg_no: "c42" };
+    for (const l of im.commandListeners) l(message(command, { fromUID: from }));
+    expect(s.revokeMessage).toHaveBeenCalledWith("2_g1", "42", from);
   });
 
   it("a failed save is logged and dropped", async () => {

@@ -5,12 +5,13 @@
 // them. At start it also tidies the store and the media cache.
 
 import { MessageContentType } from "../../im/model/content_type";
-import type { MessageGame } from "../../im/model/contents/basic";
+import { CMDContent, type MessageGame } from "../../im/model/contents/basic";
 import type { Message } from "../../im/model/message";
 import type { SendackPacket } from "../../im/proto/packets";
+import { isRecord } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
-import { messageToSaveInput, toCachedMessage } from "../cache/conversions";
+import { channelToConvId, messageToSaveInput, toCachedMessage } from "../cache/conversions";
 import { StoreStatus, type CachedMessage } from "../cache/records";
 import type { ImPort } from "../im_port";
 import { LruMap } from "../lib/lru_map";
@@ -51,7 +52,18 @@ type StoreOps = Pick<
   | "cleanupEphemeralGameMessages"
   | "evictImageCache"
   | "markStaleSendingFailed"
+  | "revokeMessage"
 >;
+
+/** The message a `messageRevoke` command names, with who sent the command; else undefined. */
+export function revokeOf(command: Message): { messageID: string; revoker: string } | undefined {
+  const content = command.content;
+  if (!(content instanceof CMDContent) || content.cmd !== "messageRevoke") return undefined;
+  const id = isRecord(content.param) ? content.param.message_id : undefined;
+  const messageID =
+    typeof id === "string" || typeof id === "number" || typeof id === "bigint" ? String(id) : "";
+  return messageID ? { messageID, revoker: command.fromUID } : undefined;
+}
 
 export class SyncManager {
   private readonly listeners: SyncEventListener[] = [];
@@ -66,6 +78,7 @@ export class SyncManager {
   private initialized = false;
   private realtimeHandler: ((message: Message) => void) | undefined;
   private sendackHandler: ((ack: SendackPacket) => void) | undefined;
+  private commandHandler: ((command: Message) => void) | undefined;
 
   constructor(
     private readonly im: ImPort,
@@ -90,6 +103,8 @@ export class SyncManager {
     this.sendackHandler = (ack) => this.onSendack(ack);
     this.im.addMessageListener(this.realtimeHandler);
     this.im.addMessageStatusListener(this.sendackHandler);
+    this.commandHandler = (command) => this.onCommand(command);
+    this.im.addCMDListener(this.commandHandler);
 
     this.store
       .cleanupEphemeralGameMessages()
@@ -111,8 +126,10 @@ export class SyncManager {
   destroy(): void {
     if (this.realtimeHandler) this.im.removeMessageListener(this.realtimeHandler);
     if (this.sendackHandler) this.im.removeMessageStatusListener(this.sendackHandler);
+    if (this.commandHandler) this.im.removeCMDListener(this.commandHandler);
     this.realtimeHandler = undefined;
     this.sendackHandler = undefined;
+    this.commandHandler = undefined;
     this.initialized = false;
   }
 
@@ -202,6 +219,15 @@ export class SyncManager {
         }),
       (error: unknown) => this.log.warn("persistMessage failed", messageId, error),
     );
+  }
+
+  /** A revoke reaches the stored message whether or not its conversation is open. */
+  private onCommand(command: Message): void {
+    const revoke = revokeOf(command);
+    if (!revoke) return;
+    this.store
+      .revokeMessage(channelToConvId(command.channel), revoke.messageID, revoke.revoker)
+      .catch((error: unknown) => this.log.warn("revokeMessage failed", revoke.messageID, error));
   }
 
   /** Runs a store write of one message after that message's earlier writes have ended. */

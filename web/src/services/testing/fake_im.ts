@@ -22,6 +22,7 @@ export class FakeIm implements ImPort {
   readonly infos = new Map<string, ChannelInfo>();
   readonly messageListeners: MessageListener[] = [];
   readonly statusListeners: MessageStatusListener[] = [];
+  readonly commandListeners: MessageListener[] = [];
   readonly infoListeners: ChannelInfoListener[] = [];
   readonly notified: ChannelInfo[] = [];
   readonly conversationEvents: [Conversation, ConversationAction][] = [];
@@ -66,6 +67,12 @@ export class FakeIm implements ImPort {
   }
   removeMessageStatusListener(listener: MessageStatusListener): void {
     remove(this.statusListeners, listener);
+  }
+  addCMDListener(listener: MessageListener): void {
+    this.commandListeners.push(listener);
+  }
+  removeCMDListener(listener: MessageListener): void {
+    remove(this.commandListeners, listener);
   }
   conversations(): Conversation[] {
     return this.list;
