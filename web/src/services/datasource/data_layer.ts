@@ -78,6 +78,7 @@ export class DataLayer {
       uploadMultipart,
       tokenFor,
       persistMessage: (m) => this.syncManager.persistMessage(m),
+      markSendFailed: (m) => this.syncManager.markSendFailed(m),
       showError,
       logger: consoleLogger("[MediaUpload]"),
     });

@@ -18,6 +18,7 @@ function store() {
     evictImageCache: vi.fn(async () => 0),
     markStaleSendingFailed: vi.fn(async (_s?: number) => 1),
     revokeMessage: vi.fn(async (_c: string, _i: string, _r: string) => {}),
+    updateMessageStatus: vi.fn(async (_i: string, _s: number) => {}),
   };
 }
 
@@ -168,6 +169,24 @@ describe("SyncManager", () => {
     expect(s.saveMessage).toHaveBeenCalledTimes(1);
     // A failed send is forgotten by the IM client, so its entry goes too.
     expect(sync.pendingAcks).toBe(pending);
+  });
+
+  it("a send whose upload failed is stored failed after its save, and awaits no acknowledgement", async () => {
+    const { s, deliver, sync } = setup();
+    const send = message(new MessageText("pic"), {
+      fromUID: "me",
+      messageID: "",
+      clientMsgNo: "cm2",
+      clientSeq: 6,
+      status: MessageStatus.Wait,
+    });
+    deliver(send);
+    await sync.markSendFailed(send);
+    expect(s.updateMessageStatus).toHaveBeenCalledWith("cm2", 2);
+    expect(s.saveMessage.mock.invocationCallOrder[0]).toBeLessThan(
+      s.updateMessageStatus.mock.invocationCallOrder[0] ?? 0,
+    );
+    expect(sync.pendingAcks).toBe(0);
   });
 
   it.each([

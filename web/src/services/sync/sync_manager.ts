@@ -53,6 +53,7 @@ type StoreOps = Pick<
   | "evictImageCache"
   | "markStaleSendingFailed"
   | "revokeMessage"
+  | "updateMessageStatus"
 >;
 
 /** The message a `messageRevoke` command names, with who sent the command; else undefined. */
@@ -150,6 +151,18 @@ export class SyncManager {
       conversationId: input.conversation_id,
       message: toCachedMessage(input),
     });
+  }
+
+  /**
+   * A send that will not leave (its upload failed): the stored row becomes failed now, after
+   * the save under way, and no acknowledgement is awaited for it.
+   */
+  markSendFailed(message: Message): Promise<void> {
+    if (message.clientSeq) this.pendingSends.delete(message.clientSeq);
+    const id = message.messageID || message.clientMsgNo;
+    return this.inOrder(message.clientMsgNo, () =>
+      this.store.updateMessageStatus(id, StoreStatus.failed),
+    );
   }
 
   notifyImageDone(
