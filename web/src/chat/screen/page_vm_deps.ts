@@ -7,6 +7,7 @@ import type { MessageWrap } from "../../data/message_wrap";
 import { consoleLogger } from "../../lib/log";
 import { CacheService } from "../../services/cache/cache_service";
 import { dataLayer } from "../../core/data_source_module";
+import type { SendQueue } from "../../services/sync/send_queue";
 import { DownloadQueue } from "../../services/images/download_queue";
 import { TypingManager } from "../../services/typing/typing_manager";
 import { ProhibitwordsService } from "../../services/words/prohibit_words_service";
@@ -21,6 +22,8 @@ export function pageConversationVMDeps(): ConversationVMDeps<MessageWrap> {
   const channels = client.channelManager;
   const chat = client.chatManager;
   return buildConversationVMDeps({
+    // every conversation of the page shows its wraps as MessageWrap
+    sendQueue: data.sendQueue as SendQueue<MessageWrap>,
     chat: {
       send: (content, channel, setting) => chat.send(content, channel, setting),
       addMessageListener: (l) => chat.addMessageListener(l),

@@ -1,5 +1,6 @@
 import BigNumber from "bignumber.js";
 import { describe, expect, it, vi } from "vitest";
+import { SendQueue } from "../../services/sync/send_queue";
 import { Channel } from "../../im/model/channel";
 import { ChannelInfo } from "../../im/managers/channel_info";
 import { ImageContent } from "../../im/model/contents/media";
@@ -45,6 +46,7 @@ function sources(overrides: Partial<VMSources> = {}) {
   const endpoints = new Map<string, (param: unknown) => unknown>();
   const marked: Channel[] = [];
   const s: VMSources = {
+    sendQueue: new SendQueue(),
     chat: {
       send: vi.fn(),
       addMessageListener: vi.fn(),

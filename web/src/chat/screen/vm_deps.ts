@@ -22,6 +22,7 @@ import type { Setting } from "../../im/proto/setting";
 import { ActionCategory, lookupMeta } from "../../im/game/game_actions";
 import { MessageWrap, type MediaRecord } from "../../data/message_wrap";
 import type { Logger } from "../../lib/log";
+import type { SendQueue } from "../../services/sync/send_queue";
 import type { Result } from "../../lib/result";
 import type {
   ViewerImage,
@@ -79,6 +80,7 @@ export interface TaskManagerLike {
 }
 
 export interface VMSources {
+  sendQueue: SendQueue<MessageWrap>;
   chat: ChatManagerLike;
   conversations: ConversationManagerLike;
   channels: ChannelManagerLike;
@@ -213,6 +215,7 @@ export function buildConversationVMDeps(s: VMSources): ConversationVMDeps<Messag
 
   return {
     wrap: (message) => new MessageWrap(message, media.get(message)),
+    sendQueue: s.sendQueue,
     pages: {
       syncGetMessages: (channel, request) =>
         s.provider.syncGetMessages(channel, {

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { CMDContent, MessageText } from "../../im/model/contents/basic";
 import { MessageExtra } from "../../im/model/message";
@@ -8,7 +8,6 @@ import { MessageWrap } from "../../data/message_wrap";
 import { TypingContent } from "../../services/typing/typing_content";
 import type { ChatWrap } from "./chat_wrap";
 import { ConversationVM } from "./conversation_vm";
-import { SendQueue } from "./send_queue";
 import {
   channel,
   FakeWrap,
@@ -63,11 +62,6 @@ function cmd(h: Harness, name: string, param: unknown, from = PEER, at = channel
   command.channel = at;
   for (const l of h.listeners.cmd) l(command);
 }
-
-beforeEach(() => {
-  // each test starts with an empty class-wide queue
-  Object.assign(ConversationVM.sendQueue, new SendQueue());
-});
 
 describe("opening", () => {
   it("lands on the first unread with the divider and marks the conversation read", async () => {
@@ -138,7 +132,7 @@ describe("opening", () => {
     const pending = new FakeWrap(
       msg({ from: SELF, clientMsgNo: "p1", timestamp: h.now() / 1000 - 10 }),
     );
-    ConversationVM.sendQueue.add(channel, pending);
+    h.deps.sendQueue.add(channel, pending);
     h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       msg({ seq: 2, deleted: true }),

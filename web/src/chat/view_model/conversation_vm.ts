@@ -9,9 +9,8 @@
 import { PullMode } from "../../im/chat/sync_options";
 import { TaskStatus } from "../../im/chat/task";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
-import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
-import { MessageContentType, MessageContentTypeConst } from "../../im/model/content_type";
-import { CMDContent, MessageText } from "../../im/model/contents/basic";
+import type { Subscriber } from "../../im/managers/channel_info";
+import { CMDContent } from "../../im/model/contents/basic";
 import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
@@ -20,32 +19,41 @@ import { MessageStatus } from "../../im/model/message_status";
 import { Setting } from "../../im/proto/setting";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
-import { revokeOf } from "../../services/sync/sync_manager";
 import { isRecord } from "../../lib/json";
-import { copyWrap, type ChatWrap } from "./chat_wrap";
-import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
-import { SendQueue } from "./send_queue";
+import type { SendQueue } from "../../services/sync/send_queue";
+import { revokeOf } from "../../services/sync/sync_manager";
+import type { ChatWrap } from "./chat_wrap";
 import {
-  dedupeByClientMsgNo,
-  fillOrder,
+  acknowledged,
+  ackSucceeded,
+  editQuotes,
+  failed,
+  isImage,
+  isImageOf,
+  joinsWindow,
+  revoked,
+  withExtra,
+  withMedia,
+  withoutTyping,
+} from "./live_updates";
+import { ConversationMembers } from "./members";
+import { MessageWindow } from "./message_window";
+import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
+import { checkedOf, setChecked, uncheckAll } from "./selection";
+import {
   firstPageStart,
-  linkNeighbours,
   MAX_UNTRIMMED,
   offersJumpBack,
   openingState,
-  ORDER_FACTOR,
   pageStartAround,
   sortByOrder,
   TRIM_THROTTLE_MS,
   trimBounds,
 } from "./window_rules";
 
-const REASON_SUCCESS = 1;
 const CONVERSATION_UPDATE = 1;
 const INITIAL_LOCATE_HOLD_MS = 1000;
 const IDLE_FALLBACK_MS = 200;
-const ORGANISATION_MEMBER_PAGE = 100;
-const PREFETCH_MEMBER_PAGE = 200;
 
 export type ScrollAlign = "center" | "start";
 
@@ -54,23 +62,12 @@ export function conversationIdOf(channel: Channel): string {
   return `${channel.channelType}_${channel.channelID}`;
 }
 
-function isImage(wrap: ChatWrap): boolean {
-  return wrap.contentType === MessageContentType.image;
-}
-
 function imageURLOf(content: MessageContent): string {
   return content instanceof MessageImage ? content.url : "";
 }
 
 export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListener {
-  /** Unconfirmed sends of every channel; outlives the open conversations. */
-  static readonly sendQueue = new SendQueue<ChatWrap>();
-
   loading = false;
-  /** The window, sorted by `order`. */
-  messagesOfOrigin: W[] = [];
-  /** The window as rendered: de-duplicated and linked. */
-  messages: W[] = [];
   lastMessage: W | undefined;
   browseToMessageSeq = 0;
   initLocateMessageSeq: number | undefined;
@@ -83,8 +80,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   pulldownFinished = false;
   jumpBackSeq: number | undefined;
   currentConversation: Conversation | undefined;
-  /** Members of a group, for mentions. */
-  subscribers: Subscriber[] = [];
   readonly messageContainerId = "viewport";
 
   // screen hooks
@@ -99,6 +94,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private unsubscribeSync: (() => void) | undefined;
   private removeClearHandler: (() => void) | undefined;
   private readonly timers = new Set<unknown>();
+  private readonly window: MessageWindow<W>;
+  private readonly members: ConversationMembers;
   private editOnValue = false;
   private replyMessageValue: W | undefined;
   private handlerTypeValue = 0;
@@ -117,10 +114,29 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     initLocateMessageSeq = 0,
   ) {
     super();
+    this.window = new MessageWindow<W>(deps.filterText);
+    this.members = new ConversationMembers(channel, deps.members, deps.logger, () =>
+      this.notifyListener(),
+    );
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
     }
+  }
+
+  /** The window, sorted by `order`. */
+  get messagesOfOrigin(): W[] {
+    return this.window.origin;
+  }
+
+  /** The window as rendered: de-duplicated and linked. */
+  get messages(): W[] {
+    return this.window.shown;
+  }
+
+  /** Members of a group, for mentions. */
+  get subscribers(): Subscriber[] {
+    return this.members.subscribers;
   }
 
   get needSetUnread(): boolean {
@@ -173,7 +189,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   private get sendQueue(): SendQueue<W> {
-    return ConversationVM.sendQueue as SendQueue<ChatWrap> as unknown as SendQueue<W>;
+    return this.deps.sendQueue;
   }
 
   // ---- derived keys of the list
@@ -181,7 +197,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   /** The row before which "以下为新消息" is drawn. */
   get unreadDividerBeforeKey(): string | undefined {
     if (this.unreadBoundarySeq === 0) return undefined;
-    return this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq)?.clientMsgNo;
+    return this.window.firstAfter(this.unreadBoundarySeq)?.clientMsgNo;
   }
 
   /** The row after which "以上为历史消息" is drawn. */
@@ -204,10 +220,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.removeClearHandler = this.deps.onClearChannelMessages((channel) => {
       if (channel.isEqual(this.channel)) this.clearMessages();
     });
-    if (this.channel.channelType === ChannelTypeGroup) {
-      this.deps.members.addSubscriberChangeListener(this.onSubscribersChanged);
-      void this.loadGroup();
-    }
+    const group = this.channel.channelType === ChannelTypeGroup;
+    if (group) this.members.mount();
 
     const conversation = conversations.findConversation(this.channel);
     let anchor: number | undefined;
@@ -240,7 +254,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       conversations.setOpenConversation(this.currentConversation);
     }
 
-    if (this.channel.channelType === ChannelTypeGroup) void this.prefetchGroupMemberNames();
     this.unsubscribeSync = syncEvents.subscribe((event) => {
       if (event.type === "image_done") this.onImageDone(event as ImageDoneEvent);
     });
@@ -256,7 +269,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         }, INITIAL_LOCATE_HOLD_MS);
         this.whenIdle(() => this.preloadCachedThumbs());
         if (anchor !== undefined) {
-          const first = this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq);
+          const first = this.window.firstAfter(this.unreadBoundarySeq);
           if (first) this.scrollToKeyImpl?.(first.clientMsgNo, "start");
         }
         if (openAt > 0) {
@@ -284,7 +297,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (done.length > 0) this.deps.reportDoneReminders(done.map((r) => r.reminderID));
     this.removeClearHandler?.();
     this.removeClearHandler = undefined;
-    this.deps.members.removeSubscriberChangeListener(this.onSubscribersChanged);
+    this.members.unmount();
     conversations.removeConversationListener(this.onConversation);
     chat.removeMessageListener(this.onMessage);
     chat.removeCMDListener(this.onCommand);
@@ -298,62 +311,17 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- group members
 
-  private async loadGroup(): Promise<void> {
-    const { members } = this.deps;
-    let info = members.getChannelInfo(this.channel);
-    if (!info) {
-      await members.fetchChannelInfo(this.channel).catch(() => undefined);
-      info = members.getChannelInfo(this.channel);
-    }
-    this.reloadSubscribers();
-    try {
-      if (info?.orgData.group_type === 1) {
-        const page = await members.fetchSubscribers(this.channel, 1, ORGANISATION_MEMBER_PAGE);
-        members.setSubscribersCache(this.channel, page);
-      } else {
-        await members.syncSubscribes(this.channel);
-      }
-    } catch (error) {
-      this.deps.logger.warn("[ConversationVM] members", error);
-    }
-  }
-
   reloadSubscribers(): void {
-    this.subscribers = this.deps.members.getSubscribes(this.channel);
-    this.notifyListener();
+    this.members.reload();
   }
 
   subscriberWithUID(uid: string): Subscriber | undefined {
-    return this.subscribers.find((s) => s.uid === uid);
+    return this.members.withUID(uid);
   }
 
-  private readonly onSubscribersChanged = (channel: Channel): void => {
-    if (channel.isEqual(this.channel)) this.reloadSubscribers();
-  };
-
   /** Names of the first 200 members whose information is not cached yet, so rows show names. */
-  async prefetchGroupMemberNames(): Promise<void> {
-    const { members } = this.deps;
-    let page: Subscriber[];
-    try {
-      page = await members.fetchSubscribers(this.channel, 1, PREFETCH_MEMBER_PAGE);
-    } catch (error) {
-      this.deps.logger.warn("预取群成员名录失败", error);
-      return;
-    }
-    for (const member of page) {
-      if (!member.uid) continue;
-      const name = member.remark.trim() ? member.remark : member.name;
-      if (!name.trim()) continue;
-      const person = new Channel(member.uid, ChannelTypePerson);
-      if (members.getChannelInfo(person)) continue;
-      const info = new ChannelInfo();
-      info.channel = person;
-      info.title = name;
-      info.logo = members.avatarURL(member.uid);
-      info.orgData = { displayName: name };
-      members.putChannelInfo(info);
-    }
+  prefetchGroupMemberNames(): Promise<void> {
+    return this.members.prefetchNames();
   }
 
   /** Reports the unread count to the server when it changed while open (the screen closes). */
@@ -420,13 +388,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   // ---- refresh
 
   refreshMessages(list: W[], callback?: () => void): void {
-    dedupeByClientMsgNo(list);
-    for (const wrap of list) {
-      const content = wrap.content;
-      if (content instanceof MessageText) content.content = this.deps.filterText(content.content);
-    }
-    this.messagesOfOrigin = list;
-    this.messages = linkNeighbours(list);
+    this.window.set(list);
     this.notifyListener(callback);
   }
 
@@ -461,7 +423,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
-    this.refreshMessages(sortByOrder([...wraps, ...this.messagesOfOrigin]));
+    this.refreshMessages(this.window.withOlder(wraps));
     this.whenIdle(() => this.preloadCachedThumbs());
   }
 
@@ -487,7 +449,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
-    this.refreshMessages([...this.messagesOfOrigin, ...wraps]);
+    this.refreshMessages(this.window.withNewer(wraps));
   }
 
   /** Fills missing media paths of image wraps from the store. */
@@ -546,26 +508,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   private windowMaxSeq(): number {
-    let max = 0;
-    for (const w of this.messagesOfOrigin) if (w.messageSeq > max) max = w.messageSeq;
-    return max;
+    return this.window.maxSeq();
   }
 
   // ---- live messages
 
   private readonly onMessage = (message: Message): void => {
     if (!message.channel.isEqual(this.channel)) return;
-    const type = message.contentType;
-    if (type === MessageContentType.rtcData) return;
-    if (type === MessageContentType.game) {
-      if (this.deps.isEphemeralGameMessage(message)) return;
-    } else if (message.header.noPersist) {
-      return;
-    }
+    if (!joinsWindow(message, this.deps.isEphemeralGameMessage)) return;
     if (!message.send && message.header.reddot) this.needSetUnreadFlag = true;
-    const wrap = this.deps.wrap(message);
-    wrap.order = fillOrder(wrap, this.messagesOfOrigin);
-    this.appendMessage(wrap);
+    this.appendMessage(this.window.placeLive(this.deps.wrap(message)));
     if (!message.send) this.onMessageAppended?.();
   };
 
@@ -612,13 +564,12 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   /** Newer messages that the background catch-up of the first page found. */
   appendNewerBackgroundMessages(messages: Message[], channel: Channel): void {
     if (!channel.isEqual(this.channel)) return;
-    const known = new Set(this.messages.map((w) => w.messageID).filter((id) => id));
+    const known = this.window.knownIDs();
     const window = this.messagesOfOrigin.slice();
     let added = false;
     for (const message of messages) {
       if (message.isDeleted || (message.messageID && known.has(message.messageID))) continue;
-      const wrap = this.deps.wrap(message);
-      wrap.order = fillOrder(wrap, window);
+      const wrap = this.window.placeLive(this.deps.wrap(message), window);
       window.push(wrap);
       known.add(message.messageID);
       this.updateLastMessageIfNeed(wrap);
@@ -683,25 +634,18 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private readonly onSendAck = (ack: SendAck): void => {
     const wrap = this.findUnconfirmedSend(ack.clientSeq);
     if (wrap) {
-      const message = wrap.message;
-      message.messageID = ack.messageID.toString();
-      message.messageSeq = ack.messageSeq;
-      // a failed send carries no sequence: it keeps its place after the sequenced messages
-      if (ack.messageSeq > 0) wrap.order = ORDER_FACTOR * ack.messageSeq;
-      if (ack.reasonCode === REASON_SUCCESS) {
+      const copy = acknowledged(wrap, ack);
+      if (ackSucceeded(ack)) {
         this.updateLastMessageIfNeed(wrap);
-        wrap.status = MessageStatus.Normal;
-        this.sendQueue.remove(message.channel, wrap.clientMsgNo);
+        this.sendQueue.remove(wrap.message.channel, wrap.clientMsgNo);
       } else {
-        wrap.status = MessageStatus.Fail;
-        const entry = this.sendQueue.find(message.channel, wrap.clientMsgNo);
+        const entry = this.sendQueue.find(wrap.message.channel, wrap.clientMsgNo);
         if (entry) {
           entry.reasonCode = ack.reasonCode;
           entry.order = wrap.order;
         }
       }
-      wrap.reasonCode = ack.reasonCode;
-      this.replaceWrap(wrap, copyWrap(wrap));
+      this.replaceWrap(wrap, copy);
     }
     this.notifyListener();
   };
@@ -710,8 +654,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (task.status !== TaskStatus.fail) return;
     const wrap = this.findMessageWithClientMsgNo(task.id);
     if (!wrap) return;
-    wrap.status = MessageStatus.Fail;
-    this.replaceWrap(wrap, copyWrap(wrap));
+    this.replaceWrap(wrap, failed(wrap));
     this.notifyListener();
   };
 
@@ -750,40 +693,24 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (!wrap) return;
     if (isImage(wrap))
       this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
-    wrap.remoteExtra.revoke = true;
-    wrap.remoteExtra.revoker = revoker;
-    this.replaceWrap(wrap, copyWrap(wrap));
+    this.replaceWrap(wrap, revoked(wrap, revoker));
     this.notifyListener();
   }
 
   updateMessageByMessageExtras(extras: MessageExtra[]): void {
+    editQuotes(this.messages, extras);
     for (const extra of extras) {
-      for (const wrap of this.messages) {
-        const reply = wrap.content.reply;
-        if (reply && reply.messageID === extra.messageID && extra.contentEdit) {
-          reply.content = extra.contentEdit;
-        }
-      }
       const wrap = this.findMessageWithMessageID(extra.messageID);
-      if (!wrap) continue;
-      wrap.message.remoteExtra = extra;
-      wrap.resetParts();
-      this.replaceWrap(wrap, copyWrap(wrap));
+      if (wrap) this.replaceWrap(wrap, withExtra(wrap, extra));
     }
     this.notifyListener();
   }
 
   private onImageDone(event: ImageDoneEvent): void {
     if (event.conversationId !== conversationIdOf(this.channel)) return;
-    const wrap = this.messages.find(
-      (w) => w.messageID === event.messageId || w.clientMsgNo === event.messageId,
-    );
+    const wrap = this.messages.find((w) => isImageOf(w, event));
     if (!wrap) return;
-    const copy = copyWrap(wrap);
-    copy.localPath = event.localPath;
-    copy.thumbPath = event.thumbPath;
-    copy.mediaStatus = "done";
-    this.replaceWrap(wrap, copy);
+    this.replaceWrap(wrap, withMedia(wrap, event));
     this.notifyListener();
   }
 
@@ -840,8 +767,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   clearMessages(): void {
     const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
     if (last) this.browseToMessageSeq = last.messageSeq;
-    this.messagesOfOrigin = [];
-    this.messages = [];
+    this.window.clear();
     this.lastMessage = undefined;
     this.deps.store.deleteMessagesByConversation(this.channel).catch(() => {});
     this.notifyListener();
@@ -854,22 +780,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   // ---- selection
 
   checkedMessage(wrap: W, checked: boolean): void {
-    const copy = copyWrap(wrap);
-    copy.checked = checked;
-    this.replaceWrap(wrap, copy);
+    setChecked(this.window, wrap, checked);
     this.notifyListener();
   }
 
   getCheckedMessages(): W[] {
-    return this.messages.filter((w) => w.checked);
+    return checkedOf(this.window);
   }
 
   unCheckAllMessages(): void {
-    for (const wrap of this.getCheckedMessages()) {
-      const copy = copyWrap(wrap);
-      copy.checked = false;
-      this.replaceWrap(wrap, copy);
-    }
+    uncheckAll(this.window);
     this.notifyListener();
   }
 
@@ -901,7 +821,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
     if (page.length === 0) return;
     const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
-    this.refreshMessages(sortByOrder([...this.messagesOfOrigin, ...wraps]), () => {
+    this.refreshMessages(this.window.withPage(wraps), () => {
       const target = this.findMessageWithMessageSeq(seq);
       if (!target) return;
       this.scrollToMessage(target);
@@ -924,17 +844,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   private readonly onTyping = (channel: Channel, typing: boolean): void => {
     if (!channel.isEqual(this.channel)) return;
-    const window = this.messagesOfOrigin.filter(
-      (w) => w.contentType !== MessageContentTypeConst.typing,
-    );
-    if (typing) {
-      const fake = this.deps.typing.getFakeTypingMessage(this.channel);
-      if (fake) {
-        const wrap = this.deps.wrap(fake);
-        wrap.order = fillOrder(wrap, window);
-        window.push(wrap);
-      }
-    }
+    const window = withoutTyping(this.messagesOfOrigin);
+    const fake = typing ? this.deps.typing.getFakeTypingMessage(this.channel) : undefined;
+    if (fake) window.push(this.window.placeLive(this.deps.wrap(fake), window));
     this.refreshMessages(window);
   };
 
@@ -946,39 +858,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- lookups and scrolling
 
-  /**
-   * The signed-in user's own send to this conversation, still unconfirmed, that the send with
-   * this client sequence produced. Sequences restart with every run and every message from the
-   * service carries its sender's, so the number alone names no message.
-   */
+  /** The signed-in user's own unconfirmed send to this conversation with that client sequence. */
   findUnconfirmedSend(clientSeq: number): W | undefined {
-    if (!clientSeq) return undefined;
-    return this.findFromEnd(
-      (w) =>
-        w.send &&
-        w.clientSeq === clientSeq &&
-        w.messageSeq === 0 &&
-        w.status !== MessageStatus.Normal &&
-        w.message.channel.isEqual(this.channel),
-    );
+    return this.window.unconfirmedSend(clientSeq, this.channel);
   }
 
   findMessageWithClientMsgNo(clientMsgNo: string): W | undefined {
-    return this.findFromEnd((w) => w.clientMsgNo === clientMsgNo);
+    return this.window.byClientMsgNo(clientMsgNo);
   }
 
   findMessageWithMessageID(messageID: string): W | undefined {
-    return this.findFromEnd((w) => !!w.messageID && w.messageID === messageID);
+    return this.window.byMessageID(messageID);
   }
 
   findMessageWithMessageSeq(seq: number): W | undefined {
-    return this.findFromEnd((w) => w.messageSeq === seq);
+    return this.window.bySeq(seq);
   }
 
   findMaxExtraVersion(): number {
-    let max = 0;
-    for (const w of this.messages) max = Math.max(max, w.remoteExtra.extraVersion);
-    return max;
+    return this.window.maxExtraVersion();
   }
 
   hasDraft(): boolean {
@@ -1005,26 +903,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- helpers
 
-  private findFromEnd(match: (w: W) => boolean): W | undefined {
-    for (let i = this.messages.length - 1; i >= 0; i--) {
-      const wrap = this.messages[i] as W;
-      if (match(wrap)) return wrap;
-    }
-    return undefined;
-  }
-
-  /** Puts `copy` where `old` is, in the window and in the rendered list, relinking neighbours. */
+  /** Puts `copy` where `old` is, in the window, the rendered list and the last message. */
   private replaceWrap(old: W, copy: W): void {
-    const at = this.messagesOfOrigin.indexOf(old);
-    if (at >= 0) this.messagesOfOrigin[at] = copy;
-    const shown = this.messages.indexOf(old);
-    if (shown >= 0) {
-      this.messages[shown] = copy;
-      const before = this.messages[shown - 1];
-      const after = this.messages[shown + 1];
-      if (before) before.nextMessage = copy;
-      if (after) after.preMessage = copy;
-    }
+    this.window.replace(old, copy);
     if (this.lastMessage === old) this.lastMessage = copy;
   }
 

@@ -10,6 +10,7 @@ import type { Setting } from "../../im/proto/setting";
 import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
 import type { Conversation } from "../../im/managers/conversation";
 import type { Logger } from "../../lib/log";
+import type { SendQueue } from "../../services/sync/send_queue";
 import type { ChatWrap } from "./chat_wrap";
 
 export interface PageRequest {
@@ -182,6 +183,8 @@ export interface Timers {
 
 export interface ConversationVMDeps<W extends ChatWrap> {
   wrap(message: Message): W;
+  /** The page's unconfirmed sends, which outlive the open conversation. */
+  sendQueue: SendQueue<W>;
   pages: MessagePageSource;
   store: MessageStore;
   chat: ChatPort;

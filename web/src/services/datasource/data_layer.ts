@@ -7,6 +7,7 @@ import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { Convert } from "../convert/convert";
 import type { ImPort } from "../im_port";
+import { SendQueue } from "../sync/send_queue";
 import { SyncManager } from "../sync/sync_manager";
 import { MediaMessageUploadTask, type UploadEnv } from "../upload/media_upload_task";
 import type { AppPort } from "./app_port";
@@ -37,6 +38,8 @@ export class DataLayer {
   readonly channelDataSource: ChannelDataSource;
   readonly commonDataSource: CommonDataSource;
   readonly callbacks: ProviderCallbacks;
+  /** The user's unconfirmed sends of this page, by channel. */
+  readonly sendQueue = new SendQueue();
 
   constructor(private readonly deps: DataLayerDeps) {
     this.convert = new Convert(deps.im);

@@ -11,6 +11,7 @@ import type { MessageStatus } from "../../../im/model/message_status";
 import type { ChannelInfo, Subscriber } from "../../../im/managers/channel_info";
 import { Conversation } from "../../../im/managers/conversation";
 import { silentLogger } from "../../../lib/log";
+import { SendQueue } from "../../../services/sync/send_queue";
 import type { ChatWrap } from "../chat_wrap";
 import type {
   ConversationVMDeps,
@@ -170,6 +171,7 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
 
   const deps = {
     wrap: (m: Message) => new FakeWrap(m),
+    sendQueue: new SendQueue<FakeWrap>(),
     pages: {
       syncGetMessages: vi.fn(async (_c: Channel, r: PageRequest) => server(r)),
       syncMessagesFirstLoad: vi.fn(async (_c: Channel, limit: number) =>
