@@ -101,7 +101,7 @@ describe("the conversation screen", () => {
     expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
     expect(deps.postConversationExtra).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(500);
-    expect(fake.deps.conversations.markConversationUnread).toHaveBeenCalled();
+    expect(fake.deps.provider.markConversationUnread).toHaveBeenCalled();
     expect(deps.postConversationExtra).toHaveBeenCalledWith(channel, {
       browse_to: 0,
       keep_offset_y: 0,
@@ -145,7 +145,7 @@ describe("the conversation screen", () => {
     expect(screen.vm().currentReplyMessage).toBe(target);
 
     await screen.sendFromInput({ text: "收到", mention: { all: false, uids: [PEER] } });
-    const sent = fake.deps.chat.send.mock.calls[0]?.[0] as MessageText;
+    const sent = vi.mocked(fake.im.send).mock.calls[0]?.[0] as MessageText;
     expect(sent.content).toBe("收到");
     expect(sent.mention?.uids).toEqual([PEER]);
     expect(sent.reply?.messageSeq).toBe(target.messageSeq);
@@ -188,9 +188,11 @@ describe("the conversation screen", () => {
     const one = new Channel("u_carol", 1);
     const two = new Channel("g_team", 2);
     await screen.forwardChecked([one, two]);
-    const sends = fake.deps.chat.send.mock.calls.map(
-      ([content, to]) => `${(content as MessageText).content}->${(to as Channel).channelID}`,
-    );
+    const sends = vi
+      .mocked(fake.im.send)
+      .mock.calls.map(
+        ([content, to]) => `${(content as MessageText).content}->${(to as Channel).channelID}`,
+      );
     expect(sends).toEqual([
       "m11->u_carol",
       "m11->g_team",

@@ -9,6 +9,7 @@ import { TypingContent } from "../../services/typing/typing_content";
 import type { ChatWrap } from "./chat_wrap";
 import { ConversationVM } from "./conversation_vm";
 import {
+  ackPacket,
   channel,
   FakeWrap,
   image,
@@ -50,8 +51,7 @@ async function open(h: Harness, openAt = 0) {
 const seqs = (vm: ConversationVM<FakeWrap>) => vm.messages.map((w) => w.messageSeq);
 
 function ack(h: Harness, clientSeq: number, messageSeq: number, reasonCode: number) {
-  for (const l of h.listeners.ack)
-    l({ clientSeq, messageID: `9${messageSeq}`, messageSeq, reasonCode });
+  h.im.ack(ackPacket(clientSeq, `9${messageSeq}`, messageSeq, reasonCode));
 }
 
 function cmd(h: Harness, name: string, param: unknown, from = PEER, at = channel) {
@@ -70,7 +70,7 @@ describe("opening", () => {
     expect(vm.browseToMessageSeq).toBe(88);
     expect(vm.unreadBoundarySeq).toBe(88);
     expect(vm.unreadDividerBeforeKey).toBe("c89");
-    expect(h.deps.pages.syncMessagesFirstLoad).toHaveBeenCalledTimes(1);
+    expect(h.pages.syncMessagesFirstLoad).toHaveBeenCalledTimes(1);
     expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
     expect(scrolls).toContainEqual(["c89", "start"]);
     expect(h.conversation()?.unread).toBe(0);
@@ -81,7 +81,7 @@ describe("opening", () => {
   it("with more unread than a page asks the server from five before the anchor", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm } = await open(h);
-    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
       startMessageSeq: 56,
       limit: 30,
       pullMode: 1,
@@ -99,7 +99,7 @@ describe("opening", () => {
   it("opening at a sequence flashes it, centres it and marks the history split after it", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 3 });
     const { vm, scrolls } = await open(h, 50);
-    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
       startMessageSeq: 45,
       limit: 30,
       pullMode: 1,
@@ -122,7 +122,7 @@ describe("opening", () => {
 
   it("masks prohibited words in the shown texts", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
     const { vm } = await open(h);
     expect((vm.messages[0]?.content as MessageText).content).toBe("so ***");
   });
@@ -133,7 +133,7 @@ describe("opening", () => {
       msg({ from: SELF, clientMsgNo: "p1", timestamp: h.now() / 1000 - 10 }),
     );
     h.deps.sendQueue.add(channel, pending);
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       msg({ seq: 2, deleted: true }),
       msg({ seq: 3 }),
@@ -150,7 +150,7 @@ describe("paging", () => {
     const { vm } = await open(h);
     expect(seqs(vm)[0]).toBe(16);
     await vm.pulldownMessages();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 15,
       limit: 30,
       pullMode: 0,
@@ -163,7 +163,7 @@ describe("paging", () => {
   it("a failed older page leaves the window and resets loading", async () => {
     const h = makeDeps({ lastSeq: 100 });
     const { vm } = await open(h);
-    h.deps.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
+    h.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
     await vm.pulldownMessages();
     expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
     expect(vm.loading).toBe(false);
@@ -175,7 +175,7 @@ describe("paging", () => {
     const { vm } = await open(h);
     expect(vm.hasMoreBelow()).toBe(true);
     await vm.pullupMessages();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 85,
       limit: 30,
       pullMode: 1,
@@ -189,7 +189,7 @@ describe("paging", () => {
     const h = makeDeps({ lastSeq: 40 });
     const { vm } = await open(h);
     h.mediaPaths.set("id9", { localPath: "/f/9.png", thumbPath: "/t/9.png", mediaStatus: "done" });
-    h.deps.pages.syncGetMessages.mockResolvedValueOnce([image(9), msg({ seq: 10 })]);
+    h.pages.syncGetMessages.mockResolvedValueOnce([image(9), msg({ seq: 10 })]);
     await vm.pulldownMessages();
     expect(vm.findMessageWithMessageSeq(9)).toMatchObject({
       localPath: "/f/9.png",
@@ -288,7 +288,6 @@ describe("live messages", () => {
     await settle();
     expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
     expect(bottom).toHaveBeenCalled();
-    expect(h.deps.store.persistMessage).not.toHaveBeenCalled();
     expect(vm.getSendingMessages().map((w) => w.clientMsgNo)).toEqual([sent.clientMsgNo]);
   });
 
@@ -358,7 +357,7 @@ describe("acknowledgements", () => {
 describe("revokes, extras and media", () => {
   it("a revoked image leaves the viewer list and the wrap is replaced", async () => {
     const h = makeDeps({ lastSeq: 3 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       image(2),
       msg({ seq: 3 }),
@@ -394,7 +393,7 @@ describe("revokes, extras and media", () => {
     const h = makeDeps({ lastSeq: 3 });
     const quoting = msg({ seq: 3 });
     quoting.content.reply = Object.assign(new Reply(), { messageID: "id1" });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       msg({ seq: 2 }),
       quoting,
@@ -406,10 +405,10 @@ describe("revokes, extras and media", () => {
       extraVersion: 7,
       contentEdit: new MessageText("edited"),
     });
-    h.deps.chat.syncMessageExtras.mockResolvedValueOnce([extra]);
+    h.im.extras = [extra];
     cmd(h, "syncMessageExtra", { channel_id: "c1", channel_type: 1 });
     await settle();
-    expect(h.deps.chat.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
+    expect(h.im.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
     const edited = vm.findMessageWithMessageID("id1");
     expect(edited?.remoteExtra).toBe(extra);
     expect(edited?.partsReset).toBe(1);
@@ -419,7 +418,7 @@ describe("revokes, extras and media", () => {
 
   it("an arrived image replaces its row with one holding the local files", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
     const { vm } = await open(h);
     for (const l of h.listeners.sync)
       l({
@@ -436,18 +435,41 @@ describe("revokes, extras and media", () => {
     });
   });
 
-  it("queues the shown images without local files when idle", async () => {
+  it("queues the shown images without local files when idle, and reports their arrival", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
     await open(h);
     h.advance(200);
     expect(h.deps.downloads.enqueue).toHaveBeenCalledWith(
       expect.objectContaining({
         messageId: "id2",
         url: "https://chat.example/img/2.png",
+        token: "tok",
         priority: false,
       }),
     );
+    const job = vi.mocked(h.deps.downloads.enqueue).mock.calls[0]?.[0] as {
+      onDone: (paths: { local_path: string; thumb_path: string }) => void;
+    };
+    job.onDone({ local_path: "/l.png", thumb_path: "/t.jpg" });
+    expect(h.deps.sync.notifyImageDone).toHaveBeenCalledWith("1_c1", "id2", "/l.png", "/t.jpg");
+  });
+
+  it("a first page from the store shows the local files the store has for its images", async () => {
+    const h = makeDeps({ lastSeq: 3 });
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2), image(3)]);
+    h.mediaPaths.set("id2", {
+      localPath: "/c/2.png",
+      thumbPath: "/c/2_t.jpg",
+      mediaStatus: "done",
+    });
+    const { vm } = await open(h);
+    expect(h.deps.store.getMediaPaths).toHaveBeenCalledWith(["id2", "id3"]);
+    expect(vm.findMessageWithMessageSeq(2)).toMatchObject({
+      localPath: "/c/2.png",
+      thumbPath: "/c/2_t.jpg",
+    });
+    expect(vm.findMessageWithMessageSeq(3)?.localPath).toBeUndefined();
   });
 });
 
@@ -472,7 +494,7 @@ describe("deletion", () => {
     const { vm } = await open(h);
     const target = vm.findMessageWithMessageSeq(3);
     if (!target) throw new Error("no message");
-    vi.mocked(h.deps.actions.deleteMessages).mockRejectedValueOnce(new Error("refused"));
+    vi.mocked(h.deps.provider.deleteMessages).mockRejectedValueOnce(new Error("refused"));
     await expect(vm.deleteMessages([target])).rejects.toThrow("refused");
     expect(seqs(vm)).toContain(3);
     expect(h.deps.store.deleteMessage).not.toHaveBeenCalled();
@@ -501,7 +523,7 @@ describe("locating", () => {
     vm.browseToMessageSeq = 100;
     await vm.locateMessageBySeq(20);
     await settle();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 15,
       limit: 30,
       pullMode: 1,
@@ -528,7 +550,7 @@ describe("closing", () => {
     const { vm } = await open(h);
     vm.didUnMount();
     vm.markUnread();
-    expect(h.deps.conversations.markConversationUnread).toHaveBeenCalledWith(channel, 0);
+    expect(h.deps.provider.markConversationUnread).toHaveBeenCalledWith(channel, 0);
     for (const list of Object.values(h.listeners)) expect(list).toHaveLength(0);
   });
 });

@@ -16,7 +16,9 @@ import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
+import type { SendackPacket } from "../../im/proto/packets";
 import { Setting } from "../../im/proto/setting";
+import { MessageContentType } from "../../im/model/content_type";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
 import { isRecord } from "../../lib/json";
@@ -31,14 +33,16 @@ import {
   isImage,
   isImageOf,
   joinsWindow,
+  receiptEnabledFor,
   revoked,
+  toSendAck,
   withExtra,
   withMedia,
   withoutTyping,
 } from "./live_updates";
 import { ConversationMembers } from "./members";
 import { MessageWindow } from "./message_window";
-import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
+import type { ConversationVMDeps, ImageDoneEvent, MediaPaths, ViewerImage } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
 import {
   firstPageStart,
@@ -115,9 +119,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   ) {
     super();
     this.window = new MessageWindow<W>(deps.filterText);
-    this.members = new ConversationMembers(channel, deps.members, deps.logger, () =>
-      this.notifyListener(),
-    );
+    this.members = new ConversationMembers(channel, deps, () => this.notifyListener());
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
@@ -210,12 +212,13 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   // ---- opening and closing
 
   override didMount(): void {
-    const { chat, conversations, typing, tasks, syncEvents } = this.deps;
-    conversations.addConversationListener(this.onConversation);
-    chat.addMessageListener(this.onMessage);
-    chat.addCMDListener(this.onCommand);
-    chat.addMessageStatusListener(this.onSendAck);
-    tasks.addListener(this.onTask);
+    const { im, typing, sync } = this.deps;
+    const conversations = im;
+    im.addConversationListener(this.onConversation);
+    im.addMessageListener(this.onMessage);
+    im.addCMDListener(this.onCommand);
+    im.addMessageStatusListener(this.onSendAck);
+    im.addTaskListener(this.onTask);
     typing.addTypingListener(this.onTyping);
     this.removeClearHandler = this.deps.onClearChannelMessages((channel) => {
       if (channel.isEqual(this.channel)) this.clearMessages();
@@ -247,15 +250,15 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       conversations.setOpenConversation(conversation);
       if (conversation.unread > 0) {
         conversation.unread = 0;
-        conversations.notifyUpdate(conversation);
+        conversations.notifyConversationListeners(conversation, CONVERSATION_UPDATE);
       }
     } else {
       this.currentConversation = conversations.createEmptyConversation(this.channel);
       conversations.setOpenConversation(this.currentConversation);
     }
 
-    this.unsubscribeSync = syncEvents.subscribe((event) => {
-      if (event.type === "image_done") this.onImageDone(event as ImageDoneEvent);
+    this.unsubscribeSync = sync.onEvent((event) => {
+      if (event.type === "image_done") this.onImageDone(event);
     });
 
     if (anchor !== undefined) this.pendingInitialLocateSeq = anchor;
@@ -290,19 +293,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   override didUnMount(): void {
-    const { chat, conversations, typing, tasks } = this.deps;
+    const { im, typing } = this.deps;
     this.unsubscribeSync?.();
     this.unsubscribeSync = undefined;
     const done = (this.currentConversation?.reminders ?? []).filter((r) => r.done);
-    if (done.length > 0) this.deps.reportDoneReminders(done.map((r) => r.reminderID));
+    if (done.length > 0)
+      im.doneReminders(done.map((r) => r.reminderID)).then(
+        (result) => {
+          if (!result.ok) this.deps.logger.warn("提醒项完成上报失败", result.error);
+        },
+        (error: unknown) => this.deps.logger.warn("提醒项完成上报失败", error),
+      );
     this.removeClearHandler?.();
     this.removeClearHandler = undefined;
     this.members.unmount();
-    conversations.removeConversationListener(this.onConversation);
-    chat.removeMessageListener(this.onMessage);
-    chat.removeCMDListener(this.onCommand);
-    chat.removeMessageStatusListener(this.onSendAck);
-    tasks.removeListener(this.onTask);
+    im.removeConversationListener(this.onConversation);
+    im.removeMessageListener(this.onMessage);
+    im.removeCMDListener(this.onCommand);
+    im.removeMessageStatusListener(this.onSendAck);
+    im.removeTaskListener(this.onTask);
     typing.removeTypingListener(this.onTyping);
     for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
     this.timers.clear();
@@ -327,7 +336,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   /** Reports the unread count to the server when it changed while open (the screen closes). */
   markUnread(): void {
     if (!this.needSetUnread) return;
-    this.deps.conversations
+    this.deps.provider
       .markConversationUnread(this.channel, this.unreadCount)
       .catch((error: unknown) => this.deps.logger.warn("[ConversationVM] markUnread", error));
   }
@@ -341,19 +350,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   ): Promise<void> {
     this.initLocateMessageSeq = locateSeq > 0 ? locateSeq : 0;
     const start = firstPageStart(this.initLocateMessageSeq, fallbackStart);
-    const { pages, pageSize } = this.deps;
+    const { provider, pageSize } = this.deps;
     let page: Message[];
+    let media = new Map<Message, MediaPaths>();
     try {
-      page =
-        start > 0
-          ? await pages.syncGetMessages(this.channel, {
-              startMessageSeq: pageStartAround(start),
-              limit: pageSize,
-              pullMode: PullMode.Up,
-            })
-          : await pages.syncMessagesFirstLoad(this.channel, pageSize, (messages, channel) =>
-              this.appendNewerBackgroundMessages(messages, channel),
-            );
+      if (start > 0) {
+        page = await provider.syncGetMessages(this.channel, {
+          startMessageSeq: pageStartAround(start),
+          limit: pageSize,
+          pullMode: PullMode.Up,
+        });
+      } else {
+        const first = await provider.syncMessagesFirstLoad(
+          this.channel,
+          { limit: pageSize },
+          (messages) => this.appendNewerBackgroundMessages(messages, this.channel),
+        );
+        page = first.messages;
+        media = await this.storedMediaOf(page);
+      }
     } catch (error) {
       this.deps.logger.warn("[ConversationVM] 首屏消息加载失败", error);
       this.loading = false;
@@ -363,7 +378,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const kept = page.filter((m) => !m.isDeleted);
     this.deps.images.setChannelImages(this.channel.channelID, this.viewerImages(kept));
     const window = sortByOrder([
-      ...kept.map((m) => this.deps.wrap(m)),
+      ...kept.map((m) => this.deps.wrap(m, media.get(m))),
       ...this.getSendingMessages(),
     ]);
     const again = this.firstPageLoaded;
@@ -378,6 +393,23 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       }
       callback?.();
     });
+  }
+
+  /** The media paths the store holds for the page's images. */
+  private async storedMediaOf(page: Message[]): Promise<Map<Message, MediaPaths>> {
+    const out = new Map<Message, MediaPaths>();
+    const images = page.filter((m) => m.contentType === MessageContentType.image && m.messageID);
+    if (images.length === 0) return out;
+    try {
+      const paths = await this.deps.store.getMediaPaths(images.map((m) => m.messageID));
+      for (const m of images) {
+        const found = paths.get(m.messageID);
+        if (found) out.set(m, found);
+      }
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] 读取图片本地路径失败", error);
+    }
+    return out;
   }
 
   /** The channel's unconfirmed sends of the last 600 s. */
@@ -406,7 +438,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.notifyListener();
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: first.messageSeq - 1,
         limit: this.deps.pageSize,
         pullMode: PullMode.Down,
@@ -434,7 +466,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.loading = true;
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: last.messageSeq,
         limit: this.deps.pageSize,
         pullMode: PullMode.Up,
@@ -515,7 +547,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   private readonly onMessage = (message: Message): void => {
     if (!message.channel.isEqual(this.channel)) return;
-    if (!joinsWindow(message, this.deps.isEphemeralGameMessage)) return;
+    if (!joinsWindow(message)) return;
     if (!message.send && message.header.reddot) this.needSetUnreadFlag = true;
     this.appendMessage(this.window.placeLive(this.deps.wrap(message)));
     if (!message.send) this.onMessageAppended?.();
@@ -556,7 +588,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const conversation = this.currentConversation;
     if (conversation) {
       conversation.unread = count;
-      this.deps.conversations.notifyUpdate(conversation);
+      this.deps.im.notifyConversationListeners(conversation, CONVERSATION_UPDATE);
     }
     this.notifyListener();
   }
@@ -584,8 +616,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   async sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
     const setting = new Setting();
-    setting.receiptEnabled = this.deps.receiptEnabled(channel);
-    const message = await this.deps.chat.send(content, channel, setting);
+    setting.receiptEnabled = receiptEnabledFor(this.deps.im.getChannelInfo(channel));
+    const message = await this.deps.im.send(content, channel, setting);
     if (content instanceof MessageImage) {
       const url =
         content instanceof ImageContent && content.previewData ? content.previewData : content.url;
@@ -608,8 +640,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const checked = this.getCheckedMessages();
     const users = checked.map((w) => ({
       uid: w.fromUID,
-      name:
-        this.deps.members.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
+      name: this.deps.im.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
     }));
     for (const target of targets) {
       const content = new MergeforwardContent(
@@ -628,10 +659,11 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     channelType: number,
     content: string,
   ): Promise<void> {
-    return this.deps.actions.editMessage(messageID, messageSeq, channelID, channelType, content);
+    return this.deps.provider.editMessage(messageID, messageSeq, channelID, channelType, content);
   }
 
-  private readonly onSendAck = (ack: SendAck): void => {
+  private readonly onSendAck = (packet: SendackPacket): void => {
+    const ack = toSendAck(packet);
     const wrap = this.findUnconfirmedSend(ack.clientSeq);
     if (wrap) {
       const copy = acknowledged(wrap, ack);
@@ -675,9 +707,12 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         (channelType !== undefined && Number(channelType) !== this.channel.channelType)
       )
         return;
-      this.deps.chat
+      this.deps.im
         .syncMessageExtras(this.channel, this.findMaxExtraVersion())
-        .then((extras) => this.updateMessageByMessageExtras(extras))
+        .then((extras) => {
+          if (extras.ok) this.updateMessageByMessageExtras(extras.value);
+          else this.deps.logger.warn("[ConversationVM] syncMessageExtra", extras.error);
+        })
         .catch((error: unknown) =>
           this.deps.logger.warn("[ConversationVM] syncMessageExtra", error),
         );
@@ -727,9 +762,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         messageId: id,
         url: this.deps.imageURL(url),
         currentLocalPath: wrap.localPath ?? null,
+        token: this.deps.token(),
         priority: false,
         onDone: (paths) =>
-          this.deps.downloads.notifyImageDone(conversationId, id, paths.localPath, paths.thumbPath),
+          this.deps.sync.notifyImageDone(conversationId, id, paths.local_path, paths.thumb_path),
       });
     }
   }
@@ -742,7 +778,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
    */
   async deleteMessages(messages: W[]): Promise<void> {
     try {
-      await this.deps.actions.deleteMessages(messages.map((w) => w.message));
+      await this.deps.provider.deleteMessages(messages.map((w) => w.message));
     } catch (error: unknown) {
       this.deps.logger.warn("[ConversationVM] deleteMessages", error);
       throw error;
@@ -769,12 +805,12 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (last) this.browseToMessageSeq = last.messageSeq;
     this.window.clear();
     this.lastMessage = undefined;
-    this.deps.store.deleteMessagesByConversation(this.channel).catch(() => {});
+    this.deps.store.deleteMessagesByConversation(conversationIdOf(this.channel)).catch(() => {});
     this.notifyListener();
   }
 
   revokeMessage(wrap: W): Promise<void> {
-    return this.deps.actions.revokeMessage(wrap.message);
+    return this.deps.provider.revokeMessage(wrap.message);
   }
 
   // ---- selection
@@ -810,7 +846,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: pageStartAround(seq),
         limit: this.deps.pageSize,
         pullMode: PullMode.Up,

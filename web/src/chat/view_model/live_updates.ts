@@ -3,7 +3,11 @@
 // image, and the typing row. A changed wrap is a shallow copy (rows are memoised on the wrap
 // object); the message inside is shared, so its fields change in place.
 
+import { ActionCategory, lookupMeta } from "../../im/game/game_actions";
+import type { ChannelInfo } from "../../im/managers/channel_info";
+import { MessageGame } from "../../im/model/contents/basic";
 import type { Message, MessageExtra } from "../../im/model/message";
+import type { SendackPacket } from "../../im/proto/packets";
 import { MessageContentType, MessageContentTypeConst } from "../../im/model/content_type";
 import { MessageStatus } from "../../im/model/message_status";
 import { copyWrap, type ChatWrap } from "./chat_wrap";
@@ -78,10 +82,39 @@ export function withoutTyping<W extends ChatWrap>(origin: readonly W[]): W[] {
   return origin.filter((w) => w.contentType !== MessageContentTypeConst.typing);
 }
 
+/** A game message whose action is known and is a passing event (countdowns, drawing). */
+export function isEphemeralGameMessage(message: Message): boolean {
+  if (message.contentType !== MessageContentType.game) return false;
+  const content = message.content;
+  if (!(content instanceof MessageGame)) return false;
+  const meta = lookupMeta(content.action);
+  return !(meta instanceof Error) && meta.category === ActionCategory.EphemeralEvent;
+}
+
 /** Whether a live message of the channel joins the window: not call data, kept messages only. */
-export function joinsWindow(message: Message, ephemeralGame: (m: Message) => boolean): boolean {
+export function joinsWindow(message: Message): boolean {
   const type = message.contentType;
   if (type === MessageContentType.rtcData) return false;
-  if (type === MessageContentType.game) return !ephemeralGame(message);
+  if (type === MessageContentType.game) return !isEphemeralGameMessage(message);
   return !message.header.noPersist;
+}
+
+/** Sends to a channel ask for read receipts when its information says `receipt` 1. */
+export function receiptEnabledFor(info: ChannelInfo | undefined): boolean {
+  return Number(info?.orgData.receipt ?? 0) === 1;
+}
+
+/** The acknowledgement as the view-model reads it: the server id as exact decimal text. */
+export function toSendAck(ack: SendackPacket): SendAck {
+  const id = ack.messageID as unknown;
+  const text =
+    typeof id === "object" && id !== null && "toFixed" in id
+      ? (id as { toFixed(): string }).toFixed()
+      : String(id);
+  return {
+    clientSeq: Number(ack.clientSeq) || 0,
+    messageID: { toString: () => text },
+    messageSeq: Number(ack.messageSeq) || 0,
+    reasonCode: ack.reasonCode,
+  };
 }

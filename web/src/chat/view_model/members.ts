@@ -4,8 +4,12 @@
 
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
-import type { Logger } from "../../lib/log";
-import type { MemberPort } from "./ports";
+import type { ConversationVMDeps } from "./ports";
+
+type MemberDeps = Pick<
+  ConversationVMDeps<never>,
+  "im" | "subscribers" | "markChannelInfoFresh" | "avatarUser" | "logger"
+>;
 
 const ORGANISATION_MEMBER_PAGE = 100;
 const PREFETCH_MEMBER_PAGE = 200;
@@ -16,23 +20,22 @@ export class ConversationMembers {
 
   constructor(
     private readonly channel: Channel,
-    private readonly port: MemberPort,
-    private readonly logger: Logger,
+    private readonly deps: MemberDeps,
     private readonly changed: () => void,
   ) {}
 
   mount(): void {
-    this.port.addSubscriberChangeListener(this.onChange);
+    this.deps.im.addSubscriberChangeListener(this.onChange);
     void this.load();
     void this.prefetchNames();
   }
 
   unmount(): void {
-    this.port.removeSubscriberChangeListener(this.onChange);
+    this.deps.im.removeSubscriberChangeListener(this.onChange);
   }
 
   reload(): void {
-    this.subscribers = this.port.getSubscribes(this.channel);
+    this.subscribers = this.deps.im.getSubscribes(this.channel);
     this.changed();
   }
 
@@ -42,12 +45,12 @@ export class ConversationMembers {
 
   /** Names of the first 200 members whose information is not cached yet. */
   async prefetchNames(): Promise<void> {
-    const port = this.port;
+    const { im } = this.deps;
     let page: Subscriber[];
     try {
-      page = await port.fetchSubscribers(this.channel, 1, PREFETCH_MEMBER_PAGE);
+      page = await this.deps.subscribers(this.channel, { page: 1, limit: PREFETCH_MEMBER_PAGE });
     } catch (error) {
-      this.logger.warn("预取群成员名录失败", error);
+      this.deps.logger.warn("预取群成员名录失败", error);
       return;
     }
     for (const member of page) {
@@ -55,33 +58,36 @@ export class ConversationMembers {
       const name = member.remark.trim() ? member.remark : member.name;
       if (!name.trim()) continue;
       const person = new Channel(member.uid, ChannelTypePerson);
-      if (port.getChannelInfo(person)) continue;
+      if (im.getChannelInfo(person)) continue;
       const info = new ChannelInfo();
       info.channel = person;
       info.title = name;
-      info.logo = port.avatarURL(member.uid);
+      info.logo = this.deps.avatarUser(member.uid);
       info.orgData = { displayName: name };
-      port.putChannelInfo(info);
+      im.setChannleInfoForCache(info);
+      im.notifyChannelInfoListeners(info);
+      this.deps.markChannelInfoFresh(person);
     }
   }
 
   private async load(): Promise<void> {
-    const port = this.port;
-    let info = port.getChannelInfo(this.channel);
+    const { im } = this.deps;
+    let info = im.getChannelInfo(this.channel);
     if (!info) {
-      await port.fetchChannelInfo(this.channel).catch(() => undefined);
-      info = port.getChannelInfo(this.channel);
+      await im.fetchChannelInfo(this.channel).catch(() => undefined);
+      info = im.getChannelInfo(this.channel);
     }
     this.reload();
     try {
       if (info?.orgData.group_type === 1) {
-        const page = await port.fetchSubscribers(this.channel, 1, ORGANISATION_MEMBER_PAGE);
-        port.setSubscribersCache(this.channel, page);
+        const page = { page: 1, limit: ORGANISATION_MEMBER_PAGE };
+        im.setSubscribes(this.channel, await this.deps.subscribers(this.channel, page));
       } else {
-        await port.syncSubscribes(this.channel);
+        const synced = await im.syncSubscribes(this.channel);
+        if (!synced.ok) this.deps.logger.warn("[ConversationVM] members", synced.error);
       }
     } catch (error) {
-      this.logger.warn("[ConversationVM] members", error);
+      this.deps.logger.warn("[ConversationVM] members", error);
     }
   }
 

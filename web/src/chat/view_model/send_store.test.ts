@@ -1,45 +1,37 @@
 // What a send leaves in the store: the open conversation's view-model and the sync manager
 // together, over a model of the store's message table.
 
-import BigNumber from "bignumber.js";
 import { describe, expect, it } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { MessageText } from "../../im/model/contents/basic";
-import type { Message } from "../../im/model/message";
-import { SendackPacket } from "../../im/proto/packets";
 import { silentLogger } from "../../lib/log";
-import { FakeIm } from "../../services/testing/fake_im";
 import { StoreModel } from "../../services/testing/store_model";
 import { SyncManager } from "../../services/sync/sync_manager";
-import { toSendAck } from "../screen/vm_deps";
 import { ConversationVM } from "./conversation_vm";
-import { channel, makeDeps, msg, range, SELF, settle, type FakeWrap } from "./testing/fake_deps";
+import {
+  ackPacket,
+  channel,
+  makeDeps,
+  msg,
+  range,
+  SELF,
+  settle,
+  type FakeWrap,
+} from "./testing/fake_deps";
 
 async function setup(lastSeq = 0) {
-  const im = new FakeIm();
-  im.uid = SELF;
-  const store = new StoreModel();
-  const sync = new SyncManager(im, store, silentLogger);
-  sync.init();
   const h = makeDeps({ lastSeq });
+  const store = new StoreModel();
   // the sync manager listens from the start, before any conversation opens
-  h.listeners.message.unshift(...im.messageListeners);
-  h.deps.store.persistMessage.mockImplementation((m: Message) => sync.persistMessage(m));
+  const sync = new SyncManager(h.im, store, silentLogger);
+  sync.init();
   const vm = new ConversationVM<FakeWrap>(channel, h.deps);
   vm.listen((afterRender) => afterRender?.());
   vm.didMount();
   await settle();
-  const ack = (clientSeq: number, messageID: string, messageSeq: number) => {
-    const packet = Object.assign(new SendackPacket(), {
-      clientSeq,
-      messageID: new BigNumber(messageID),
-      messageSeq,
-      reasonCode: 1,
-    });
-    for (const l of im.statusListeners) l(packet);
-    for (const l of h.listeners.ack) l(toSendAck(packet));
-  };
-  return { h, vm, store, ack };
+  const ack = (clientSeq: number, messageID: string, messageSeq: number) =>
+    h.im.ack(ackPacket(clientSeq, messageID, messageSeq));
+  return { h, vm, store, sync, ack };
 }
 
 describe("a sent message in the store", () => {
@@ -67,8 +59,8 @@ describe("a sent message in the store", () => {
   });
 
   it("a send to another conversation leaves the open one's messages and rows alone", async () => {
-    const { h, vm, store, ack } = await setup(3);
-    for (const m of range(1, 3, { from: SELF })) await h.deps.store.persistMessage(m);
+    const { vm, store, sync, ack } = await setup(3);
+    for (const m of range(1, 3, { from: SELF })) await sync.persistMessage(m);
     const shown = vm.messages.map((w) => [w.messageID, w.messageSeq]);
     const sent = await vm.sendMessage(new MessageText("forwarded"), new Channel("c2", 1));
     // messages loaded from the service carry their senders' client numbers, the send's among them

@@ -6,7 +6,7 @@ import type { Message } from "../../im/model/message";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import { SendQueue } from "../sync/send_queue";
 import { SyncManager } from "../sync/sync_manager";
 import { MediaMessageUploadTask, type UploadEnv } from "../upload/media_upload_task";
@@ -40,6 +40,11 @@ export class DataLayer {
   readonly callbacks: ProviderCallbacks;
   /** The user's unconfirmed sends of this page, by channel. */
   readonly sendQueue = new SendQueue();
+
+  /** The IM client the layer works over. */
+  get im(): ImPort {
+    return this.deps.im;
+  }
 
   constructor(private readonly deps: DataLayerDeps) {
     this.convert = new Convert(deps.im);

@@ -7,7 +7,7 @@ import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { SendackPacket } from "../../im/proto/packets";
 import type { SaveMessageInput } from "../cache/records";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { SyncManager, type SyncEvent } from "./sync_manager";
 
 function store() {

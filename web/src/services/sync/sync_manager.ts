@@ -13,7 +13,7 @@ import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { channelToConvId, messageToSaveInput, toCachedMessage } from "../cache/conversions";
 import { StoreStatus, type CachedMessage } from "../cache/records";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import { LruMap } from "../lib/lru_map";
 
 /** Messages asked for by one catch-up page. */
