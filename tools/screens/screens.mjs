@@ -142,6 +142,196 @@ async function appears(app, label, selector, ms = 8000) {
   }
 }
 
+// The payment API as a demo user calls it (red envelopes of others for the cards and dialogs).
+async function payAs(sim, uid, method, route, body) {
+  const answer = await fetch(`${sim.base}payment/${route}`, {
+    method,
+    headers: { "content-type": "application/json", token: `token-${uid.slice(2)}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return (await answer.json()).result;
+}
+
+// A red envelope from `uid` in the group, with its message; gives the envelope's id.
+async function envelopeFrom(sim, uid, group, { count, amount, type = "Random", blessing }) {
+  await sim.control("POST", "payment/password", { uid, password: "000000" });
+  const envelope = await payAs(sim, uid, "POST", "red-envelope/send", {
+    currencyId: "cur_cny",
+    totalAmount: amount,
+    totalCount: count,
+    redEnvelopeType: type,
+    redEnvelopeTarget: "Group",
+    targetId: group,
+    description: blessing,
+    paymentPassword: "000000",
+  });
+  await sim.control("POST", "messages", {
+    from_uid: uid,
+    channel_id: group,
+    channel_type: 2,
+    payload: { type: 9, redpacket_no: envelope.id, blessing },
+  });
+  return envelope.id;
+}
+
+const WALLET_GATE = '[data-testid="wallet-gate"]';
+
+// Opens the wallet from the drawer and waits for its password check to end as `gate`.
+async function openWallet(app, gate) {
+  if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
+  if (!(await appears(app, "main", '[data-testid="settings-drawer"][data-open="1"]'))) return false;
+  await click(app, "main", '[data-testid="drawer-wallet"]');
+  return appears(app, "main", `${WALLET_GATE}[data-gate="${gate}"]`);
+}
+
+const closeWallet = (app) => click(app, "main", '[data-testid="wallet-modal"] [aria-label="关闭"]');
+
+// A wallet tab, shown once its content has loaded.
+function walletTab(tab, ready) {
+  return {
+    name: `wallet-${tab.name}`,
+    async show(app) {
+      if (!(await click(app, "main", `[data-testid="wallet-tab-${tab.label}"]`))) return false;
+      const shown = await appears(app, "main", ready);
+      await sleep(500);
+      return shown;
+    },
+  };
+}
+
+// The red-envelope dialog of the card with that envelope id.
+async function openEnvelope(app, id, ready) {
+  const card = `[data-testid="redpacket-card"][data-redpacket="${id}"]`;
+  if (!(await appears(app, "main", card))) return false;
+  await inPage(
+    app,
+    "main",
+    `document.querySelector(arguments[0]).scrollIntoView(); document.querySelector(arguments[0]).click();`,
+    card,
+  );
+  const shown = await appears(app, "main", ready);
+  await sleep(600);
+  return shown;
+}
+
+const closeEnvelope = (app) =>
+  inPage(
+    app,
+    "main",
+    `const close = [...document.querySelectorAll('[data-testid="redpacket-detail"] button')].find((b) => b.textContent.trim() === "关闭");
+     close?.click();
+     await new Promise((r) => setTimeout(r, 400));`,
+  );
+
+const envelopes = {};
+
+// The wallet and red-envelope screens: the password check's outcomes, each tab, and in a group
+// the card, the send dialog and the envelope dialog in each state.
+const WALLET_SCREENS = [
+  {
+    name: "wallet-no-password",
+    show: (app) => openWallet(app, "no-password"),
+    hide: closeWallet,
+  },
+  {
+    name: "wallet-load-failed",
+    async show(app, sim) {
+      await sim.control("POST", "faults/route_fail", {
+        path: "payment/setting/has-payment-password",
+        status: 500,
+      });
+      return openWallet(app, "failed");
+    },
+    hide: closeWallet,
+  },
+  {
+    name: "wallet-overview",
+    async show(app, sim) {
+      await sim.control("POST", "payment/password", { uid: DEMO_UID, password: "000000" });
+      await sim.control("POST", "payment/trades", { uid: DEMO_UID, count: 45 });
+      if (!(await openWallet(app, "ready"))) return false;
+      const shown = await appears(app, "main", '[data-testid="wallet-card"]');
+      await sleep(500);
+      return shown;
+    },
+  },
+  walletTab({ name: "trades", label: "明细" }, '[data-testid="trade-pager"]'),
+  walletTab({ name: "recharge", label: "充值" }, '[data-testid="wallet-channel"]'),
+  walletTab({ name: "withdraw", label: "提现" }, '[data-testid="withdraw-amount"]'),
+  {
+    ...walletTab({ name: "transfer", label: "转账" }, '[data-testid="transfer-to"]'),
+    hide: closeWallet,
+  },
+  {
+    name: "redpacket-card",
+    async show(app, sim) {
+      envelopes.finished = await envelopeFrom(sim, "u_lin", "g_product", {
+        count: 1,
+        amount: 8.88,
+        type: "Normal",
+        blessing: "周末愉快",
+      });
+      await payAs(sim, "u_chen", "PUT", "red-envelope-claim/claiming", { id: envelopes.finished });
+      envelopes.expired = await envelopeFrom(sim, "u_wang", "g_product", {
+        count: 3,
+        amount: 5,
+        blessing: "早点下班",
+      });
+      await sim.control("POST", "payment/red-envelopes/latest/expire");
+      envelopes.open = await envelopeFrom(sim, "u_chen", "g_product", {
+        count: 3,
+        amount: 10,
+        blessing: "新版本上线大吉",
+      });
+      await payAs(sim, "u_zhao", "PUT", "red-envelope-claim/claiming", { id: envelopes.open });
+      await openConversation(app, "g_product", 2);
+      const shown = await appears(
+        app,
+        "main",
+        `[data-testid="redpacket-card"][data-redpacket="${envelopes.open}"]`,
+      );
+      await sleep(1200);
+      return shown;
+    },
+  },
+  {
+    name: "redpacket-detail-open",
+    show: (app) => openEnvelope(app, envelopes.open, '[data-testid="redpacket-open"]'),
+  },
+  {
+    name: "redpacket-detail-claimed",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="redpacket-open"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="redpacket-claimed"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: closeEnvelope,
+  },
+  {
+    name: "redpacket-detail-finished",
+    show: (app) => openEnvelope(app, envelopes.finished, '[data-testid="redpacket-chip"]'),
+    hide: closeEnvelope,
+  },
+  {
+    name: "redpacket-detail-expired",
+    show: (app) => openEnvelope(app, envelopes.expired, '[data-testid="redpacket-chip"]'),
+    hide: closeEnvelope,
+  },
+  {
+    name: "redpacket-send-group",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="toolbar-redpacket"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="redpacket-amount"]'))) return false;
+      await typeInto(app, "main", '[data-testid="redpacket-count"]', "3");
+      await typeInto(app, "main", '[data-testid="redpacket-amount"]', "0.1");
+      await sleep(400);
+      return true;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+];
+
 // Each screen: how to reach it from the signed-in main window, and how to leave it again.
 const MAIN_SCREENS = [
   {
@@ -275,11 +465,11 @@ async function mainScreens(dataHome) {
     });
     await signInByQr(app, sim, DEMO_UID);
     await sleep(1000);
-    for (const screen of MAIN_SCREENS) {
+    for (const screen of [...MAIN_SCREENS, ...WALLET_SCREENS]) {
       const label = screen.label ?? "main";
       let shown = false;
       try {
-        shown = await screen.show(app);
+        shown = await screen.show(app, sim);
       } catch (error) {
         console.warn(`screens: ${screen.name}: ${error.message}`);
       }

@@ -3,6 +3,7 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
 import { World } from "./state/world.ts";
@@ -25,6 +26,7 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  payment: Payment;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
   /** "http://127.0.0.1:PORT" once listening. */
@@ -36,6 +38,10 @@ export class Sim {
     this.world = new World(this.fixture);
     this.hub = new Hub(this.world, this.faults, { ...options.link });
     this.signin = new Signin({ ...options.signin });
+    this.payment = new Payment(
+      this.fixture.payment,
+      worldDirectory(() => this.world),
+    );
   }
 
   get base(): string {
@@ -60,6 +66,10 @@ export class Sim {
     this.uploads.clear();
     this.world = new World(this.fixture);
     this.hub.world = this.world;
+    this.payment = new Payment(
+      this.fixture.payment,
+      worldDirectory(() => this.world),
+    );
     Object.assign(this.hub.settings, this.options.link);
     this.onReset?.();
   }

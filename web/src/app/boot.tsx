@@ -8,6 +8,7 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
@@ -30,6 +31,8 @@ function windowModules(main: boolean): Module[] {
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientPort();
   modules.push(new DataSourceModule());
+  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+  modules.push(new WalletModule());
   return modules;
 }
 
@@ -81,6 +84,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
     render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {
       await currentWindow.show();

@@ -8,3 +8,9 @@ export type {
   MentionPick,
   MessageInputContext,
 } from "./screen/conversation_context";
+
+// The frame other features draw their message cells in (red envelopes, files ...).
+export type { CellContext } from "./cells/cell_context";
+export type { CellProps } from "./cells/cell_factory";
+export { MessageBase } from "./cells/frame/MessageBase";
+export { MessageTrail } from "./cells/frame/MessageTrail";

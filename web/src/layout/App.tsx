@@ -1,7 +1,8 @@
-// The application view of the login and main windows. The tab column's menus are registered
-// once, when it first renders.
+// The application view of the login and main windows, with the wallet dialog that "wallet-open"
+// shows. The tab column's menus are registered once, when it first renders.
 
 import { useState } from "react";
+import { WalletHost } from "../wallet/WalletHost";
 import { AppLayout } from "./AppLayout";
 import { registerMenus } from "./menus";
 
@@ -10,5 +11,10 @@ export function App() {
     registerMenus();
     return true;
   });
-  return <AppLayout />;
+  return (
+    <>
+      <AppLayout />
+      <WalletHost />
+    </>
+  );
 }

@@ -9,6 +9,7 @@ import { messageRecord } from "../state/records.ts";
 import { GROUP, PERSON, type User } from "../state/world.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
+import { registerPaymentControlRoutes } from "../payment/payment_control.ts";
 
 function codeAnswer(code: {
   uuid: string;
@@ -43,6 +44,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
   });
 
   r.open("GET", "state", () => ok(dumpState(sim)));
+  registerPaymentControlRoutes(r, sim);
 
   // ---- sign-in codes -----------------------------------------------------------------------
 
@@ -224,6 +226,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
         status: int(b.status, 500),
         count: int(b.count, 1),
         msg: b.msg !== undefined ? str(b.msg) : undefined,
+        withoutToken: b.without_token === true ? true : undefined,
       });
       return ok(sim.faults.dump());
     }

@@ -3,6 +3,7 @@
 import type { Router } from "../http/router.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
+import { registerPaymentRoutes } from "../payment/payment_routes.ts";
 import { registerConversationRoutes } from "./conversation_routes.ts";
 import { registerFriendRoutes } from "./friend_routes.ts";
 import { registerGroupRoutes } from "./group_routes.ts";
@@ -19,4 +20,5 @@ export function registerRestRoutes(r: Router<User>, sim: Sim): void {
   registerGroupRoutes(r, sim);
   registerConversationRoutes(r, sim);
   registerMessageRoutes(r, sim);
+  registerPaymentRoutes(r, sim);
 }

@@ -1,6 +1,7 @@
 // The JSON fixture a world is seeded from (tools/chatsim/fixtures/*.json).
 
 import { readFileSync } from "node:fs";
+import type { PaymentFixture } from "../payment/payment_fixture.ts";
 
 export interface FixtureUser {
   uid: string;
@@ -41,6 +42,7 @@ export interface Fixture {
   prohibit_words?: string[];
   app_config?: Record<string, unknown>;
   app_version?: Record<string, unknown>;
+  payment?: PaymentFixture;
 }
 
 export const DEFAULT_FIXTURE = new URL("../../fixtures/default.json", import.meta.url);

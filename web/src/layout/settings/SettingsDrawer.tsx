@@ -179,6 +179,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
           <DrawerRow
             icon={<Wallet size={18} />}
             title="钱包"
+            testId="drawer-wallet"
             onClick={() => {
               close();
               RUZoz.mittBus.emit("wallet-open");

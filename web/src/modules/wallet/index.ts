@@ -1,0 +1,1 @@
+export { SHOW_WALLET_TAB, WalletModule } from "./wallet_module";

@@ -1,0 +1,109 @@
+// The transactions tab: one page of 20 trades at a time, newest first, with the pager.
+
+import { ArrowDownLeft, ArrowUpRight, ChevronLeft, ChevronRight } from "lucide-react";
+import { useEffect, useState } from "react";
+import { IconButton } from "../ui/Button";
+import { Spinner } from "../ui/Spinner";
+import {
+  flowLook,
+  pagerOf,
+  readTradePage,
+  tradeAmountText,
+  tradeQuery,
+  tradeTimeText,
+  type FlowTone,
+} from "./trades";
+import type { TradePage, Wallet } from "./wallet_api";
+import { Centered, Empty } from "./wallet_kit";
+import { useWalletServices } from "./wallet_services";
+
+const TONES: Record<FlowTone, string> = {
+  green: "text-[#1f9d55] bg-[#1f9d55]/10",
+  red: "text-[#d64545] bg-[#d64545]/10",
+  amber: "text-[#c27c0e] bg-[#c27c0e]/10",
+  blue: "text-[#2f6fd6] bg-[#2f6fd6]/10",
+  neutral: "text-[var(--vn-text-secondary)] bg-[var(--vn-bg-secondary)]",
+};
+
+export function TransactionList({ wallets }: { wallets: Wallet[] }) {
+  const { api } = useWalletServices();
+  const [page, setPage] = useState(0);
+  const [shown, setShown] = useState<TradePage | undefined>(undefined);
+  useEffect(() => {
+    let live = true;
+    api.getTrades(tradeQuery(page)).then(
+      (answer) => live && setShown(readTradePage(answer)),
+      (error: unknown) => console.warn("[WalletAPI] 加载交易记录失败", error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [api, page]);
+
+  if (!shown) {
+    return (
+      <Centered>
+        <Spinner />
+      </Centered>
+    );
+  }
+  if (shown.items.length === 0 && page === 0) return <Empty text="暂无交易记录" />;
+  const pager = pagerOf(page, shown.totalCount);
+  return (
+    <div className="flex flex-col">
+      <ul data-testid="trade-list" className="flex flex-col">
+        {shown.items.map((t) => {
+          const look = flowLook(t.flowType);
+          const Icon = look.incoming ? ArrowDownLeft : ArrowUpRight;
+          return (
+            <li
+              key={t.id}
+              data-testid="trade-row"
+              className="flex items-center gap-3 border-b border-[var(--vn-border)] py-2.5 last:border-b-0"
+            >
+              <span
+                className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-full ${TONES[look.tone]}`}
+              >
+                <Icon size={16} />
+              </span>
+              <div className="min-w-0 flex-1">
+                <div className="truncate text-[14px] text-[var(--vn-text)]">{t.tradeTypeName}</div>
+                <div className="text-[12px] text-[var(--vn-text-secondary)]">
+                  {tradeTimeText(t.creationTime)}
+                </div>
+              </div>
+              <span
+                className={`text-[14px] font-medium tabular-nums ${TONES[look.tone].split(" ")[0]}`}
+              >
+                {tradeAmountText(t, wallets)}
+              </span>
+            </li>
+          );
+        })}
+      </ul>
+      {pager.visible && (
+        <div className="mt-3 flex items-center justify-center gap-3 text-[13px] text-[var(--vn-text-secondary)]">
+          <IconButton
+            title="上一页"
+            disabled={!pager.canPrevious}
+            onClick={() => setPage((p) => p - 1)}
+            className="disabled:opacity-40"
+          >
+            <ChevronLeft size={16} />
+          </IconButton>
+          <span data-testid="trade-pager" className="tabular-nums">
+            {pager.label}
+          </span>
+          <IconButton
+            title="下一页"
+            disabled={!pager.canNext}
+            onClick={() => setPage((p) => p + 1)}
+            className="disabled:opacity-40"
+          >
+            <ChevronRight size={16} />
+          </IconButton>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,338 @@
+// What the wallet and red-envelope screens compute: the pager, trade rows, amounts and fees,
+// the send form's request, the detail dialog's states, and the send and claim flows.
+
+import { describe, expect, it, vi } from "vitest";
+import { MessageRedPacket } from "../im/model/contents/basic";
+import { money, percent, positiveAmount, positiveCount } from "./money";
+import { channelsFor, feeText, transferRequest, withdrawRequest } from "./panels";
+import { envelopeView } from "./red_envelope_detail";
+import { claimRedEnvelope, loadRedEnvelope, sendRedEnvelope } from "./red_envelope_flow";
+import { amountLabel, emptySendForm, sendRequest, totalText } from "./red_envelope_send";
+import { flowLook, pagerOf, readTradePage, tradeAmountText, tradeQuery } from "./trades";
+import type { PaymentChannel, RedEnvelope, Trade, Wallet } from "./wallet_api";
+import { WalletError } from "./wallet_fetch";
+
+const cny: Wallet = {
+  id: "w1",
+  currency: { id: "cur_cny", name: "人民币", shortName: "CNY", symbol: "¥" },
+  balance: 1234.5,
+  frozenBalance: 0,
+  totalRecharge: 0,
+  totalWithdraw: 0,
+};
+
+describe("transactions", () => {
+  it.each([
+    // total, page, visible, label, previous, next
+    [45, 0, true, "1 / 3", false, true],
+    [45, 1, true, "2 / 3", true, true],
+    [45, 2, true, "3 / 3", true, false],
+    [40, 1, true, "2 / 2", true, false],
+    [21, 0, true, "1 / 2", false, true],
+    [20, 0, false, "1 / 1", false, false],
+    [0, 0, false, "1 / 0", false, false],
+  ])("%i trades on page %i", (total, page, visible, label, canPrevious, canNext) => {
+    expect(pagerOf(page, total)).toEqual({ visible, label, canPrevious, canNext });
+  });
+
+  it("asks for 20 a page and takes a bare list as the items", () => {
+    expect(tradeQuery(2)).toEqual({ Skip: 40, Limit: 20 });
+    expect(readTradePage([{ id: "t" }])).toMatchObject({ totalCount: 1 });
+    expect(readTradePage({ items: [], totalCount: 45 })).toEqual({ items: [], totalCount: 45 });
+    expect(readTradePage(undefined)).toEqual({ items: [], totalCount: 0 });
+  });
+
+  it.each([
+    ["In", 12.3, "cur_cny", "+¥12.30", "green", true],
+    ["Out", -1000, "cur_cny", "-¥1,000.00", "red", false],
+    ["Freeze", -5, "cur_cny", "-¥5.00", "amber", false],
+    ["Unfreeze", 5, "cur_cny", "+¥5.00", "blue", true],
+    ["Fee", -0.5, "cur_x", "0.50", "neutral", false],
+    ["toString", 1, "cur_cny", "¥1.00", "neutral", false],
+  ])("%s %d reads %s", (flowType, amount, currencyId, text, tone, incoming) => {
+    const trade: Trade = {
+      id: "t",
+      flowType,
+      tradeTypeName: "",
+      creationTime: "",
+      amount,
+      currencyId,
+    };
+    expect(tradeAmountText(trade, [cny])).toBe(text);
+    expect(flowLook(flowType)).toMatchObject({ tone, incoming });
+  });
+});
+
+describe("amounts", () => {
+  it.each([
+    ["0", undefined],
+    ["0.00", undefined],
+    ["-1", undefined],
+    ["abc", undefined],
+    ["", undefined],
+    ["NaN", undefined],
+    ["Infinity", undefined],
+    ["0.01", "0.01"],
+    [" 3.00 ", "3"],
+  ])("typed %j is %s", (text, value) => {
+    expect(positiveAmount(text)?.toFixed()).toBe(value);
+  });
+
+  it.each([
+    ["0", undefined],
+    ["1.5", undefined],
+    ["-2", undefined],
+    ["3", 3],
+  ])("count %j is %s", (text, count) => {
+    expect(positiveCount(text)).toBe(count);
+  });
+
+  it("formats exactly in the zh-CN form", () => {
+    expect(money(1234567.305)).toBe("1,234,567.31");
+    expect(money("0.1")).toBe("0.10");
+    expect(money(12.345, true)).toBe("12.345");
+    expect(money(12, true)).toBe("12.00");
+    expect(percent(0.01)).toBe("1.00%");
+    expect(percent(0.005)).toBe("0.50%");
+  });
+
+  it("writes fee lines only for a rate above 0 and an amount that parses", () => {
+    expect(feeText("50", 0.01, "¥")).toBe("手续费 ¥0.50 (1.00%)");
+    expect(feeText("0.1", 0.1)).toBe("手续费 0.01 (10.00%)");
+    expect(feeText("abc", 0.01)).toBeUndefined();
+    expect(feeText("50", 0)).toBeUndefined();
+  });
+});
+
+describe("panels", () => {
+  const channel = (id: string, tradeMode: string, isEnabled = true): PaymentChannel => ({
+    id,
+    isEnabled,
+    tradeMode,
+    tradeProvider: { name: id },
+    currency: { id: "cur_cny", symbol: "¥" },
+    minTradeAmount: 1,
+    maxTradeAmount: 10,
+    feeRate: 0,
+  });
+
+  it("offers enabled channels of the right mode", () => {
+    const all = [
+      channel("a", "All"),
+      channel("r", "Recharge"),
+      channel("w", "Withdraw"),
+      channel("off", "All", false),
+    ];
+    expect(channelsFor(all, "Recharge").map((c) => c.id)).toEqual(["a", "r"]);
+    expect(channelsFor(all, "Withdraw").map((c) => c.id)).toEqual(["a", "w"]);
+  });
+
+  it("sends only valid forms, leaving out empty optional fields", () => {
+    const transfer = {
+      currencyId: "cur_cny",
+      toUserId: " u_bob ",
+      amount: "0.3",
+      remark: "",
+      password: "p",
+    };
+    expect(transferRequest(transfer)).toEqual({
+      toUserId: "u_bob",
+      currencyId: "cur_cny",
+      amount: 0.3,
+      password: "p",
+    });
+    expect(transferRequest({ ...transfer, remark: "饭钱" })?.description).toBe("饭钱");
+    expect(transferRequest({ ...transfer, amount: "0" })).toBeUndefined();
+    expect(transferRequest({ ...transfer, amount: "x" })).toBeUndefined();
+    const withdraw = { channelId: "c", amount: "10", address: "", password: "p" };
+    expect(withdrawRequest(withdraw)).toEqual({
+      tradeProviderCurrencyId: "c",
+      amount: 10,
+      password: "p",
+    });
+    expect(withdrawRequest({ ...withdraw, address: "addr" })?.toAddress).toBe("addr");
+  });
+});
+
+describe("the send form", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const person = { channelId: "u_bob", channelType: 1 };
+  const form = { ...emptySendForm("cur_cny"), password: "123456" };
+
+  it("charges what it shows: a normal group envelope is amount × count", () => {
+    const normal = { ...form, amount: "3.00", count: "2" };
+    expect(amountLabel(normal, true)).toBe("单个金额");
+    expect(totalText(normal, true)).toBe("6.00");
+    expect(sendRequest(normal, group)).toEqual({
+      currencyId: "cur_cny",
+      totalAmount: 6,
+      totalCount: 2,
+      redEnvelopeType: "Normal",
+      redEnvelopeTarget: "Group",
+      targetId: "g_team",
+      paymentPassword: "123456",
+    });
+    const tenths = { ...form, amount: "0.1", count: "3" };
+    expect(totalText(tenths, true)).toBe("0.30");
+    expect(sendRequest(tenths, group)?.totalAmount).toBe(0.3);
+  });
+
+  it("sends the entered amount for random and person envelopes", () => {
+    const random = {
+      ...form,
+      type: "Random" as const,
+      amount: "5",
+      count: "4",
+      blessing: " 新年快乐 ",
+    };
+    expect(amountLabel(random, true)).toBe("总金额");
+    expect(totalText(random, true)).toBe("5.00");
+    expect(sendRequest(random, group)).toMatchObject({
+      totalAmount: 5,
+      totalCount: 4,
+      redEnvelopeType: "Random",
+      description: "新年快乐",
+    });
+    const single = { ...form, amount: "8.8", count: "7" };
+    expect(amountLabel(single, false)).toBe("总金额");
+    expect(sendRequest(single, person)).toMatchObject({
+      totalAmount: 8.8,
+      totalCount: 1,
+      redEnvelopeTarget: "User",
+      targetId: "u_bob",
+    });
+  });
+
+  it.each([
+    ["amount 0", { amount: "0" }],
+    ["amount not a number", { amount: "abc" }],
+    ["count 0", { amount: "1", count: "0" }],
+    ["count not whole", { amount: "1", count: "1.5" }],
+  ])("%s sends nothing and shows no error", async (_name, change) => {
+    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn() };
+    expect(await sendRedEnvelope({ ...form, ...change }, group, deps)).toEqual({ kind: "invalid" });
+    expect(deps.sendRedEnvelope).not.toHaveBeenCalled();
+  });
+
+  it("posts the message only after the payment succeeds", async () => {
+    const post = vi.fn(async (_c: MessageRedPacket) => undefined);
+    const paid = { sendRedEnvelope: vi.fn(async () => ({ id: "re1" }) as RedEnvelope), post };
+    const valid = { ...form, amount: "3", count: "2" };
+    expect(await sendRedEnvelope(valid, group, paid)).toEqual({ kind: "sent" });
+    const content = post.mock.calls[0]?.[0];
+    expect(content).toBeInstanceOf(MessageRedPacket);
+    expect(content?.encodeJSON()).toEqual({ redpacket_no: "re1", blessing: "恭喜发财，大吉大利" });
+    const refused = {
+      sendRedEnvelope: vi.fn(async () => {
+        throw new WalletError("CNY 余额不足，需要 6，当前可用 1", "x");
+      }),
+      post: vi.fn(),
+    };
+    expect(await sendRedEnvelope(valid, group, refused)).toEqual({
+      kind: "failed",
+      error: "CNY 余额不足，需要 6，当前可用 1",
+    });
+    expect(refused.post).not.toHaveBeenCalled();
+    const silent = { sendRedEnvelope: vi.fn(() => Promise.reject(new Error(""))), post: vi.fn() };
+    expect(await sendRedEnvelope(valid, group, silent)).toEqual({
+      kind: "failed",
+      error: "发送失败",
+    });
+  });
+});
+
+describe("the red-envelope dialog", () => {
+  const base: RedEnvelope = {
+    senderId: "u_alice",
+    description: "",
+    redEnvelopeState: "Active",
+    totalCount: 3,
+    remainingCount: 3,
+    totalAmount: 6,
+    redEnvelopeClaims: [],
+  };
+  const claims = (...uids: string[]) =>
+    uids.map((u, i) => ({ id: `c${i}`, receiverId: u, amount: 2 }));
+
+  it.each([
+    [
+      "finished, not claimed",
+      { remainingCount: 0, redEnvelopeClaims: claims("u_bob", "u_carol", "u_dave") },
+      "u_erin",
+      "已领完",
+      false,
+    ],
+    [
+      "finished and expired",
+      { remainingCount: 0, redEnvelopeState: "Expired" },
+      "u_bob",
+      "已过期",
+      false,
+    ],
+    ["expired", { redEnvelopeState: "Expired" }, "u_bob", "已过期", false],
+    [
+      "claimed by me",
+      { remainingCount: 2, redEnvelopeClaims: claims("u_bob") },
+      "u_bob",
+      "已领取",
+      false,
+    ],
+    ["my own, unclaimed", {}, "u_alice", "已领 0/3 个", true],
+    [
+      "my own, one claimed",
+      { remainingCount: 2, redEnvelopeClaims: claims("u_bob") },
+      "u_alice",
+      "已领 1/3 个",
+      true,
+    ],
+    ["someone else's, open", {}, "u_bob", undefined, true],
+  ])("%s", (_name, change, uid, chip, canClaim) => {
+    const view = envelopeView({ ...base, ...change } as RedEnvelope, uid);
+    expect([view.chip, view.canClaim]).toEqual([chip, canClaim]);
+  });
+
+  it("names the claimers, shows the claimed amount, header and footer", () => {
+    const envelope = {
+      ...base,
+      remainingCount: 1,
+      redEnvelopeClaims: claims("u_bob", "u_alice_with_a_long_id"),
+    };
+    const view = envelopeView(envelope, "u_bob", 2);
+    expect(view).toMatchObject({
+      header: "红包",
+      blessing: "恭喜发财，大吉大利",
+      claimed: "2.00",
+      chip: undefined,
+      canClaim: false,
+      claimsTitle: "已领取 2/3 个",
+      footer: "共 3 个，总计 6.00 元",
+    });
+    expect(view.claims.map((c) => [c.name, c.amount])).toEqual([
+      ["你", "2.00 元"],
+      ["u_alice_", "2.00 元"],
+    ]);
+    expect(envelopeView({ ...base, description: "周五快乐" }, "u_alice")).toMatchObject({
+      header: "你发出的红包",
+      blessing: "周五快乐",
+      claimsTitle: undefined,
+    });
+  });
+
+  it("loads and claims with the dialog's texts", async () => {
+    expect(await loadRedEnvelope("", vi.fn())).toEqual({ kind: "failed", error: "红包ID无效" });
+    expect(await loadRedEnvelope("r", () => Promise.reject(new Error("")))).toEqual({
+      kind: "failed",
+      error: "加载失败",
+    });
+    expect(
+      await claimRedEnvelope("r", async () => ({ id: "c", receiverId: "u", amount: 1.5 })),
+    ).toEqual({ kind: "claimed", amount: 1.5 });
+    expect(
+      await claimRedEnvelope("r", () => Promise.reject(new WalletError("红包已领完"))),
+    ).toEqual({ kind: "failed", error: "红包已领完" });
+    expect(await claimRedEnvelope("r", () => Promise.reject(new Error("")))).toEqual({
+      kind: "failed",
+      error: "领取失败",
+    });
+  });
+});
