@@ -45,7 +45,7 @@ export class FakeIm implements ImPort {
   list: Conversation[] = [];
   open: Conversation | undefined;
   uid = "me";
-  linkStatus = ConnectStatus.Disconnect;
+  linkStatus: ConnectStatus = ConnectStatus.Disconnect;
   extras: MessageExtra[] = [];
   /** The clock of sends, in milliseconds. */
   now: () => number = () => Date.now();
