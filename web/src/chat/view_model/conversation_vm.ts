@@ -41,8 +41,8 @@ import {
   withoutTyping,
 } from "./live_updates";
 import { ConversationMembers } from "./members";
-import { MessageWindow } from "./message_window";
-import type { ConversationVMDeps, ImageDoneEvent, MediaPaths, ViewerImage } from "./ports";
+import { MessageWindow, viewerImagesOf } from "./message_window";
+import type { ConversationVMDeps, ImageDoneEvent, MediaPaths } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
 import {
   firstPageStart,
@@ -52,7 +52,6 @@ import {
   pageStartAround,
   sortByOrder,
   TRIM_THROTTLE_MS,
-  trimBounds,
 } from "./window_rules";
 
 const CONVERSATION_UPDATE = 1;
@@ -64,10 +63,6 @@ export type ScrollAlign = "center" | "start";
 /** The local conversation id of the store and the sync manager: channel type, "_", channel id. */
 export function conversationIdOf(channel: Channel): string {
   return `${channel.channelType}_${channel.channelID}`;
-}
-
-function imageURLOf(content: MessageContent): string {
-  return content instanceof MessageImage ? content.url : "";
 }
 
 export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListener {
@@ -376,7 +371,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.setChannelImages(this.channel.channelID, this.viewerImages(kept));
+    this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
     const window = sortByOrder([
       ...kept.map((m) => this.deps.wrap(m, media.get(m))),
       ...this.getSendingMessages(),
@@ -450,7 +445,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
@@ -477,7 +472,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
@@ -507,21 +502,21 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const now = this.deps.timers.now();
     if (now - this.lastWindowTrimAt < TRIM_THROTTLE_MS) return;
     if (this.loading || this.editOn || this.pendingInitialLocateSeq !== undefined) return;
-    const n = this.messagesOfOrigin.length;
-    if (n === 0 || n <= MAX_UNTRIMMED) return;
+    if (this.messagesOfOrigin.length <= MAX_UNTRIMMED) return;
     this.lastWindowTrimAt = now;
-    const cut = trimBounds(n, startIndex, endIndex);
+    const cut = this.window.trimmedAround(startIndex, endIndex);
     if (!cut) return;
-    if (cut.start > 0) this.pulldownFinished = false;
-    this.refreshMessages(this.messagesOfOrigin.slice(cut.start, cut.end));
+    if (cut.droppedAbove) this.pulldownFinished = false;
+    this.refreshMessages(cut.kept);
   }
 
   /** The scroll-to-bottom button. */
   async onDownArrow(): Promise<void> {
     if (!this.hasMoreBelow() && this.windowMaxSeq() >= this.conversationLastMessageSeq()) {
-      if (this.messagesOfOrigin.length > MAX_UNTRIMMED) {
+      const newest = this.window.newest();
+      if (newest) {
         this.pulldownFinished = false;
-        this.refreshMessages(this.messagesOfOrigin.slice(-MAX_UNTRIMMED));
+        this.refreshMessages(newest);
       }
       this.scrollToBottom();
       return;
@@ -605,7 +600,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       window.push(wrap);
       known.add(message.messageID);
       this.updateLastMessageIfNeed(wrap);
-      const image = this.viewerImages([message])[0];
+      const image = viewerImagesOf([message])[0];
       if (image) this.deps.images.addImage(image);
       added = true;
     }
@@ -943,24 +938,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private replaceWrap(old: W, copy: W): void {
     this.window.replace(old, copy);
     if (this.lastMessage === old) this.lastMessage = copy;
-  }
-
-  private viewerImages(messages: Message[]): ViewerImage[] {
-    const out: ViewerImage[] = [];
-    for (const m of messages) {
-      const content = m.content;
-      if (!(content instanceof MessageImage) || m.remoteExtra.revoke) continue;
-      const url = imageURLOf(content);
-      if (!url) continue;
-      out.push({
-        url,
-        width: content.width || 0,
-        height: content.height || 0,
-        channelId: m.channel.channelID,
-        messageSeq: m.messageSeq,
-      });
-    }
-    return out;
   }
 
   private later(fn: () => void, ms: number): void {

@@ -4,9 +4,36 @@
 
 import type { Channel } from "../../im/model/channel";
 import { MessageText } from "../../im/model/contents/basic";
+import { MessageImage } from "../../im/model/contents/media";
+import type { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
 import type { ChatWrap } from "./chat_wrap";
-import { dedupeByClientMsgNo, fillOrder, linkNeighbours, sortByOrder } from "./window_rules";
+import type { ViewerImage } from "./ports";
+import {
+  dedupeByClientMsgNo,
+  fillOrder,
+  linkNeighbours,
+  MAX_UNTRIMMED,
+  sortByOrder,
+  trimBounds,
+} from "./window_rules";
+
+/** The images of a page for the viewer's list (revoked ones left out). */
+export function viewerImagesOf(messages: readonly Message[]): ViewerImage[] {
+  const out: ViewerImage[] = [];
+  for (const m of messages) {
+    const content = m.content;
+    if (!(content instanceof MessageImage) || m.remoteExtra.revoke || !content.url) continue;
+    out.push({
+      url: content.url,
+      width: content.width || 0,
+      height: content.height || 0,
+      channelId: m.channel.channelID,
+      messageSeq: m.messageSeq,
+    });
+  }
+  return out;
+}
 
 export class MessageWindow<W extends ChatWrap> {
   /** The window, sorted by `order`. */
@@ -45,6 +72,21 @@ export class MessageWindow<W extends ChatWrap> {
   /** The window with a page somewhere in it (a jump to a message not shown). */
   withPage(page: W[]): W[] {
     return sortByOrder([...this.origin, ...page]);
+  }
+
+  /** The window cut around the visible rows (when it has grown past its bound). */
+  trimmedAround(
+    startIndex: number,
+    endIndex: number,
+  ): { kept: W[]; droppedAbove: boolean } | undefined {
+    const cut = trimBounds(this.origin.length, startIndex, endIndex);
+    if (!cut) return undefined;
+    return { kept: this.origin.slice(cut.start, cut.end), droppedAbove: cut.start > 0 };
+  }
+
+  /** The newest messages within the bound, when the window holds more. */
+  newest(): W[] | undefined {
+    return this.origin.length > MAX_UNTRIMMED ? this.origin.slice(-MAX_UNTRIMMED) : undefined;
   }
 
   /** Gives `wrap` its place after the messages it follows; it is not added yet. */
