@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { CMDContent, MessageText } from "../../im/model/contents/basic";
-import { MessageExtra } from "../../im/model/message";
+import { MessageExtra, type Message } from "../../im/model/message";
 import { Reply } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { MessageWrap } from "../../data/message_wrap";
@@ -470,6 +470,28 @@ describe("revokes, extras and media", () => {
       thumbPath: "/c/2_t.jpg",
     });
     expect(vm.findMessageWithMessageSeq(3)?.localPath).toBeUndefined();
+  });
+});
+
+describe("a send while the first page loads", () => {
+  it("keeps its live state when the page brings the stored copy", async () => {
+    const h = makeDeps({ lastSeq: 1 });
+    let answer: (messages: Message[]) => void = () => {};
+    h.pages.syncMessagesFirstLoad.mockImplementationOnce(
+      () => new Promise<Message[]>((resolve) => (answer = resolve)),
+    );
+    const { vm } = await open(h);
+    // a send from outside the screen (the local gateway), whose upload fails at once
+    const sent = await h.im.send(new MessageText("图"), channel);
+    for (const l of h.im.taskListeners) l({ id: sent.clientMsgNo, status: 3 });
+    const stored = msg({ from: SELF, text: "图", clientMsgNo: sent.clientMsgNo });
+    stored.messageID = sent.clientMsgNo;
+    stored.status = MessageStatus.Normal;
+    answer([msg({ seq: 1 }), stored]);
+    await settle();
+    const copies = vm.messages.filter((w) => w.clientMsgNo === sent.clientMsgNo);
+    expect(copies.map((w) => w.status)).toEqual([MessageStatus.Fail]);
+    expect(seqs(vm)).toEqual([1, 0]);
   });
 });
 

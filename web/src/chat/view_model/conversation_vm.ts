@@ -32,6 +32,7 @@ import {
   failed,
   isImage,
   isImageOf,
+  isUnconfirmedSend,
   joinsWindow,
   receiptEnabledFor,
   revoked,
@@ -372,9 +373,15 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
     const kept = page.filter((m) => !m.isDeleted);
     this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
+    // Sends shown while the page loaded keep their live state (a failed upload stays failed);
+    // the page's stored copy of such a send would read back as sent.
+    const live = this.window.origin.filter(isUnconfirmedSend);
+    const liveNos = new Set(live.map((w) => w.clientMsgNo));
+    const fresh = (no: string) => !liveNos.has(no);
     const window = sortByOrder([
-      ...kept.map((m) => this.deps.wrap(m, media.get(m))),
-      ...this.getSendingMessages(),
+      ...kept.filter((m) => fresh(m.clientMsgNo)).map((m) => this.deps.wrap(m, media.get(m))),
+      ...this.getSendingMessages().filter((w) => fresh(w.clientMsgNo)),
+      ...live,
     ]);
     const again = this.firstPageLoaded;
     this.firstPageLoaded = true;

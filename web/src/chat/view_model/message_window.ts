@@ -6,8 +6,8 @@ import type { Channel } from "../../im/model/channel";
 import { MessageText } from "../../im/model/contents/basic";
 import { MessageImage } from "../../im/model/contents/media";
 import type { Message } from "../../im/model/message";
-import { MessageStatus } from "../../im/model/message_status";
 import type { ChatWrap } from "./chat_wrap";
+import { isUnconfirmedSend } from "./live_updates";
 import type { ViewerImage } from "./ports";
 import {
   dedupeByClientMsgNo,
@@ -126,11 +126,7 @@ export class MessageWindow<W extends ChatWrap> {
     if (!clientSeq) return undefined;
     return this.findFromEnd(
       (w) =>
-        w.send &&
-        w.clientSeq === clientSeq &&
-        w.messageSeq === 0 &&
-        w.status !== MessageStatus.Normal &&
-        w.message.channel.isEqual(channel),
+        isUnconfirmedSend(w) && w.clientSeq === clientSeq && w.message.channel.isEqual(channel),
     );
   }
 
