@@ -11,10 +11,7 @@ import { createRequire } from "node:module";
 import { performance } from "node:perf_hooks";
 import { useLayoutEffect } from "../../web/node_modules/react/index.js";
 import { createRoot } from "../../web/node_modules/react-dom/client.js";
-import {
-  ConversationList,
-  type ListWatch,
-} from "../../web/src/conversation_list/ConversationList";
+import { ConversationList, type ListWatch } from "../../web/src/conversation_list/ConversationList";
 import { ChatVM } from "../../web/src/conversation_list/chat_vm";
 import type { RowActions } from "../../web/src/conversation_list/row_actions";
 import { sortConversations } from "../../web/src/conversation_list/sort";
@@ -26,44 +23,27 @@ import {
 import { ChannelInfoQueue } from "../../web/src/data/channel_info_queue";
 import type { ConversationWrap } from "../../web/src/data/conversation_wrap";
 import { useProviderListener } from "../../web/src/data/use_provider_listener";
-import {
-  ConversationAction,
-  type Conversation,
-} from "../../web/src/im/managers/conversation";
+import { ConversationAction, type Conversation } from "../../web/src/im/managers/conversation";
 import { Channel } from "../../web/src/im/model/channel";
 import { ok } from "../../web/src/lib/result";
 import { silentLogger } from "../../web/src/lib/log";
 import { Convert } from "../../web/src/services/convert/convert";
 import { ConversationProvider } from "../../web/src/services/datasource/conversation_provider";
 import { ProviderCallbacks } from "../../web/src/services/datasource/provider_callbacks";
-import { FakeIm } from "../../web/src/im/testing/fake_port";
+import { FakeIm } from "../../web/src/services/testing/fake_im";
 import { FakeRest } from "../../web/src/services/testing/fake_rest";
+import { median } from "../common/stats.mjs";
 
 const N = 2000;
 const root = process.argv[2] ?? process.cwd();
 const { JSDOM } = createRequire(`${root}/web/package.json`)("jsdom") as {
-  JSDOM: new (
-    html: string,
-    opts?: object,
-  ) => { window: Window & typeof globalThis };
+  JSDOM: new (html: string, opts?: object) => { window: Window & typeof globalThis };
 };
-const dom = new JSDOM("<!doctype html><html><body></body></html>", {
-  pretendToBeVisual: true,
-});
+const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true });
 const g = globalThis as Record<string, unknown>;
-for (const key of [
-  "window",
-  "document",
-  "navigator",
-  "HTMLElement",
-  "Node",
-  "Element",
-  "MouseEvent",
-  "Event",
-]) {
+for (const key of ["window", "document", "navigator", "HTMLElement", "Node", "Element", "MouseEvent", "Event"]) {
   Object.defineProperty(globalThis, key, {
-    value:
-      (dom.window as unknown as Record<string, unknown>)[key] ?? dom.window,
+    value: (dom.window as unknown as Record<string, unknown>)[key] ?? dom.window,
     configurable: true,
     writable: true,
   });
@@ -75,13 +55,7 @@ const noWatch: ListWatch = {
   onTyping: () => () => {},
   typingName: () => undefined,
 };
-const actions: RowActions = {
-  toggleTop: async () => {},
-  toggleMute: async () => {},
-  close: async () => {},
-};
-const median = (xs: number[]) =>
-  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? 0;
+const actions: RowActions = { toggleTop: async () => {}, toggleMute: async () => {}, close: async () => {} };
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -105,8 +79,7 @@ async function mount(port: FakeChatPort, digestDeps = port): Promise<Mounted> {
   let listRenders = 0;
   let vm: ChatVM | undefined;
   let committed: (() => void) | undefined;
-  const onRowRender = (w: ConversationWrap) =>
-    void rowRenders.push(w.channel.channelID);
+  const onRowRender = (w: ConversationWrap) => void rowRenders.push(w.channel.channelID);
   const noop = () => {};
   function Page() {
     const model = useProviderListener(() => new ChatVM(port));
@@ -152,20 +125,9 @@ function conversations(port: FakeChatPort): Conversation[] {
   for (let i = 0; i < N; i++) {
     const type = i % 3 === 0 ? 2 : 1;
     const id = `c${i}`;
-    port.info(new Channel(id, type), {
-      title: `会话 ${i}`,
-      top: i % 50 === 0,
-      mute: i % 7 === 0,
-    });
+    port.info(new Channel(id, type), { title: `会话 ${i}`, top: i % 50 === 0, mute: i % 7 === 0 });
     list.push(
-      conversation(port, {
-        id,
-        type,
-        timestamp: 1_700_000_000 - i,
-        text: `消息 ${i}`,
-        from: "u1",
-        unread: i % 5,
-      }),
+      conversation(port, { id, type, timestamp: 1_700_000_000 - i, text: `消息 ${i}`, from: "u1", unread: i % 5 }),
     );
   }
   return list;
@@ -176,8 +138,7 @@ async function oneUpdate(): Promise<void> {
   const list = conversations(port);
   port.synced = ok(list);
   const m = await mount(port);
-  if (m.vm.conversations.length !== N)
-    throw new Error(`mounted ${m.vm.conversations.length} rows`);
+  if (m.vm.conversations.length !== N) throw new Error(`mounted ${m.vm.conversations.length} rows`);
 
   const sortTimes: number[] = [];
   for (let i = 0; i < 50; i++) {
@@ -194,9 +155,7 @@ async function oneUpdate(): Promise<void> {
     c.lastMessage = textMessage(c.channel, `新消息 ${i}`, "u1", 10 + i);
     m.rowRenders.length = 0;
     const t = performance.now();
-    await settled(m, () =>
-      port.notifyConversation(c, ConversationAction.update),
-    );
+    await settled(m, () => port.notifyConversation(c, ConversationAction.update));
     times.push(performance.now() - t);
     rows.push(m.rowRenders.length);
   }
@@ -251,10 +210,7 @@ function storeRows() {
       channel_type: type,
       last_message_id: String(10_000 + i),
       last_message_seq: i + 1,
-      last_message_content: JSON.stringify({
-        type: 1,
-        content: `存储的消息 ${i}`,
-      }),
+      last_message_content: JSON.stringify({ type: 1, content: `存储的消息 ${i}` }),
       last_message_timestamp: 1_700_000_000 - i,
       last_message_from_uid: "u1",
       last_message_type: 1,
@@ -357,9 +313,7 @@ async function storeFirst(): Promise<void> {
   const t = performance.now();
   await settled(m, () => m.vm.reloadRequestConversationList());
   const elapsed = performance.now() - t;
-  const shown = document.querySelectorAll(
-    '[data-testid="conversation-row"]',
-  ).length;
+  const shown = document.querySelectorAll('[data-testid="conversation-row"]').length;
   console.log(
     `store-first load of ${N} conversations (service silent): ${elapsed.toFixed(1)} ms until ${shown} rows are on screen (the provider's store read alone ${syncOnly.toFixed(1)} ms) [target < 100 ms]`,
   );
@@ -371,24 +325,18 @@ async function channelInfoFetches(): Promise<void> {
   let inFlight = 0;
   let maxInFlight = 0;
   const fetched = new Map<string, number[]>();
-  const queue = new ChannelInfoQueue(
-    async (channel) => {
-      inFlight++;
-      maxInFlight = Math.max(maxInFlight, inFlight);
-      const key = channel.getChannelKey();
-      fetched.set(key, [...(fetched.get(key) ?? []), clock]);
-      await new Promise((r) => setTimeout(r, 1));
-      inFlight--;
-      return ok("done");
-    },
-    () => clock,
-  );
+  const queue = new ChannelInfoQueue(async (channel) => {
+    inFlight++;
+    maxInFlight = Math.max(maxInFlight, inFlight);
+    const key = channel.getChannelKey();
+    fetched.set(key, [...(fetched.get(key) ?? []), clock]);
+    await new Promise((r) => setTimeout(r, 1));
+    inFlight--;
+    return ok("done");
+  }, () => clock);
   const port = new FakeChatPort();
   const list: Conversation[] = [];
-  for (let i = 0; i < 200; i++)
-    list.push(
-      conversation(port, { id: `n${i}`, timestamp: 1000 - i, text: "x" }),
-    );
+  for (let i = 0; i < 200; i++) list.push(conversation(port, { id: `n${i}`, timestamp: 1000 - i, text: "x" }));
   port.synced = ok(list);
   // Nothing is known yet: every row asks for its channel's information through the queue.
   const deps = Object.assign(Object.create(port) as FakeChatPort, {
@@ -399,20 +347,13 @@ async function channelInfoFetches(): Promise<void> {
     clock += 1000;
     const c = list[i] as Conversation;
     c.timestamp = 5000 + i;
+    await settled(m, () => port.notifyConversation(c, ConversationAction.update));
     await settled(m, () =>
-      port.notifyConversation(c, ConversationAction.update),
-    );
-    await settled(m, () =>
-      port.notifyConversation(
-        conversation(port, { id: `x${i}`, timestamp: 9000 + i }),
-        ConversationAction.add,
-      ),
+      port.notifyConversation(conversation(port, { id: `x${i}`, timestamp: 9000 + i }), ConversationAction.add),
     );
   }
   await new Promise((r) => setTimeout(r, 800));
-  const repeats = [...fetched.values()].filter(
-    (times) => times.length > 1,
-  ).length;
+  const repeats = [...fetched.values()].filter((times) => times.length > 1).length;
   console.log(
     `channel information for ${fetched.size} channels over 20 s of updates: at most ${maxInFlight} fetches at once, ${repeats} channels fetched again within 60 s [targets ≤ 4, 0]`,
   );
