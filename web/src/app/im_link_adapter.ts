@@ -39,5 +39,11 @@ export function clientImLink(client: () => REDAD = () => REDAD.shared()): ImLink
       if (!found) return undefined;
       return { unread: found.unread, lastMessageSeq: found.lastMessage?.messageSeq };
     },
+    channelLogo(channel) {
+      const info = client().channelManager.getChannelInfo(
+        new Channel(channel.channelID, channel.channelType),
+      );
+      return info?.logo || undefined;
+    },
   };
 }

@@ -31,6 +31,8 @@ export interface ImLink {
   /** The device id that client message numbers carry. */
   setDeviceId(id: string): void;
   conversation(channel: ChannelRef): ConversationState | undefined;
+  /** The logo of the channel's cached information, when it has one. */
+  channelLogo(channel: ChannelRef): string | undefined;
 }
 
 /** An IM link that does nothing (windows without the chat). */
@@ -42,4 +44,5 @@ export const noImLink: ImLink = {
   onStatus: () => () => {},
   setDeviceId: () => {},
   conversation: () => undefined,
+  channelLogo: () => undefined,
 };

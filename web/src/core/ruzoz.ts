@@ -16,6 +16,7 @@ import { MenusManager } from "./menus_manager";
 import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
 import { ProviderListener } from "../data/provider_listener";
+import { registerWrapContext, wrapContext } from "../data/wrap_context";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
 import { ShowImages } from "./show_images";
@@ -90,13 +91,14 @@ export class RUZoz extends ProviderListener {
   baseContext: unknown;
   private notificationOff = false;
   private stopStatusWatch: (() => void) | undefined;
+  private stopWrapContext: (() => void) | undefined;
   /** Signs the user out (installed by the sign-in module). */
   logoutHandler: () => Promise<void> = async () => {};
 
   readonly avatars = new Avatars({
     storage: StorageService.shared,
     apiBase: () => RUZoz.apiClient.baseURL(),
-    logoOf: () => undefined,
+    logoOf: (channel) => RUZoz.im.channelLogo(channel),
     imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
   });
 
@@ -133,6 +135,7 @@ export class RUZoz extends ProviderListener {
     const storage = StorageService.shared;
     RUZoz.loginInfo.load();
     this.loadDeviceIdentity(userAgent);
+    this.registerWrapContext();
     if (storage.getItem(StorageKeys.themeMode) === "1") RUZoz.config.themeMode = ThemeMode.dark;
     RUZoz.im.setAddressSource(() => this.imAddress());
     RUZoz.endpoints.addOnLogin(() => void this.startMain());
@@ -140,6 +143,19 @@ export class RUZoz extends ProviderListener {
     this.watchConnection();
     this.notificationOff = storage.getItem(StorageKeys.notificationIsClose) === "1";
     RUZoz.remoteConfig.startRequest((path) => RUZoz.apiClient.get(path));
+  }
+
+  /** The wraps read the signed-in user, image addresses and avatars from the application. */
+  private registerWrapContext(): void {
+    this.stopWrapContext?.();
+    const client = wrapContext();
+    this.stopWrapContext = registerWrapContext({
+      loginUID: () => RUZoz.loginInfo.uid ?? "",
+      channelInfo: (channel) => client.channelInfo(channel),
+      imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
+      avatarTag: (channel) => this.avatars.tag(channel),
+      avatarChannel: (channel) => this.avatars.avatarChannel(channel),
+    });
   }
 
   /**
