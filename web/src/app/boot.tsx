@@ -18,7 +18,6 @@ import { ensureNotificationPermission } from "../windows/notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
-import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
@@ -43,8 +42,6 @@ function viewOf(view: RoleView): ReactNode {
     <ToastProviders>
       <App />
       <ToastSinkBridge />
-      <ConfirmHost />
-      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   );

@@ -5,6 +5,7 @@ import { APIClient } from "../api";
 import { consoleLogger } from "../lib/log";
 import { LoginInfo, StorageKeys, StorageService } from "../storage";
 import { Avatars } from "./avatar";
+import type { BaseContext } from "./base_context";
 import { DataSource } from "./data_source";
 import { deviceModelOf, deviceNameOf, loadDeviceId } from "./device";
 import { EndpointCommon } from "./endpoint_common";
@@ -88,7 +89,8 @@ export class RUZoz extends ProviderListener {
   deviceModel = "";
   isLoggingOut = false;
   openChannel: ChannelRef | undefined;
-  baseContext: unknown;
+  /** The main screen's shared dialogs (set by the main layout while it is mounted). */
+  baseContext: BaseContext | undefined;
   private notificationOff = false;
   private stopStatusWatch: (() => void) | undefined;
   private stopWrapContext: (() => void) | undefined;

@@ -49,10 +49,13 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
   );
 }
 
+/** The base context's confirmation: true on "确定", false on "取消" or without one. */
 function confirmWithBaseView(text: string): Promise<boolean> {
-  const alert = baseView()?.showAlert;
-  if (!alert) return Promise.resolve(globalThis.confirm?.(text) ?? false);
-  return new Promise((resolve) => alert({ content: text, onOk: () => resolve(true) }));
+  const base = baseView();
+  if (!base) return Promise.resolve(false);
+  return new Promise((resolve) =>
+    base.showAlert({ content: text, onOk: () => resolve(true), onCancel: () => resolve(false) }),
+  );
 }
 
 export interface ConversationViewProps {

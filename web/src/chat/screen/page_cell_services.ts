@@ -102,8 +102,8 @@ function buildServices(): CellServices<DownloadJob> {
       openViewer: (message, url) =>
         RUZoz.endpointManager.invoke(OPEN_IMAGE_VIEWER, { message, url }),
     },
-    openCard: (uid, vercode) => baseView()?.showUserInfo?.(uid, undefined, vercode),
-    openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo?.(orgId, inviter, code),
+    openCard: (uid, vercode) => baseView()?.showUserInfo(uid, undefined, vercode),
+    openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo(orgId, inviter, code),
     openRecords: (message) => baseView()?.showMergeforwardRecords?.(message),
     voice: new VoiceClips({
       fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),

@@ -78,10 +78,7 @@ function row(props: Parameters<typeof InfoRow>[0]): Row {
 }
 
 function confirm(content: string, onOk: () => void): void {
-  const base = RUZoz.shared.baseContext as
-    { showAlert?: (o: { content: string; onOk(): void }) => void } | undefined;
-  if (base?.showAlert) base.showAlert({ content, onOk });
-  else if (window.confirm(content)) onOk();
+  RUZoz.shared.baseContext?.showAlert({ content, onOk });
 }
 
 function report(error: unknown): void {
