@@ -6,7 +6,7 @@ import { MergeforwardContent } from "../../../im/model/contents/merge_forward";
 import { MessageImage } from "../../../im/model/contents/media";
 import type { Message } from "../../../im/model/message";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { VnAvatar } from "../../../services/avatar/VnAvatar";
+import { PersonAvatar } from "../frame/PersonAvatar";
 import { getTimeStringAutoShort2 } from "../../../data/date_texts";
 import type { CellContext } from "../cell_context";
 import { mergeForwardImageBox } from "../frame/box_scaling";
@@ -120,9 +120,7 @@ export function MergeforwardMessageList({
       {records.map((record, i) => (
         <div key={`${record.messageID}-${i}`} className="flex gap-3 px-4 py-2">
           <div className="w-9 shrink-0">
-            {showsRecordAvatar(records, i) && (
-              <VnAvatar src={context.avatarURL(record.fromUID)} style={{ width: 36, height: 36 }} />
-            )}
+            {showsRecordAvatar(records, i) && <PersonAvatar uid={record.fromUID} size={36} />}
           </div>
           <div className="flex min-w-0 flex-1 flex-col gap-1">
             <div className="flex justify-between text-xs text-[var(--vn-text-secondary)]">
