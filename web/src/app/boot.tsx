@@ -18,7 +18,6 @@ import { ensureNotificationPermission } from "../windows/notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
-import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -41,7 +40,6 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
-      <ToastSinkBridge />
       <ImageViewerHost />
     </ToastProviders>
   );

@@ -21,7 +21,7 @@ export { ViewQueue, VnViewQueueStatus } from "./route/view_queue";
 export type { RouteContext, RouteContextConfig } from "./route/route_page_model";
 export { Sections } from "./Sections";
 export * from "./ListItems";
-export { setToastSink, showToast } from "../ui/panel_toasts";
+export { showToast } from "../ui/toast";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

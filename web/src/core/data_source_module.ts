@@ -9,7 +9,7 @@ import type { Channel } from "../im/model/channel";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge } from "../native/bridge";
 import { invoke } from "../native/index";
-import { toastError } from "../ui/app_toasts";
+import { showToast } from "../ui/toast";
 import { AvatarCache } from "../services/avatar/avatar_cache";
 import { CacheService } from "../services/cache/cache_service";
 import type { ChannelInfoListener } from "../services/im_port";
@@ -54,7 +54,7 @@ function buildDataLayer(): DataLayer {
     tokenFor: (url) => tokenForURL(url, RUZoz.loginInfo.token) ?? "",
     showError: (text) => {
       log.error(text);
-      toastError(text);
+      showToast("error", text);
     },
   });
 }

@@ -19,7 +19,7 @@ import type { SearchKind } from "./search_click";
 import { fileOf, messageDigest, type SearchChannel, type SearchMessage } from "./search_records";
 import { GlobalSearchVM, type SearchDeps } from "./search_vm";
 import { RUZoz } from "../core/ruzoz";
-import { Toast } from "@base-ui/react/toast";
+import { showToast } from "../ui/toast";
 
 export interface GlobalSearchProps {
   channel?: Channel;
@@ -30,7 +30,6 @@ export interface GlobalSearchProps {
 }
 
 function useLiveDeps(): SearchDeps {
-  const toasts = Toast.useToastManager();
   return {
     post: (path, body) => RUZoz.apiClient.post(path, body),
     decode: (payload) => {
@@ -39,7 +38,7 @@ function useLiveDeps(): SearchDeps {
       content.decodeObject(payload);
       return content instanceof UnknownContent ? undefined : content;
     },
-    toast: (title) => toasts.add({ type: "error", title }),
+    toast: (title) => showToast("error", title),
     channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
     requestChannelInfo: (channel) => requestChannelInfo(channel),
     onChannelInfo: (listener) => {

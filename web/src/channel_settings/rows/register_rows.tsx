@@ -23,7 +23,7 @@ import {
   type SwitchRowControl,
 } from "../ListItems";
 import { ListItemButtonType } from "../list_item_types";
-import { errorMessage, showToast } from "../../ui/panel_toasts";
+import { errorMessage, showToast } from "../../ui/toast";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";

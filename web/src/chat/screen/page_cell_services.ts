@@ -18,22 +18,12 @@ import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
 import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
 import { conversationIdOf } from "../view_model/conversation_vm";
+import { showToast } from "../../ui/toast";
 import { baseView } from "./base_view";
-
-/** Where the cells' toasts go: the screen shown last sets it. */
-export interface ToastSink {
-  toast(text: string): void;
-}
 
 type CellFor = (message: MessageWrap) => ComponentType<CellProps> | undefined;
 
 let factory: CellFor | undefined;
-const toasts: ToastSink = { toast: () => {} };
-
-/** Points the cells' toasts at the shown screen. */
-export function setCellToasts(sink: (text: string) => void): void {
-  toasts.toast = sink;
-}
 
 /** The address of a content path (absolute addresses stay as they are). */
 export function fileURL(path: string): string {
@@ -109,7 +99,7 @@ function buildServices(): CellServices<DownloadJob> {
       fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),
       fileURL,
       createPlayer: createClipPlayer,
-      toast: (text) => toasts.toast(text),
+      toast: (text) => showToast("error", text),
       setInterval: (fn, ms) => setInterval(fn, ms),
       clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
     }),
