@@ -17,7 +17,7 @@ import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
 import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
-import { conversationIdOf } from "../view_model/conversation_vm";
+import { channelToConvId } from "../../services/cache/conversions";
 import { showToast } from "../../ui/toast";
 import { baseView } from "./base_view";
 
@@ -82,7 +82,7 @@ function buildServices(): CellServices<DownloadJob> {
           priority: true,
           onDone: (paths) =>
             dataLayer().syncManager.notifyImageDone(
-              conversationIdOf(message.channel),
+              channelToConvId(message.channel),
               id,
               paths.local_path,
               paths.thumb_path,
