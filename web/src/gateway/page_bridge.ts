@@ -4,19 +4,10 @@
 import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
 import type { Channel } from "../im/model/channel";
-import type { Message } from "../im/model/message";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge, invoke, listen } from "../native";
 import { GatewayBridge, startBridgeOnce, type BridgeDeps, type SignedInUser } from "./bridge";
 import { loadImageDimensions } from "./image_send";
-import { buildMessagePayload as payloadOf } from "./message_payload";
-import type {
-  FrontendSendResponse,
-  GroupInfo,
-  MessagePayload,
-  SendImageRequest,
-  TopGroupInfo,
-} from "./records";
 
 function signedIn(): SignedInUser | undefined {
   const info = RUZoz.loginInfo;
@@ -40,31 +31,9 @@ const pageDeps: BridgeDeps = {
   log: consoleLogger("【GatewayBridge】"),
 };
 
-let pageBridge: GatewayBridge | undefined;
-
-function bridge(): GatewayBridge {
-  pageBridge ??= new GatewayBridge(pageDeps);
-  return pageBridge;
-}
-
-/** Starts the page's bridge: once per page, and only inside the desktop program. */
+/** Starts the page's bridge: once per page (the window keeps the mark), and only inside the
+ * desktop program. */
 export function initGatewayBridge(): void {
   if (!hasNativeBridge()) return;
-  startBridgeOnce(window, bridge);
-}
-
-export function getGroupConversations(): GroupInfo[] {
-  return bridge().getGroupConversations();
-}
-
-export function getTopGroup(): TopGroupInfo | null {
-  return bridge().getTopGroup();
-}
-
-export function sendImageToGroup(request: SendImageRequest): Promise<FrontendSendResponse> {
-  return bridge().sendImageToGroup(request);
-}
-
-export function buildMessagePayload(message: Message): MessagePayload {
-  return payloadOf(message, signedIn()?.uid ?? "", channelInfo);
+  startBridgeOnce(window, () => new GatewayBridge(pageDeps));
 }

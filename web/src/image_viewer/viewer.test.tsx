@@ -53,6 +53,19 @@ describe("the viewer's list", () => {
   });
 });
 
+describe("the viewer's store", () => {
+  it("stops following a list when it closes or opens on another", () => {
+    const store = new ImageViewerStore();
+    const [first, second] = [vi.fn(), vi.fn()];
+    store.open("g1", { items: [], index: 0 }, first);
+    store.open("g2", { items: [], index: 0 }, second);
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 0]);
+    store.close();
+    store.close();
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 1]);
+  });
+});
+
 describe("ImageViewer", () => {
   function mount() {
     const store = new ImageViewerStore();
