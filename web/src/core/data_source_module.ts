@@ -34,12 +34,10 @@ function appPort(): AppPort {
   };
 }
 
-let layer: DataLayer | undefined;
-
 /** The page's data layer (built by the module's `init`; built on first use otherwise). */
 export function dataLayer(): DataLayer {
-  layer ??= buildDataLayer();
-  return layer;
+  RUZoz.dataLayer ??= buildDataLayer();
+  return RUZoz.dataLayer;
 }
 
 function buildDataLayer(): DataLayer {

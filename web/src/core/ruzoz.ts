@@ -17,7 +17,9 @@ import { MenusManager } from "./menus_manager";
 import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
 import { ProviderListener } from "../data/provider_listener";
+import type { DefaultEmojiService } from "../data/emoji";
 import { registerWrapContext, wrapContext } from "../data/wrap_context";
+import type { DataLayer } from "../services/datasource/data_layer";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
 import { ShowImages } from "./show_images";
@@ -53,8 +55,11 @@ export class RUZoz extends ProviderListener {
   static readonly messageManager = new MessageManager();
   static readonly sectionManager = new SectionManager();
   static readonly dataSource = new DataSource();
-  /** The emoji service of the data layer (set by it). */
-  static emojiService: unknown;
+  /** The emoji service of the data layer (set by the base module). */
+  static emojiService: DefaultEmojiService | undefined;
+  /** The main window's data layer over the IM client, the store and the REST client (built by
+   * the data-source module). */
+  static dataLayer: DataLayer | undefined;
   /** The IM client as the core uses it. */
   static im: ImLink = noImLink;
   /** The native commands the core calls (tests replace them). */
