@@ -14,7 +14,7 @@ import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { NotificationHost } from "../windows/notify/host/NotificationHost";
-import { ensureNotificationPermission } from "../windows/notify/permission";
+import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";

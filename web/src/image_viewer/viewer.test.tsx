@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ImageEntry } from "../core/show_images";
 import { ImageViewer } from "./ImageViewer";
-import type { ViewerActions } from "./viewer_actions";
+import type { ViewerActions } from "./viewer_actions.page";
 import { stepIndex, viewerList, type ViewerRequest } from "./viewer_model";
 import { ImageViewerStore } from "./viewer_store";
 

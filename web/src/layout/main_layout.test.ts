@@ -3,7 +3,7 @@ import type { Menus } from "../core/menus_manager";
 import { Conversation } from "../im/managers/conversation";
 import { Channel } from "../im/model/channel";
 import { MainVM, readVersionAnswer, versionPlatform, type MainDeps } from "./main_vm";
-import { chatBadge } from "./menus";
+import { chatBadge } from "./menus.page";
 import { installUpdate } from "./update_offer";
 
 const menus: Menus[] = [

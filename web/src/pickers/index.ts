@@ -5,7 +5,7 @@ import type { Channel } from "../im/model/channel";
 
 export { ConversationSelect } from "./ConversationSelect";
 export { ContactsSelect } from "./ContactsSelect";
-export type { ConversationSource } from "./conversation_source";
+export type { ConversationSource } from "./conversation_source.page";
 
 export interface ConversationPickOptions {
   title?: string;
