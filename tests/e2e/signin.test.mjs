@@ -1,6 +1,7 @@
 // Sign-in through the real binary against the simulated chat service: the QR code in the login
 // window, its confirmation as a user, the main window with its IM link and store, a message
-// acknowledged, sign-out from the page and a 401 that signs out.
+// acknowledged, sign-out from the page, a 401 that signs out, and a 401 before sign-in that does
+// not.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -206,4 +207,40 @@ test("a 401 answer signs the user out", async () => {
   });
   await shownCode();
   assert.deepEqual(await signedInKeys("login"), []);
+});
+
+test("a service that refuses the configuration read before sign-in: the login window stays and sign-in completes", async () => {
+  await sim.control("POST", "faults/route_fail", {
+    path: "common/appconfig",
+    status: 401,
+    count: 1000,
+    without_token: true,
+  });
+  const before = (await openWindows(app)).get("login");
+  await inPage(app, "login", "location.reload();");
+  // The read and its retry 3 s later are both refused; the same login window keeps its code.
+  await waitFor("two refused configuration reads", async () => {
+    const fault = (await sim.control("GET", "faults")).route_failures[0];
+    return fault && fault.count <= 998;
+  });
+  await shownCode();
+  assert.deepEqual((await openWindows(app)).get("login"), before);
+  await signInAs("u_alice");
+  await waitFor(
+    "the main window to be shown",
+    async () => (await visibility(app, "main")) === "visible",
+  );
+  await waitFor(
+    "the login window to go",
+    async () => !(await openWindows(app)).has("login"),
+  );
+  assert.equal(
+    await inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-testid="main-page"]').dataset.uid;`,
+    ),
+    "u_alice",
+  );
+  await sim.control("DELETE", "faults");
 });

@@ -17,6 +17,8 @@ export interface RouteFault {
   msg?: string;
   count?: number;
   ms?: number;
+  /** Only calls that carry no `token` header fail (a service that refuses anonymous reads). */
+  withoutToken?: boolean;
 }
 
 export const LINK_FAULTS = [
@@ -67,8 +69,15 @@ export class Faults {
   }
 
   /** A failure to answer instead of the route, using up one of its count. */
-  takeFailure(method: string, path: string, pattern: string): RouteFault | undefined {
-    const i = this.failures.findIndex((f) => Faults.matches(f, method, path, pattern));
+  takeFailure(
+    method: string,
+    path: string,
+    pattern: string,
+    hasToken = false,
+  ): RouteFault | undefined {
+    const i = this.failures.findIndex(
+      (f) => Faults.matches(f, method, path, pattern) && !(f.withoutToken && hasToken),
+    );
     if (i < 0) return undefined;
     const f = this.failures[i] as RouteFault;
     f.count = (f.count ?? 1) - 1;

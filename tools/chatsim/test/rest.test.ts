@@ -369,6 +369,19 @@ describe("route faults", () => {
     expect((await call("GET", "groups/g_team/members")).status).toBe(500);
   });
 
+  it("a failure for calls without a token leaves calls with one alone", async () => {
+    await sim.control("POST", "faults/route_fail", {
+      path: "common/appconfig",
+      status: 401,
+      count: 2,
+      without_token: true,
+    });
+    const statuses = [];
+    for (const token of [null, "token-alice", null, null])
+      statuses.push((await call("GET", "common/appconfig", undefined, token)).status);
+    expect(statuses).toEqual([401, 200, 401, 200]);
+  });
+
   it("slows a route", async () => {
     await sim.control("POST", "faults/route_delay", { path: "common/appconfig", ms: 300 });
     const t0 = Date.now();

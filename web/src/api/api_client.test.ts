@@ -105,6 +105,22 @@ describe("REST client through the HTTP plug-in", () => {
   });
 
   it.each([
+    ["plug-in", "with a token", "tok", false, 1],
+    ["plug-in", "without a token", "", false, 0],
+    ["plug-in", "without a token, asking to sign out", "", true, 1],
+    ["direct", "with a token", "tok", false, 1],
+    ["direct", "without a token", "", false, 0],
+    ["direct", "without a token, asking to sign out", "", true, 1],
+  ])("%s stack: a 401 %s signs out %i time(s)", async (stack, _what, token, asks, logouts) => {
+    const answer = { status: 401, body: "" };
+    const { client, logout } =
+      stack === "plug-in" ? pluginClient(answer, token) : directClient(answer, token);
+    const error = await rejection(client.get("common/appconfig", { unauthorizedSignsOut: asks }));
+    expect([error.status, error.msg]).toEqual([401, "未授权"]);
+    expect(logout).toHaveBeenCalledTimes(logouts);
+  });
+
+  it.each([
     [undefined, "请求失败，没有响应"],
     [new Error("connection refused"), "connection refused"],
     [new Error(""), "网络错误"],

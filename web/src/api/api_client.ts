@@ -3,6 +3,7 @@
 // parsed without loss (64-bit ids keep every digit) and unwrapped from their `data` member.
 
 import axios, {
+  AxiosHeaders,
   type AxiosAdapter,
   type AxiosInstance,
   type AxiosRequestConfig,
@@ -29,6 +30,12 @@ export interface RequestOptions {
   data?: unknown;
   /** Makes result objects, each filled from one answer (or one element of an array answer). */
   resp?: () => Fillable;
+  /**
+   * A 401 answer signs out even when the request carried no token (the sign-in status poll).
+   * Otherwise only a 401 to a request sent with a token does: before sign-in a refusal is an
+   * ordinary failure of that call.
+   */
+  unauthorizedSignsOut?: boolean;
 }
 
 export interface APIClientOptions {
@@ -78,6 +85,14 @@ function failureText(body: string, fallback: string): string {
   return fallback;
 }
 
+/** Whether a request of the direct stack went out with the `token` header. */
+function sentToken(config: AxiosRequestConfig | undefined): boolean {
+  const headers = config?.headers;
+  if (!headers) return false;
+  const value = headers instanceof AxiosHeaders ? headers.get("token") : headers.token;
+  return typeof value === "string" && value !== "";
+}
+
 function errorMessage(error: unknown, fallback: string): string {
   if (error instanceof Error && error.message) return error.message;
   if (typeof error === "string" && error) return error;
@@ -94,7 +109,7 @@ export class APIClient {
   }
 
   readonly config: APIClientConfig;
-  /** Called on every 401 answer (signs the user out). */
+  /** Called on a 401 answer to a request that carried a token, or that asked for it (signs out). */
   logoutCallback: (() => void) | undefined;
   /** The page's own HTTP stack, for the direct calls and the plain browser build. */
   readonly direct: AxiosInstance;
@@ -216,7 +231,8 @@ export class APIClient {
     const url = withQuery(this.baseURL() + relative, query);
     const headers: HeaderList = [];
     const token = this.token();
-    if (token && this.isServiceAddress(url)) headers.push(["token", token]);
+    const withToken = token !== undefined && this.isServiceAddress(url);
+    if (withToken) headers.push(["token", token]);
     let text: string | null = null;
     if (method === "POST" || method === "PUT") {
       text = body === undefined || body === null ? "{}" : stringifyJSON(body);
@@ -234,7 +250,7 @@ export class APIClient {
     if (!answer) throw this.failed(new APIError(0, "请求失败，没有响应", url, method));
     const bodyText = utf8DecodeLenient(answer.body);
     if (answer.status === 401) {
-      this.logoutCallback?.();
+      if (withToken || opts.unauthorizedSignsOut) this.logoutCallback?.();
       throw this.failed(new APIError(401, "未授权", url, method));
     }
     if (answer.status === 404)
@@ -272,8 +288,14 @@ export class APIClient {
         headers: data === undefined ? {} : { "Content-Type": "application/json" },
       });
     } catch (error) {
-      // the failure hooks have already given it its address and written it out
-      if (error instanceof APIError) throw error;
+      // the failure hooks have already given it its address and written it out (and signed
+      // out on a 401 to a request with a token)
+      if (error instanceof APIError) {
+        if (error.status === 401 && opts.unauthorizedSignsOut && !this.token()) {
+          this.logoutCallback?.();
+        }
+        throw error;
+      }
       const url = withQuery(this.baseURL() + relative, query);
       throw this.failed(new APIError(0, errorMessage(error, "网络错误"), url, method, error));
     }
@@ -292,7 +314,7 @@ export class APIClient {
     let msg: string;
     if (status === 400) msg = failureText(body, "请求参数错误");
     else if (status === 401) {
-      this.logoutCallback?.();
+      if (sentToken(response.config)) this.logoutCallback?.();
       msg = "未授权";
     } else if (status === 404) msg = "请求地址没有找到";
     else msg = `Request failed with status code ${status}`;

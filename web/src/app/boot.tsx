@@ -79,6 +79,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
     render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {
       await currentWindow.show();

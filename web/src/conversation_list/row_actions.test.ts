@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { APIError } from "../api/api_error";
 import { Channel } from "../im/model/channel";
+import { menuItems } from "./menu_items";
 import { rowActions, type RowActionDeps } from "./row_actions";
 import { conversation, FakeChatPort } from "./testing/fake_chat_port";
 
@@ -28,6 +29,25 @@ describe("row actions", () => {
     await actions.toggleTop(port.wrap(conversation(port, { id: "nobody" })));
     expect(log).toEqual(["top false g1-2", "mute true g1-2"]);
   });
+
+  it.each([
+    ["pinned by its information", { top: true }, undefined, "取消置顶", false],
+    ["pinned by its extra only", { top: false }, 1, "取消置顶", false],
+    ["not pinned", { top: false }, 0, "置顶", true],
+  ])(
+    "%s: the label and the toggle read the pin alike",
+    async (_name, info, extraTop, label, to) => {
+      const { log, port, actions } = setup();
+      port.info(new Channel("g1", 2), info);
+      const wrap = port.wrap(conversation(port, { id: "g1", type: 2, extraTop }));
+      const item = menuItems(wrap, actions, () => {}).find(
+        (i) => i !== "separator" && i.id === "top",
+      );
+      expect(item !== "separator" && item?.title).toBe(label);
+      await actions.toggleTop(wrap);
+      expect(log).toEqual([`top ${to} g1-2`]);
+    },
+  );
 
   it("a failed close shows the service's message or 删除会话失败", async () => {
     const errors = [new APIError(500, "会话不存在"), new Error("offline")];

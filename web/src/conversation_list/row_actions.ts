@@ -5,6 +5,7 @@ import { APIError } from "../api/api_error";
 import type { ChannelSettingManager } from "../channel_settings";
 import type { Channel } from "../im/model/channel";
 import type { ConversationWrap } from "../data/conversation_wrap";
+import { isPinned } from "./sort";
 
 export type Toast = (type: "success" | "error", text: string) => void;
 
@@ -29,8 +30,8 @@ export function errorText(error: unknown, fallback: string): string {
 export function rowActions(deps: RowActionDeps): RowActions {
   return {
     async toggleTop(wrap) {
-      const info = wrap.channelInfo;
-      if (info) await deps.settings.top(!info.top, wrap.channel);
+      // the same reading as the menu's label: the channel's information, else the extra's `top`
+      if (wrap.channelInfo) await deps.settings.top(!isPinned(wrap), wrap.channel);
     },
     async toggleMute(wrap) {
       const info = wrap.channelInfo;

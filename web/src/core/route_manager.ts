@@ -43,9 +43,17 @@ export class RouteManager {
     history.pushState({ path }, "", `${path}?sid=${sid}`);
   }
 
-  /** Follows the browser's back/forward and page-show events. */
+  /**
+   * Follows the browser's back/forward and page-show events: the location's path becomes
+   * current when it is a route (the address the page was loaded from is none).
+   * Following adds no history entry of its own, or going back would drop the entries ahead and
+   * pile up copies of the one it came to.
+   */
   watchHistory(target: Window = window): () => void {
-    const follow = () => this.push(target.location.pathname);
+    const follow = () => {
+      const path = target.location.pathname;
+      if (this.endpoints.get(EndpointID.routePrefix + path)) this.currentPath = path;
+    };
     target.addEventListener("popstate", follow);
     target.addEventListener("pageshow", follow);
     return () => {

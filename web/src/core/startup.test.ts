@@ -42,6 +42,7 @@ function env(label: string | Error, over: Partial<StartupEnv> = {}) {
     listenOpenConversation: () => calls.push("listen"),
     openConversation: () => {},
     render: (view) => rendered.push(view),
+    watchHistory: () => calls.push("history"),
     startup: () => calls.push("startup"),
     showLoginWindow: async () => {
       calls.push("show");
@@ -115,12 +116,12 @@ describe("start-up by window role", () => {
     expect(t.registered).toEqual(["Base", "Login", "Data"]);
   });
 
-  it("starts after the render, then shows the login window and fades the loading element out", () => {
+  it("follows the history, starts after the render, then shows the login window and fades the loading element out", () => {
     const t = env("login");
     startApplication(t.env);
-    expect(t.calls).toEqual(["version 1.0.0", "gateway", "listen"]);
+    expect(t.calls).toEqual(["version 1.0.0", "history", "gateway", "listen"]);
     vi.advanceTimersByTime(0);
-    expect(t.calls.slice(3)).toEqual(["startup", "show"]);
+    expect(t.calls.slice(4)).toEqual(["startup", "show"]);
     expect(document.getElementById("initial-loading")?.style.opacity).toBe("0");
     vi.advanceTimersByTime(300);
     expect(document.getElementById("initial-loading")).toBeNull();

@@ -48,6 +48,8 @@ export interface StartupEnv {
   listenOpenConversation(open: (channelId: string, channelType: number) => void): void;
   openConversation(channelId: string, channelType: number): void;
   render(view: RoleView): void;
+  /** Follows the browser history's back/forward and page-show events (the route manager's). */
+  watchHistory(): void;
   startup(): void;
   showLoginWindow(): Promise<void>;
   doc: Document;
@@ -78,6 +80,7 @@ export function startApplication(env: StartupEnv): RoleView {
 
   const main = !flags.isLogin;
   for (const module of env.modules(main)) env.registerModule(module);
+  env.watchHistory();
   if (env.desktop) {
     env.initGatewayBridge();
     try {

@@ -22,6 +22,17 @@ export class ListenerList<F extends (...args: never[]) => unknown> {
     return this.items.slice();
   }
 
+  /** Calls every listener; a listener's failure goes to `failed` and the rest are still called. */
+  callEach(failed: (error: unknown) => void, ...args: Parameters<F>): void {
+    for (const listener of this.all()) {
+      try {
+        listener(...args);
+      } catch (error) {
+        failed(error);
+      }
+    }
+  }
+
   /** Calls every listener; the first failure propagates to the caller. */
   call(...args: Parameters<F>): void {
     for (const listener of this.all()) listener(...args);

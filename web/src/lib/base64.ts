@@ -1,9 +1,25 @@
 // Standard Base64 with padding (RFC 4648). Decoding is strict: anything else is a failure.
+// The decoder is one linear pass over a lookup table (no regular expression, no recursion), so
+// its cost is the text's length; `decodeBase64Sliced` does the same pass in slices, handing the
+// thread back between them, for bodies large enough to hold up the page.
 
 import { fail, ok, type Result } from "./result";
+import { defaultYield, nextTask, type Yield } from "./yield_to";
 
 const CHUNK = 0x8000;
-const STRICT = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const PAD = 0x3d;
+const INVALID = "invalid base64";
+
+/** The value of each ASCII code, -1 for codes outside the alphabet. */
+const VALUES = (() => {
+  const table = new Int8Array(128).fill(-1);
+  for (let i = 0; i < ALPHABET.length; i++) table[ALPHABET.charCodeAt(i)] = i;
+  return table;
+})();
+
+/** Characters decoded between two hand-backs of the sliced decoder (192 KiB of bytes). */
+export const SLICE_CHARS = 256 * 1024;
 
 export function encodeBase64(bytes: Uint8Array): string {
   let binary = "";
@@ -13,10 +29,86 @@ export function encodeBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+/** Where a text's quads without padding end, and how many bytes it makes; none when malformed. */
+interface Layout {
+  /** The characters [0, full) are whole quads without padding. */
+  full: number;
+  /** 0, 1 or 2 "=" in the last quad. */
+  pad: number;
+  bytes: number;
+}
+
+function layoutOf(text: string): Layout | undefined {
+  const n = text.length;
+  if (n % 4 !== 0) return undefined;
+  let pad = 0;
+  if (n > 0 && text.charCodeAt(n - 1) === PAD) pad = text.charCodeAt(n - 2) === PAD ? 2 : 1;
+  return { full: pad === 0 ? n : n - 4, pad, bytes: (n / 4) * 3 - pad };
+}
+
+function value(code: number): number {
+  return code < 128 ? (VALUES[code] as number) : -1;
+}
+
+/** Decodes the whole quads [from, to) into `out`; false at a character outside the alphabet. */
+function decodeQuads(text: string, from: number, to: number, out: Uint8Array): boolean {
+  let o = (from / 4) * 3;
+  for (let i = from; i < to; i += 4) {
+    const a = value(text.charCodeAt(i));
+    const b = value(text.charCodeAt(i + 1));
+    const c = value(text.charCodeAt(i + 2));
+    const d = value(text.charCodeAt(i + 3));
+    if ((a | b | c | d) < 0) return false;
+    const v = (a << 18) | (b << 12) | (c << 6) | d;
+    out[o] = v >>> 16;
+    out[o + 1] = (v >>> 8) & 0xff;
+    out[o + 2] = v & 0xff;
+    o += 3;
+  }
+  return true;
+}
+
+/** Decodes the padded last quad, when there is one. */
+function decodeTail(text: string, layout: Layout, out: Uint8Array): boolean {
+  if (layout.pad === 0) return true;
+  const i = layout.full;
+  const a = value(text.charCodeAt(i));
+  const b = value(text.charCodeAt(i + 1));
+  const c = layout.pad === 1 ? value(text.charCodeAt(i + 2)) : 0;
+  if ((a | b | c) < 0) return false;
+  const o = (i / 4) * 3;
+  out[o] = (a << 2) | (b >> 4);
+  if (layout.pad === 1) out[o + 1] = ((b & 0x0f) << 4) | (c >> 2);
+  return true;
+}
+
 export function decodeBase64(text: string): Result<Uint8Array> {
-  if (!STRICT.test(text)) return fail("invalid base64");
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return ok(bytes);
+  const layout = layoutOf(text);
+  if (!layout) return fail(INVALID);
+  const out = new Uint8Array(layout.bytes);
+  if (!decodeQuads(text, 0, layout.full, out) || !decodeTail(text, layout, out)) {
+    return fail(INVALID);
+  }
+  return ok(out);
+}
+
+/**
+ * The same decoding as `decodeBase64`, `sliceChars` characters at a time with the thread handed
+ * back between slices; a text of one slice or less is decoded at once.
+ */
+export async function decodeBase64Sliced(
+  text: string,
+  yieldTo: Yield = defaultYield(),
+  sliceChars: number = SLICE_CHARS,
+): Promise<Result<Uint8Array>> {
+  if (text.length <= sliceChars) return decodeBase64(text);
+  const layout = layoutOf(text);
+  if (!layout) return fail(INVALID);
+  const out = new Uint8Array(layout.bytes);
+  const step = Math.max(4, sliceChars - (sliceChars % 4));
+  for (let from = 0; from < layout.full; from += step) {
+    if (from > 0) await nextTask(yieldTo);
+    if (!decodeQuads(text, from, Math.min(from + step, layout.full), out)) return fail(INVALID);
+  }
+  return decodeTail(text, layout, out) ? ok(out) : fail(INVALID);
 }

@@ -1,7 +1,7 @@
 // The HTTP-client plug-in's `fetch`: the program makes the request (no CORS, its own cookie-less
 // client) and answers with the status, final URL, headers and body. Bodies travel as base64.
 
-import { decodeBase64, encodeBase64 } from "../lib/base64";
+import { decodeBase64Sliced, encodeBase64 } from "../lib/base64";
 import { plugin } from "./index";
 
 export type HeaderList = [name: string, value: string][];
@@ -45,7 +45,8 @@ export async function httpFetch(request: HttpRequest): Promise<HttpResponse> {
   };
   if (request.timeoutMs !== undefined) args.timeoutMs = request.timeoutMs;
   const wire = await plugin<WireResponse>("http", "fetch", args);
-  const body = decodeBase64(wire.body ?? "");
+  // a large body is decoded in slices, so that the page keeps painting meanwhile
+  const body = await decodeBase64Sliced(wire.body ?? "");
   if (!body.ok) throw new Error("http.fetch answered a body that is not base64");
   return {
     status: wire.status,

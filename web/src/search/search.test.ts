@@ -242,13 +242,14 @@ describe("GlobalSearchVM", () => {
     expect(vm.searchResult?.messages.map((m) => m.message_seq)).toEqual([7]);
   });
 
-  it("a failure shows the service's message or 搜索失败 and ends loading more", async () => {
+  it("a failure shows the service's message or 搜索失败, the empty result, and ends loading more", async () => {
     let msg: string | undefined = "关键词太短";
     const { deps, toasts } = searchDeps(async () => {
       throw { msg };
     });
     const vm = new GlobalSearchVM(deps);
     await vm.search();
+    expect(vm.searchResult).toEqual({ friends: [], groups: [], messages: [] });
     msg = undefined;
     vm.loadMore();
     await vi.advanceTimersByTimeAsync(0);

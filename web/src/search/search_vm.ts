@@ -150,6 +150,8 @@ export class GlobalSearchVM extends ProviderListener {
     } catch (error) {
       if (generation !== this.searchGeneration) return;
       this.deps.toast(errorMsg(error));
+      // the list shows an empty result rather than waiting for one that will not come
+      this.searchResult ??= { friends: [], groups: [], messages: [] };
     }
     this.loadMoreing = false;
     this.notifyListener();

@@ -226,6 +226,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
         status: int(b.status, 500),
         count: int(b.count, 1),
         msg: b.msg !== undefined ? str(b.msg) : undefined,
+        withoutToken: b.without_token === true ? true : undefined,
       });
       return ok(sim.faults.dump());
     }

@@ -152,7 +152,9 @@ async function handle(
   if (isRest) {
     const delay = sim.faults.delayOf(method, path, found.route.pattern);
     if (delay > 0) await sleep(delay, abort.signal);
-    const failure = sim.faults.takeFailure(method, path, found.route.pattern);
+    const token = req.headers.token;
+    const hasToken = typeof token === "string" && token !== "";
+    const failure = sim.faults.takeFailure(method, path, found.route.pattern, hasToken);
     if (failure) {
       send(res, fail(failure.status ?? 500, failure.msg ?? "模拟的服务错误"));
       return;

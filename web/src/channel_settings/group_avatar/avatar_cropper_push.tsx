@@ -8,7 +8,7 @@ import { hasNativeBridge, invoke } from "../../native";
 import { tokenForURL } from "../../services/token_scope";
 import { errorMessage, showToast } from "../../ui/toast";
 import type { RouteContext } from "../route/route_page_model";
-import { canvasToPngFile } from "./avatar_crop";
+import { cropFinisher } from "./crop_finish";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
 import { VnAvatarEditor, type VnAvatarEditorHandle } from "./VnAvatarEditor";
 
@@ -69,23 +69,22 @@ export function pushAvatarCropper(
     onFinishContext: (control) => {
       page = control;
     },
-    onFinish: async () => {
-      const canvas = editor.current?.getImageScaledToCanvas();
-      const png = canvas ? await canvasToPngFile(canvas) : undefined;
-      if (!png) {
-        showToast("error", "处理图片失败");
-        return;
-      }
-      page?.loading(true);
-      const outcome = await uploadGroupAvatar(env, channel, png);
-      page?.loading(false);
-      if (!outcome.ok) {
-        log.error("文件上传失败！->", outcome.error);
-        showToast("error", errorMessage(outcome.error, "上传头像失败"));
-        return;
-      }
-      onDone();
-      context.pop();
-    },
+    onFinish: cropFinisher({
+      canvas: () => editor.current?.getImageScaledToCanvas(),
+      button: () => page,
+      upload: (png) => uploadGroupAvatar(env, channel, png),
+      failed: (text, error) => {
+        if (error === undefined) {
+          showToast("error", text);
+          return;
+        }
+        log.error("文件上传失败！->", error);
+        showToast("error", errorMessage(error, text));
+      },
+      done: () => {
+        onDone();
+        context.pop();
+      },
+    }),
   });
 }

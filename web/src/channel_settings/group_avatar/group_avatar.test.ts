@@ -7,7 +7,9 @@ import {
   cropPixels,
   editorOuterSize,
 } from "./avatar_crop";
-import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
+import { RoutePageModel, type RouteContext } from "../route/route_page_model";
+import { cropFinisher } from "./crop_finish";
+import { uploadGroupAvatar, type AvatarUploadEnv, type UploadOutcome } from "./group_avatar_upload";
 
 describe("the avatar cropper's arithmetic", () => {
   it("the canvas of 262 px sits inside a 70 px border", () => {
@@ -93,5 +95,35 @@ describe("the group avatar upload", () => {
     const e = env(answer as () => Promise<{ status: number; body: unknown }>);
     expect(await uploadGroupAvatar(e, group, file)).toEqual({ ok: false, error });
     expect(e.renewAvatarTag).not.toHaveBeenCalled();
+  });
+});
+
+describe("the cropper's finish button", () => {
+  it("is busy from the first click while the PNG is made and uploaded: a double click uploads once", async () => {
+    const model = new RoutePageModel("群设置");
+    let makePng: ((blob: Blob | null) => void) | undefined;
+    const upload = vi.fn(async (): Promise<UploadOutcome> => ({ ok: true }));
+    const done = vi.fn();
+    let page: RouteContext | undefined;
+    model.push("cropper", {
+      showFinishButton: true,
+      onFinishContext: (p) => {
+        page = p;
+      },
+      onFinish: cropFinisher({
+        canvas: () => ({ toBlob: (cb: BlobCallback) => void (makePng = cb) }),
+        button: () => page,
+        upload,
+        failed: vi.fn(),
+        done,
+      }),
+    });
+    model.finish();
+    expect(model.header().finishLoading).toBe(true);
+    model.finish();
+    makePng?.(new Blob(["p"], { type: "image/png" }));
+    await vi.waitFor(() => expect(done).toHaveBeenCalled());
+    expect(upload).toHaveBeenCalledTimes(1);
+    expect(model.header().finishLoading).toBe(false);
   });
 });

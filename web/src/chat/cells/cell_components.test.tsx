@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { MessageWrap } from "../../data/message_wrap";
@@ -84,6 +84,7 @@ const queue = { enqueue: vi.fn(), cancel: vi.fn() };
 const played: unknown[] = [];
 const fetchJSON = vi.fn(async (url: string) => ({ from: url }));
 const openInvitation = vi.fn();
+const fetchVideo = vi.fn(async () => "AAEC");
 const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
   openCard: vi.fn(),
@@ -100,9 +101,10 @@ const cellFor = createCellFactory({
     clearInterval: () => {},
   }),
   videos: new VideoSources({
-    fetchBase64: async () => "AAEC",
+    fetchBase64: fetchVideo,
     fileURL: (p) => p,
     createObjectURL: () => "blob:video",
+    revokeObjectURL: () => {},
   }),
   sticker: {
     serviceOrigin: "https://chat.example",
@@ -200,13 +202,22 @@ describe("cells by content type", () => {
     expect(container.querySelectorAll("svg rect").length).toBeGreaterThan(0);
   });
 
-  it("video: scaled into 380 × 380 with the time left, its source fetched once", async () => {
+  it("video: scaled into 380 × 380 with the time left; its source fetched when played, once", async () => {
     const { container } = show(wrap(fixtures.video));
     expect(screen.getByText("01:15")).toBeInTheDocument();
-    await waitFor(() =>
-      expect(container.querySelector("video")).toHaveAttribute("src", "blob:video"),
-    );
-    expect(container.querySelector("video")?.parentElement).toHaveStyle({ height: "380px" });
+    const video = () => container.querySelector("video");
+    expect(video()?.parentElement).toHaveStyle({ height: "380px" });
+    expect(video()).not.toHaveAttribute("src");
+    expect(fetchVideo).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "播放" }));
+    await waitFor(() => expect(video()).toHaveAttribute("src", "blob:video"));
+    expect(video()?.autoplay).toBe(true);
+    expect(screen.queryByRole("button", { name: "播放" })).toBeNull();
+    cleanup();
+    // another row of the same clip shows it from the cache at once
+    const again = show(wrap(fixtures.video)).container;
+    await waitFor(() => expect(again.querySelector("video")).toHaveAttribute("src", "blob:video"));
+    expect(fetchVideo).toHaveBeenCalledTimes(1);
   });
 
   it("sticker: played from the chat service only", async () => {

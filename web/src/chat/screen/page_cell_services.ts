@@ -107,6 +107,7 @@ function buildServices(): CellServices<DownloadJob> {
       fetchBase64: (url) => invoke<string>("download_video", { url }),
       fileURL,
       createObjectURL: (blob) => URL.createObjectURL(blob),
+      revokeObjectURL: (url) => URL.revokeObjectURL(url),
     }),
     sticker: {
       get serviceOrigin() {

@@ -320,7 +320,7 @@ export class ConnectManager {
     this.keyReady = false;
     if (this.status !== ConnectStatus.Disconnect) {
       this.status = ConnectStatus.Disconnect;
-      this.statusListeners.call(ConnectStatus.Disconnect, 0);
+      this.tellStatus(ConnectStatus.Disconnect, 0);
     }
     if (this.needReconnect) this.reConnect();
   }
@@ -366,7 +366,7 @@ export class ConnectManager {
       }
       case PacketType.PONG:
         this.pingRetryCount = 0;
-        this.delayListeners.call(Date.now() - this.pingTime);
+        this.tellDelay(Date.now() - this.pingTime);
         break;
       case PacketType.DISCONNECT: {
         const p = packet as DisconnectPacket;
@@ -374,7 +374,7 @@ export class ConnectManager {
         this.status = ConnectStatus.ConnectKick;
         this.needReconnect = false;
         this.keyReady = false;
-        this.statusListeners.call(ConnectStatus.ConnectKick, p.reasonCode);
+        this.tellStatus(ConnectStatus.ConnectKick, p.reasonCode);
         break;
       }
       case PacketType.SUBACK: {
@@ -395,7 +395,7 @@ export class ConnectManager {
       this.log.warn("连接失败！错误->", p.reasonCode);
       this.status = ConnectStatus.ConnectFail;
       this.needReconnect = false;
-      this.statusListeners.call(this.status, p.reasonCode, info);
+      this.tellStatus(this.status, p.reasonCode, info);
       return ok(undefined);
     }
     this.log.info("成功连接到节点[" + info.nodeId + "]");
@@ -408,8 +408,17 @@ export class ConnectManager {
     if (!agreed.ok) return agreed;
     this.keyReady = true;
     this.consumer?.flushSendingQueue();
-    this.statusListeners.call(this.status, p.reasonCode, info);
+    this.tellStatus(this.status, p.reasonCode, info);
     return ok(undefined);
+  }
+
+  // A listener's failure is its own: it is logged, and the link (a healthy one) stays.
+  private tellStatus(...args: Parameters<ConnectStatusListener>): void {
+    this.statusListeners.callEach((error) => this.log.error("连接状态监听出错", error), ...args);
+  }
+
+  private tellDelay(...args: Parameters<ConnectDelayListener>): void {
+    this.delayListeners.callEach((error) => this.log.error("连接延迟监听出错", error), ...args);
   }
 
   private restartHeartbeat(): void {
@@ -428,7 +437,7 @@ export class ConnectManager {
     if (this.socket) this.socket.send(PING_BYTES);
     else this.log.warn("ws尚未连接，无法发送消息: ", "none");
     if (this.pingRetryCount > this.pingMaxRetryCount) {
-      this.delayListeners.call(9999);
+      this.tellDelay(9999);
       this.log.warn("ping没有响应，断开连接。");
       this.onlyDisconnect();
       this.connect();

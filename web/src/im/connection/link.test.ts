@@ -241,6 +241,30 @@ describe("connection manager", () => {
     expect(s.sockets).toHaveLength(1);
   });
 
+  it.each([
+    ["Connected", ConnectStatus.Connected],
+    ["ConnectKick", ConnectStatus.ConnectKick],
+  ])("a status listener that throws on %s is logged; the link is not dropped", async (_n, on) => {
+    const s = setup();
+    const after: number[] = [];
+    s.im.connectManager.addConnectStatusListener((status) => {
+      if (status === on) throw new Error("listener bug");
+    });
+    s.im.connectManager.addConnectStatusListener((status) => after.push(status));
+    s.im.connect();
+    const server = handshake(s);
+    if (on === ConnectStatus.ConnectKick) {
+      const { DisconnectPacket } = await import("../proto/packets");
+      (s.sockets[0] as FakeSocket).deliver(server.peer.disconnect(new DisconnectPacket()));
+    }
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.logs.some((l) => l.startsWith("连接状态监听出错"))).toBe(true);
+    expect(s.logs.some((l) => l.startsWith("解码数据异常"))).toBe(false);
+    expect(after).toContain(on);
+    expect(s.sockets).toHaveLength(1);
+    expect((s.sockets[0] as FakeSocket).closedByClient).toBe(false);
+  });
+
   it("a packet that does not decode ends the batch and reconnects", async () => {
     const s = setup();
     s.im.connect();

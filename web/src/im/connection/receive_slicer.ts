@@ -1,23 +1,9 @@
 // Hands received packets to a handler in order, in slices: when a slice has run longer than its
 // budget, the rest waits for a later task so that the page keeps painting during a burst.
 
-export type Yield = (run: () => void) => void;
+import { defaultYield, type Yield } from "../../lib/yield_to";
 
-/** The fastest way to give the thread back: setImmediate in Node, a message port in pages. */
-export function defaultYield(): Yield {
-  const g = globalThis as { setImmediate?: (run: () => void) => unknown };
-  if (typeof g.setImmediate === "function") return (run) => void g.setImmediate?.(run);
-  if (typeof MessageChannel === "function") {
-    const channel = new MessageChannel();
-    const waiting: (() => void)[] = [];
-    channel.port1.onmessage = () => waiting.shift()?.();
-    return (run) => {
-      waiting.push(run);
-      channel.port2.postMessage(0);
-    };
-  }
-  return (run) => void setTimeout(run, 0);
-}
+export type { Yield };
 
 /** Handles one packet; a failed handling gives false and ends the run (the rest is dropped). */
 export type PacketHandler = (bytes: Uint8Array) => boolean;

@@ -30,29 +30,29 @@ export function ChatMenusPopover({
       >
         {trigger}
       </Popover.Trigger>
-      <Popover.Portal>
-        <Popover.Positioner side="bottom" align="end" sideOffset={6} className="z-50">
-          <Popover.Popup className="min-w-[150px] rounded-lg border border-[var(--vn-border)] bg-[var(--vn-bg)] py-1 text-[13px] text-[var(--vn-text)] shadow-lg outline-none">
-            {menus.length === 0 && (
-              <div className="px-4 py-2 text-[var(--vn-text-secondary)]">暂无功能</div>
-            )}
-            {menus.map((menu, i) => (
-              <button
-                key={`${menu.title}-${i}`}
-                type="button"
-                className="flex w-full items-center gap-2 px-4 py-2 text-left outline-none hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]"
-                onClick={() => {
-                  menu.onClick?.();
-                  onOpenChange(false);
-                }}
-              >
-                {menu.icon}
-                {menu.title}
-              </button>
-            ))}
-          </Popover.Popup>
-        </Popover.Positioner>
-      </Popover.Portal>
+      {/* without entries the menu shows nothing at all */}
+      {menus.length > 0 && (
+        <Popover.Portal>
+          <Popover.Positioner side="bottom" align="end" sideOffset={6} className="z-50">
+            <Popover.Popup className="min-w-[150px] rounded-lg border border-[var(--vn-border)] bg-[var(--vn-bg)] py-1 text-[13px] text-[var(--vn-text)] shadow-lg outline-none">
+              {menus.map((menu, i) => (
+                <button
+                  key={`${menu.title}-${i}`}
+                  type="button"
+                  className="flex w-full items-center gap-2 px-4 py-2 text-left outline-none hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]"
+                  onClick={() => {
+                    menu.onClick?.();
+                    onOpenChange(false);
+                  }}
+                >
+                  {menu.icon}
+                  {menu.title}
+                </button>
+              ))}
+            </Popover.Popup>
+          </Popover.Positioner>
+        </Popover.Portal>
+      )}
     </Popover.Root>
   );
 }

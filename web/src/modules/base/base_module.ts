@@ -24,7 +24,7 @@ import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services"
 import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
 import { registerChatMenu } from "./chat_menu";
-import { baseContextMenus, writeClipboardText } from "./context_menus";
+import { baseContextMenus, pagePictureActions, writeClipboardText } from "./context_menus";
 import { onBaseMessage, onBaseSendAck, onOwnChannelInfo } from "./message_listeners";
 import { handleSystemCommand, type CommandDeps } from "./system_commands";
 import { baseToolbars } from "./toolbars";
@@ -175,8 +175,7 @@ export class BaseModule implements Module {
     for (const entry of baseContextMenus({
       imageURL: (path) => fileURL(path),
       fileURL,
-      saveImage: (url) => invoke("save_image_to_path", { url }),
-      copyImage: (src) => invoke("copy_image_to_clipboard", { url: src }),
+      ...pagePictureActions,
       writeText: (text) => writeClipboardText(text),
       revokeSecond: () => RUZoz.remoteConfig.revokeSecond,
       myRole: (message: MessageWrap) =>

@@ -161,4 +161,20 @@ describe("message menu", () => {
     pick(items(bare), "保存图片").onClick();
     expect(context.toast).toHaveBeenCalledWith("图片资源不可用");
   });
+
+  it("an image's 复制 hands its source to the clipboard routine, which alone tells a failure", async () => {
+    const { deps, items, context } = setup({
+      copyImage: vi.fn(async () => Promise.reject(new Error("all failed"))),
+    });
+    const image = new ImageContent(undefined, "", 10, 20);
+    image.url = "file/a.png";
+    pick(
+      items(wrap(image, { localPath: "/data/images/a.png" } as Partial<Message>)),
+      "复制",
+    ).onClick();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(deps.copyImage).toHaveBeenCalledWith("https://chat/file/a.png");
+    expect(context.toast).not.toHaveBeenCalled();
+  });
 });

@@ -9,6 +9,14 @@ import type { ContextMenuItem } from "../../chat/menus/menu_item";
 import { canRevoke } from "../../chat/menus/revoke_rule";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { errorText } from "../../ui/error_text";
+import { copyImageToClipboard } from "../../image_viewer/page_clipboard";
+import { invoke } from "../../native";
+
+/** The page's ways of saving a picture (the native command) and copying one (the routine). */
+export const pagePictureActions: Pick<ContextMenuDeps, "saveImage" | "copyImage"> = {
+  saveImage: (url) => invoke("save_image_to_path", { url }),
+  copyImage: copyImageToClipboard,
+};
 
 export interface ContextMenuDeps {
   /** The image address of a content path with its size. */
@@ -16,6 +24,7 @@ export interface ContextMenuDeps {
   /** The web view's address of a local file. */
   fileURL(path: string): string;
   saveImage(url: string): Promise<unknown>;
+  /** The clipboard routine: tries its ways in turn and shows its own success or failure. */
   copyImage(src: string): Promise<unknown>;
   writeText(text: string): Promise<void>;
   revokeSecond(): number;
@@ -110,7 +119,8 @@ export function baseContextMenus(deps: ContextMenuDeps): MenuRegistration[] {
               context.toast(IMAGE_UNAVAILABLE);
               return;
             }
-            deps.copyImage(source).catch(() => context.toast("复制图片失败，请重试"));
+            // the routine has shown "复制图片失败，请重试" itself when every way failed
+            deps.copyImage(source).catch(() => {});
           },
         };
       },

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { APIError } from "../../api";
+import { APIClient, APIError } from "../../api";
+import { VnRemoteConfig } from "../../core/vn_config";
+import { silentLogger } from "../../lib/log";
 import {
   LoginStatus,
   LoginVM,
@@ -206,6 +208,48 @@ describe("LoginVM", () => {
     vm.didUnMount();
     await vi.advanceTimersByTimeAsync(10 * POLL_RETRY_DELAY_MS);
     expect(rest.count(status("q1"))).toBe(1);
+  });
+});
+
+describe("sign-in against a service that refuses calls without a token", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("the configuration read fails and retries without signing out; a 401 to the poll signs out once", async () => {
+    const paths: string[] = [];
+    const client = new APIClient({
+      logger: silentLogger,
+      pluginFetch: async (request) => {
+        const path = request.url.slice("https://chat.test/v1/".length);
+        paths.push(path);
+        const ok = path.startsWith("user/loginuuid");
+        return {
+          status: ok ? 200 : 401,
+          statusText: "",
+          url: request.url,
+          headers: [],
+          body: new TextEncoder().encode(ok ? JSON.stringify(code(1)) : ""),
+        };
+      },
+    });
+    client.config.apiURL = "https://chat.test/v1/";
+    const signOut = vi.fn();
+    client.logoutCallback = signOut;
+    new VnRemoteConfig().startRequest((path) => client.get(path));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(paths).toEqual(["common/appconfig", "common/appconfig"]);
+    expect(signOut).not.toHaveBeenCalled();
+    const vm = new LoginVM({
+      get: (path, opts) => client.get(path, opts),
+      post: (path, body) => client.post(path, body),
+      device: () => ({ device_id: "d", device_name: "Linux", device_model: "Safari 17" }),
+      signedIn: () => {},
+    });
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.qrcode).toBe("vn://login/q1");
+    expect(signOut).toHaveBeenCalledTimes(1);
+    vm.didUnMount();
   });
 });
 

@@ -35,7 +35,10 @@ export interface SignInAnswer {
 }
 
 export interface LoginDeps {
-  get(path: string, opts?: { param?: Record<string, unknown> }): Promise<unknown>;
+  get(
+    path: string,
+    opts?: { param?: Record<string, unknown>; unauthorizedSignsOut?: boolean },
+  ): Promise<unknown>;
   post(path: string, body?: unknown): Promise<unknown>;
   device(): DeviceRecord;
   /** Saves the sign-in record and calls the sign-in hooks. */
@@ -169,7 +172,10 @@ export class LoginVM extends ProviderListener {
     }
     let answer: unknown;
     try {
-      answer = await this.deps.get(`user/loginstatus?uuid=${encodeURIComponent(uuid)}`);
+      // a 401 here replaces the login window (a 401 to the other calls before sign-in does not)
+      answer = await this.deps.get(`user/loginstatus?uuid=${encodeURIComponent(uuid)}`, {
+        unauthorizedSignsOut: true,
+      });
     } catch {
       if (!this.active || uuid !== this.uuid) return;
       this._pullErrCount += 1;

@@ -67,6 +67,13 @@ describe("voice playback", () => {
     return { c, states };
   }
 
+  it("keeps the bytes of the most recently played clips only", async () => {
+    const clips = new VoiceClips(deps, 2);
+    for (const url of ["v/a", "v/b", "v/a", "v/c", "v/a", "v/b"]) await clips.load(url);
+    // a stayed the newest but one throughout; b left when c came and is fetched again
+    expect(deps.fetchBase64.mock.calls.map(([url]) => url)).toEqual(["v/a", "v/b", "v/c", "v/b"]);
+  });
+
   it("loads through the voice command, plays the sniffed type and counts down every 200 ms", async () => {
     const clips = new VoiceClips(deps);
     const { c, states } = cell(clips);
@@ -144,6 +151,7 @@ describe("VideoSources", () => {
         blobs.push(blob);
         return `blob:${blobs.length}`;
       },
+      revokeObjectURL: () => {},
     });
     expect(await Promise.all([videos.source("v.mp4"), videos.source("v.mp4")])).toEqual([
       "blob:1",
@@ -157,6 +165,41 @@ describe("VideoSources", () => {
     await Promise.resolve();
     expect(await videos.source("w.mp4")).toBe("blob:2");
     expect(await videos.source("")).toBeUndefined();
+  });
+});
+
+describe("VideoSources' bound", () => {
+  it("keeps the most recently used clips; one that leaves is revoked once no cell shows it", async () => {
+    const fetchBase64 = vi.fn(async (url: string) => encodeBase64(new TextEncoder().encode(url)));
+    const revoked: string[] = [];
+    let made = 0;
+    const videos = new VideoSources(
+      {
+        fetchBase64,
+        fileURL: (p) => p,
+        createObjectURL: () => `blob:${++made}`,
+        revokeObjectURL: (url) => revoked.push(url),
+      },
+      2,
+    );
+    const a = await videos.source("a.mp4");
+    const stopShowingA = videos.show(a as string);
+    await videos.source("b.mp4");
+    await videos.source("a.mp4");
+    await videos.source("c.mp4");
+    await Promise.resolve();
+    // b was the least recently used
+    expect(revoked).toEqual(["blob:2"]);
+    await videos.source("d.mp4");
+    await Promise.resolve();
+    // a left the cache while a cell showed it: revoked when the cell lets go
+    expect(revoked).toEqual(["blob:2"]);
+    expect(videos.cached("a.mp4")).toBeUndefined();
+    stopShowingA();
+    stopShowingA();
+    expect(revoked).toEqual(["blob:2", "blob:1"]);
+    expect(await videos.source("a.mp4")).toBe("blob:5");
+    expect(fetchBase64).toHaveBeenCalledTimes(5);
   });
 });
 

@@ -1,12 +1,16 @@
 // Playing voice clips: the clip's bytes come from the message's remembered copy, the page-wide
-// cache, or the native voice fetch (Base64); AMR clips play through the AMR player, others
-// through the shared audio element with the sniffed type. One clip plays at a time.
+// cache of the most recently played clips, or the native voice fetch (Base64); AMR clips play
+// through the AMR player, others through the shared audio element with the sniffed type. One
+// clip plays at a time.
 
-import { decodeBase64 } from "../../../lib/base64";
+import { decodeBase64Sliced } from "../../../lib/base64";
 import { fail, ok, type Result } from "../../../lib/result";
+import { LruMap } from "../../../services/lib/lru_map";
 import { clipLengthText, playedFraction, sniffClip, type ClipKind } from "./audio";
 
 export const PROGRESS_TICK_MS = 200;
+/** Clips whose bytes the page keeps. */
+export const VOICE_CACHE_SIZE = 32;
 
 /** A started clip. */
 export interface ClipPlayer {
@@ -31,10 +35,15 @@ export interface VoiceDeps {
 
 /** The page-wide part: clip bytes by file address and the one player that plays. */
 export class VoiceClips {
-  private readonly bytesByURL = new Map<string, Uint8Array>();
+  private readonly bytesByURL: LruMap<string, Uint8Array>;
   private playing: { player: ClipPlayer; stopped: () => void } | undefined;
 
-  constructor(readonly deps: VoiceDeps) {}
+  constructor(
+    readonly deps: VoiceDeps,
+    capacity: number = VOICE_CACHE_SIZE,
+  ) {
+    this.bytesByURL = new LruMap(capacity);
+  }
 
   async load(fileURL: string): Promise<Result<Uint8Array>> {
     const cached = this.bytesByURL.get(fileURL);
@@ -45,7 +54,7 @@ export class VoiceClips {
     } catch (error) {
       return fail(error instanceof Error ? error.message : String(error));
     }
-    const bytes = decodeBase64(text);
+    const bytes = await decodeBase64Sliced(text);
     if (!bytes.ok) return bytes;
     this.bytesByURL.set(fileURL, bytes.value);
     return bytes;
