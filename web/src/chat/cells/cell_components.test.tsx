@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { MessageWrap } from "../../data/message_wrap";
@@ -84,12 +85,13 @@ const queue = { enqueue: vi.fn(), cancel: vi.fn() };
 const played: unknown[] = [];
 const fetchJSON = vi.fn(async (url: string) => ({ from: url }));
 const openInvitation = vi.fn();
+const openRecords = vi.fn<(list: ReactNode) => void>();
 const fetchVideo = vi.fn(async () => "AAEC");
 const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
   openCard: vi.fn(),
   openInvitation,
-  openRecords: vi.fn(),
+  openRecords,
   voice: new VoiceClips({
     fetchBase64: async () => "",
     fileURL: (p) => p,
@@ -243,6 +245,10 @@ describe("cells by content type", () => {
     expect(screen.getByText("Ann： hi")).toBeInTheDocument();
     expect(screen.getByText("： [未知消息]")).toBeInTheDocument();
     expect(screen.getByText("聊天记录")).toBeInTheDocument();
+    fireEvent.click(screen.getByText("Ann、Peter的聊天记录"));
+    const list = render(<>{openRecords.mock.calls[0]?.[0]}</>);
+    expect(list.container.textContent).toContain("Ann、Peter的聊天记录");
+    expect(list.container.textContent).toContain("hi");
   });
 
   it.each(["text", "card", "mergeForward"] as const)(

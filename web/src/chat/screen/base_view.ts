@@ -3,13 +3,7 @@
 
 import type { BaseContext } from "../../core/base_context";
 import { RUZoz } from "../../core/ruzoz";
-import type { MessageWrap } from "../../data/message_wrap";
 
-export interface BaseView extends BaseContext {
-  /** The merged-forward records dialog, once one is built. */
-  showMergeforwardRecords?(message: MessageWrap): void;
-}
-
-export function baseView(): BaseView | undefined {
+export function baseView(): BaseContext | undefined {
   return RUZoz.shared.baseContext;
 }

@@ -94,7 +94,7 @@ function buildServices(): CellServices<DownloadJob> {
     },
     openCard: (uid, vercode) => baseView()?.showUserInfo(uid, undefined, vercode),
     openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo(orgId, inviter, code),
-    openRecords: (message) => baseView()?.showMergeforwardRecords?.(message),
+    openRecords: (list) => baseView()?.showGlobalModal({ body: list }),
     voice: new VoiceClips({
       fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),
       fileURL,

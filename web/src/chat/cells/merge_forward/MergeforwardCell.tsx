@@ -1,7 +1,7 @@
 // A merged-forward message: the card with its title, up to four records and the footer; a click
 // opens the record list (in a dialog the conversation screen provides).
 
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { MergeforwardContent } from "../../../im/model/contents/merge_forward";
 import { MessageImage } from "../../../im/model/contents/media";
 import type { Message } from "../../../im/model/message";
@@ -43,7 +43,8 @@ export function MergeforwardCell({
 }: {
   message: MessageWrap;
   context: CellContext;
-  openRecords(message: MessageWrap): void;
+  /** Shows the record list in a dialog. */
+  openRecords(list: ReactNode): void;
 }) {
   const content = contentOf(message);
   useAuthors(
@@ -56,7 +57,7 @@ export function MergeforwardCell({
     <MessageBase message={message} context={context} hiddeBubble>
       <button
         type="button"
-        onClick={() => openRecords(message)}
+        onClick={() => openRecords(<MergeforwardMessageList message={message} context={context} />)}
         className="w-64 rounded-xl bg-[var(--vn-bg)] p-3 text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="truncate text-sm font-medium">{title}</div>
