@@ -75,7 +75,7 @@ export function VnBase({
       <Dialog open={user !== undefined} onClose={() => setUser(undefined)} label="用户信息">
         {user &&
           (userPage?.({ ...user, onClose: () => setUser(undefined) }) ?? (
-            <div className="p-6 text-sm text-[var(--vn-text)]">{user.uid}</div>
+            <div className="min-w-[240px] p-6 pr-12 text-sm text-[var(--vn-text)]">{user.uid}</div>
           ))}
       </Dialog>
       <ConfirmDialog
