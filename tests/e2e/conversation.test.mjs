@@ -9,12 +9,11 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { signedInApp, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 import { conversationFixture, rest, rowKeys, uploadMedia } from "./conversation_world.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const SEEDED = 980;
 const UNREAD = 20;
 let sim;
@@ -121,8 +120,7 @@ before(async () => {
     "POST",
     `message/revoke?channel_id=u_bob&channel_type=1&message_id=${own.message_idstr}&client_msg_no=${own.client_msg_no}`,
   );
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
+  app = await signedInApp(sim);
   try {
     await openConversation("u_bob");
     // the conversation list has been read by now, with Carol's unread count
@@ -135,8 +133,7 @@ before(async () => {
 after(async () => {
   if (process.env.CONV_DEBUG)
     (await import("node:fs")).writeFileSync("/tmp/conv_app.log", app?.log() ?? "");
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 test("opening lands at the first unread message with the divider", async (t) => {

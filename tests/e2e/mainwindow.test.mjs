@@ -8,16 +8,14 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { freePort, handleOf, screenshot, startApp, stopApp, waitFor, withTimeout } from "./harness.mjs";
+import { freePort, handleOf, screenshot, stopApp, waitFor, withTimeout } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
+import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const OFFER = { version: "1.1.0", notes: "修复了若干问题\n会话列表更流畅" };
 let sim;
 let app;
@@ -26,7 +24,7 @@ let updates;
 const updateChecks = [];
 
 function chatDb() {
-  return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
+  return chatDbOf(dataHome);
 }
 
 function queryDb(sql) {
@@ -57,18 +55,11 @@ async function startUpdateServer() {
 }
 
 function launch() {
-  return startApp(binary, {
-    extraEnv: {
-      VARNIK_API_BASE: sim.base,
-      XDG_DATA_HOME: dataHome,
-      VARNIK_UPDATER_ENDPOINT: updates.endpoint,
-    },
-  });
+  return launchApp(sim, { dataHome, extraEnv: { VARNIK_UPDATER_ENDPOINT: updates.endpoint } });
 }
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-mainwin-"));
+  dataHome = lastingDataHome("mainwin");
   sim = await startChatsim();
   updates = await startUpdateServer();
   app = await launch();
@@ -77,10 +68,8 @@ before(async () => {
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim, dataHome });
   updates?.server.close();
-  if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
 // Runs `body` in the main page with `q(selector)` and `testid(id)` helpers.

@@ -3,10 +3,10 @@
 // notify window (and its click reaching the main window), and the live window reused.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import { after, before, test } from "node:test";
 
 import { startApp, stopApp, waitFor } from "./harness.mjs";
+import { appBinary } from "./startup.mjs";
 import {
   handleOf,
   inPage,
@@ -18,14 +18,12 @@ import {
   windowRect,
 } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 // Page loads and window changes on a busy two-core machine can take a while.
 const SLOW_MS = 40000;
 let app;
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  app = await startApp(binary);
+  app = await startApp(appBinary());
   await waitFor(
     "the login window to be shown",
     async () => (await visibility(app, "login")) === "visible",

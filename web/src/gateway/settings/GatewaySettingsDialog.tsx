@@ -6,7 +6,7 @@ import { Switch } from "@base-ui/react/switch";
 import { Copy, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { consoleLogger } from "../../lib/log";
-import { hasNativeBridge, invoke } from "../../native";
+import { hasNativeBridge, invoke, nativeGatewayDefaultToken } from "../../native";
 import { Button, IconButton } from "../../ui/Button";
 import {
   GatewaySettingsModel,
@@ -69,6 +69,7 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
     () =>
       new GatewaySettingsModel({
         desktop: env?.desktop ?? hasNativeBridge(),
+        defaultToken: env?.defaultToken ?? nativeGatewayDefaultToken(),
         invoke: env?.invoke ?? ((cmd, args) => invoke(cmd, args)),
         copy: env?.copy ?? ((text) => navigator.clipboard.writeText(text)),
         log: env?.log ?? log,
