@@ -98,8 +98,6 @@ const PAGE_PENDING = [
   "layout/settings/ProfileDialog.tsx",
   "layout/settings/SettingsDrawer.tsx",
   "pickers/ContactsSelect.tsx",
-  "pickers/index.ts",
-  "search/GlobalSearch.tsx",
   "windows/notify/index.ts",
 ];
 
