@@ -18,7 +18,7 @@ import { ensureNotificationPermission } from "../windows/notify/permission.page"
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
-import { clientImLink } from "./im_link_adapter";
+import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
 
@@ -27,7 +27,7 @@ function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new BaseModule(), new LoginModule()];
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
-  RUZoz.im = clientImLink();
+  RUZoz.im = clientPort();
   modules.push(new DataSourceModule());
   // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
   modules.push(new WalletModule());

@@ -4,6 +4,7 @@ import { ConnectStatus, noImLink, type ConnectStatus as Status, type ImLink } fr
 import { RUZoz } from "./ruzoz";
 import type { CommonDataSource } from "./data_source";
 import { wrapContext } from "../data/wrap_context";
+import { ChannelInfo } from "../im/managers/channel_info";
 import { Channel } from "../im/model/channel";
 
 function fakeIm() {
@@ -144,7 +145,11 @@ describe("the signed-in session", () => {
     RUZoz.apiClient.config.apiURL = "http://api.test/v1/";
     RUZoz.im = {
       ...fake.im,
-      channelLogo: (c) => (c.channelID === "g1" ? "file/g1.png" : undefined),
+      getChannelInfo: (c) => {
+        const info = new ChannelInfo();
+        info.logo = c.channelID === "g1" ? "file/g1.png" : "";
+        return info;
+      },
     };
     const source = RUZoz.dataSource.commonDataSource;
     if (source) source.getImageURL = (path) => `http://files.test/${path}`;

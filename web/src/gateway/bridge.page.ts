@@ -2,8 +2,7 @@
 // record, the REST client and the IM client singleton.
 
 import { RUZoz } from "../core/ruzoz";
-import { REDAD } from "../im/client";
-import type { Channel } from "../im/model/channel";
+import { clientPort } from "../im/page_port";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge, invoke, listen } from "../native";
 import { GatewayBridge, startBridgeOnce, type BridgeDeps, type SignedInUser } from "./bridge";
@@ -15,18 +14,13 @@ function signedIn(): SignedInUser | undefined {
   return { uid: info.uid ?? "", name: info.name ?? "", appId: info.appID, token: info.token ?? "" };
 }
 
-const channelInfo = (channel: Channel) => REDAD.shared().channelManager.getChannelInfo(channel);
-
 const pageDeps: BridgeDeps = {
   native: { invoke: (cmd, args) => invoke(cmd, args), listen },
   signedIn,
   addOnLogin: (hook) => RUZoz.endpoints.addOnLogin(hook),
   apiBase: () => RUZoz.apiClient.baseURL(),
   restGet: (path) => RUZoz.apiClient.get(path),
-  addMessageListener: (listener) => REDAD.shared().chatManager.addMessageListener(listener),
-  send: (content, channel) => REDAD.shared().chatManager.send(content, channel),
-  conversations: () => REDAD.shared().conversationManager.conversations,
-  channelInfo,
+  im: clientPort(),
   loadImageDimensions,
   log: consoleLogger("【GatewayBridge】"),
 };
