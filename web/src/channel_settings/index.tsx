@@ -11,9 +11,6 @@ export { registerChannelSettingRows } from "./rows/register_rows";
 export { ChannelSetting } from "./ChannelSetting";
 export { ChannelSettingManager, channelSettingManager } from "./channel_setting_manager";
 export type { ChannelSettingRouteData } from "./channel_setting_vm";
-export { showConfirm } from "./confirm_store";
-export { ConfirmHost } from "./confirm";
-export { ChannelSearchHost } from "./rows/ChannelSearch";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

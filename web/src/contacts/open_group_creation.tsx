@@ -2,7 +2,7 @@
 
 import { createRoot } from "react-dom/client";
 import { OrganizationalGroupNewAction, type ChannelRef } from "./group_new";
-import { OrganizationalGroupNew } from "./OrganizationalGroupNew";
+import { OrganizationalGroupNew } from "./OrganizationalGroupNew.page";
 
 /** Mounts the dialog in creation mode into a new element of the body; closing removes it. */
 export function openGroupCreation(channel: ChannelRef, doc: Document = document): void {

@@ -2,7 +2,7 @@
 
 import { useState, type ReactNode } from "react";
 import { OrganizationalGroupNewAction, type ChannelRef } from "./group_new";
-import { OrganizationalGroupNew } from "./OrganizationalGroupNew";
+import { OrganizationalGroupNew } from "./OrganizationalGroupNew.page";
 
 /** The tile, wrapped: a click opens the dialog for adding members to `channel`. */
 export function AddMembersTile({ channel, tile }: { channel: ChannelRef; tile: ReactNode }) {

@@ -2,7 +2,7 @@
 // is opened, in a new window (the program hands those to the system browser).
 
 import type { MessageWrap } from "../data/message_wrap";
-import { manageActions } from "./manage_actions";
+import { manageActions } from "./manage_actions.page";
 import { approvalURL } from "./manage_rules";
 
 export function inviteNoOf(message: MessageWrap): string {

@@ -2,4 +2,4 @@
 // the message-receipt switch and the member-approval cell.
 
 export { ApproveGroupMemberCell } from "./ApproveGroupMemberCell";
-export { groupManagerRow, manageSectionBuilders, receiptRow } from "./manage_sections";
+export { groupManagerRow, manageSectionBuilders, receiptRow } from "./manage_sections.page";

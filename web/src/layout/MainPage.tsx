@@ -11,15 +11,12 @@ import { ChatContentPage } from "./chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
 import { OpenChannelContext } from "../core/open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
-import { ViewStack } from "./view_stack";
-import { useStackViews } from "./use_stack_views";
-import { ViewQueue } from "./ViewQueue";
+import { ViewStack } from "../ui/view_stack";
+import { VnViewQueue, useStackViews } from "../ui/VnViewQueue";
 import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
 import { ProfileDialog } from "./settings/ProfileDialog";
 import { VersionDialog } from "./settings/VersionDialog";
-import { renderUserPage } from "../contacts";
-import { VnBase, type VnBaseContext } from "../pickers";
 import "./layout.css";
 
 function mainDeps() {
@@ -77,7 +74,8 @@ export function MainPage() {
   );
   const rooms = vm.currentMenus?.routePath === "/rooms";
   const right = rooms ? stacks.rooms : stacks.chat;
-  const rightViews = useStackViews(right);
+  useStackViews(right);
+  const rightOpen = right.viewCount() > 0;
 
   useEffect(() => stacks.left.bind(RUZoz.routeLeft), [stacks]);
   useEffect(() => right.bind(RUZoz.routeRight), [right]);
@@ -89,58 +87,58 @@ export function MainPage() {
 
   const info = RUZoz.loginInfo;
   return (
-    <VnBase
-      onContext={keepBaseContext}
-      userPage={renderUserPage}
-      webRoot={RUZoz.apiClient.baseURL()}
-    >
-      <OpenChannelContext value={RUZoz.shared.openChannel}>
+    <OpenChannelContext value={RUZoz.shared.openChannel}>
+      <div
+        className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
+        data-testid="main-page"
+        data-uid={info.uid ?? ""}
+      >
+        <TabNormalScreen vm={vm} />
         <div
-          className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
-          data-testid="main-page"
-          data-uid={info.uid ?? ""}
+          className={`vn-layout-content ${rightOpen ? "vn-layout-open" : ""}`}
+          data-testid="layout-content"
         >
-          <TabNormalScreen vm={vm} />
-          <div
-            className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
-            data-testid="layout-content"
-          >
-            {!rooms && (
-              <div className="vn-layout-middle">
-                <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
-              </div>
-            )}
-            <div className="vn-layout-right" data-testid="layout-right">
-              {rooms ? (
-                <ViewQueue
-                  stack={stacks.rooms}
-                  name="rooms"
-                  root={RUZoz.route.get("/rooms") ?? null}
-                />
-              ) : (
-                <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
-              )}
+          {!rooms && (
+            <div className="vn-layout-middle">
+              <VnViewQueue
+                stack={stacks.left}
+                name="left"
+                keepMounted
+                root={<MainContentLeft vm={vm} />}
+              />
             </div>
-            <WindowButtons />
+          )}
+          <div className="vn-layout-right" data-testid="layout-right">
+            {rooms ? (
+              <VnViewQueue
+                keepMounted
+                stack={stacks.rooms}
+                name="rooms"
+                root={RUZoz.route.get("/rooms") ?? null}
+              />
+            ) : (
+              <VnViewQueue
+                stack={stacks.chat}
+                name="chat"
+                keepMounted
+                root={<EmptyConversation />}
+              />
+            )}
           </div>
-          {vm.showNewVersion && vm.lastVersionInfo && (
-            <VersionDialog
-              current={RUZoz.config.appVersion}
-              target={vm.lastVersionInfo}
-              onClose={() => vm.setFlag("showNewVersion", false)}
-            />
-          )}
-          {vm.showGatewaySettings && (
-            <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
-          )}
-          {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
+          <WindowButtons />
         </div>
-      </OpenChannelContext>
-    </VnBase>
+        {vm.showNewVersion && vm.lastVersionInfo && (
+          <VersionDialog
+            current={RUZoz.config.appVersion}
+            target={vm.lastVersionInfo}
+            onClose={() => vm.setFlag("showNewVersion", false)}
+          />
+        )}
+        {vm.showGatewaySettings && (
+          <GatewaySettingsDialog onClose={() => vm.setFlag("showGatewaySettings", false)} />
+        )}
+        {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
+      </div>
+    </OpenChannelContext>
   );
-}
-
-/** The base context around the main screen is the application's. */
-function keepBaseContext(context: VnBaseContext): void {
-  RUZoz.shared.baseContext = context;
 }

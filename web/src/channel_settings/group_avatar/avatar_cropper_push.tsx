@@ -6,7 +6,7 @@ import { consoleLogger } from "../../lib/log";
 import { avatarUploadEnv } from "../../services/upload/avatar_upload";
 import { pushAvatarCropperPage } from "../../ui/avatar_editor/avatar_cropper_page";
 import { GROUP_AVATAR_FILE_NAME } from "../../ui/avatar_editor/avatar_crop";
-import { errorMessage, showToast } from "../../ui/panel_toasts";
+import { errorMessage, showToast } from "../../ui/toast";
 import type { RouteContext } from "../../ui/route/route_page_model";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
 
