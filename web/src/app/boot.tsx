@@ -22,7 +22,7 @@ import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
 import { restBase } from "./rest_base";
-import { RolePlaceholder } from "./RolePlaceholder";
+import { LivePlayerWindow } from "../windows/live/LivePlayerWindow";
 
 /** The modules of the window, in registration order. */
 function windowModules(main: boolean): Module[] {
@@ -38,7 +38,7 @@ function windowModules(main: boolean): Module[] {
 
 function viewOf(view: RoleView): ReactNode {
   if (view === "notify") return <NotificationHost />;
-  if (view === "live") return <RolePlaceholder role="live" />;
+  if (view === "live") return <LivePlayerWindow />;
   return (
     <ToastProviders>
       <App />
