@@ -37,8 +37,3 @@ export function isPlayableAddress(url: string): boolean {
     return false;
   }
 }
-
-/** The query the live window's route carries for `url` and `title`. */
-export function liveQuery(url: string, title: string): string {
-  return `url=${encodeURIComponent(url)}&title=${encodeURIComponent(title)}`;
-}

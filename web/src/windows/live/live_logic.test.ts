@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { isPlayableAddress, liveParams, liveQuery, liveSource } from "./live_address";
+import { liveQuery } from "../../chat/input/group_live/group_live";
+import { isPlayableAddress, liveParams, liveSource } from "./live_address";
 import { IDENTITY, dragTo, wheelZoom, type ViewTransform } from "./view_transform";
 
 describe("live window parameters", () => {
