@@ -20,7 +20,7 @@ import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
 import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { ToastSinkBridge } from "../ui/ToastSinkBridge";
-import { clientImLink } from "./im_link_adapter";
+import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
 import { LivePlayerWindow } from "../windows/live/LivePlayerWindow";
 
@@ -29,7 +29,7 @@ function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new BaseModule(), new LoginModule()];
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
-  RUZoz.im = clientImLink();
+  RUZoz.im = clientPort();
   modules.push(new DataSourceModule());
   // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
   modules.push(new WalletModule());
