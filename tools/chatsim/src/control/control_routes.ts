@@ -215,7 +215,8 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
   r.open("POST", "live/:name/:action", (req) => {
     const action = req.params.action;
     if (action !== "start" && action !== "stop") return fail(400, "action: start or stop");
-    if (!sim.live.set(req.params.name ?? "", action === "start")) return fail(404, "no such stream");
+    if (!sim.live.set(req.params.name ?? "", action === "start"))
+      return fail(404, "no such stream");
     return ok({ streams: sim.live.names() });
   });
 

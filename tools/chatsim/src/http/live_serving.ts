@@ -48,7 +48,9 @@ export function serveMedia(
     }
     const start = range[1] === "" ? Math.max(0, bytes.length - Number(range[2])) : Number(range[1]);
     const end =
-      range[1] === "" || range[2] === "" ? bytes.length - 1 : Math.min(Number(range[2]), bytes.length - 1);
+      range[1] === "" || range[2] === ""
+        ? bytes.length - 1
+        : Math.min(Number(range[2]), bytes.length - 1);
     if (start > end || start >= bytes.length) {
       res.writeHead(416, { "Content-Range": `bytes */${bytes.length}` }).end();
       return true;

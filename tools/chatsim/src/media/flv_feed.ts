@@ -37,7 +37,8 @@ export class FlvFeed {
   }
 
   remove(viewer: Viewer): void {
-    for (const watching of this.viewers) if (watching.viewer === viewer) this.viewers.delete(watching);
+    for (const watching of this.viewers)
+      if (watching.viewer === viewer) this.viewers.delete(watching);
   }
 
   /** Ends every viewer's stream and forgets the encoder's state. */

@@ -137,9 +137,19 @@ export class LiveStreams {
     try {
       const file = join(dir, "sample.mp4");
       const made = spawnSyncFfmpeg([
-        "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=15:duration=2",
-        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-        "-movflags", "+faststart", file,
+        "-f",
+        "lavfi",
+        "-i",
+        "testsrc2=size=320x180:rate=15:duration=2",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "ultrafast",
+        "-pix_fmt",
+        "yuv420p",
+        "-movflags",
+        "+faststart",
+        file,
       ]);
       if (made) throw new Error(made);
       this.sample = readFileSync(file);
