@@ -61,7 +61,10 @@ export default class NodePlayer {
     this.video.playsInline = true;
     this.video.setAttribute("style", HIDDEN_VIDEO);
     this.video.setAttribute("aria-hidden", "true");
-    this.video.addEventListener("error", () => this.fail(videoErrorText(this.video)));
+    // errors of the element count only while a demuxer feeds it (not those of taking it down)
+    this.video.addEventListener("error", () => {
+      if (this.engine) this.fail(videoErrorText(this.video));
+    });
     this.video.addEventListener("canplay", () => this.play());
     document.body.appendChild(this.video);
   }
