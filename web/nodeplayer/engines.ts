@@ -1,7 +1,8 @@
 // The demuxers that feed a video element through Media Source Extensions: mpegts.js for FLV
 // and MPEG-TS over HTTP or WebSocket, hls.js for HLS.
 
-import Hls from "hls.js";
+// the light build: no subtitles, alternate audio or DRM, which a live window does not use
+import Hls from "hls.js/light";
 import mpegts from "mpegts.js";
 import type { StreamKind } from "./stream_address";
 
