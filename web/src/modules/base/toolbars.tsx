@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { EmojiToolbar, type EmojiPanelServices } from "../../chat/input/emoji/EmojiToolbar";
 import { takeScreenClip } from "../../chat/input/screen_clip";
 import { toolbarButtonLook } from "../../chat/input/input_style";
-import { GroupLiveToolbar } from "../../chat/input/group_live/GroupLiveToolbar";
+import { PageGroupLiveToolbar } from "../../chat/input/group_live/GroupLiveToolbar.page";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { ChannelTypePerson } from "../../im/model/channel";
 import { ImageToolbar } from "../../image_send";
@@ -86,7 +86,7 @@ export function baseToolbars(deps: {
       // last in the row, after the other modules' buttons (red envelope)
       sid: "chattoolbar.grouplive",
       sort: 10,
-      render: (context) => <GroupLiveToolbar context={context} />,
+      render: (context) => <PageGroupLiveToolbar context={context} />,
     },
   ];
 }

@@ -3,10 +3,8 @@
 
 import { Video } from "lucide-react";
 import { useEffect, useState } from "react";
-import { RUZoz } from "../../../core/ruzoz";
-import { REDAD } from "../../../im/client";
-import { ChannelTypeGroup } from "../../../im/model/channel";
-import { hasNativeBridge, invoke } from "../../../native";
+import type { ChannelInfo } from "../../../im/managers/channel_info";
+import { ChannelTypeGroup, type Channel } from "../../../im/model/channel";
 import type { ConversationContext } from "../../screen/conversation_context";
 import { toolbarButtonLook } from "../input_style";
 import {
@@ -15,28 +13,30 @@ import {
   openLiveWindow,
   watchGroupLive,
   type GroupLivePort,
+  type LiveOpener,
 } from "./group_live";
 
-function pagePort(): GroupLivePort {
-  const channels = REDAD.shared().channelManager;
-  return {
-    groupRecord: (channelID) => RUZoz.apiClient.get(`groups/${encodeURIComponent(channelID)}`),
-    onChannelInfo: (listener) => {
-      channels.addListener(listener);
-      return () => channels.removeListener(listener);
-    },
-  };
+export interface GroupLiveServices {
+  port: GroupLivePort;
+  opener: LiveOpener;
+  channelInfo(channel: Channel): ChannelInfo | undefined;
 }
 
-export function GroupLiveToolbar({ context }: { context: ConversationContext }) {
+export function GroupLiveToolbar({
+  context,
+  services,
+}: {
+  context: ConversationContext;
+  services: GroupLiveServices;
+}) {
   const channel = context.channel();
   const group = channel.channelType === ChannelTypeGroup;
   const [address, setAddress] = useState({ channel, url: "" });
 
   useEffect(() => {
     if (!group) return;
-    return watchGroupLive(channel, pagePort(), (url) => setAddress({ channel, url }));
-  }, [channel, group]);
+    return watchGroupLive(channel, services.port, (url) => setAddress({ channel, url }));
+  }, [channel, group, services]);
 
   const url = address.channel === channel ? address.url : "";
   if (!group || !url) return null;
@@ -48,13 +48,7 @@ export function GroupLiveToolbar({ context }: { context: ConversationContext }) 
       data-testid="toolbar-grouplive"
       className={toolbarButtonLook}
       onClick={() => {
-        const info = REDAD.shared().channelManager.getChannelInfo(channel);
-        void openLiveWindow(url, liveTitle(info), {
-          desktop: hasNativeBridge(),
-          invoke: (cmd, args) => invoke(cmd, args),
-          openBrowserWindow: (route, features) => globalThis.open?.(route, "_blank", features),
-          logError: (text, error) => console.error(text, error),
-        });
+        void openLiveWindow(url, liveTitle(services.channelInfo(channel)), services.opener);
       }}
     >
       <Video size={18} />
