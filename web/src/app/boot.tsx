@@ -8,6 +8,9 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { ContactsModule } from "../modules/contacts/contacts_module";
+import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
+import { AdvancedModule } from "../modules/advanced/advanced_module";
 import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
@@ -28,8 +31,13 @@ function windowModules(main: boolean): Module[] {
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientPort();
-  modules.push(new DataSourceModule());
-  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+  modules.push(
+    new DataSourceModule(),
+    new ContactsModule(),
+    new GroupManagerModule(),
+    new AdvancedModule(),
+  );
+  // the wallet is registered tenth, after the modules still to come (pinned ... rooms)
   modules.push(new WalletModule());
   return modules;
 }
