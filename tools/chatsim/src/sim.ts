@@ -3,6 +3,8 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { Live } from "./live/live.ts";
+import { LiveGame } from "./live/live_game.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
@@ -27,6 +29,8 @@ export class Sim {
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
   payment: Payment;
+  live: Live;
+  readonly liveGame: LiveGame;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
   /** "http://127.0.0.1:PORT" once listening. */
@@ -42,6 +46,13 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.live = this.newLive();
+    this.liveGame = new LiveGame(this);
+    this.hub.storedListeners.push((m) => this.liveGame.onStored(m));
+  }
+
+  private newLive(): Live {
+    return new Live((uid) => this.world.users.get(uid)?.name);
   }
 
   get base(): string {
@@ -70,6 +81,8 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.liveGame.stopAll();
+    this.live = this.newLive();
     Object.assign(this.hub.settings, this.options.link);
     this.onReset?.();
   }
@@ -77,5 +90,6 @@ export class Sim {
   close(): void {
     this.hub.closeAll();
     this.signin.close();
+    this.liveGame.stopAll();
   }
 }
