@@ -8,6 +8,7 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { RoomsModule } from "../modules/rooms";
 import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
@@ -31,7 +32,8 @@ function windowModules(main: boolean): Module[] {
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
   modules.push(new DataSourceModule());
-  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+  // the rooms are ninth and the wallet tenth, after the modules still to come (contacts ...)
+  modules.push(new RoomsModule());
   modules.push(new WalletModule());
   return modules;
 }
