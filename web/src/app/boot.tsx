@@ -15,13 +15,11 @@ import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { NotificationHost } from "../windows/notify/host/NotificationHost";
-import { ensureNotificationPermission } from "../windows/notify/permission";
+import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
-import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
-import { ToastSinkBridge } from "../ui/ToastSinkBridge";
-import { clientImLink } from "./im_link_adapter";
+import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
 
@@ -30,7 +28,7 @@ function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new BaseModule(), new LoginModule()];
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
-  RUZoz.im = clientImLink();
+  RUZoz.im = clientPort();
   modules.push(new DataSourceModule());
   // the rooms are ninth and the wallet tenth, after the modules still to come (contacts ...)
   modules.push(new RoomsModule());
@@ -44,9 +42,6 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
-      <ToastSinkBridge />
-      <ConfirmHost />
-      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   );
