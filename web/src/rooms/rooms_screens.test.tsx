@@ -10,7 +10,7 @@ import { Message } from "../im/model/message";
 import { roomsApi, RoomEnterBannedError, type Room } from "./api/rooms_api";
 import { ChatPanel } from "./chat/ChatPanel";
 import { RoomsLobby } from "./lobby/RoomsLobby";
-import { useRoomPortForTests, type RoomPort } from "./room_port";
+import { useRoomPortForTests, type RoomPort } from "./room_port.page";
 
 vi.mock("./room/RoomPage", () => ({
   RoomPage: ({ room }: { room: Room }) => <div data-testid="room-page">{room.name}</div>,

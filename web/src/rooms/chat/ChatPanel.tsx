@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import type { Play } from "../game/plays";
 import { MessageGame } from "../../im/model/contents/basic";
-import { roomPort } from "../room_port";
+import { roomPort } from "../room_port.page";
 import { useRoomCMD } from "../room/room_hooks";
 import { BetKeyboard } from "./BetKeyboard";
 import {

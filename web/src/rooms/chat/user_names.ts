@@ -2,7 +2,7 @@
 // channels still to request.
 
 import { roomsApi } from "../api/rooms_api";
-import { roomPort } from "../room_port";
+import { roomPort } from "../room_port.page";
 import { roomChatCaches } from "./chat_message";
 
 export async function loadUserNameCache(roomId: string): Promise<void> {

@@ -9,7 +9,7 @@ import {
   type RoomCategory,
   type RoomToken,
 } from "../api/rooms_api";
-import { roomPort } from "../room_port";
+import { roomPort } from "../room_port.page";
 import { RoomPage } from "../room/RoomPage";
 import { useRoomCMD } from "../room/room_hooks";
 import { RoomCard } from "./RoomCard";

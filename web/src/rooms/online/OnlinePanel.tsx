@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useReducer, useState } from "react";
 import { hostIdOf, HOST_NAME, roomsApi, type RoomMember } from "../api/rooms_api";
-import { roomPort } from "../room_port";
+import { roomPort } from "../room_port.page";
 import { useRoomCMD } from "../room/room_hooks";
 import { memberBadge, memberColor, onlineList } from "./online_members";
 

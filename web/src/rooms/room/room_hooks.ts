@@ -18,7 +18,7 @@ import {
   stakePlaced,
   type RoundStakes,
 } from "../game/round_stakes";
-import { roomPort } from "../room_port";
+import { roomPort } from "../room_port.page";
 
 export const ROOM_COMMANDS = new Set([
   "memberEntered",

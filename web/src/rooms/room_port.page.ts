@@ -1,4 +1,4 @@
-// What the rooms read of the page: the signed-in user, the IM client's messages, commands,
+// The page's services as the rooms read them: the signed-in user, the IM client's messages, commands,
 // channel information and sends, the toasts. Tests put a fake in place.
 
 import { RUZoz } from "../core/ruzoz";
@@ -8,7 +8,7 @@ import { Channel, ChannelTypeLive, ChannelTypePerson } from "../im/model/channel
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import { SyncMessageOptions, PullMode } from "../im/chat/sync_options";
-import { appToasts } from "../ui/app_toasts";
+import { showToast } from "../ui/toast";
 
 export type Unlisten = () => void;
 
@@ -64,7 +64,7 @@ export const pageRoomPort: RoomPort = {
     if (!result.ok) throw new Error(result.error);
     return result.value;
   },
-  toast: (type, text) => appToasts.add({ title: text, type }),
+  toast: (type, text) => showToast(type, text),
 };
 
 let current: RoomPort = pageRoomPort;
