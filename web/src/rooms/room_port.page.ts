@@ -7,6 +7,7 @@ import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypeLive, ChannelTypePerson } from "../im/model/channel";
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
+import type { SendackPacket } from "../im/proto/packets";
 import { SyncMessageOptions, PullMode } from "../im/chat/sync_options";
 import { showToast } from "../ui/toast";
 
@@ -18,6 +19,14 @@ export interface RoomPort {
   onMessage(listener: (message: Message) => void): Unlisten;
   onCommand(listener: (message: Message) => void): Unlisten;
   onChannelInfo(listener: () => void): Unlisten;
+  onSendAck(
+    listener: (ack: {
+      clientSeq: number;
+      messageID: string;
+      messageSeq: number;
+      reasonCode: number;
+    }) => void,
+  ): Unlisten;
   personTitle(uid: string): string | undefined;
   hasPersonInfo(uid: string): boolean;
   fetchPersonInfo(uid: string): void;
@@ -46,6 +55,18 @@ export const pageRoomPort: RoomPort = {
     const on = (_: ChannelInfo) => listener();
     channels.addListener(on);
     return () => channels.removeListener(on);
+  },
+  onSendAck(listener) {
+    const chat = REDAD.shared().chatManager;
+    const on = (ack: SendackPacket) =>
+      listener({
+        clientSeq: ack.clientSeq,
+        messageID: ack.messageID.toFixed(),
+        messageSeq: ack.messageSeq,
+        reasonCode: ack.reasonCode,
+      });
+    chat.addMessageStatusListener(on);
+    return () => chat.removeMessageStatusListener(on);
   },
   personTitle: (uid) =>
     REDAD.shared().channelManager.getChannelInfo(personChannel(uid))?.title || undefined,

@@ -35,6 +35,7 @@ function fakePort() {
     onMessage: () => () => {},
     onCommand: (l) => (commands.add(l), () => commands.delete(l)),
     onChannelInfo: () => () => {},
+    onSendAck: () => () => {},
     personTitle: () => undefined,
     hasPersonInfo: () => true,
     fetchPersonInfo: () => {},

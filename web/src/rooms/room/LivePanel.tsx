@@ -16,6 +16,7 @@ import {
   useCurrentIssue,
   useGameCountdown,
   useNow,
+  useRoomDiagnostics,
   useWalletBalance,
 } from "./room_hooks";
 
@@ -94,6 +95,7 @@ export function LivePanel({
   const stakes = useBetAmounts(room.id, plays);
   const balance = useWalletBalance(room.id);
   const now = useNow();
+  useRoomDiagnostics(room.id);
   const [history, setHistory] = useState(false);
   const point = points.find((p) => p.lottery_game_id === room.lottery_game_id);
   const cashback = cashbacks.find(

@@ -205,3 +205,48 @@ export function useWalletBalance(roomId: string): number | undefined {
   });
   return balance;
 }
+
+/** Writes every message of the room and every send acknowledgement to the console. */
+export function useRoomDiagnostics(roomId: string): void {
+  useEffect(() => {
+    const port = roomPort();
+    const offMessages = port.onMessage((message) => {
+      if (message.channel.channelID !== roomId) return;
+      const reply = message.content.reply?.fromUID;
+      const game = gameEventOf(message, roomId);
+      if (game) {
+        if (game.action === "issue.countdown" || game.action === "issue.drawing") return;
+        console.log(
+          "[LivePanel] game",
+          game.action,
+          message.fromUID,
+          message.messageSeq,
+          reply,
+          game.data,
+        );
+      } else {
+        console.log(
+          "[LivePanel] message",
+          message.contentType,
+          message.fromUID,
+          message.messageSeq,
+          message.content.conversationDigest,
+        );
+      }
+    });
+    const offAcks = port.onSendAck((ack) =>
+      console.log(
+        "[LivePanel] sendack",
+        ack.clientSeq,
+        ack.messageID,
+        ack.messageSeq,
+        ack.reasonCode,
+        new Date().toISOString(),
+      ),
+    );
+    return () => {
+      offMessages();
+      offAcks();
+    };
+  }, [roomId]);
+}
