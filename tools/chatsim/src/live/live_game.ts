@@ -59,6 +59,13 @@ export function winnersOf(playerText: string, bankerText: string): Set<string> {
   return won;
 }
 
+/** JSON text with 64-bit ids (bigints) written digit for digit as numbers. */
+export function jsonWithIds(value: unknown): string {
+  return JSON.stringify(value, (_, v: unknown) =>
+    typeof v === "bigint" ? `\u0000${v.toString()}\u0000` : v,
+  ).replace(/"\\u0000(\d+)\\u0000"/g, "$1");
+}
+
 interface BetText {
   message: Message;
   text: string;
@@ -118,9 +125,7 @@ export class LiveGame {
       fromUid: hostId(roomId),
       channelId: roomId,
       channelType: LIVE,
-      payloadText: JSON.stringify(content, (_, v: unknown) =>
-        typeof v === "bigint" ? Number(v) : v,
-      ),
+      payloadText: jsonWithIds(content),
       clientMsgNo: "",
       header: { reddot: false, noPersist: ephemeral, syncOnce: false },
     };

@@ -130,7 +130,7 @@ export function RoomsLobby() {
   );
   return (
     <div data-testid="rooms-lobby" className="flex h-full flex-col bg-[var(--vn-bg-secondary)]">
-      <div className="flex items-center gap-2 border-b border-[var(--vn-border)] bg-[var(--vn-bg)] px-4 py-2">
+      <div className="flex items-center gap-2 border-b border-[var(--vn-border)] bg-[var(--vn-bg)] py-2 pr-[132px] pl-4">
         {tab(undefined, "全部")}
         {categories.map((c) => tab(c.id, c.name))}
         <span className="ml-auto text-[12px] text-[var(--vn-text-secondary)]">

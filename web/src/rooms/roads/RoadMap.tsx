@@ -117,10 +117,15 @@ export function RoadMap({
   const beads = beadPlate(shoe.results);
   const firstBead = shoe.results.length - beads.length;
   const big = bigRoad(shoe.results, { columns: sizes.bigRoadColumns });
+  // three grids with their borders and gaps fit under the big road
+  const derivedColumns = Math.min(
+    sizes.derivedColumns,
+    Math.max(1, Math.floor((sizes.bigRoadWidth - 12) / (3 * DERIVED_CELL))),
+  );
   const derived: [string, ReturnType<typeof buildDerivedGrid>, "hollow" | "filled" | "slash"][] = [
-    ["大眼路", buildDerivedGrid(bigEyeRoad(big), sizes.derivedColumns), "hollow"],
-    ["小路", buildDerivedGrid(smallRoad(big), sizes.derivedColumns), "filled"],
-    ["曱甴路", buildDerivedGrid(cockroachPig(big), sizes.derivedColumns), "slash"],
+    ["大眼路", buildDerivedGrid(bigEyeRoad(big), derivedColumns), "hollow"],
+    ["小路", buildDerivedGrid(smallRoad(big), derivedColumns), "filled"],
+    ["曱甴路", buildDerivedGrid(cockroachPig(big), derivedColumns), "slash"],
   ];
   return (
     <div
@@ -184,7 +189,7 @@ export function RoadMap({
         </Grid>
         <div className="flex gap-1">
           {derived.map(([label, cells, style]) => (
-            <Grid key={label} columns={sizes.derivedColumns} cell={DERIVED_CELL} label={label}>
+            <Grid key={label} columns={derivedColumns} cell={DERIVED_CELL} label={label}>
               {cells.map((c, i) => (
                 <span
                   key={i}

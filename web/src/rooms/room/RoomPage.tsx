@@ -51,7 +51,7 @@ export function RoomPage({
   const n = (v: number | undefined) => (v ?? 0).toLocaleString();
   return (
     <div data-testid="room-page" className="flex h-full flex-col bg-[var(--vn-bg-secondary)]">
-      <header className="flex items-center gap-3 border-b border-[var(--vn-border)] bg-[var(--vn-bg)] px-4 py-2 text-[13px]">
+      <header className="flex items-center gap-3 border-b border-[var(--vn-border)] bg-[var(--vn-bg)] py-2 pr-[132px] pl-4 text-[13px]">
         <button
           type="button"
           onClick={onBack}
