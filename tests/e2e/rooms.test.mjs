@@ -76,7 +76,7 @@ test("the live rooms", async (t) => {
     t.skip("built without the rooms' development switch");
     return;
   }
-  await sim.control("POST", "live/settings", {
+  await sim.control("POST", "rooms/settings", {
     bettingSeconds: 30,
     stoppingSeconds: 2,
     secondMs: 1000,
@@ -110,7 +110,7 @@ test("the live rooms", async (t) => {
   assert.deepEqual(online.slice(0, 2), ["host-room-1", "u_alice"]);
 
   // the road maps reload when the issue number changes: at the next round's opening
-  await sim.control("POST", "live/rooms/room-1/round", {
+  await sim.control("POST", "rooms/room-1/round", {
     hands: ["H2#SA", "D4#C4"],
     rounds: 2,
   });
@@ -159,7 +159,7 @@ test("the live rooms", async (t) => {
   await waitFor("the rewards", () => page(`return !!testid("rewards-panel");`));
   await painted("rewards");
 
-  await sim.control("POST", "live/rooms/room-1/command", {
+  await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",
     user_id: "u_alice",
     reason: "刷屏",
@@ -169,7 +169,7 @@ test("the live rooms", async (t) => {
   );
   await painted("muted");
 
-  await sim.control("POST", "live/rooms/room-1/command", {
+  await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberKicked",
     user_id: "u_alice",
     reason: "违规",
@@ -183,7 +183,7 @@ test("the live rooms", async (t) => {
     ),
   );
 
-  await sim.control("POST", "live/rooms/room-2/command", {
+  await sim.control("POST", "rooms/room-2/command", {
     cmd: "memberBanned",
     user_id: "u_alice",
   });

@@ -3,8 +3,9 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
-import { Live } from "./live/live.ts";
-import { LiveGame } from "./live/live_game.ts";
+import { LiveRooms } from "./rooms/live.ts";
+import { LiveGame } from "./rooms/live_game.ts";
+import { LiveStreams } from "./media/live_streams.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
@@ -28,8 +29,9 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  readonly live = new LiveStreams();
   payment: Payment;
-  live: Live;
+  liveRooms: LiveRooms;
   readonly liveGame: LiveGame;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
@@ -46,13 +48,13 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
-    this.live = this.newLive();
+    this.liveRooms = this.newLiveRooms();
     this.liveGame = new LiveGame(this);
     this.hub.storedListeners.push((m) => this.liveGame.onStored(m));
   }
 
-  private newLive(): Live {
-    return new Live((uid) => this.world.users.get(uid)?.name);
+  private newLiveRooms(): LiveRooms {
+    return new LiveRooms((uid) => this.world.users.get(uid)?.name);
   }
 
   get base(): string {
@@ -75,6 +77,7 @@ export class Sim {
     this.signin = new Signin({ ...this.options.signin });
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
+    this.live.reset();
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     this.payment = new Payment(
@@ -82,13 +85,14 @@ export class Sim {
       worldDirectory(() => this.world),
     );
     this.liveGame.stopAll();
-    this.live = this.newLive();
+    this.liveRooms = this.newLiveRooms();
     Object.assign(this.hub.settings, this.options.link);
     this.onReset?.();
   }
 
   close(): void {
     this.hub.closeAll();
+    this.live.close();
     this.signin.close();
     this.liveGame.stopAll();
   }

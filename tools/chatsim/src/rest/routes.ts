@@ -3,7 +3,7 @@
 import type { Router } from "../http/router.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
-import { registerLiveRoutes } from "../live/live_routes.ts";
+import { registerLiveRoutes } from "../rooms/live_routes.ts";
 import { registerPaymentRoutes } from "../payment/payment_routes.ts";
 import { registerConversationRoutes } from "./conversation_routes.ts";
 import { registerFriendRoutes } from "./friend_routes.ts";

@@ -51,7 +51,7 @@ export interface LiveOrder {
 
 export const MemberRole = { Host: 0, Owner: 1, Viewer: 2, Moderator: 3 } as const;
 
-export class Live {
+export class LiveRooms {
   readonly categories = LIVE_CATEGORIES.map((c) => ({ ...c }));
   readonly rooms = new Map<string, LiveRoom>(LIVE_ROOMS.map((r) => [r.id, { ...r }]));
   readonly plays: LivePlay[] = BACCARAT_PLAYS.map((p) => structuredClone(p));

@@ -28,7 +28,7 @@ function orderRecord(o: LiveOrder) {
 }
 
 export function registerLiveRoutes(r: Router<User>, sim: Sim): void {
-  const live = () => sim.live;
+  const live = () => sim.liveRooms;
   const roomOf = (req: Request<User>) => live().rooms.get(req.params.id ?? "");
   const missing = () => refused(404, 404, "房间不存在");
 

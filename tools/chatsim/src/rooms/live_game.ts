@@ -82,7 +82,7 @@ export class LiveGame {
   constructor(private readonly sim: Sim) {}
 
   private get live() {
-    return this.sim.live;
+    return this.sim.liveRooms;
   }
 
   private later(ms: number, run: () => void): void {

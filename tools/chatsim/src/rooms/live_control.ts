@@ -1,4 +1,4 @@
-// The live rooms' part of the control API under /__sim/live/: the round's timings, running a
+// The live rooms' part of the control API under /__sim/rooms/: the round's timings, running a
 // round (with scripted hands), ending one, going live or off, and the member commands.
 
 import { fail, ok, type Router } from "../http/router.ts";
@@ -18,18 +18,18 @@ const MEMBER_COMMANDS = [
 ];
 
 export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
-  const roomOf = (id: string | undefined) => (id ? sim.live.rooms.get(id) : undefined);
+  const roomOf = (id: string | undefined) => (id ? sim.liveRooms.rooms.get(id) : undefined);
 
-  r.open("GET", "live", () =>
+  r.open("GET", "rooms", () =>
     ok({
       settings: sim.liveGame.settings,
-      members: Object.fromEntries([...sim.live.members].map(([id, m]) => [id, [...m.keys()]])),
-      orders: sim.live.orders,
-      issues: Object.fromEntries(sim.live.issues),
+      members: Object.fromEntries([...sim.liveRooms.members].map(([id, m]) => [id, [...m.keys()]])),
+      orders: sim.liveRooms.orders,
+      issues: Object.fromEntries(sim.liveRooms.issues),
     }),
   );
 
-  r.open("POST", "live/settings", (req) => {
+  r.open("POST", "rooms/settings", (req) => {
     const b = bodyOf(req);
     const s = sim.liveGame.settings;
     for (const key of ["bettingSeconds", "stoppingSeconds", "secondMs", "drawingMs"] as const) {
@@ -40,7 +40,7 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
   });
 
   // {hands?: [player, banker], rounds?: n} runs rounds one after another
-  r.open("POST", "live/rooms/:id/round", (req) => {
+  r.open("POST", "rooms/:id/round", (req) => {
     const room = roomOf(req.params.id);
     if (!room) return fail(404, "unknown room");
     const b = bodyOf(req);
@@ -56,7 +56,7 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
     return ok({ issue_number: issue?.issue_number });
   });
 
-  r.open("POST", "live/rooms/:id/terminate", (req) => {
+  r.open("POST", "rooms/:id/terminate", (req) => {
     const room = roomOf(req.params.id);
     if (!room) return fail(404, "unknown room");
     const b = bodyOf(req);
@@ -64,7 +64,7 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
     return ok();
   });
 
-  r.open("POST", "live/rooms/:id/live", (req) => {
+  r.open("POST", "rooms/:id/live", (req) => {
     const room = roomOf(req.params.id);
     if (!room) return fail(404, "unknown room");
     sim.liveGame.liveChanged(room.id, int(bodyOf(req).status, 1));
@@ -72,7 +72,7 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
   });
 
   // {cmd, user_id, reason?, expires_at?}: the command to the room, with its effect on the state
-  r.open("POST", "live/rooms/:id/command", (req) => {
+  r.open("POST", "rooms/:id/command", (req) => {
     const room = roomOf(req.params.id);
     if (!room) return fail(404, "unknown room");
     const b = bodyOf(req);
@@ -84,12 +84,13 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
     const param: Record<string, unknown> = { user_id: uid };
     if (typeof b.reason === "string") param.reason = b.reason;
     if (typeof b.expires_at === "string") param.expires_at = b.expires_at;
-    const wasInside = sim.live.isInside(room.id, uid);
-    if (cmd === "memberMuted") sim.live.mute(room.id, uid, param.expires_at as string | undefined);
-    if (cmd === "memberUnmuted") sim.live.unmute(room.id, uid);
-    if (cmd === "memberBanned") sim.live.ban(room.id, uid);
-    if (cmd === "memberUnbanned") sim.live.unban(room.id, uid);
-    if (cmd === "memberKicked") sim.live.leave(room.id, uid);
+    const wasInside = sim.liveRooms.isInside(room.id, uid);
+    if (cmd === "memberMuted")
+      sim.liveRooms.mute(room.id, uid, param.expires_at as string | undefined);
+    if (cmd === "memberUnmuted") sim.liveRooms.unmute(room.id, uid);
+    if (cmd === "memberBanned") sim.liveRooms.ban(room.id, uid);
+    if (cmd === "memberUnbanned") sim.liveRooms.unban(room.id, uid);
+    if (cmd === "memberKicked") sim.liveRooms.leave(room.id, uid);
     sim.liveGame.roomCommand(room.id, cmd, param, wasInside ? [uid] : []);
     return ok();
   });
