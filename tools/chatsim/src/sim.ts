@@ -3,6 +3,8 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { LiveRooms } from "./rooms/live.ts";
+import { LiveGame } from "./rooms/live_game.ts";
 import { LiveStreams } from "./media/live_streams.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
@@ -29,6 +31,8 @@ export class Sim {
   readonly uploads = new Map<string, Upload>();
   readonly live = new LiveStreams();
   payment: Payment;
+  liveRooms: LiveRooms;
+  readonly liveGame: LiveGame;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
   /** "http://127.0.0.1:PORT" once listening. */
@@ -44,6 +48,13 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.liveRooms = this.newLiveRooms();
+    this.liveGame = new LiveGame(this);
+    this.hub.storedListeners.push((m) => this.liveGame.onStored(m));
+  }
+
+  private newLiveRooms(): LiveRooms {
+    return new LiveRooms((uid) => this.world.users.get(uid)?.name);
   }
 
   get base(): string {
@@ -73,6 +84,8 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.liveGame.stopAll();
+    this.liveRooms = this.newLiveRooms();
     Object.assign(this.hub.settings, this.options.link);
     this.onReset?.();
   }
@@ -81,5 +94,6 @@ export class Sim {
     this.hub.closeAll();
     this.live.close();
     this.signin.close();
+    this.liveGame.stopAll();
   }
 }

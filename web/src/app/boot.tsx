@@ -11,6 +11,7 @@ import { LoginModule } from "../modules/login/login_module";
 import { ContactsModule } from "../modules/contacts/contacts_module";
 import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
 import { AdvancedModule } from "../modules/advanced/advanced_module";
+import { RoomsModule } from "../modules/rooms";
 import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
@@ -37,7 +38,8 @@ function windowModules(main: boolean): Module[] {
     new GroupManagerModule(),
     new AdvancedModule(),
   );
-  // the wallet is registered tenth, after the modules still to come (pinned ... rooms)
+  // the rooms are ninth and the wallet tenth, after the modules still to come (pinned, file)
+  modules.push(new RoomsModule());
   modules.push(new WalletModule());
   return modules;
 }

@@ -9,6 +9,7 @@ import { messageRecord } from "../state/records.ts";
 import { GROUP, PERSON, type User } from "../state/world.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
+import { registerLiveControlRoutes } from "../rooms/live_control.ts";
 import { toGroup } from "../rest/notify.ts";
 import { registerPaymentControlRoutes } from "../payment/payment_control.ts";
 
@@ -46,6 +47,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
 
   r.open("GET", "state", () => ok(dumpState(sim)));
   registerPaymentControlRoutes(r, sim);
+  registerLiveControlRoutes(r, sim);
 
   // ---- sign-in codes -----------------------------------------------------------------------
 
