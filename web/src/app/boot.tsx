@@ -8,6 +8,8 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { FileModule } from "../modules/files";
+import { PinnedModule } from "../modules/pinned";
 import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
@@ -31,6 +33,9 @@ function windowModules(main: boolean): Module[] {
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientImLink();
   modules.push(new DataSourceModule());
+  modules.push(new PinnedModule());
+  // the file button takes the image button's place before the red envelope's joins the row
+  modules.push(new FileModule());
   // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
   modules.push(new WalletModule());
   return modules;

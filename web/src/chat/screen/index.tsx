@@ -3,7 +3,9 @@
 // (`ConversationScreen`) that holds the view-model and every rule.
 
 import { Toast } from "@base-ui/react/toast";
-import { useCallback, useEffect, useRef, type ComponentType } from "react";
+import { useCallback, useEffect, useRef, type ComponentType, type ReactNode } from "react";
+import { EndpointID } from "../../core/endpoint_manager";
+import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
@@ -101,6 +103,12 @@ export function ConversationView({ create, cellFor, ui, onContext }: Conversatio
       }}
     >
       {vm.editOn && <SelectionBar context={screen} />}
+      {RUZoz.endpointManager.invoke<ReactNode>(EndpointID.pinnedMessageBar, {
+        channel: screen.channel(),
+        onMessageClick: (_messageId: string, messageSeq: number) =>
+          screen.locateMessage(messageSeq),
+        onPinnedMessageScroll: () => {},
+      })}
       <MessageList
         context={screen}
         scrollerRef={scrollerRef}
