@@ -133,14 +133,17 @@ export class ChatVM extends ProviderListener {
    * reopening it does not bring the old messages back from the store).
    */
   async clearMessages(channel: Channel): Promise<void> {
-    const wrap = this.findConversation(channel);
-    if (!wrap) return;
+    const asked = this.findConversation(channel);
+    if (!asked) return;
     try {
-      await this.port.clearOffset(wrap.conversation);
+      await this.port.clearOffset(asked.conversation);
     } catch (error) {
       log.warn("清空聊天记录失败", error);
       return;
     }
+    // The row as it stands now: an update or a reload while the clearing point was set may
+    // have put another wrap, or another conversation, in the place of the one asked about.
+    const wrap = this.findConversation(channel) ?? asked;
     wrap.lastMessage = undefined;
     wrap.conversation.unread = 0;
     // A new wrap, so that the memoised row draws the emptied conversation.

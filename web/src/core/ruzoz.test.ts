@@ -74,8 +74,8 @@ describe("the signed-in session", () => {
       calls.push(`GET ${path}`);
       return path.startsWith("/user/devices/") ? { id: 42 } : { revoke_second: 60 };
     });
-    RUZoz.shared.logoutHandler = async () => {
-      calls.push("logout");
+    RUZoz.shared.logoutHandler = async (signInError) => {
+      calls.push(signInError === undefined ? "logout" : `logout: ${signInError}`);
     };
   });
 
@@ -99,6 +99,18 @@ describe("the signed-in session", () => {
       "GET /user/devices/dev-1",
       "device 42",
     ]);
+  });
+
+  it("a store that cannot be opened ends the session before it starts, with the error", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    RUZoz.native.switchUserData = (uid) => {
+      fake.calls.push(`switch_user_data ${uid}`);
+      return Promise.reject("file is not a database");
+    };
+    RUZoz.loginInfo.load();
+    await RUZoz.shared.startMain();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(fake.calls).toEqual(["switch_user_data u_alice", "logout: file is not a database"]);
   });
 
   it("does nothing without a common data source (the login window)", async () => {

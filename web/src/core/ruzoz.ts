@@ -90,8 +90,8 @@ export class RUZoz extends ProviderListener {
   baseContext: unknown;
   private notificationOff = false;
   private stopStatusWatch: (() => void) | undefined;
-  /** Signs the user out (installed by the sign-in module). */
-  logoutHandler: () => Promise<void> = async () => {};
+  /** Signs the user out (installed by the sign-in module); the next login window shows the error given. */
+  logoutHandler: (signInError?: string) => Promise<void> = async () => {};
 
   readonly avatars = new Avatars({
     storage: StorageService.shared,
@@ -164,7 +164,11 @@ export class RUZoz extends ProviderListener {
       try {
         await RUZoz.native.switchUserData(uid);
       } catch (error) {
+        // Without the user's own store the session does not start: no sync, no IM link. The
+        // user is signed out, and the login window shows why.
         log.error("切换用户数据失败", error);
+        void this.logout(error instanceof Error ? error.message : String(error));
+        return;
       }
     }
     RUZoz.session.startSync();
@@ -185,8 +189,9 @@ export class RUZoz extends ProviderListener {
     RUZoz.im.connect(info.uid ?? "", info.token ?? "");
   }
 
-  logout(): Promise<void> {
-    return this.logoutHandler();
+  /** `signInError`: why the session ended, shown by the next login window. */
+  logout(signInError?: string): Promise<void> {
+    return this.logoutHandler(signInError);
   }
 
   avatarChannel(channel: ChannelRef): string {

@@ -285,6 +285,21 @@ describe("gateway bridge requests", () => {
     });
   });
 
+  it("answers whole seconds for a group opened before it has a message", async () => {
+    const t = setup();
+    await t.bridge.start();
+    // The conversation manager makes such a conversation with the time of day in milliseconds.
+    t.conversations.push(conversation("g2", 2, 1_765_800_000.789, { top: 1 }));
+    await request(t, "gateway://top-group-request", { requestId: "a" });
+    await request(t, "gateway://group-list-request", { requestId: "b" });
+    expect(t.gateway.answers("gateway_resolve_top_group_request")[0]).toMatchObject({
+      group: { channelId: "g2", timestamp: 1_765_800_000 },
+    });
+    expect(t.gateway.answers("gateway_resolve_group_list_request")[0]).toMatchObject({
+      groups: [{ channelId: "g2", timestamp: 1_765_800_000 }],
+    });
+  });
+
   it("answers a failing member sync with its message, else the fallback", async () => {
     const t = setup();
     t.rest.set("groups/g1/membersync?version=0&limit=10000", new Error("群不存在"));

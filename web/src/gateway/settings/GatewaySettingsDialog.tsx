@@ -7,7 +7,7 @@ import { Toast } from "@base-ui/react/toast";
 import { Copy, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { consoleLogger } from "../../lib/log";
-import { hasNativeBridge, invoke } from "../../native";
+import { hasNativeBridge, invoke, nativeGatewayDefaultToken } from "../../native";
 import { Button, IconButton } from "../../ui/Button";
 import {
   GatewaySettingsModel,
@@ -70,6 +70,7 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
     () =>
       new GatewaySettingsModel({
         desktop: env?.desktop ?? hasNativeBridge(),
+        defaultToken: env?.defaultToken ?? nativeGatewayDefaultToken(),
         invoke: env?.invoke ?? ((cmd, args) => invoke(cmd, args)),
         copy: env?.copy ?? ((text) => navigator.clipboard.writeText(text)),
         log: env?.log ?? log,
