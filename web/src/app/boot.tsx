@@ -20,6 +20,7 @@ import { ensureNotificationPermission } from "../windows/notify/permission";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
+import { MergeforwardRecordsHost } from "../chat";
 import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientImLink } from "./im_link_adapter";
@@ -51,6 +52,7 @@ function viewOf(view: RoleView): ReactNode {
       <ConfirmHost />
       <ChannelSearchHost />
       <ImageViewerHost />
+      <MergeforwardRecordsHost />
     </ToastProviders>
   );
 }

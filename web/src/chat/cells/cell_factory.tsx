@@ -37,8 +37,8 @@ export interface CellServices<J> {
   image: ImageCellServices<J>;
   openCard(uid: string, vercode: string): void;
   openInvitation(orgId: string, inviter: string, code: string): void;
-  /** Opens the record list of a merged-forward message. */
-  openRecords(message: MessageWrap): void;
+  /** Opens the record list of a merged-forward message (drawn with the card's context). */
+  openRecords(message: MessageWrap, context: CellContext): void;
   voice: VoiceClips;
   videos: VideoSources;
   sticker: StickerServices;

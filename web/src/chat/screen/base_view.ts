@@ -4,14 +4,12 @@
 
 import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
-import type { MessageWrap } from "../../data/message_wrap";
 
 export interface BaseView {
   showUserInfo?(uid: string, fromChannel: Channel | undefined, vercode: string | undefined): void;
   showAlert?(options: { content: string; title?: string; onOk: () => void }): void;
   showConversationSelect?(onFinished: (channels: Channel[]) => void, title?: string): void;
   showJoinOrgInfo?(orgId: string, uid: string, code: string): void;
-  showMergeforwardRecords?(message: MessageWrap): void;
 }
 
 export function baseView(): BaseView | undefined {

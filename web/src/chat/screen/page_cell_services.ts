@@ -19,6 +19,7 @@ import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_pla
 import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
 import { conversationIdOf } from "../view_model/conversation_vm";
 import { baseView } from "./base_view";
+import { openMergeforwardRecords } from "../cells/merge_forward/records_store";
 
 /** Where the cells' toasts go: the screen shown last sets it. */
 export interface ToastSink {
@@ -104,7 +105,7 @@ function buildServices(): CellServices<DownloadJob> {
     },
     openCard: (uid, vercode) => baseView()?.showUserInfo?.(uid, undefined, vercode),
     openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo?.(orgId, inviter, code),
-    openRecords: (message) => baseView()?.showMergeforwardRecords?.(message),
+    openRecords: (message, context) => openMergeforwardRecords(message, context),
     voice: new VoiceClips({
       fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),
       fileURL,

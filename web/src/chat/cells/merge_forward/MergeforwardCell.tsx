@@ -43,7 +43,7 @@ export function MergeforwardCell({
 }: {
   message: MessageWrap;
   context: CellContext;
-  openRecords(message: MessageWrap): void;
+  openRecords(message: MessageWrap, context: CellContext): void;
 }) {
   const content = contentOf(message);
   useAuthors(
@@ -56,7 +56,8 @@ export function MergeforwardCell({
     <MessageBase message={message} context={context} hiddeBubble>
       <button
         type="button"
-        onClick={() => openRecords(message)}
+        onClick={() => openRecords(message, context)}
+        data-testid="merge-forward-card"
         className="w-64 rounded-xl bg-[var(--vn-bg)] p-3 text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="truncate text-sm font-medium">{title}</div>
