@@ -26,6 +26,8 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  /** How pinned/sync spells its answer: the service's snake case, or camel case. */
+  pinnedSpelling: "snake" | "camel" = "snake";
   payment: Payment;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
@@ -64,6 +66,7 @@ export class Sim {
     this.signin = new Signin({ ...this.options.signin });
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
+    this.pinnedSpelling = "snake";
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     this.payment = new Payment(
