@@ -364,7 +364,12 @@ test("a message that has no sequence yet cannot be pinned", async () => {
       "the input box",
     );
     await withTimeout(box.sendKeys("还在发送中的消息", Key.ENTER), "typing");
-    await waitFor("the sending row", () => bodyHas("还在发送中的消息"));
+    try {
+      await waitFor("the sending row", () => bodyHas("还在发送中的消息"));
+    } catch (error) {
+      await screenshot(app, "main", "files-no-sending-row");
+      throw error;
+    }
     await menuOn("还在发送中的消息", "置顶");
     await waitFor("the refusal", () =>
       bodyHas("该消息尚未同步完成，请稍后再试"),

@@ -3,7 +3,7 @@
 
 import { Download } from "lucide-react";
 import { MessageBase, MessageTrail, type CellProps } from "../chat";
-import { FileContent } from "./file_content";
+import { FileContent } from "../im/model/contents/media";
 import { fileLookOf, fileSizeText } from "./file_types";
 import { FileTile } from "./FileTile";
 

@@ -2,8 +2,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ConversationContext, DragFileCallback } from "../chat";
-import { ImageContent } from "../im/model/contents/media";
-import { FileContent } from "./file_content";
+import { FileContent, ImageContent } from "../im/model/contents/media";
 import { FileToolbar } from "./FileToolbar";
 
 function fakeContext() {

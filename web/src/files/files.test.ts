@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { ImageContent } from "../im/model/contents/media";
-import { FileContent } from "./file_content";
+import { FileContent, ImageContent } from "../im/model/contents/media";
 import {
   downloadAddress,
   saveDialogName,

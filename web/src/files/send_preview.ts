@@ -3,8 +3,7 @@
 // tile with its name and size (sending possible at once).
 
 import type { MessageContent } from "../im/model/message_content";
-import { ImageContent } from "../im/model/contents/media";
-import { FileContent } from "./file_content";
+import { FileContent, ImageContent } from "../im/model/contents/media";
 
 export interface FileSendState {
   file: File | undefined;
