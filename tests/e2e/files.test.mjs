@@ -194,7 +194,10 @@ test("a pasted file goes as a file message with its name, size and the uploaded 
   await pasteFile("季度报告.PDF", "application/pdf", pdfBytes);
   await waitFor("the file dialog", () => bodyHas("发送文件"));
   await shots("files-send-dialog-file");
-  assert.ok(await clickButton("发送", '[data-testid="file-dialog"]'), "the send button");
+  assert.ok(
+    await clickButton("发送", '[data-testid="file-dialog"]'),
+    "the send button",
+  );
   await waitFor(
     "the file message at the service",
     async () => (await sendsFromAlice((c) => c.type === 8)).length === 1,
@@ -363,19 +366,19 @@ test("a message that has no sequence yet cannot be pinned", async () => {
       driver.findElement(By.css('[data-testid="message-input"] textarea')),
       "the input box",
     );
-    await withTimeout(box.sendKeys("还在发送中的消息", Key.ENTER), "typing");
+    await withTimeout(box.sendKeys("没有发送成功的消息", Key.ENTER), "typing");
     try {
-      await waitFor("the sending row", () => bodyHas("还在发送中的消息"));
+      await waitFor("the sending row", () => bodyHas("没有发送成功的消息"));
     } catch (error) {
       await screenshot(app, "main", "files-no-sending-row");
       throw error;
     }
-    await menuOn("还在发送中的消息", "置顶");
+    await menuOn("没有发送成功的消息", "置顶");
     await waitFor("the refusal", () =>
       bodyHas("该消息尚未同步完成，请稍后再试"),
     );
   } finally {
-    await sim.control("POST", "faults/delay_sendack", { off: true });
+    await sim.control("POST", "faults/sendack_reason", { off: true });
   }
 });
 

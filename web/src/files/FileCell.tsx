@@ -23,7 +23,7 @@ export function FileCell({ message, context, save }: FileCellProps) {
         data-testid="file-card"
         data-file-name={content.name}
         onClick={() => save(content.url, content.name)}
-        className={`group relative flex w-64 flex-col gap-1 rounded-xl px-3 pt-3 pb-1.5 text-left shadow-sm outline-none transition focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] ${
+        className={`group relative flex w-64 rounded-xl px-3 py-2.5 text-left shadow-sm outline-none transition focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] ${
           own ? "bg-[var(--vn-theme)] text-white" : "bg-[var(--vn-bg)] text-[var(--vn-text)]"
         }`}
       >
@@ -34,9 +34,14 @@ export function FileCell({ message, context, save }: FileCellProps) {
               {content.name}
             </span>
             <span
-              className={`text-xs ${own ? "text-white/80" : "text-[var(--vn-text-secondary)]"}`}
+              className={`flex items-center justify-between text-xs ${own ? "text-white/80" : "text-[var(--vn-text-secondary)]"}`}
             >
               {fileSizeText(content.size)}
+              <MessageTrail
+                message={message}
+                timeStyle={{ color: own ? "rgba(255,255,255,0.8)" : "var(--vn-text-secondary)" }}
+                statusStyle={own ? { color: "rgba(255,255,255,0.9)" } : undefined}
+              />
             </span>
           </span>
           <Download
@@ -46,13 +51,6 @@ export function FileCell({ message, context, save }: FileCellProps) {
             className={`shrink-0 opacity-0 transition group-hover:opacity-100 ${
               own ? "text-white" : "text-[var(--vn-text-secondary)]"
             }`}
-          />
-        </span>
-        <span className="self-end">
-          <MessageTrail
-            message={message}
-            timeStyle={{ color: own ? "rgba(255,255,255,0.8)" : "var(--vn-text-secondary)" }}
-            statusStyle={own ? { color: "rgba(255,255,255,0.9)" } : undefined}
           />
         </span>
       </button>
