@@ -303,10 +303,9 @@ async function storeFirst(): Promise<void> {
     uploadTask: () => undefined,
     logger: silentLogger,
   });
-  const port = new FakeChatPort();
+  const port = new FakeChatPort(im);
   port.connected = false;
-  port.channelInfo = (channel) => im.getChannelInfo(channel);
-  port.syncConversations = async () => ok(await callbacks.syncConversations());
+  im.syncConversations = async () => ok(await callbacks.syncConversations());
   const m = await mount(port);
   const t0 = performance.now();
   await callbacks.syncConversations();

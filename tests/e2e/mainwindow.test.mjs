@@ -329,6 +329,95 @@ test("at 640 px the conversation slides over the list and back", async () => {
   );
 });
 
+test("forwarding from an open conversation leaves its messages and stored rows intact", async () => {
+  await clickRow("g_team-2");
+  await waitFor("the group's page", () =>
+    page(
+      `return q('[data-testid="conversation-page"]')?.dataset.channel === "g_team-2";`,
+    ),
+  );
+  // Messages of the open group that carry client sequences a send of this run gets too: every
+  // message from the service carries its sender's, and the count restarts with each run.
+  for (let seq = 1; seq <= 6; seq++) {
+    await sim.control("POST", "messages", {
+      from_uid: seq % 2 ? "u_alice" : "u_bob",
+      channel_id: "g_team",
+      channel_type: 2,
+      text: `转发前的消息 ${seq}`,
+      client_seq: seq,
+    });
+  }
+  const shown = () =>
+    page(
+      `return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.dataset.key + " " + r.textContent);`,
+    );
+  await waitFor("the six messages shown", async () =>
+    (await shown()).some((row) => row.includes("转发前的消息 6")),
+  );
+  const stored = () =>
+    queryDb(
+      "select id, client_msg_no, message_seq, status, content from messages where conversation_id = '2_g_team' order by id",
+    );
+  await waitFor(
+    "the six messages stored",
+    () =>
+      stored().filter((r) => r.content.startsWith("转发前的消息")).length === 6,
+  );
+  const rowsBefore = await shown();
+  const storedBefore = stored();
+
+  const bubble = await page(
+    `const rows = [...document.querySelectorAll("#viewport [data-key]")];
+     const row = rows.reverse().find((r) => r.textContent.includes("转发前的消息 6"));
+     // the innermost element with the text: the event rises through its bubble
+     const box = [...row.querySelectorAll("*")].filter((el) => el.textContent.includes("转发前的消息 6")).pop();
+     const rect = box.getBoundingClientRect();
+     box.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true,
+       clientX: rect.left + rect.width / 2, clientY: rect.top + rect.height / 2 }));
+     return !!row;`,
+  );
+  assert.ok(bubble);
+  await waitFor("the message menu", () =>
+    page(`return !!testid("message-menu");`),
+  );
+  await page(
+    `const item = [...document.querySelectorAll('[data-testid="message-menu"] [role="menuitem"]')]
+       .find((el) => el.textContent === "转发");
+     item.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
+     item.click();`,
+  );
+  await waitFor("the picker with Bob", () =>
+    page(
+      `return [...document.querySelectorAll('[data-testid="conversation-select-row"]')].some((r) => r.textContent.includes("Bob 鲍勃"));`,
+    ),
+  );
+  await page(
+    `[...document.querySelectorAll('[data-testid="conversation-select-row"]')].find((r) => r.textContent.includes("Bob 鲍勃")).click();
+     testid("conversation-select-finish").click();`,
+  );
+  const forwarded = await waitFor(
+    "the forward acknowledged in the store",
+    () => {
+      const rows = queryDb(
+        "select id, message_seq, status from messages where conversation_id = '1_u_bob' and content = '转发前的消息 6'",
+      );
+      return rows.length === 1 &&
+        rows[0].status === 1 &&
+        rows[0].message_seq > 0
+        ? rows[0]
+        : null;
+    },
+  );
+  assert.ok(
+    !storedBefore.some((r) => r.id === forwarded.id),
+    "the forward has an id of its own",
+  );
+  // the acknowledgement has come and gone: nothing of the open conversation took it
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await shown(), rowsBefore);
+  assert.deepEqual(stored(), storedBefore);
+});
+
 test("closing a conversation from its row removes it here, at the service and in the store", async () => {
   await waitFor("bob's conversation in the store", () =>
     queryDb("select count(*) as n from conversations where id = '1_u_bob'")[0]?.n === 1,

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
+
+#include "text_shape.hpp"
 
 namespace varnik::net {
 namespace {
@@ -94,9 +95,8 @@ TEST(CacheName, VideoName) {
   for (const std::string& url : urls) names.insert(video_name_from_url(url));
   EXPECT_EQ(names.size(), std::size(urls));
 
-  const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   const std::string first = video_name_from_url("https://v.example/v/.mp4");
-  EXPECT_TRUE(std::regex_match(first, uuid)) << first;
+  EXPECT_TRUE(text_shape::is_uuid_v4(first)) << first;
   EXPECT_NE(first, video_name_from_url("https://v.example/v/.mp4"));
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/memory/memory_app.hpp"
 #include "platform/page_bridge.hpp"
 #include "test_server.hpp"
+#include "text_shape.hpp"
 
 namespace varnik {
 namespace {
@@ -161,16 +161,22 @@ TEST_F(HttpCommandsTest, UploadBuildsTheMultipartBody) {
                              "a\"b\r\n\xe5\x9b\xbe.png", "image/png", "tk");
   EXPECT_EQ(result, (json{{"status", 200}, {"body", {{"ok", true}}}}));
   const test::RecordedRequest request = api_.requests().back();
-  const std::regex pattern(
-      "POST /up HTTP/1\\.1\r\nHost: [0-9.:]+\r\nAccept: \\*/\\*\r\n"
-      "Content-Type: multipart/form-data; boundary=([0-9a-f]{16}(-[0-9a-f]{16}){3})\r\n"
-      "token: tk\r\nContent-Length: ([0-9]+)\r\n\r\n"
-      "--\\1\r\nContent-Disposition: form-data; name=\"file\"; "
-      "filename=\"a\\\\\"b%0D%0A\xe5\x9b\xbe\\.png\"\r\nContent-Type: image/png\r\n\r\n"
-      "PNG\\x00\r\n--\\1--\r\n");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(request.raw, match, pattern)) << request.raw;
-  EXPECT_EQ(std::stoul(match[3]), request.body.size());
+  const std::string type = "Content-Type: multipart/form-data; boundary=";
+  const std::size_t at = request.raw.find(type);
+  ASSERT_NE(at, std::string::npos) << request.raw;
+  const std::string boundary = request.raw.substr(at + type.size(), 67);
+  EXPECT_TRUE(text_shape::matches(
+      boundary, "xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx"))
+      << boundary;
+  const std::string body =
+      "--" + boundary +
+      "\r\nContent-Disposition: form-data; name=\"file\"; "
+      "filename=\"a\\\"b%0D%0A\xe5\x9b\xbe.png\"\r\nContent-Type: image/png\r\n\r\n" +
+      std::string("PNG\0", 4) + "\r\n--" + boundary + "--\r\n";
+  EXPECT_EQ(request.raw, "POST /up HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(api_.port()) +
+                             "\r\nAccept: */*\r\n" + type + boundary +
+                             "\r\ntoken: tk\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body);
 
   EXPECT_EQ(upload(api_.url("/null"), "", "a", "image/png", "")["body"], nullptr);
   EXPECT_FALSE(api_.requests().back().header("token"));

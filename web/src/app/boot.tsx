@@ -23,7 +23,7 @@ import { ImageViewerHost } from "../image_viewer";
 import { MergeforwardRecordsHost } from "../chat";
 import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { ToastSinkBridge } from "../ui/ToastSinkBridge";
-import { clientImLink } from "./im_link_adapter";
+import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
 
@@ -32,7 +32,7 @@ function windowModules(main: boolean): Module[] {
   const modules: Module[] = [new BaseModule(), new LoginModule()];
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
-  RUZoz.im = clientImLink();
+  RUZoz.im = clientPort();
   modules.push(new DataSourceModule());
   modules.push(new PinnedModule());
   // the file button takes the image button's place before the red envelope's joins the row

@@ -5,6 +5,7 @@ import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
 import { ChannelInfo, Subscriber } from "../im/managers/channel_info";
 import { Channel } from "../im/model/channel";
+import { ok } from "../lib/result";
 import { ChannelSetting } from "./ChannelSetting";
 import { channelSettingTitle, type ChannelSettingPort } from "./channel_setting_vm";
 import { imChannelSettingPort } from "./channel_setting_port";
@@ -33,10 +34,13 @@ function port(members: Subscriber[]): ChannelSettingPort {
   const real = imChannelSettingPort();
   return {
     ...real,
-    fetchChannelInfo: async () => {},
-    syncSubscribers: async () => {},
-    subscribers: () => members,
-    loginUID: () => "u_alice",
+    im: {
+      ...real.im,
+      fetchChannelInfo: async () => ok(undefined),
+      syncSubscribes: async () => ok(undefined),
+      getSubscribes: () => members,
+      loginUID: () => "u_alice",
+    },
   };
 }
 

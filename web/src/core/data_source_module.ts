@@ -12,8 +12,8 @@ import { invoke } from "../native/index";
 import { toastError } from "../ui/app_toasts";
 import { AvatarCache } from "../services/avatar/avatar_cache";
 import { CacheService } from "../services/cache/cache_service";
-import type { ChannelInfoListener } from "../services/im_port";
-import { redadPort } from "../services/redad_port";
+import { clientPort } from "../im/page_port";
+import type { ChannelInfoListener } from "../im/port";
 import { tokenForURL } from "../services/token_scope";
 import type { MultipartAnswer } from "../services/upload/media_upload_task";
 import type { AppPort } from "../services/datasource/app_port";
@@ -43,7 +43,7 @@ export function dataLayer(): DataLayer {
 }
 
 function buildDataLayer(): DataLayer {
-  const im = redadPort(REDAD.shared());
+  const im = clientPort();
   return new DataLayer({
     rest: RUZoz.apiClient,
     direct: directClient(RUZoz.apiClient),

@@ -1,6 +1,7 @@
 // The application object: the shared services as static members, the signed-in session's
 // start, and the registries that feature modules plug their screens into.
 
+import { Channel } from "../im/model/channel";
 import { APIClient } from "../api";
 import { consoleLogger } from "../lib/log";
 import { LoginInfo, StorageKeys, StorageService } from "../storage";
@@ -64,7 +65,10 @@ export class RUZoz extends ProviderListener {
   static readonly endpoints = new EndpointCommon({
     endpoints: EndpointManager.shared,
     routeRight: RUZoz.routeRight,
-    conversation: (channel) => RUZoz.im.conversation(channel),
+    conversation: (channel) => {
+      const found = RUZoz.im.findConversation(new Channel(channel.channelID, channel.channelType));
+      return found && { unread: found.unread, lastMessageSeq: found.lastMessage?.messageSeq };
+    },
     opened: (channel) => {
       RUZoz.shared.openChannel = channel;
       RUZoz.shared.notifyListener();

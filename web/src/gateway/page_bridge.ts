@@ -2,7 +2,7 @@
 // record, the REST client and the IM client singleton.
 
 import { RUZoz } from "../core/ruzoz";
-import { REDAD } from "../im/client";
+import { clientPort } from "../im/page_port";
 import type { Channel } from "../im/model/channel";
 import type { Message } from "../im/model/message";
 import { consoleLogger } from "../lib/log";
@@ -24,7 +24,7 @@ function signedIn(): SignedInUser | undefined {
   return { uid: info.uid ?? "", name: info.name ?? "", appId: info.appID, token: info.token ?? "" };
 }
 
-const channelInfo = (channel: Channel) => REDAD.shared().channelManager.getChannelInfo(channel);
+const channelInfo = (channel: Channel) => clientPort().getChannelInfo(channel);
 
 const pageDeps: BridgeDeps = {
   native: { invoke: (cmd, args) => invoke(cmd, args), listen },
@@ -32,10 +32,7 @@ const pageDeps: BridgeDeps = {
   addOnLogin: (hook) => RUZoz.endpoints.addOnLogin(hook),
   apiBase: () => RUZoz.apiClient.baseURL(),
   restGet: (path) => RUZoz.apiClient.get(path),
-  addMessageListener: (listener) => REDAD.shared().chatManager.addMessageListener(listener),
-  send: (content, channel) => REDAD.shared().chatManager.send(content, channel),
-  conversations: () => REDAD.shared().conversationManager.conversations,
-  channelInfo,
+  im: clientPort(),
   loadImageDimensions,
   log: consoleLogger("【GatewayBridge】"),
 };

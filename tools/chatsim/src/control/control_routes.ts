@@ -92,6 +92,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
       channelType,
       payloadText,
       clientMsgNo: str(b.client_msg_no) || undefined,
+      clientSeq: b.client_seq !== undefined ? int(b.client_seq) : undefined,
       setting: int(b.setting, 0),
       timestamp: b.timestamp !== undefined ? int(b.timestamp) : undefined,
       header: {

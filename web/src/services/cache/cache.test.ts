@@ -8,7 +8,7 @@ import { MessageStatus } from "../../im/model/message_status";
 import { utf8Encode } from "../../lib/utf8";
 import { MockNative } from "../../native/mock";
 import { mediaCacheOf } from "../../data/media_cache";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { CacheService } from "./cache_service";
 import {
   cachedToMessage,

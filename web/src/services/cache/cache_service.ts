@@ -130,6 +130,11 @@ export class CacheService {
     return this.write("update_image_url", { messageId, imageUrl });
   }
 
+  /** Keeps a revoke and its revoker in the stored message of that conversation. */
+  revokeMessage(conversationId: string, messageId: string, revoker: string): Promise<void> {
+    return this.write("revoke_message", { conversationId, messageId, revoker });
+  }
+
   updateMessageStatus(messageId: string, status: number): Promise<void> {
     return this.write("update_message_status", { messageId, status });
   }

@@ -12,7 +12,7 @@ import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { cachedToMessage, channelToConvId } from "../cache/conversions";
 import type { Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import { SYNC_PAGE_SIZE } from "../sync/sync_manager";
 import { asList, asRecord, type DirectClient, type RestClient } from "./rest";
 

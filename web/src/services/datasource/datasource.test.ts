@@ -8,7 +8,7 @@ import { Message } from "../../im/model/message";
 import { parseJSON, stringifyJSON } from "../../lib/json";
 import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
 import { Convert } from "../convert/convert";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { FakeRest } from "../testing/fake_rest";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";

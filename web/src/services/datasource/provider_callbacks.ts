@@ -26,7 +26,7 @@ import type { CacheService } from "../cache/cache_service";
 import { channelToConvId } from "../cache/conversions";
 import type { ChannelInfoRow, ConversationRow, SaveConversationInput } from "../cache/records";
 import { applyIdentityIcon, type Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import type { AppPort } from "./app_port";
 import type { ConversationProvider } from "./conversation_provider";
 import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";

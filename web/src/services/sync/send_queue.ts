@@ -1,13 +1,18 @@
-// The user's sends that the server has not confirmed, by channel key. Shared by every open
-// conversation and outliving them: reopening a conversation shows its pending and failed sends
-// again. Entries leave on success, on deletion, or once their message is 600 s old.
+// The user's sends that the server has not confirmed, by channel key. One per page, shared by
+// every open conversation and outliving them: reopening a conversation shows its pending and
+// failed sends again. Entries leave on success, on deletion, or once their message is 600 s old.
 
 import type { Channel } from "../../im/model/channel";
-import type { ChatWrap } from "./chat_wrap";
 
 export const SEND_QUEUE_MAX_AGE_S = 600;
 
-export class SendQueue<W extends ChatWrap = ChatWrap> {
+/** What the queue reads of an entry: its client number and its time in seconds. */
+export interface QueuedSend {
+  readonly clientMsgNo: string;
+  readonly timestamp: number;
+}
+
+export class SendQueue<W extends QueuedSend = QueuedSend> {
   private readonly byChannel = new Map<string, W[]>();
 
   add(channel: Channel, wrap: W): void {
