@@ -189,6 +189,36 @@ async function menuOn(text, title) {
 
 const pdfBytes = Buffer.from(`%PDF-1.4\n${"x".repeat(3000)}\n%%EOF\n`);
 
+test("a message that has no sequence yet cannot be pinned", async () => {
+  await openConversation("u_bob", 1);
+  await sim.control("POST", "faults/delay_sendack", {
+    uid: "u_alice",
+    ms: 8000,
+  });
+  try {
+    const driver = await mainWindow();
+    const box = await withTimeout(
+      driver.findElement(By.css('[data-testid="message-input"] textarea')),
+      "the input box",
+    );
+    await withTimeout(box.click(), "focus the box");
+    await withTimeout(box.sendKeys("没有发送成功的消息"), "typing");
+    await withTimeout(box.sendKeys(Key.ENTER), "sending");
+    try {
+      await waitFor("the sending row", () => bodyHas("没有发送成功的消息"));
+    } catch (error) {
+      await screenshot(app, "main", "files-no-sending-row");
+      throw error;
+    }
+    await menuOn("没有发送成功的消息", "置顶");
+    await waitFor("the refusal", () =>
+      bodyHas("该消息尚未同步完成，请稍后再试"),
+    );
+  } finally {
+    await sim.control("POST", "faults/sendack_reason", { off: true });
+  }
+});
+
 test("a pasted file goes as a file message with its name, size and the uploaded address", async () => {
   await openConversation("u_bob", 1);
   await pasteFile("季度报告.PDF", "application/pdf", pdfBytes);
@@ -353,33 +383,6 @@ test("pin, the bar, the other side's pin by the sync command, unpin and clear", 
       `return !document.querySelector('[data-testid="pinned-bar"]');`,
     ),
   );
-});
-
-test("a message that has no sequence yet cannot be pinned", async () => {
-  await sim.control("POST", "faults/delay_sendack", {
-    uid: "u_alice",
-    ms: 8000,
-  });
-  try {
-    const driver = await mainWindow();
-    const box = await withTimeout(
-      driver.findElement(By.css('[data-testid="message-input"] textarea')),
-      "the input box",
-    );
-    await withTimeout(box.sendKeys("没有发送成功的消息", Key.ENTER), "typing");
-    try {
-      await waitFor("the sending row", () => bodyHas("没有发送成功的消息"));
-    } catch (error) {
-      await screenshot(app, "main", "files-no-sending-row");
-      throw error;
-    }
-    await menuOn("没有发送成功的消息", "置顶");
-    await waitFor("the refusal", () =>
-      bodyHas("该消息尚未同步完成，请稍后再试"),
-    );
-  } finally {
-    await sim.control("POST", "faults/sendack_reason", { off: true });
-  }
 });
 
 test("a merged-forward card opens its records", async () => {
