@@ -14,4 +14,3 @@ export type { CellContext } from "./cells/cell_context";
 export type { CellProps } from "./cells/cell_factory";
 export { MessageBase } from "./cells/frame/MessageBase";
 export { MessageTrail } from "./cells/frame/MessageTrail";
-export { MergeforwardRecordsHost } from "./cells/merge_forward/MergeforwardRecordsHost";

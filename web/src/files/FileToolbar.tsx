@@ -6,7 +6,7 @@ import { Paperclip } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ConversationContext } from "../chat";
 import { consoleLogger } from "../lib/log";
-import { errorMessage, showToast } from "../ui/panel_toasts";
+import { errorMessage, showToast } from "../ui/toast";
 import { FileSendDialog } from "./FileSendDialog";
 import {
   closedSend,

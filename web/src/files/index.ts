@@ -2,5 +2,5 @@
 // button with its send dialog.
 
 export { FileContent } from "../im/model/contents/media";
-export { PageFileCell, PageFileToolbar } from "./page_files";
+export { PageFileCell, PageFileToolbar } from "./files.page";
 export { fileLookOf, fileSizeText } from "./file_types";

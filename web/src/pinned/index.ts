@@ -6,5 +6,5 @@ export { NOT_SYNCED_YET, PinnedService, type PinnableMessage } from "./pinned_se
 export type { PinnedEntry } from "./pinned_entry";
 export { PINNED_MENU_SORT, pinnedMenuEntry, pinnableOf } from "./context_menu";
 export { userDisplayName } from "./display_name";
-export { PagePinnedBar, type PinnedBarParams } from "./PagePinnedBar";
-export { pagePinnedService } from "./page_pinned_service";
+export { PagePinnedBar, type PinnedBarParams } from "./pinned_bar.page";
+export { pagePinnedService } from "./pinned_service.page";

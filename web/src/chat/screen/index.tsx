@@ -2,10 +2,7 @@
 // reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
 // (`ConversationScreen`) that holds the view-model and every rule.
 
-import { Toast } from "@base-ui/react/toast";
 import { useCallback, useEffect, useRef, type ComponentType, type ReactNode } from "react";
-import { EndpointID } from "../../core/endpoint_manager";
-import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
@@ -19,9 +16,10 @@ import { SelectionBar } from "../selection";
 import { baseView } from "./base_view";
 import type { ConversationContext, MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenUI } from "./conversation_screen";
-import { ensureCellContents, pageCellFor, setCellToasts } from "./page_cell_services";
-import { pageScreenDeps } from "./page_screen_deps";
+import { ensureCellContents, pageCellFor } from "./page_cell_services";
+import { pagePinnedBar, pageScreenDeps } from "./page_screen_deps";
 import { isFileDrag } from "./screen_logic";
+import { showToast } from "../../ui/toast";
 
 export type { ConversationContext } from "./conversation_context";
 
@@ -33,9 +31,8 @@ export interface ConversationProps {
 }
 
 export function Conversation({ channel, initLocateMessageSeq, onContext }: ConversationProps) {
-  const toasts = Toast.useToastManager();
   const ui: ScreenUI = {
-    toast: (text) => toasts.add({ description: text, type: "error" }),
+    toast: (text) => showToast("error", text),
     confirm: (text) => confirmWithBaseView(text),
   };
   return (
@@ -45,16 +42,20 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
         return new ConversationScreen(channel, pageScreenDeps(), initLocateMessageSeq ?? 0);
       }}
       cellFor={pageCellFor}
+      pinnedBar={pagePinnedBar}
       ui={ui}
       onContext={onContext}
     />
   );
 }
 
+/** The base context's confirmation: true on "确定", false on "取消" or without one. */
 function confirmWithBaseView(text: string): Promise<boolean> {
-  const alert = baseView()?.showAlert;
-  if (!alert) return Promise.resolve(globalThis.confirm?.(text) ?? false);
-  return new Promise((resolve) => alert({ content: text, onOk: () => resolve(true) }));
+  const base = baseView();
+  if (!base) return Promise.resolve(false);
+  return new Promise((resolve) =>
+    base.showAlert({ content: text, onOk: () => resolve(true), onCancel: () => resolve(false) }),
+  );
 }
 
 export interface ConversationViewProps {
@@ -62,16 +63,23 @@ export interface ConversationViewProps {
   cellFor(message: MessageWrap): ComponentType<CellProps> | undefined;
   ui: ScreenUI;
   onContext?(conversation: ConversationContext): void;
+  /** The bar of the channel's pinned messages, when a module offers one. */
+  pinnedBar?(channel: Channel, locate: (messageSeq: number) => void): ReactNode;
 }
 
 /** The screen over a screen object (the page's, or one over fakes in tests). */
-export function ConversationView({ create, cellFor, ui, onContext }: ConversationViewProps) {
+export function ConversationView({
+  create,
+  cellFor,
+  ui,
+  onContext,
+  pinnedBar,
+}: ConversationViewProps) {
   const screen = useProviderListener(create);
   const vm = screen.vm();
   screen.setUI(ui);
   const reported = useRef(false);
   useEffect(() => {
-    setCellToasts(ui.toast);
     if (reported.current) return;
     reported.current = true;
     onContext?.(screen);
@@ -103,12 +111,7 @@ export function ConversationView({ create, cellFor, ui, onContext }: Conversatio
       }}
     >
       {vm.editOn && <SelectionBar context={screen} />}
-      {RUZoz.endpointManager.invoke<ReactNode>(EndpointID.pinnedMessageBar, {
-        channel: screen.channel(),
-        onMessageClick: (_messageId: string, messageSeq: number) =>
-          screen.locateMessage(messageSeq),
-        onPinnedMessageScroll: () => {},
-      })}
+      {pinnedBar?.(screen.channel(), (seq) => screen.locateMessage(seq))}
       <MessageList
         context={screen}
         scrollerRef={scrollerRef}

@@ -14,7 +14,7 @@ import {
   pinnedMenuEntry,
   type PinnedBarParams,
 } from "../../pinned";
-import { showToast } from "../../ui/panel_toasts";
+import { showToast } from "../../ui/toast";
 
 const PINNED_COMMANDS: readonly string[] = ["syncPinnedMessage", "pinnedMessageSync"];
 

@@ -2,7 +2,7 @@
 
 import { RUZoz } from "../core/ruzoz";
 import type { Channel } from "../im/model/channel";
-import { pageDisplayName, pagePinnedService } from "./page_pinned_service";
+import { pageDisplayName, pagePinnedService } from "./pinned_service.page";
 import { PinnedMessageBar } from "./PinnedMessageBar";
 
 export interface PinnedBarParams {

@@ -8,7 +8,7 @@ import { hasNativeBridge } from "../native";
 import { save } from "../native/dialog";
 import { writeFile } from "../native/fs";
 import { httpFetch } from "../native/http";
-import { showToast } from "../ui/panel_toasts";
+import { showToast } from "../ui/toast";
 import { FileCell } from "./FileCell";
 import { downloadAddress, saveReceivedFile, type FileSaveDeps } from "./file_download";
 import { FileToolbar } from "./FileToolbar";
