@@ -3,6 +3,7 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { LiveStreams } from "./media/live_streams.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
@@ -28,6 +29,7 @@ export class Sim {
   readonly uploads = new Map<string, Upload>();
   /** How pinned/sync spells its answer: the service's snake case, or camel case. */
   pinnedSpelling: "snake" | "camel" = "snake";
+  readonly live = new LiveStreams();
   payment: Payment;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
@@ -67,6 +69,7 @@ export class Sim {
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
     this.pinnedSpelling = "snake";
+    this.live.reset();
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     this.payment = new Payment(
@@ -79,6 +82,7 @@ export class Sim {
 
   close(): void {
     this.hub.closeAll();
+    this.live.close();
     this.signin.close();
   }
 }

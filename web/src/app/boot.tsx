@@ -22,7 +22,7 @@ import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
 import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
-import { RolePlaceholder } from "./RolePlaceholder";
+import { LivePlayerWindow } from "../windows/live/LivePlayerWindow";
 
 /** The modules of the window, in registration order. */
 function windowModules(main: boolean): Module[] {
@@ -41,7 +41,7 @@ function windowModules(main: boolean): Module[] {
 
 function viewOf(view: RoleView): ReactNode {
   if (view === "notify") return <NotificationHost />;
-  if (view === "live") return <RolePlaceholder role="live" />;
+  if (view === "live") return <LivePlayerWindow />;
   return (
     <ToastProviders>
       <App />
