@@ -10,6 +10,9 @@ import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
 import { FileModule } from "../modules/files";
 import { PinnedModule } from "../modules/pinned";
+import { ContactsModule } from "../modules/contacts/contacts_module";
+import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
+import { AdvancedModule } from "../modules/advanced/advanced_module";
 import { WalletModule } from "../modules/wallet";
 import { initGatewayBridge } from "../gateway";
 import { DataSourceModule } from "../core/data_source_module";
@@ -30,11 +33,16 @@ function windowModules(main: boolean): Module[] {
   if (!main) return modules;
   // The chat of the main window runs on the page's IM client.
   RUZoz.im = clientPort();
-  modules.push(new DataSourceModule());
-  modules.push(new PinnedModule());
-  // the file button takes the image button's place before the red envelope's joins the row
-  modules.push(new FileModule());
-  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+  modules.push(
+    new DataSourceModule(),
+    new ContactsModule(),
+    new GroupManagerModule(),
+    new AdvancedModule(),
+    new PinnedModule(),
+    // the file button takes the image button's place before the red envelope's joins the row
+    new FileModule(),
+  );
+  // the wallet is registered tenth, after the modules still to come (rooms)
   modules.push(new WalletModule());
   return modules;
 }
