@@ -29,6 +29,8 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  /** How pinned/sync spells its answer: the service's snake case, or camel case. */
+  pinnedSpelling: "snake" | "camel" = "snake";
   readonly live = new LiveStreams();
   payment: Payment;
   liveRooms: LiveRooms;
@@ -77,6 +79,7 @@ export class Sim {
     this.signin = new Signin({ ...this.options.signin });
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
+    this.pinnedSpelling = "snake";
     this.live.reset();
     this.world = new World(this.fixture);
     this.hub.world = this.world;

@@ -8,6 +8,8 @@ import type { Module } from "../core/module_manager";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
+import { FileModule } from "../modules/files";
+import { PinnedModule } from "../modules/pinned";
 import { ContactsModule } from "../modules/contacts/contacts_module";
 import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
 import { AdvancedModule } from "../modules/advanced/advanced_module";
@@ -36,11 +38,13 @@ function windowModules(main: boolean): Module[] {
     new DataSourceModule(),
     new ContactsModule(),
     new GroupManagerModule(),
+    new PinnedModule(),
+    // the file button takes the image button's place before the red envelope's joins the row
+    new FileModule(),
     new AdvancedModule(),
+    new RoomsModule(),
+    new WalletModule(),
   );
-  // the rooms are ninth and the wallet tenth, after the modules still to come (pinned, file)
-  modules.push(new RoomsModule());
-  modules.push(new WalletModule());
   return modules;
 }
 

@@ -1,6 +1,7 @@
 // The control API under /__sim/ that tests use: sign-in codes, injected messages, what the
 // service received, kicks, faults, settings, reset and a dump of the state.
 
+import { registerFileControl } from "./file_control.ts";
 import { fail, ok, type Router } from "../http/router.ts";
 import { LINK_FAULTS, type LinkFaultName } from "../faults.ts";
 import { Reason } from "../im/link.ts";
@@ -30,6 +31,7 @@ function codeAnswer(code: {
 }
 
 export function registerControlRoutes(r: Router<User>, sim: Sim): void {
+  registerFileControl(r, sim);
   r.open("GET", "health", () => ok({ ok: true, base: sim.base, ws_addr: sim.wsAddr }));
 
   r.open("POST", "reset", (req) => {
