@@ -1,7 +1,8 @@
 // The application view's frame: initialising, the sign-in screen in the login window, the
-// waiting screen of a signed-out main window, and the signed-in main page.
+// waiting screen of a signed-out main window, and the signed-in main page (given by the main
+// window, so that the login window's code holds none of it).
 
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ComponentType } from "react";
 import { EndpointID } from "../core/endpoint_manager";
 import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -11,7 +12,6 @@ import { relaunch } from "../native/process";
 import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
-import { MainPage } from "./MainPage";
 import { UpdateBanner } from "./UpdateBanner";
 import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
 
@@ -25,7 +25,7 @@ function safeLabel(): string {
   }
 }
 
-export function AppLayout() {
+export function AppLayout({ MainPage }: { MainPage?: ComponentType }) {
   useProviderListener(() => RUZoz.shared);
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
@@ -99,7 +99,7 @@ export function AppLayout() {
               onLater={() => setUpdateInfo(null)}
             />
           )}
-          <MainPage />
+          {MainPage && <MainPage />}
         </>
       );
   }

@@ -1,0 +1,40 @@
+// The main window's page: the chat application with every module of the main role.
+
+import { RUZoz } from "../core/ruzoz";
+import { DataSourceModule } from "../core/data_source_module";
+import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
+import { initGatewayBridge } from "../gateway";
+import { ImageViewerHost } from "../image_viewer";
+import { App } from "../layout/App";
+import { BaseModule } from "../modules/base";
+import { LoginModule } from "../modules/login/login_module";
+import { WalletModule } from "../modules/wallet";
+import { ToastProviders } from "../ui/Toasts";
+import { ToastSinkBridge } from "../ui/ToastSinkBridge";
+import { clientImLink } from "./im_link_adapter";
+import type { RoleParts } from "./role_parts";
+
+export const mainWindow: RoleParts = {
+  view: () => (
+    <ToastProviders>
+      <App />
+      <ToastSinkBridge />
+      <ConfirmHost />
+      <ChannelSearchHost />
+      <ImageViewerHost />
+    </ToastProviders>
+  ),
+  modules: () => {
+    // The chat of the main window runs on the page's IM client.
+    RUZoz.im = clientImLink();
+    return [
+      new BaseModule(),
+      new LoginModule(),
+      new DataSourceModule(),
+      // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+      new WalletModule(),
+    ];
+  },
+  laterModules: () => Promise.resolve([]),
+  initGatewayBridge,
+};
