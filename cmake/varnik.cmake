@@ -25,3 +25,14 @@ function(varnik_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# varnik_quiet_coroutine_frame(<warning> <source> ...)
+# g++ 12 takes the freeing of some Asio coroutine frames for a mismatched or non-heap delete
+# (-Wmismatched-new-delete, -Wfree-nonheap-object) where the frame's own operator new and delete
+# are paired: a known false positive of that compiler. The warning is silenced for the sources
+# named only (call it in the folder that builds them), so it still speaks everywhere else.
+function(varnik_quiet_coroutine_frame warning)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
+  endif()
+endfunction()

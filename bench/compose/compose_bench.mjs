@@ -11,9 +11,10 @@
 import { createRequire } from "node:module";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { handleOf, startApp, stopApp, waitFor, withTimeout } from "../../tests/e2e/harness.mjs";
-import { signInByQr } from "../../tests/e2e/session.mjs";
+import { handleOf, waitFor, withTimeout } from "../../tests/e2e/harness.mjs";
+import { signedInApp, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
+import { percentile } from "../common/stats.mjs";
 
 // the driver package lives with the end-to-end suite
 const { By, Key } = createRequire(new URL("../../tests/e2e/", import.meta.url))(
@@ -22,14 +23,8 @@ const { By, Key } = createRequire(new URL("../../tests/e2e/", import.meta.url))(
 
 const keys = Number(process.argv[2] ?? 200);
 const sends = Number(process.argv[3] ?? 20);
-const binary = process.env.VARNIK_BIN;
 const GOAL_KEY_P95_MS = 16;
 const GOAL_SEND_MS = 50;
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)] ?? NaN;
-}
 
 const KEY_PROBE = `
   const target = arguments[0] === "bare" ? document.getElementById("bench-bare")
@@ -70,8 +65,7 @@ try {
     count: 1000,
     text: "压测消息",
   });
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
+  app = await signedInApp(sim);
   const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
     channelId: "u_bob",
     channelType: 1,
@@ -168,6 +162,5 @@ try {
     `ratios to goals: keystroke ${(keyP95 / GOAL_KEY_P95_MS).toFixed(2)}, send ${(sendMedian / GOAL_SEND_MS).toFixed(2)}`,
   );
 } finally {
-  await stopApp(app);
-  await sim.stop();
+  await stopAll({ app, sim });
 }

@@ -10,24 +10,18 @@
 //   VARNIK_BIN=... node conversation_bench.mjs [runs] [settle ms before each opening]
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor, withTimeout, handleOf } from "../../tests/e2e/harness.mjs";
-import { signInByQr } from "../../tests/e2e/session.mjs";
+import { waitFor, withTimeout, handleOf } from "../../tests/e2e/harness.mjs";
+import { signedInApp, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
 import { conversationFixture, rest, uploadMedia } from "../../tests/e2e/conversation_world.mjs";
+import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 // How long the previous conversation has been open before the measured one opens.
 const settleMs = Number(process.argv[3] ?? 2000);
 // "open" measures the opening only.
 const only = process.argv[4] ?? "";
-const binary = process.env.VARNIK_BIN;
 const GOALS = { openMs: 100, shiftPx: 0.5, p95FrameMs: 16.7, ackRows: 1 };
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 const fmt = (n, digits = 1) => (Number.isFinite(n) ? n.toFixed(digits) : String(n));
 
@@ -265,9 +259,8 @@ async function main() {
       channel_type: 1,
       unread: 0,
     });
-  const app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  const app = await signedInApp(sim);
   try {
-    await signInByQr(app, sim);
     // the first opening fills the store with Dave's newest page
     await open(app, "u_dave");
     await new Promise((r) => setTimeout(r, 1500));
@@ -313,8 +306,7 @@ async function main() {
       `one ack: ${acks.map((a) => a.ack).join(", ")} row renders (the send itself: ${acks.map((a) => a.send).join(", ")}), goal ${GOALS.ackRows}`,
     );
   } finally {
-    await stopApp(app);
-    await sim.stop();
+    await stopAll({ app, sim });
   }
 }
 

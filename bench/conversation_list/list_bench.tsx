@@ -32,6 +32,7 @@ import { ConversationProvider } from "../../web/src/services/datasource/conversa
 import { ProviderCallbacks } from "../../web/src/services/datasource/provider_callbacks";
 import { FakeIm } from "../../web/src/services/testing/fake_im";
 import { FakeRest } from "../../web/src/services/testing/fake_rest";
+import { median } from "../common/stats.mjs";
 
 const N = 2000;
 const root = process.argv[2] ?? process.cwd();
@@ -55,7 +56,6 @@ const noWatch: ListWatch = {
   typingName: () => undefined,
 };
 const actions: RowActions = { toggleTop: async () => {}, toggleMute: async () => {}, close: async () => {} };
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? 0;
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -303,10 +303,9 @@ async function storeFirst(): Promise<void> {
     uploadTask: () => undefined,
     logger: silentLogger,
   });
-  const port = new FakeChatPort();
+  const port = new FakeChatPort(im);
   port.connected = false;
-  port.channelInfo = (channel) => im.getChannelInfo(channel);
-  port.syncConversations = async () => ok(await callbacks.syncConversations());
+  im.syncConversations = async () => ok(await callbacks.syncConversations());
   const m = await mount(port);
   const t0 = performance.now();
   await callbacks.syncConversations();

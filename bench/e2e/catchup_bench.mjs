@@ -9,18 +9,16 @@
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
-import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
+import { waitFor } from "../../tests/e2e/harness.mjs";
+import { openConversation } from "../../tests/e2e/session.mjs";
+import { chatDbOf, startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage } from "../../tests/e2e/windows.mjs";
+import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 // One catch-up page holds up to 100 messages.
 const count = Math.min(Number(process.argv[3] ?? 100), 100);
-const binary = process.env.VARNIK_BIN;
 const LOGIN_TOKEN = "token-alice";
 
 // The conversations the runs open, each once, with messages of the user herself: opening a
@@ -31,12 +29,6 @@ const TARGETS = [
   { channelId: "u_dave", channelType: 1, conv: "1_u_dave" },
   { channelId: "g_empty", channelType: 2, conv: "2_g_empty" },
 ];
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function sql(db, statement) {
   const run = spawnSync("sqlite3", [db, statement], { encoding: "utf8" });
@@ -101,18 +93,11 @@ function sequentialSaves(app, n) {
 }
 
 async function main() {
-  if (!binary || !fs.existsSync(binary)) throw new Error(`VARNIK_BIN names the binary (${binary})`);
   if (runs > TARGETS.length)
     throw new Error(`at most ${TARGETS.length} runs (one conversation each)`);
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-bench-catchup-"));
-  const db = path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
-  const sim = await startChatsim();
-  let app;
+  const { sim, app } = await startSignedIn();
+  const db = chatDbOf(app.dataHome);
   try {
-    app = await startApp(binary, {
-      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
-    });
-    await signInByQr(app, sim);
     const caughtUp = [];
     const floors = [];
     for (let run = 0; run < runs; run++) {
@@ -175,9 +160,7 @@ async function main() {
         `save_message round trips one after another ${saves.toFixed(0)} ms; ratio ${(m / (f + saves)).toFixed(2)}`,
     );
   } finally {
-    await stopApp(app);
-    await sim.stop();
-    fs.rmSync(dataHome, { recursive: true, force: true });
+    await stopAll({ app, sim });
   }
 }
 

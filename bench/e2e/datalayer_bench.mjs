@@ -8,25 +8,15 @@
 
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp } from "../../tests/e2e/harness.mjs";
-import { signInByQr } from "../../tests/e2e/session.mjs";
+import { chatDbOf, startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage } from "../../tests/e2e/windows.mjs";
+import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const count = Number(process.argv[3] ?? 1000);
-const binary = process.env.VARNIK_BIN;
 const GOAL_PERSIST_MS = 2000;
 const GOAL_BLOCK_MS = 50;
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function storedCount(db) {
   if (!fs.existsSync(db)) return 0;
@@ -70,16 +60,9 @@ function stopProbe(app) {
 }
 
 async function main() {
-  if (!binary || !fs.existsSync(binary)) throw new Error(`VARNIK_BIN names the binary (${binary})`);
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-bench-datalayer-"));
-  const db = path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
-  const sim = await startChatsim();
-  let app;
+  const { sim, app } = await startSignedIn();
+  const db = chatDbOf(app.dataHome);
   try {
-    app = await startApp(binary, {
-      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
-    });
-    await signInByQr(app, sim);
     // The probe's own floor: the same interval on the idle page for a second.
     await startProbe(app);
     await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -134,9 +117,7 @@ async function main() {
         `${worstBlock <= GOAL_BLOCK_MS ? "ok" : "MISSED"}`,
     );
   } finally {
-    await stopApp(app);
-    await sim.stop();
-    fs.rmSync(dataHome, { recursive: true, force: true });
+    await stopAll({ app, sim });
   }
 }
 

@@ -7,26 +7,18 @@
 // Goal: every card within 200 ms of the RECV.
 //   VARNIK_BIN=... node notify_bench.mjs [count]
 
-import fs from "node:fs";
-
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
-import { signInByQr } from "../../tests/e2e/session.mjs";
+import { waitFor } from "../../tests/e2e/harness.mjs";
+import { startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage, visibility } from "../../tests/e2e/windows.mjs";
+import { median, percentile } from "../common/stats.mjs";
 
 const count = Number(process.argv[2] ?? 30);
-const binary = process.env.VARNIK_BIN;
 const GOAL_MS = 200;
 // Cards shown first and not counted: the page's first renders and the sound's first load.
 const WARM_UP = 3;
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
 function summary(values) {
-  return `median ${percentile(values, 50)} ms, p95 ${percentile(values, 95)} ms, worst ${Math.max(...values)} ms`;
+  return `median ${median(values)} ms, p95 ${percentile(values, 95)} ms, worst ${Math.max(...values)} ms`;
 }
 
 // Records, in the notify page, when each card with a marker in its text is painted.
@@ -77,12 +69,8 @@ function paintedAt(app, marker) {
 }
 
 async function main() {
-  if (!binary || !fs.existsSync(binary)) throw new Error(`VARNIK_BIN names the binary (${binary})`);
-  const sim = await startChatsim();
-  let app;
+  const { sim, app } = await startSignedIn();
   try {
-    app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-    await signInByQr(app, sim);
     await inPage(app, "main", 'await window.__VARNIK__.window("hide");');
     await waitFor(
       "the main window hidden",
@@ -127,15 +115,14 @@ async function main() {
       `reference (push_notification from the main page to a painted card): ${summary(reference)}`,
     );
     console.log(`RECV to a painted card: ${summary(latencies)}`);
-    const ratio = percentile(latencies, 50) / Math.max(1, percentile(reference, 50));
+    const ratio = median(latencies) / Math.max(1, median(reference));
     console.log(`ratio of the medians: ${ratio.toFixed(2)}`);
     const worst = Math.max(...latencies);
     console.log(
       `worst card: ${worst} ms (goal ${GOAL_MS} ms) ${worst <= GOAL_MS ? "ok" : "MISSED"}`,
     );
   } finally {
-    await stopApp(app);
-    await sim.stop();
+    await stopAll({ app, sim });
   }
 }
 

@@ -9,17 +9,13 @@
 import { spawnSync } from "node:child_process";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
+import { stopApp, waitFor } from "../../tests/e2e/harness.mjs";
+import { launchApp } from "../../tests/e2e/startup.mjs";
 import { inPage } from "../../tests/e2e/windows.mjs";
+import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
-const { VARNIK_BIN: binary, STARTUP_PROBE: probe, STARTUP_FLOOR: floor } = process.env;
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
+const { STARTUP_PROBE: probe, STARTUP_FLOOR: floor } = process.env;
 
 // A loaded machine sometimes loses the floor's first window; it is tried up to three times.
 function floorMs() {
@@ -40,7 +36,7 @@ async function connectedLinks(sim) {
 
 async function oneRun(sim) {
   await sim.control("POST", "reset", {});
-  const app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  const app = await launchApp(sim);
   try {
     const shownAt = await waitFor("the QR code", () =>
       inPage(

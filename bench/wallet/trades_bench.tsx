@@ -9,6 +9,7 @@ import { createRoot } from "../../web/node_modules/react-dom/client.js";
 import { TransactionList } from "../../web/src/wallet/TransactionList";
 import type { Trade, TradePage, Wallet, WalletApi } from "../../web/src/wallet/wallet_api";
 import { WalletServicesContext } from "../../web/src/wallet/wallet_services";
+import { median } from "../common/stats.mjs";
 
 const TRADES = 1000;
 const PAGE = 20;
@@ -68,7 +69,6 @@ const api = {
     }),
 } as unknown as WalletApi;
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? 0;
 
 /** Resolves when `probe` holds after a change of the document (checked at once, too). */
 function whenDocument(probe: () => boolean): Promise<number> {

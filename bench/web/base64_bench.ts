@@ -8,6 +8,7 @@ import { VideoSources } from "../../web/src/chat/cells/media/video_sources";
 import { decodeBase64 } from "../../web/src/lib/base64";
 import { MockNative } from "../../web/src/native/mock";
 import { httpFetch } from "../../web/src/native/http";
+import { median } from "../common/stats.mjs";
 
 const SIZE = 20 * 1024 * 1024;
 const GOAL_MS = 50;
@@ -82,12 +83,10 @@ type Run = { totalMs: number; blockMs: number };
 const ROUNDS = 5;
 
 /** The median of each figure over the rounds (the machine may be shared). */
-function median(runs: Run[]): Run {
-  const mid = (xs: number[]) =>
-    xs.sort((x, y) => x - y)[Math.floor(xs.length / 2)] as number;
+function medianRun(runs: Run[]): Run {
   return {
-    totalMs: mid(runs.map((r) => r.totalMs)),
-    blockMs: mid(runs.map((r) => r.blockMs)),
+    totalMs: median(runs.map((r) => r.totalMs)),
+    blockMs: median(runs.map((r) => r.blockMs)),
   };
 }
 
@@ -128,11 +127,11 @@ for (let round = 0; round < ROUNDS; round++) {
   same(body);
 }
 console.log(`median of ${ROUNDS} rounds:`);
-line("nothing but the ticker, 300 ms (floor)", median(idle));
+line("nothing but the ticker, 300 ms (floor)", medianRun(idle));
 const results = [
-  line("whole text in one pass (reference)", median(reference)),
-  line("video clip (download_video answer)", median(video)),
-  line("REST body (http plug-in fetch)", median(rest)),
+  line("whole text in one pass (reference)", medianRun(reference)),
+  line("video clip (download_video answer)", medianRun(video)),
+  line("REST body (http plug-in fetch)", medianRun(rest)),
 ];
 // the reference is there to compare with; the two real paths must keep the loop free
 process.exitCode = results[1] && results[2] ? 0 : 1;

@@ -49,6 +49,11 @@ class ChatStore {
   Status update_message_seq_by_client_msg_no(std::string_view client_msg_no,
                                              std::string_view message_id, std::int64_t message_seq);
   Status update_message_status(std::string_view message_id, std::int32_t status);
+  // A revoke: the message of this conversation keeps its revoked state and revoker in its
+  // payload (keys `_revoke` and `_revoker`); a row stored without a payload gets one from its
+  // text. No such message: nothing changes.
+  Status revoke_message(std::string_view conversation_id, std::string_view message_id,
+                        std::string_view revoker);
   // Sets the image URL and status 1.
   Status update_image_url(std::string_view message_id, std::string_view image_url);
   // Soft deletion: the row with this id and every row with this client number.

@@ -82,6 +82,18 @@ Status ChatStore::update_message_status(std::string_view message_id, std::int32_
   return run("UPDATE messages SET status = ?1 WHERE id = ?2", status, message_id);
 }
 
+Status ChatStore::revoke_message(std::string_view conversation_id, std::string_view message_id,
+                                 std::string_view revoker) {
+  const std::scoped_lock lock(mutex_);
+  return run(
+      "UPDATE messages SET payload = json_set("
+      "CASE WHEN json_valid(payload) THEN payload "
+      "ELSE json_object('type', 1, 'content', content) END, "
+      "'$._revoke', json('true'), '$._revoker', ?3) "
+      "WHERE id = ?2 AND conversation_id = ?1",
+      conversation_id, message_id, revoker);
+}
+
 Status ChatStore::update_image_url(std::string_view message_id, std::string_view image_url) {
   const std::scoped_lock lock(mutex_);
   return run("UPDATE messages SET image_url = ?1, status = 1 WHERE id = ?2", image_url, message_id);

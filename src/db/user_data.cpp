@@ -48,6 +48,15 @@ Status create_folder(const std::filesystem::path& folder) {
   return ok();
 }
 
+// AppState without a user, as at start; the store's connection closes here. AppState's lock
+// is held.
+void forget_user(AppState& state) {
+  state.db.reset();
+  state.current_uid.reset();
+  state.images_dir = state.base_dir;
+  state.avatars_dir = state.base_dir;
+}
+
 }  // namespace
 
 Status check_uid(std::string_view uid) {
@@ -64,9 +73,11 @@ Status check_uid(std::string_view uid) {
 }
 
 Status switch_user_data(AppState& state, const std::string& uid) {
-  if (Status status = check_uid(uid); !status) return status;
-
   const std::scoped_lock lock(state.mutex);
+  if (Status status = check_uid(uid); !status) {
+    forget_user(state);
+    return status;
+  }
   if (state.current_uid == uid) return ok();
 
   const std::filesystem::path user_dir = state.base_dir / uid;
@@ -74,11 +85,17 @@ Status switch_user_data(AppState& state, const std::string& uid) {
   const std::filesystem::path avatars_dir = user_dir / "avatars";
   for (const std::filesystem::path& folder :
        {user_dir, images_dir / "full", images_dir / "thumb", avatars_dir}) {
-    if (Status status = create_folder(folder); !status) return status;
+    if (Status status = create_folder(folder); !status) {
+      forget_user(state);
+      return status;
+    }
   }
 
   Result<std::shared_ptr<ChatStore>> store = open_chat_db(user_dir);
-  if (!store) return store.take_error();
+  if (!store) {
+    forget_user(state);
+    return store.take_error();
+  }
 
   log::info(log::kShell, "切换用户数据目录: uid=" + uid + ", path=" + user_dir.string());
 
@@ -87,6 +104,13 @@ Status switch_user_data(AppState& state, const std::string& uid) {
   state.avatars_dir = avatars_dir;
   state.current_uid = uid;
   return ok();
+}
+
+void close_user_data(AppState& state) {
+  const std::scoped_lock lock(state.mutex);
+  if (!state.current_uid) return;
+  log::info(log::kShell, "关闭用户数据: uid=" + *state.current_uid);
+  forget_user(state);
 }
 
 }  // namespace varnik::db

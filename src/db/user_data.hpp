@@ -27,8 +27,13 @@ Status check_uid(std::string_view uid);
 // Makes `uid` the current user: creates the user's folders (the user folder, images/full,
 // images/thumb, avatars, in this order), opens and migrates the user's chat.db, writes one
 // line and then swaps the store and media folders in AppState, all under AppState's lock.
-// The same uid again does nothing. On any failure AppState is unchanged and the previous
-// user's store stays open and current.
+// The same uid again does nothing. On any failure (a refused uid included) AppState is left
+// with no user: the previous user's store is closed, so nothing of that user's reaches whoever
+// asked for another one.
 Status switch_user_data(AppState& state, const std::string& uid);
+
+// Sign-out: closes the current user's store and forgets the user; the media folders name the
+// chat base folder again. Without a user it does nothing.
+void close_user_data(AppState& state);
 
 }  // namespace varnik::db

@@ -1,7 +1,5 @@
 #include "gateway/api.hpp"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <chrono>
 
@@ -11,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "gateway/disconnect_watch.hpp"
 #include "gateway/http_input.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
@@ -35,22 +34,6 @@ void close_socket(tcp::socket& socket) {
   socket.close(ignored);
 }
 
-// Completes when the connection broke while a route works. A client that only closed its
-// sending side (a half-close after its request) still reads the answer, and bytes that are
-// already waiting (a pipelined request) mean the client is there: in both cases the watch waits
-// on until the work is done.
-asio::awaitable<void> watch_disconnect(tcp::socket& socket) {
-  const auto [waited] = co_await socket.async_wait(tcp::socket::wait_read, kTuple);
-  if (waited) co_return;
-  char byte = 0;
-  boost::system::error_code error;
-  (void)socket.receive(asio::buffer(&byte, 1), MSG_PEEK, error);
-  if (error && error != asio::error::eof) co_return;
-  asio::steady_timer forever(co_await asio::this_coro::executor,
-                             asio::steady_timer::time_point::max());
-  (void)co_await forever.async_wait(kTuple);
-}
-
 // After an answer that left part of the body unread: closes the sending side and reads the rest
 // away for a short while, so that the client reads the answer instead of a reset.
 asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
@@ -65,17 +48,18 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   close_socket(stream.socket());
 }
 
-http::response<http::string_body> to_beast(const HttpResponse& response, unsigned version,
+// Takes the response's body (no copy on the way out).
+http::response<http::string_body> to_beast(HttpResponse& response, unsigned version,
                                            bool keep_alive) {
   http::response<http::string_body> out{static_cast<http::status>(response.status), version};
   if (!response.content_type.empty()) out.set(http::field::content_type, response.content_type);
-  out.body() = response.body;
+  out.body() = std::move(response.body);
   out.keep_alive(keep_alive);
   out.prepare_payload();
   return out;
 }
 
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpResponse& response,
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse& response,
                                      unsigned version, bool keep_alive) {
   auto message = to_beast(response, version, keep_alive);
   const auto [error, written] = co_await http::async_write(stream, message, kTuple);
@@ -110,7 +94,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
           read_error != asio::error::connection_reset &&
           read_error != asio::error::operation_aborted) {
         {
-          const HttpResponse refusal = plain_text(400, "Bad Request");
+          HttpResponse refusal = plain_text(400, "Bad Request");
           (void)co_await write_response(stream, refusal, 11, false);
         }
       }
@@ -132,7 +116,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     if (const auto it = header.find(http::field::origin);
         it != header.end() && !is_own_origin(it->value())) {
       {
-        const HttpResponse refusal = api_error(403, "拒绝来自网页的请求");
+        HttpResponse refusal = api_error(403, "拒绝来自网页的请求");
         (void)co_await write_response(stream, refusal, version, false);
       }
       co_return;
@@ -140,7 +124,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     if (const auto it = header.find(http::field::host);
         loopback && it != header.end() && !is_loopback_host(it->value())) {
       {
-        const HttpResponse refusal = api_error(403, "拒绝非本机 Host 的请求");
+        HttpResponse refusal = api_error(403, "拒绝非本机 Host 的请求");
         (void)co_await write_response(stream, refusal, version, false);
       }
       co_return;
@@ -150,7 +134,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     if (!match.route) {
       // Empty-bodied 404 or 405; the body (if any) is not read, so the connection ends.
       {
-        const HttpResponse refusal = HttpResponse{match.status, "", ""};
+        HttpResponse refusal = HttpResponse{match.status, "", ""};
         (void)co_await write_response(stream, refusal, version, false);
       }
       co_return;
@@ -162,53 +146,56 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       co_return;
     }
     if (auto refused = check_before_body(*state, route, request)) {
-      const HttpResponse refusal = *refused;
+      HttpResponse refusal = std::move(*refused);
       if (co_await write_response(stream, refusal, version, false)) {
         co_await drain_and_close(stream);
       }
       co_return;
     }
-    const auto length = parser.content_length();
-    if (length && *length > kBodyLimit && !reads_cut_body(route)) {
-      {
-        const HttpResponse refusal = body_too_large();
-        if (co_await write_response(stream, refusal, version, false)) {
-          co_await drain_and_close(stream);
-        }
-      }
-      co_return;
-    }
-    if (beast::iequals(header[http::field::expect], "100-continue")) {
-      http::response<http::empty_body> go_on{http::status::continue_, version};
-      const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
-      if (error) co_return;
-    }
+    // A request without a body (most of them) is whole once its head is read.
     bool body_complete = true;
-    if (reads_cut_body(route)) {
-      // Read until the body ends or passes the limit; the route gets at most the limit.
-      while (!parser.is_done() && parser.get().body().size() <= kBodyLimit) {
-        const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
-        if (error) co_return;
-      }
-      body_complete = parser.is_done() && parser.get().body().size() <= kBodyLimit;
-    } else {
-      parser.body_limit(kBodyLimit);
-      const auto [body_error, body_bytes] =
-          co_await http::async_read(stream, buffer, parser, kTuple);
-      if (body_error == http::error::body_limit) {
+    if (!parser.is_done()) {
+      const auto length = parser.content_length();
+      if (length && *length > kBodyLimit && !reads_cut_body(route)) {
         {
-          const HttpResponse refusal = body_too_large();
+          HttpResponse refusal = body_too_large();
           if (co_await write_response(stream, refusal, version, false)) {
             co_await drain_and_close(stream);
           }
         }
         co_return;
       }
-      if (body_error) co_return;
+      if (beast::iequals(header[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> go_on{http::status::continue_, version};
+        const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
+        if (error) co_return;
+      }
+      if (reads_cut_body(route)) {
+        // Read until the body ends or passes the limit; the route gets at most the limit.
+        while (!parser.is_done() && parser.get().body().size() <= kBodyLimit) {
+          const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+          if (error) co_return;
+        }
+        body_complete = parser.is_done() && parser.get().body().size() <= kBodyLimit;
+      } else {
+        parser.body_limit(kBodyLimit);
+        const auto [body_error, body_bytes] =
+            co_await http::async_read(stream, buffer, parser, kTuple);
+        if (body_error == http::error::body_limit) {
+          {
+            HttpResponse refusal = body_too_large();
+            if (co_await write_response(stream, refusal, version, false)) {
+              co_await drain_and_close(stream);
+            }
+          }
+          co_return;
+        }
+        if (body_error) co_return;
+      }
+      request.body = std::move(parser.get().body());
+      if (!body_complete) request.body.resize(kBodyLimit);
     }
     const bool keep_alive = body_complete && parser.get().keep_alive();
-    request.body = std::move(parser.get().body());
-    if (!body_complete) request.body.resize(kBodyLimit);
 
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
     HttpResponse response;

@@ -28,15 +28,11 @@ Result<JsonDocument> parse_json_document(std::string_view text) {
     }
     return true;
   };
-  json value = json::parse(text.begin(), text.end(), track, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    // Parse again for the parser's own description of the fault.
-    try {
-      (void)json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-      return fail(e.what());
-    }
-    return fail("invalid JSON");
+  json value;
+  try {
+    value = json::parse(text.begin(), text.end(), track);
+  } catch (const json::exception& e) {
+    return fail(e.what());  // the parser's own description of the fault
   }
   JsonDocument out{std::move(value), std::nullopt};
   if (!duplicate.empty()) out.duplicate_key = std::move(duplicate);

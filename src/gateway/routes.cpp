@@ -36,13 +36,37 @@ HttpResponse query_refused(const std::string& reason) {
 }
 
 // Steps 2 and 3 of every protected route: enabled (503), then the bearer token (401).
+// Both read the settings in force under one lock, without copying them.
 std::optional<HttpResponse> check_access(const GatewayState& state, const HttpRequest& request) {
-  if (!state.enabled()) return api_error(503, kDisabled);
-  const std::string token = state.token();
-  if (!check_bearer_value(request.authorization, token)) {
-    return api_error(401, "缺少或无效的 Bearer Token");
+  bool enabled = false;
+  bool bearer_ok = false;
+  {
+    const std::scoped_lock lock(state.config_mutex);
+    enabled = state.config.enabled;
+    bearer_ok = enabled && check_bearer_value(request.authorization, state.config.token);
   }
+  if (!enabled) return api_error(503, kDisabled);
+  if (!bearer_ok) return api_error(401, "缺少或无效的 Bearer Token");
   return std::nullopt;
+}
+
+// The status answer written as text, keys in the order of the record's JSON form: it is asked
+// for far more often than any other route, and building a JSON value first costs it a good part
+// of its time.
+HttpResponse status_answer(const GatewayStatus& status) {
+  const auto text_or_null = [](const std::optional<std::string>& text) {
+    return text ? dump_compact(nlohmann::json(*text)) : std::string("null");
+  };
+  std::string body = R"({"success":true,"data":{"authenticatedCount":)";
+  body += std::to_string(status.authenticated_count);
+  body += R"(,"connectedCount":)";
+  body += std::to_string(status.connected_count);
+  body += status.enabled ? R"(,"enabled":true,"name":)" : R"(,"enabled":false,"name":)";
+  body += text_or_null(status.name);
+  body += R"(,"uid":)";
+  body += text_or_null(status.uid);
+  body += "}}";
+  return {200, "application/json", std::move(body)};
 }
 
 template <class T>
@@ -313,7 +337,7 @@ asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, 
     co_return co_await std::move(work);
   }
   if (auto refused = check_access(*state, request)) co_return *refused;
-  if (route.path == "/status") co_return api_ok(gateway_status_snapshot(*state).to_json());
+  if (route.path == "/status") co_return status_answer(gateway_status_snapshot(*state));
   if (!state->enabled()) co_return api_error(502, kDisabled);
   if (route.path == "/topGroup") {
     auto work = query_top_group(std::move(state));

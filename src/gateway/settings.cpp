@@ -17,9 +17,7 @@
 #include "gateway/text.hpp"
 #include "net/random.hpp"
 
-#ifndef VARNIK_GATEWAY_DEFAULT_TOKEN
-#define VARNIK_GATEWAY_DEFAULT_TOKEN "pomelo-tarn-quiet-wisp"
-#endif
+// VARNIK_GATEWAY_DEFAULT_TOKEN: the build setting of the same name (src/gateway/CMakeLists.txt).
 
 namespace varnik::gateway {
 namespace {

@@ -103,7 +103,7 @@ class Session {
     for (;;) {
       std::optional<runtime::BroadcastItem<SharedEvent>> item = co_await receiver.receive();
       while (busy_) {
-        const auto [cancelled] = co_await idle_.async_wait(kTuple);
+        (void)co_await idle_.async_wait(kTuple);
         if (stopping_) co_return;
       }
       // The previous batch must be out before the next is queued.

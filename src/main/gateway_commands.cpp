@@ -3,12 +3,15 @@
 // and runs as a task.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "gateway/gateway_state.hpp"
 #include "gateway/queue.hpp"
 #include "gateway/records.hpp"
 #include "gateway/service.hpp"
 #include "gateway/settings.hpp"
+#include "log/log.hpp"
 #include "main/command_list.hpp"
 
 namespace varnik::commands {
@@ -26,6 +29,42 @@ CommandResult null_or_error(Status status) {
   return nlohmann::json(nullptr);
 }
 
+constexpr std::string_view kUnreadableAnswer = "前端回传结果无法读取";
+
+template <class Response>
+using Resolve = Status (*)(GatewayState&, const Response&);
+
+// Reads the front end's answer and hands it to its round trip. An answer that does not read
+// is refused as any command's invalid argument, with the reason logged, and its round trip
+// ends at once with that reason: the local program gets an error, not a time-out.
+template <class Response, Resolve<Response> resolve>
+CommandTask resolve_answer(State state, nlohmann::json value, std::string_view command) {
+  Result<Response> response = Response::read_arg(value);
+  if (response) co_return null_or_error(resolve(*state, *response));
+  const std::string reason = response.error();
+  const auto id = value.is_object() ? value.find("requestId") : value.end();
+  const bool has_id = id != value.end() && id->is_string();
+  log::error(log::kGateway, kUnreadableAnswer,
+             {{"command", std::string(command)},
+              {"requestId", has_id ? id->get<std::string>() : std::string()},
+              {"reason", reason}});
+  if (has_id) {
+    Response refused;
+    refused.request_id = id->get<std::string>();
+    refused.error = std::string(kUnreadableAnswer) + ": " + reason;
+    (void)resolve(*state, refused);
+  }
+  co_return fail(platform::invalid_args_text("response", command, reason));
+}
+
+template <class Response, Resolve<Response> resolve>
+void add_resolve(platform::CommandTable& table, const char* command) {
+  table.add_task<Gateway, nlohmann::json>(
+      command, {"response"}, [command](State state, nlohmann::json value) -> CommandTask {
+        return resolve_answer<Response, resolve>(std::move(state), std::move(value), command);
+      });
+}
+
 }  // namespace
 
 void add_gateway_commands(platform::CommandTable& table) {
@@ -34,26 +73,14 @@ void add_gateway_commands(platform::CommandTable& table) {
       [](State state, gateway::FrontendGatewayEvent event) -> CommandTask {
         co_return null_or_error(gateway::publish_gateway_event(*state, std::move(event)));
       });
-  table.add_task<Gateway, gateway::FrontendSendResponse>(
-      "gateway_resolve_send_request", {"response"},
-      [](State state, gateway::FrontendSendResponse response) -> CommandTask {
-        co_return null_or_error(gateway::resolve_send_request(*state, response));
-      });
-  table.add_task<Gateway, gateway::FrontendTopGroupResponse>(
-      "gateway_resolve_top_group_request", {"response"},
-      [](State state, gateway::FrontendTopGroupResponse response) -> CommandTask {
-        co_return null_or_error(gateway::resolve_top_group_request(*state, response));
-      });
-  table.add_task<Gateway, gateway::FrontendGroupListResponse>(
-      "gateway_resolve_group_list_request", {"response"},
-      [](State state, gateway::FrontendGroupListResponse response) -> CommandTask {
-        co_return null_or_error(gateway::resolve_group_list_request(*state, response));
-      });
-  table.add_task<Gateway, gateway::FrontendGroupMemberResponse>(
-      "gateway_resolve_group_member_request", {"response"},
-      [](State state, gateway::FrontendGroupMemberResponse response) -> CommandTask {
-        co_return null_or_error(gateway::resolve_group_member_request(*state, response));
-      });
+  add_resolve<gateway::FrontendSendResponse, gateway::resolve_send_request>(
+      table, "gateway_resolve_send_request");
+  add_resolve<gateway::FrontendTopGroupResponse, gateway::resolve_top_group_request>(
+      table, "gateway_resolve_top_group_request");
+  add_resolve<gateway::FrontendGroupListResponse, gateway::resolve_group_list_request>(
+      table, "gateway_resolve_group_list_request");
+  add_resolve<gateway::FrontendGroupMemberResponse, gateway::resolve_group_member_request>(
+      table, "gateway_resolve_group_member_request");
   table.add_task<Gateway>("get_gateway_settings", {}, [](State state) -> CommandTask {
     co_return gateway::gateway_settings_snapshot(*state).to_ordered_json();
   });

@@ -130,17 +130,16 @@ CommandTask upload_file_multipart(platform::App& app, std::string url, std::stri
   co_return json{{"status", response->status}, {"body", upload_body(response->text())}};
 }
 
-// A video download fails once the server sends nothing for this long; a large download that
-// keeps arriving, however slowly, is never cut.
-constexpr std::chrono::seconds kVideoStallTimeout{30};
+// A video or voice download fails once the server sends nothing for this long; a large
+// download that keeps arriving, however slowly, is never cut.
+constexpr std::chrono::seconds kMediaStallTimeout{30};
 
-// A plain GET with the client's defaults (and the given stall time-out); a status outside
-// 200-299 is "http <code>".
-asio::awaitable<Result<std::string>> download(
-    std::string url, std::optional<std::chrono::milliseconds> stall_timeout = std::nullopt) {
+// A plain GET with the client's defaults and the stall limit above; a status outside 200-299
+// is "http <code>".
+asio::awaitable<Result<std::string>> download(std::string url) {
   // A named request: g++ 12 mishandles temporaries inside a co_await expression.
   net::HttpRequest request{"GET", std::move(url)};
-  request.stall_timeout = stall_timeout;
+  request.stall_timeout = kMediaStallTimeout;
   Result<net::HttpResponse> response = co_await net::fetch(std::move(request));
   if (!response) co_return response.take_error();
   if (response->status < 200 || response->status > 299) {
@@ -216,7 +215,7 @@ CommandTask download_video(std::shared_ptr<db::AppState> state, std::string url)
     if (!cached) co_return cached.take_error();
     co_return json(net::base64_encode(*cached));
   }
-  Result<std::string> body = co_await download(std::move(url), kVideoStallTimeout);
+  Result<std::string> body = co_await download(std::move(url));
   if (!body) co_return body.take_error();
   if (Status written = write_file_atomically(path, *body); !written) {
     co_return written.take_error();

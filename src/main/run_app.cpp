@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gateway/settings.hpp"
 #include "log/log.hpp"
 #include "main/command_list.hpp"
 #include "main/setup.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 platform::Config runtime_config() {
   platform::Config config = platform::builtin_config();
+  // The build setting is the one source of the gateway's default token; the pages get it here.
+  config.gateway_default_token = std::string(gateway::default_gateway_token());
   // Tests and local runs point the program at a chat service of their own.
   if (const char* api_base = std::getenv("VARNIK_API_BASE"); api_base && *api_base) {
     config.api_base = api_base;

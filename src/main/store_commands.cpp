@@ -126,6 +126,16 @@ void add_message_write_commands(platform::CommandTable& table) {
                             return s.update_message_status(message_id, status);
                           });
       });
+  table.add_task<InjectStore, std::string, std::string, std::string>(
+      "revoke_message", {"conversationId", "messageId", "revoker"},
+      [](StoreContext context, std::string conversation_id, std::string message_id,
+         std::string revoker) {
+        return store_task(std::move(context), [conversation_id = std::move(conversation_id),
+                                               message_id = std::move(message_id),
+                                               revoker = std::move(revoker)](db::ChatStore& s) {
+          return s.revoke_message(conversation_id, message_id, revoker);
+        });
+      });
   table.add_task<InjectStore, std::string, std::string>(
       "update_image_url", {"messageId", "imageUrl"},
       [](StoreContext context, std::string message_id, std::string image_url) {

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "db/app_state.hpp"
+#include "db/user_data.hpp"
 #include "main/command_list.hpp"
 #include "main/window/notification_payload.hpp"
 #include "main/window/notify_commands.hpp"
 #include "main/window/screen_clip.hpp"
 #include "main/window/switch_commands.hpp"
 #include "platform/on_main.hpp"
+#include "runtime/runtime.hpp"
 #include "tray/tray.hpp"
 
 namespace varnik::commands {
@@ -21,7 +24,12 @@ using platform::CommandResult;
 using platform::CommandTask;
 
 void add_window_commands(platform::CommandTable& table) {
+  // The sign-out's switch: the user's store closes first (on the store thread, behind the
+  // store work already asked for), so whoever signs in next never gets it.
   table.add_task<AppHandle>("switch_to_login_window", {}, [](App& app) -> CommandTask {
+    if (const auto state = app.states().get<db::AppState>(platform::kStateKey)) {
+      co_await runtime::blocking(app.runtime().store_pool(), [&] { db::close_user_data(*state); });
+    }
     co_return co_await platform::on_main(app,
                                          [&app] { return shell::switch_to_login_window(app); });
   });

@@ -60,11 +60,6 @@ std::string url_digest(std::string_view text) {
   return out;
 }
 
-std::string bound_stem(std::string stem, std::string_view source) {
-  if (stem.size() <= kMaxStemLength) return stem;
-  return digest_head(std::move(stem)) + "-" + url_digest(source);
-}
-
 std::string cache_name_from_url(std::string_view url) {
   const std::string_view segment = last_segment(before_query(url));
   const std::size_t dot = segment.rfind('.');
@@ -78,11 +73,13 @@ std::string video_name_from_url(std::string_view url) {
   const std::string_view path = before_query(url);
   const std::string_view segment = last_segment(path);
   const std::size_t dot = segment.rfind('.');
+  // A segment with an extension names its video by the URL before the query, so that a link
+  // signed again (another query) keeps finding its file; one without takes the whole URL.
   const std::string_view source = dot == std::string_view::npos ? url : path;
   const std::string_view stem = dot == std::string_view::npos ? url : segment.substr(0, dot);
-  std::string name = bound_stem(sanitize_file_stem(stem), source);
+  std::string name = sanitize_file_stem(stem);
   if (name.empty()) return new_uuid_v4();
-  return name;
+  return digest_head(std::move(name)) + "-" + url_digest(source);
 }
 
 }  // namespace varnik::net

@@ -6,7 +6,9 @@
 //
 // An image's cache name ends in '-' and a digest of its whole URL, so two images whose URLs
 // share a last segment (".../a/1.jpg" and ".../b/1.jpg") never share one cache file. A video's
-// name carries the digest only when its stem is too long to keep whole.
+// name ends in the same digest, taken of its URL before the query when the last segment has
+// an extension: ".../a/clip.mp4" and ".../b/clip.mp4" get two files, ".../clip.mp4?sig=1" and
+// ".../clip.mp4?sig=2" one.
 
 #include <cstddef>
 #include <string>
@@ -30,13 +32,10 @@ std::string sanitize_file_stem(std::string_view text);
 // when nothing of the segment is left (a URL ending in '/' or a segment like ".png").
 std::string cache_name_from_url(std::string_view url);
 
-// The stem of a cached video's file: as cache_name_from_url, except that a last segment
-// without '.' takes the whole URL (query included) as its source; a fresh UUID when nothing
-// is left.
+// The stem of a cached video's file: the sanitized last segment before the query without its
+// extension (its head when long), '-' and url_digest of the URL before the query. A last
+// segment without '.' takes the whole URL, query included, as both stem and digest source. A
+// fresh UUID when nothing is left.
 std::string video_name_from_url(std::string_view url);
-
-// `stem` when it is short enough, else its head, '-' and url_digest of `source`
-// (kMaxStemLength characters in all).
-std::string bound_stem(std::string stem, std::string_view source);
 
 }  // namespace varnik::net

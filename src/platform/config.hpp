@@ -72,6 +72,9 @@ struct Config {
   UpdaterConfig updater;
   // The chat service's REST base URL (ends in "/v1/"); VARNIK_API_BASE overrides it.
   std::string api_base;
+  // The local gateway's bearer token when nothing else sets one (a build setting of the
+  // gateway), handed to every page so that its settings screen shows the same default.
+  std::string gateway_default_token;
   // The application's default window icon; the tray shows it too.
   std::optional<RgbaImage> default_window_icon;
 };

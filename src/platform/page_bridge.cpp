@@ -15,6 +15,7 @@ using nlohmann::json;
 
 constexpr std::string_view kLabelMark = "__VARNIK_LABEL__";
 constexpr std::string_view kApiBaseMark = "__VARNIK_API_BASE__";
+constexpr std::string_view kGatewayTokenMark = "__VARNIK_GATEWAY_DEFAULT_TOKEN__";
 
 const json* member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -186,10 +187,11 @@ void replace_mark(std::string& script, std::string_view mark, std::string_view v
 
 }  // namespace
 
-std::string page_bridge_script(std::string_view label, std::string_view api_base) {
+std::string page_bridge_script(std::string_view label, const Config& config) {
   std::string script(embedded::page_bridge_js());
   replace_mark(script, kLabelMark, label);
-  replace_mark(script, kApiBaseMark, api_base);
+  replace_mark(script, kApiBaseMark, config.api_base);
+  replace_mark(script, kGatewayTokenMark, config.gateway_default_token);
   return script;
 }
 

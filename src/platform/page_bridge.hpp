@@ -12,14 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app.hpp"
+#include "platform/config.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform {
 
 // The init script for a window with this label (injected before the page's scripts). The
 // page reads the chat service's base URL from it (read-only), so that the page and the native
-// HTTP rules agree on one address.
-std::string page_bridge_script(std::string_view label, std::string_view api_base);
+// HTTP rules agree on one address, and the gateway's default token, so that the settings
+// screen and the gateway agree on one default.
+std::string page_bridge_script(std::string_view label, const Config& config);
 
 // Handles one message posted by the page of `caller`: invokes go to App::dispatch, window
 // operations run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every

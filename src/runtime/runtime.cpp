@@ -26,6 +26,11 @@ void Runtime::shutdown() {
   blocking_.join();
   store_.stop();
   store_.join();
+  // A pool job that goes hands its coroutine's frames to the io_context to be destroyed there,
+  // so the pools drop theirs first.
+  blocking_.drop_waiting_work();
+  store_.drop_waiting_work();
+  io_.drop_waiting_work();
 }
 
 }  // namespace varnik::runtime

@@ -34,14 +34,24 @@ class Runtime {
   // One thread: the store's statements, one after the other.
   asio::thread_pool& store_pool() { return store_; }
 
-  // Stops the workers and the blocking pool and joins them. Idempotent.
+  // Stops the workers and both pools and joins them, then destroys the work still waiting
+  // (command tasks in flight, their timers and sockets, queued pool jobs) without running it,
+  // so nothing it holds outlives the objects it refers to. Idempotent.
   void shutdown();
 
  private:
-  asio::io_context io_;
+  // An execution context whose waiting work can be destroyed before the context itself goes.
+  template <class Context>
+  class Droppable : public Context {
+   public:
+    using Context::Context;
+    void drop_waiting_work() { this->shutdown(); }
+  };
+
+  Droppable<asio::io_context> io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  asio::thread_pool blocking_;
-  asio::thread_pool store_{1};
+  Droppable<asio::thread_pool> blocking_;
+  Droppable<asio::thread_pool> store_{1};
   std::vector<std::thread> workers_;
   bool stopped_ = false;
 };

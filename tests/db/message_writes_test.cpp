@@ -155,6 +155,25 @@ TEST_F(MessageWrites, StatusAndImageUrl) {
   EXPECT_TRUE(store->update_message_status("missing", 2));
 }
 
+TEST_F(MessageWrites, RevokeKeepsTheRevokerInThePayload) {
+  auto with_payload = message("m1", "1_a", 100, 1, 1);
+  with_payload.payload = R"({"type":1,"content":"hi","_revoker":"old"})";
+  save(with_payload);
+  save(message("m2", "1_a", 101, 2, 1));
+  save(message("m3", "1_b", 102, 3, 1));
+
+  const std::string untouched = cell("payload", "m3");
+  ASSERT_TRUE(store->revoke_message("1_a", "m1", "boss"));
+  ASSERT_TRUE(store->revoke_message("1_a", "m2", "u'2"));
+  // the id of another conversation's message changes nothing
+  ASSERT_TRUE(store->revoke_message("1_a", "m3", "boss"));
+  ASSERT_TRUE(store->revoke_message("1_a", "missing", "boss"));
+  EXPECT_EQ(raw->rows("SELECT id, payload FROM messages ORDER BY id"),
+            (Rows{{"m1", R"({"type":1,"content":"hi","_revoker":"boss","_revoke":true})"},
+                  {"m2", R"({"type":1,"content":"hello","_revoke":true,"_revoker":"u'2"})"},
+                  {"m3", untouched}}));
+}
+
 TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {
   auto with_client = message("m1", "1_a", 100);
   with_client.client_msg_no = "c1";

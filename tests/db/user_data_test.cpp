@@ -1,11 +1,16 @@
 // The switch to a user's folders and store: the uid check, the folders in their order, the
-// same uid again, and every failure keeping the previous user's store current.
+// same uid again, every failure leaving no user's store open, and the sign-out's close.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "db/chat_store.hpp"
 #include "db/store_access.hpp"
@@ -89,51 +94,74 @@ TEST_F(Switch, AnotherUserGetsAStoreOfTheirOwn) {
   EXPECT_EQ(state.db->get_messages("1_a", 10, 0)->size(), 1u);
 }
 
-TEST_F(Switch, FailuresKeepThePreviousStoreCurrent) {
-  ASSERT_TRUE(switch_user_data(state, "u1"));
-  ASSERT_TRUE(state.db->save_message(testing::message("m1", "1_a", 1)));
-  const auto* u1_store = state.db.get();
-
-  auto expect_unchanged = [&](const std::string& what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(state.db.get(), u1_store);
-    EXPECT_EQ(current_user(), "u1");
-    EXPECT_EQ(state.images_dir, state.base_dir / "u1" / "images");
-    EXPECT_EQ(state.avatars_dir, state.base_dir / "u1" / "avatars");
-    EXPECT_EQ(state.db->get_messages("1_a", 10, 0)->size(), 1u);
-  };
-
-  Status refused = switch_user_data(state, "../u1");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), kInvalidUid);
-  expect_unchanged("a uid with a separator");
-
+// Whatever makes a switch fail, the previous user's store is closed and nobody is current:
+// the next user never sees the previous user's records, nor writes into that user's chat.db.
+TEST_F(Switch, FailuresLeaveNoStoreOpen) {
   std::filesystem::create_directories(state.base_dir / "bad");
   std::ofstream(state.base_dir / "bad" / "chat.db") << std::string(2048, 'z');
-  Status not_a_database = switch_user_data(state, "bad");
-  ASSERT_FALSE(not_a_database);
-  EXPECT_EQ(not_a_database.error(), "file is not a database");
-  expect_unchanged("a chat.db that is not a database");
-
   std::filesystem::create_directories(state.base_dir / "dir" / "chat.db");
-  Status folder = switch_user_data(state, "dir");
-  ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(),
-            "Failed to open SQLite at " + (state.base_dir / "dir" / "chat.db").string());
-  expect_unchanged("a folder where chat.db should be");
-
   std::ofstream(state.base_dir / "file") << "x";
-  Status file = switch_user_data(state, "file");
-  ASSERT_FALSE(file);
-  EXPECT_FALSE(file.error().empty());
-  expect_unchanged("a file where the user folder should be");
-
   std::filesystem::create_directories(state.base_dir / "ro");
   std::ofstream(state.base_dir / "ro" / "images") << "x";  // images cannot become a folder
-  Status blocked = switch_user_data(state, "ro");
-  ASSERT_FALSE(blocked);
+
+  struct Case {
+    std::string what;
+    std::string uid;
+    std::string error;  // empty: the operating system's text, whatever it is
+  };
+  const std::vector<Case> cases = {
+      {"a uid with a separator", "../u1", std::string(kInvalidUid)},
+      {"a chat.db that is not a database", "bad", "file is not a database"},
+      {"a folder where chat.db should be", "dir",
+       "Failed to open SQLite at " + (state.base_dir / "dir" / "chat.db").string()},
+      {"a file where the user folder should be", "file", ""},
+      {"a media folder that cannot be made", "ro", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(switch_user_data(state, "u1"));
+    ASSERT_TRUE(state.db->save_message(testing::message("m1", "1_a", 1)));
+
+    Status status = switch_user_data(state, c.uid);
+    ASSERT_FALSE(status);
+    if (c.error.empty()) {
+      EXPECT_FALSE(status.error().empty());
+    } else {
+      EXPECT_EQ(status.error(), c.error);
+    }
+    EXPECT_EQ(state.db, nullptr);
+    EXPECT_EQ(state.current_uid, std::nullopt);
+    EXPECT_EQ(state.images_dir, state.base_dir);
+    EXPECT_EQ(state.avatars_dir, state.base_dir);
+    Status store_command = with_open_store(state, [](ChatStore&) { return ok(); });
+    ASSERT_FALSE(store_command);
+    EXPECT_EQ(store_command.error(), kStoreNotOpen);
+  }
   EXPECT_FALSE(std::filesystem::exists(state.base_dir / "ro" / "avatars"));
-  expect_unchanged("a media folder that cannot be made");
+
+  // u1's records are where u1 left them.
+  ASSERT_TRUE(switch_user_data(state, "u1"));
+  EXPECT_EQ(state.db->get_messages("1_a", 10, 0)->size(), 1u);
+}
+
+TEST_F(Switch, SignOutClosesTheStore) {
+  close_user_data(state);  // nobody signed in: nothing happens
+  EXPECT_EQ(state.db, nullptr);
+
+  ASSERT_TRUE(switch_user_data(state, "u1"));
+  const std::weak_ptr<ChatStore> u1_store = state.db;
+  ::testing::internal::CaptureStdout();
+  close_user_data(state);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "【Varnik】关闭用户数据: uid=u1\n");
+  EXPECT_TRUE(u1_store.expired());
+  EXPECT_EQ(state.current_uid, std::nullopt);
+  EXPECT_EQ(state.images_dir, state.base_dir);
+  EXPECT_EQ(state.avatars_dir, state.base_dir);
+  EXPECT_EQ(with_open_store(state, [](ChatStore&) { return ok(); }).error(), kStoreNotOpen);
+
+  // The same user again opens the store anew.
+  ASSERT_TRUE(switch_user_data(state, "u1"));
+  EXPECT_NE(state.db, nullptr);
 }
 
 // Runs `check` (0 = passed) as an ordinary user: permissions do not bind the superuser, so
@@ -165,10 +193,7 @@ TEST_F(Switch, ReadOnlyUserFolder) {
     Status status = switch_user_data(state, "ro");
     if (status) return 2;
     if (status.error() != "Permission denied") return 3;
-    if (state.current_uid != "u1" || state.images_dir != state.base_dir / "u1" / "images") {
-      return 4;
-    }
-    return state.db->get_messages("1_a", 1, 0) ? 0 : 5;
+    return state.current_uid || state.db || state.images_dir != state.base_dir ? 4 : 0;
   });
   EXPECT_EQ(result, 0);
 }

@@ -8,13 +8,12 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { CALL_TIMEOUT_MS, handleOf, inWindow, settle, startApp, stopApp, waitFor } from "./harness.mjs";
+import { appBinary } from "./startup.mjs";
 
-const binary = process.env.VARNIK_BIN;
 let app;
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  app = await startApp(binary);
+  app = await startApp(appBinary());
 });
 
 after(async () => {
@@ -106,7 +105,7 @@ test("the local-file scheme serves files under chat and refuses others", async (
 
 test("a second launch hands over to the running instance and exits with 0", async () => {
   const code = await new Promise((resolve, reject) => {
-    const child = spawn(binary, ["--from-second-launch"], { env: app.env, stdio: "ignore" });
+    const child = spawn(appBinary(), ["--from-second-launch"], { env: app.env, stdio: "ignore" });
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
       reject(new Error("the second launch did not end"));

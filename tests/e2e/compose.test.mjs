@@ -6,28 +6,17 @@
 // selection bar and the reply bar (light, and dark where cheap).
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { handleOf, screenshot, startApp, stopApp, waitFor, withTimeout } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 let sim;
 let app;
 
-before(async () => {
-  sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
-});
-
-after(async () => {
-  await stopApp(app);
-  await sim?.stop();
-});
+signedInSuite((started) => ({ sim, app } = started));
 
 async function mainWindow() {
   const handle = await handleOf(app, "main");

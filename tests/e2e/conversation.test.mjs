@@ -9,12 +9,11 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { signedInApp, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 import { conversationFixture, rest, rowKeys, uploadMedia } from "./conversation_world.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const SEEDED = 980;
 const UNREAD = 20;
 let sim;
@@ -121,8 +120,7 @@ before(async () => {
     "POST",
     `message/revoke?channel_id=u_bob&channel_type=1&message_id=${own.message_idstr}&client_msg_no=${own.client_msg_no}`,
   );
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
+  app = await signedInApp(sim);
   try {
     await openConversation("u_bob");
     // the conversation list has been read by now, with Carol's unread count
@@ -135,8 +133,7 @@ before(async () => {
 after(async () => {
   if (process.env.CONV_DEBUG)
     (await import("node:fs")).writeFileSync("/tmp/conv_app.log", app?.log() ?? "");
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 test("opening lands at the first unread message with the divider", async (t) => {
@@ -310,4 +307,62 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
     await screenshot(app, "main", `conversation-cells-newer${suffix}`);
   }
   await inPage(app, "main", `document.body.removeAttribute("theme-mode"); return true;`);
+});
+
+test("a mention, a name card and a merged-forward card open what they show", async (t) => {
+  if (noChatPage) return t.skip(noChatPage);
+  await post("u_bob", "u_alice", {
+    type: 1,
+    content: "@Alice 看一下",
+    mention: { uids: ["u_alice"] },
+  });
+  await openConversation("u_bob");
+  await scrollTo(1e9);
+  const dialogText = (label) =>
+    inPage(
+      app,
+      "main",
+      `const d = document.querySelector('[role="dialog"][aria-label="${label}"]');
+       return d ? d.textContent : "";`,
+    );
+  const clickIn = (selector, text) =>
+    inPage(
+      app,
+      "main",
+      `const e = [...document.querySelectorAll(arguments[0])].find((n) => n.textContent.includes(arguments[1]));
+       if (!e) return false;
+       e.scrollIntoView({ block: "center" });
+       e.click();
+       return true;`,
+      selector,
+      text,
+    );
+  const closeDialog = async (label) => {
+    await inPage(
+      app,
+      "main",
+      `document.querySelector('[role="dialog"] [aria-label="关闭"]').click(); return true;`,
+    );
+    await waitFor(`the ${label} dialog closed`, async () => (await dialogText(label)) === "");
+  };
+
+  await waitFor("the mention", () => clickIn("#viewport span.underline", "@Alice"));
+  await waitFor("the mentioned user's page", async () =>
+    (await dialogText("用户信息")).includes("u_alice"),
+  );
+  await closeDialog("用户信息");
+
+  assert.ok(await clickIn("#viewport button", "个人名片"), "a name card");
+  await waitFor("the card's user page", async () =>
+    (await dialogText("用户信息")).includes("u_bob"),
+  );
+  await new Promise((r) => setTimeout(r, 500));
+  await screenshot(app, "main", "conversation-user-page");
+  await closeDialog("用户信息");
+
+  assert.ok(await clickIn("#viewport button", "的聊天记录"), "a merged-forward card");
+  await waitFor("the record list", async () => (await dialogText("窗口")).includes("周五发版吗？"));
+  await new Promise((r) => setTimeout(r, 500));
+  await screenshot(app, "main", "conversation-merged-records");
+  await closeDialog("窗口");
 });

@@ -10,17 +10,16 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { freePort, screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { freePort, screenshot, stopApp, waitFor } from "./harness.mjs";
 import { gradientPng } from "./images.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
+import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const BOB_CONVERSATION = "1_u_bob";
 const GATEWAY_TOKEN = "e2e-datalayer-gateway-token";
 // The local gateway sends through the page's IM client: the way this suite makes the page send.
@@ -33,7 +32,7 @@ let dataHome;
 let refusedImage;
 
 function chatDb() {
-  return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
+  return chatDbOf(dataHome);
 }
 
 // Rows of chat.db as objects (sqlite3's JSON output); [] while the file is not there yet.
@@ -45,10 +44,9 @@ function queryDb(db, sql) {
 }
 
 async function launch() {
-  return startApp(binary, {
+  return launchApp(sim, {
+    dataHome,
     extraEnv: {
-      VARNIK_API_BASE: sim.base,
-      XDG_DATA_HOME: dataHome,
       VARNIK_GATEWAY_ADDR: `127.0.0.1:${gatewayPort}`,
       VARNIK_GATEWAY_TOKEN: GATEWAY_TOKEN,
     },
@@ -108,8 +106,7 @@ async function recordingServer() {
 }
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-datalayer-"));
+  dataHome = lastingDataHome("datalayer");
   sim = await startChatsim();
   gatewayPort = await freePort();
   app = await launch();
@@ -120,9 +117,7 @@ before(async () => {
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
-  if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
+  await stopAll({ app, sim, dataHome });
 });
 
 test("incoming messages land in chat.db with their exact 64-bit ids, seqs and sent status", async () => {

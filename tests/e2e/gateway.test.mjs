@@ -13,11 +13,11 @@ import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { freePort, startApp, stopApp, waitFor } from "./harness.mjs";
+import { freePort, waitFor } from "./harness.mjs";
+import { launchApp, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom, openWindows, visibility } from "./windows.mjs";
 
 const run = promisify(execFile);
-const binary = process.env.VARNIK_BIN;
 const TOKEN = "e2e-gateway-token-0123";
 const LOGIN_TOKEN = "token-alice";
 // a 2×2 opaque PNG
@@ -147,10 +147,6 @@ const isEvent =
     frame.type === "event" && frame.event === name && test(frame.data);
 
 before(async () => {
-  assert.ok(
-    binary && fs.existsSync(binary),
-    `VARNIK_BIN names the binary (${binary})`,
-  );
   sim = await startChatsim();
   // u_alice pins the team group before she signs in
   const pin = await fetch(`${sim.base}groups/g_team/setting`, {
@@ -160,9 +156,8 @@ before(async () => {
   });
   assert.equal(pin.status, 200);
   gatewayPort = await freePort();
-  app = await startApp(binary, {
+  app = await launchApp(sim, {
     extraEnv: {
-      VARNIK_API_BASE: sim.base,
       VARNIK_GATEWAY_ADDR: `127.0.0.1:${gatewayPort}`,
       VARNIK_GATEWAY_TOKEN: TOKEN,
     },
@@ -171,8 +166,7 @@ before(async () => {
 
 after(async () => {
   session?.close();
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 test("signed in as u_alice, the gateway starts disabled and refuses its routes", async () => {

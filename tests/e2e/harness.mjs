@@ -58,13 +58,15 @@ function portOpen(port) {
   });
 }
 
-// The app's environment: a temporary data folder and runtime folder, no session bus, the
-// gateway on a port of its own.
-export function makeEnvironment() {
+// The app's environment: a temporary data folder (or `dataHome`, a folder that outlives this
+// run) and runtime folder, no session bus, the gateway on a port of its own.
+export function makeEnvironment(dataHome) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-e2e-"));
-  const dataHome = path.join(root, "data");
   const runtimeDir = path.join(root, "runtime");
-  fs.mkdirSync(dataHome);
+  if (!dataHome) {
+    dataHome = path.join(root, "data");
+    fs.mkdirSync(dataHome);
+  }
   fs.mkdirSync(runtimeDir, { mode: 0o700 });
   const env = {
     ...process.env,
@@ -103,9 +105,10 @@ exit $code
   return { wrapper, out, exit };
 }
 
-// `extraEnv` adds variables of the app's environment (e.g. VARNIK_API_BASE).
-export async function startApp(binary, { extraEnv = {} } = {}) {
-  const environment = makeEnvironment();
+// `extraEnv` adds variables of the app's environment (e.g. VARNIK_API_BASE); `dataHome` is a
+// data folder of the caller's, which stopApp leaves in place.
+export async function startApp(binary, { extraEnv = {}, dataHome } = {}) {
+  const environment = makeEnvironment(dataHome);
   Object.assign(environment.env, extraEnv);
   const files = writeWrapper(environment.root, binary);
   const port = await freePort();
@@ -202,6 +205,9 @@ export async function stopApp(app) {
     }
   }
   app.driverProcess.kill("SIGTERM");
+  // An app still shutting down writes into its folder while it goes: wait (a while at most) for
+  // the wrapper to record the exit.
+  for (let waited = 0; app.exitCode() === null && waited < 5000; waited += 50) await sleep(50);
   // the wrapper may still be writing the exit code while the folder goes
   fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }

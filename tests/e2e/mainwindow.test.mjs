@@ -8,16 +8,14 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { freePort, handleOf, screenshot, startApp, stopApp, waitFor, withTimeout } from "./harness.mjs";
+import { freePort, handleOf, screenshot, stopApp, waitFor, withTimeout } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
+import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const OFFER = { version: "1.1.0", notes: "修复了若干问题\n会话列表更流畅" };
 let sim;
 let app;
@@ -26,7 +24,7 @@ let updates;
 const updateChecks = [];
 
 function chatDb() {
-  return path.join(dataHome, "app.varnik.desktop", "chat", "u_alice", "chat.db");
+  return chatDbOf(dataHome);
 }
 
 function queryDb(sql) {
@@ -57,18 +55,11 @@ async function startUpdateServer() {
 }
 
 function launch() {
-  return startApp(binary, {
-    extraEnv: {
-      VARNIK_API_BASE: sim.base,
-      XDG_DATA_HOME: dataHome,
-      VARNIK_UPDATER_ENDPOINT: updates.endpoint,
-    },
-  });
+  return launchApp(sim, { dataHome, extraEnv: { VARNIK_UPDATER_ENDPOINT: updates.endpoint } });
 }
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-mainwin-"));
+  dataHome = lastingDataHome("mainwin");
   sim = await startChatsim();
   updates = await startUpdateServer();
   app = await launch();
@@ -77,10 +68,8 @@ before(async () => {
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim, dataHome });
   updates?.server.close();
-  if (dataHome) fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
 // Runs `body` in the main page with `q(selector)` and `testid(id)` helpers.
@@ -338,6 +327,95 @@ test("at 640 px the conversation slides over the list and back", async () => {
          !!q('[data-testid="conversation-page"]');`,
     ),
   );
+});
+
+test("forwarding from an open conversation leaves its messages and stored rows intact", async () => {
+  await clickRow("g_team-2");
+  await waitFor("the group's page", () =>
+    page(
+      `return q('[data-testid="conversation-page"]')?.dataset.channel === "g_team-2";`,
+    ),
+  );
+  // Messages of the open group that carry client sequences a send of this run gets too: every
+  // message from the service carries its sender's, and the count restarts with each run.
+  for (let seq = 1; seq <= 6; seq++) {
+    await sim.control("POST", "messages", {
+      from_uid: seq % 2 ? "u_alice" : "u_bob",
+      channel_id: "g_team",
+      channel_type: 2,
+      text: `转发前的消息 ${seq}`,
+      client_seq: seq,
+    });
+  }
+  const shown = () =>
+    page(
+      `return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.dataset.key + " " + r.textContent);`,
+    );
+  await waitFor("the six messages shown", async () =>
+    (await shown()).some((row) => row.includes("转发前的消息 6")),
+  );
+  const stored = () =>
+    queryDb(
+      "select id, client_msg_no, message_seq, status, content from messages where conversation_id = '2_g_team' order by id",
+    );
+  await waitFor(
+    "the six messages stored",
+    () =>
+      stored().filter((r) => r.content.startsWith("转发前的消息")).length === 6,
+  );
+  const rowsBefore = await shown();
+  const storedBefore = stored();
+
+  const bubble = await page(
+    `const rows = [...document.querySelectorAll("#viewport [data-key]")];
+     const row = rows.reverse().find((r) => r.textContent.includes("转发前的消息 6"));
+     // the innermost element with the text: the event rises through its bubble
+     const box = [...row.querySelectorAll("*")].filter((el) => el.textContent.includes("转发前的消息 6")).pop();
+     const rect = box.getBoundingClientRect();
+     box.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true,
+       clientX: rect.left + rect.width / 2, clientY: rect.top + rect.height / 2 }));
+     return !!row;`,
+  );
+  assert.ok(bubble);
+  await waitFor("the message menu", () =>
+    page(`return !!testid("message-menu");`),
+  );
+  await page(
+    `const item = [...document.querySelectorAll('[data-testid="message-menu"] [role="menuitem"]')]
+       .find((el) => el.textContent === "转发");
+     item.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
+     item.click();`,
+  );
+  await waitFor("the picker with Bob", () =>
+    page(
+      `return [...document.querySelectorAll('[data-testid="conversation-select-row"]')].some((r) => r.textContent.includes("Bob 鲍勃"));`,
+    ),
+  );
+  await page(
+    `[...document.querySelectorAll('[data-testid="conversation-select-row"]')].find((r) => r.textContent.includes("Bob 鲍勃")).click();
+     testid("conversation-select-finish").click();`,
+  );
+  const forwarded = await waitFor(
+    "the forward acknowledged in the store",
+    () => {
+      const rows = queryDb(
+        "select id, message_seq, status from messages where conversation_id = '1_u_bob' and content = '转发前的消息 6'",
+      );
+      return rows.length === 1 &&
+        rows[0].status === 1 &&
+        rows[0].message_seq > 0
+        ? rows[0]
+        : null;
+    },
+  );
+  assert.ok(
+    !storedBefore.some((r) => r.id === forwarded.id),
+    "the forward has an id of its own",
+  );
+  // the acknowledgement has come and gone: nothing of the open conversation took it
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await shown(), rowsBefore);
+  assert.deepEqual(stored(), storedBefore);
 });
 
 test("closing a conversation from its row removes it here, at the service and in the store", async () => {

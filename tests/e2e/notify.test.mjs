@@ -4,15 +4,13 @@
 // brings the main window forward with that conversation open, and "隐藏全部" hides the window.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { By } from "selenium-webdriver";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor, withTimeout } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import {
   handleOf,
   inPage,
@@ -22,23 +20,12 @@ import {
   windowRect,
 } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const SLOW_MS = 40000;
 const CARD = '[data-testid="notification-card"]';
 let sim;
 let app;
 
-before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim);
-});
-
-after(async () => {
-  await stopApp(app);
-  await sim?.stop();
-});
+signedInSuite((started) => ({ sim, app } = started));
 
 // A message from a peer to Alice (or into a group); its REST record.
 function say(from, text, channel = { channel_id: "u_alice", channel_type: 1 }) {

@@ -6,29 +6,16 @@
 // was uploaded. One sign-in for the file.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 let sim;
 let app;
 
-before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim, "u_alice");
-});
-
-after(async () => {
-  await stopApp(app);
-  await sim?.stop();
-});
+signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
 
 const page = (body, ...args) => inPage(app, "main", body, ...args);
 

@@ -1,7 +1,8 @@
 // Sign-in through the real binary against the simulated chat service: the QR code in the login
 // window, its confirmation as a user, the main window with its IM link and store, a message
-// acknowledged, sign-out from the page, a 401 that signs out, and a 401 before sign-in that does
-// not.
+// acknowledged, sign-out from the page, a 401 that signs out, a user whose store cannot be
+// opened, who is signed out again with the error and gets nothing of the previous user's, and a
+// 401 before sign-in that does not sign out.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -10,10 +11,10 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { launchApp, stopAll } from "./startup.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const SIGN_IN_KEYS = [
   "token",
   "uid",
@@ -28,17 +29,12 @@ let sim;
 let app;
 
 before(async () => {
-  assert.ok(
-    binary && fs.existsSync(binary),
-    `VARNIK_BIN names the binary (${binary})`,
-  );
   sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
+  app = await launchApp(sim);
 });
 
 after(async () => {
-  await stopApp(app);
-  await sim?.stop();
+  await stopAll({ app, sim });
 });
 
 // The text of the QR code the login window shows, once it shows one.
@@ -207,6 +203,61 @@ test("a 401 answer signs the user out", async () => {
   });
   await shownCode();
   assert.deepEqual(await signedInKeys("login"), []);
+});
+
+test("a user whose store cannot be opened is signed out with the error and gets nothing of the previous user's", async () => {
+  const dbOf = (uid) => path.join(app.appData, "chat", uid, "chat.db");
+  const rows = (uid) =>
+    spawnSync(
+      "sqlite3",
+      [
+        dbOf(uid),
+        "select id from conversations order by id; select id, content from messages order by id",
+      ],
+      { encoding: "utf8" },
+    ).stdout;
+  const aliceBefore = rows("u_alice");
+  assert.match(aliceBefore, /端到端的问候/);
+  const notADatabase = "z".repeat(2048);
+  fs.mkdirSync(path.dirname(dbOf("u_bob")), { recursive: true });
+  fs.writeFileSync(dbOf("u_bob"), notADatabase);
+
+  const signingIn = (await openWindows(app)).get("login");
+  await signInAs("u_bob");
+  // The main page cannot open u_bob's store: it signs out, and a new login window says why.
+  const shownError = await waitFor(
+    "a new login window with the error",
+    async () => {
+      const login = (await openWindows(app)).get("login");
+      if (!login || login.some((handle) => signingIn.includes(handle)))
+        return null;
+      return inPage(
+        app,
+        "login",
+        `return document.querySelector('[role="alert"]')?.textContent ?? null;`,
+      );
+    },
+  );
+  assert.equal(shownError, "file is not a database");
+  assert.equal(await visibility(app, "main"), "hidden");
+  await shownCode();
+  await painted("login", "login-store-error");
+  await withDarkTheme("login", "login-store-error-dark");
+
+  // No session ran for u_bob: no IM link, nothing of u_alice's on the main page, nothing written.
+  const links = (await sim.control("GET", "links")).links;
+  assert.deepEqual(
+    links.filter((l) => l.uid === "u_bob"),
+    [],
+  );
+  const mainText = await inPage(
+    app,
+    "main",
+    "return document.body.textContent;",
+  );
+  assert.doesNotMatch(mainText, /端到端的问候|你好 Bob|你好 Alice/);
+  assert.equal(rows("u_alice"), aliceBefore);
+  assert.equal(fs.readFileSync(dbOf("u_bob"), "utf8"), notADatabase);
 });
 
 test("a service that refuses the configuration read before sign-in: the login window stays and sign-in completes", async () => {

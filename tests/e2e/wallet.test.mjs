@@ -6,30 +6,18 @@
 // Screenshots of each screen, light and dark. One sign-in for the file.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
-import { openConversation, signInByQr } from "./session.mjs";
+import { screenshot, waitFor } from "./harness.mjs";
+import { openConversation } from "./session.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 const PASSWORD = "246810";
 let sim;
 let app;
 
-before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  sim = await startChatsim();
-  app = await startApp(binary, { extraEnv: { VARNIK_API_BASE: sim.base } });
-  await signInByQr(app, sim, "u_alice");
-});
-
-after(async () => {
-  await stopApp(app);
-  await sim?.stop();
-});
+signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
 
 // Runs `body` in the main page with `q(selector)`, `testid(id)` and `fill(id, value)` helpers.
 const page = (body, ...args) =>

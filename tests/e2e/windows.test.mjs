@@ -3,10 +3,10 @@
 // notify window (and its click reaching the main window), and the live window reused.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import { after, before, test } from "node:test";
 
 import { startApp, stopApp, waitFor } from "./harness.mjs";
+import { appBinary } from "./startup.mjs";
 import {
   handleOf,
   inPage,
@@ -18,14 +18,12 @@ import {
   windowRect,
 } from "./windows.mjs";
 
-const binary = process.env.VARNIK_BIN;
 // Page loads and window changes on a busy two-core machine can take a while.
 const SLOW_MS = 40000;
 let app;
 
 before(async () => {
-  assert.ok(binary && fs.existsSync(binary), `VARNIK_BIN names the binary (${binary})`);
-  app = await startApp(binary);
+  app = await startApp(appBinary());
   await waitFor(
     "the login window to be shown",
     async () => (await visibility(app, "login")) === "visible",
@@ -327,8 +325,13 @@ test("the live window is built once and reused with a new route", async () => {
   );
   await waitFor("the second route", () => routeIs(second), SLOW_MS);
 
-  // One live window, the same page (only its hash changed, no reload).
-  assert.equal(await inPage(app, "live", "return window.__e2eFirstPage === true;"), true);
+  // One live window; its page starts over on the new route (the live page reloads itself when
+  // its hash changes, which is how a reused window switches streams).
+  await waitFor(
+    "the live page to start over",
+    async () => (await inPage(app, "live", "return window.__e2eFirstPage === true;")) === false,
+    SLOW_MS,
+  );
   const windows = await openWindows(app);
   assert.deepEqual(windows.get("live"), [liveHandle]);
   assert.equal(await visibility(app, "live"), "visible");

@@ -89,6 +89,12 @@ TEST(GatewayHttp, BearerCheckCases) {
   EXPECT_EQ(
       status.body,
       R"({"success":true,"data":{"authenticatedCount":0,"connectedCount":0,"enabled":true,"name":null,"uid":null}})");
+  host.state().uid.set("u\"1");
+  host.state().name.set("张三");
+  status = curl(bearer() + " " + quote(host.url("/status")));
+  EXPECT_EQ(
+      status.body,
+      R"({"success":true,"data":{"authenticatedCount":0,"connectedCount":0,"enabled":true,"name":"张三","uid":"u\"1"}})");
 }
 
 TEST(GatewayHttp, UnknownPathsMethodsAndBrowserRequests) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "gateway/queue.hpp"
 #include "gateway_host.hpp"
@@ -167,6 +168,63 @@ TEST(GatewayQueue, ResolvesRefuseUnknownIdsAndGoneWaiters) {
   auto closed = host.invoke("gateway_resolve_top_group_request",
                             {{"response", {{"requestId", "gone"}, {"success", false}}}});
   EXPECT_EQ(closed.value, "置顶群结果通道已关闭");
+}
+
+// An answer that does not read (a fractional timestamp, a wrong type) is refused with the
+// reader's reason, which is also logged, and its round trip ends with that reason at once
+// instead of waiting for the time-out.
+TEST(GatewayQueue, AnAnswerThatDoesNotReadIsRefusedAndLogged) {
+  GatewayHost host;
+  const json group = {{"channelId", "g"}, {"title", "t"}, {"unread", 0}, {"timestamp", 1.5}};
+  json listed = group;
+  listed["isTop"] = true;
+  struct Case {
+    std::string command;
+    json response;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"gateway_resolve_group_list_request",
+       {{"requestId", "r1"}, {"success", true}, {"groups", json::array({listed})}},
+       "invalid type: floating point `1.5`, expected i64"},
+      {"gateway_resolve_top_group_request",
+       {{"requestId", "r2"}, {"success", true}, {"group", group}},
+       "invalid type: floating point `1.5`, expected i64"},
+      {"gateway_resolve_send_request",
+       {{"requestId", "r3"}, {"success", "yes"}},
+       "invalid type: string \"yes\", expected a boolean"},
+      {"gateway_resolve_group_member_request",
+       {{"requestId", "r4"}, {"success", true}, {"members", json::array({{{"uid", 7}}})}},
+       "invalid type: integer `7`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    const auto answer = host.invoke(c.command, {{"response", c.response}});
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(answer.ok) << c.command;
+    EXPECT_EQ(answer.value, "invalid args `response` for command `" + c.command + "`: " + c.reason);
+    EXPECT_NE(logged.find("前端回传结果无法读取"), std::string::npos) << c.command;
+    EXPECT_NE(logged.find("command=" + c.command), std::string::npos) << logged;
+    EXPECT_NE(logged.find("requestId=" + c.response["requestId"].get<std::string>()),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("reason=" + c.reason), std::string::npos) << logged;
+  }
+
+  host.respond([listed](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+    const std::string id = e.payload["requestId"];
+    json refused = {{"requestId", id}, {"success", true}, {"groups", json::array({listed})}};
+    return {{"gateway_resolve_group_list_request", {{"response", refused}}, {}}};
+  });
+  auto state = host.app().states().get<GatewayState>(platform::kGatewayKey);
+  std::promise<std::string> outcome;
+  ::testing::internal::CaptureStderr();
+  spawn_result(host.app().runtime().executor(), gateway::query_group_list(state),
+               [&outcome](auto result) { outcome.set_value(result ? "ok" : result.error()); });
+  EXPECT_EQ(outcome.get_future().get(),
+            "前端回传结果无法读取: invalid type: floating point `1.5`, expected i64");
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state->pending_group_lists.size(), 0u);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ GatewayConfig load(const TempDir& dir, const std::string& text) {
   return gateway::load_gateway_settings(path, gateway::gateway_config_from_env());
 }
 
+// The build's default token (a build setting; 22 characters in the shipped build).
+const std::string kBuildDefault(gateway::default_gateway_token());
+
 TEST(GatewaySettings, EnvironmentRules) {
   struct Case {
     const char* addr;
@@ -29,11 +32,11 @@ TEST(GatewaySettings, EnvironmentRules) {
     std::string want_addr;
     std::string want_token;
   } cases[] = {
-      {nullptr, nullptr, "127.0.0.1:9000", "pomelo-tarn-quiet-wisp"},
-      {" 127.0.0.1:9100", "  ", "127.0.0.1:9000", "pomelo-tarn-quiet-wisp"},
+      {nullptr, nullptr, "127.0.0.1:9000", kBuildDefault},
+      {" 127.0.0.1:9100", "  ", "127.0.0.1:9000", kBuildDefault},
       {"[::1]:9100", " tok ", "[::1]:9100", " tok "},
       {"localhost:9100", "t", "127.0.0.1:9000", "t"},
-      {"127.0.0.1:65536", nullptr, "127.0.0.1:9000", "pomelo-tarn-quiet-wisp"},
+      {"127.0.0.1:65536", nullptr, "127.0.0.1:9000", kBuildDefault},
   };
   for (const auto& c : cases) {
     c.addr ? ::setenv("VARNIK_GATEWAY_ADDR", c.addr, 1) : ::unsetenv("VARNIK_GATEWAY_ADDR");
@@ -57,14 +60,14 @@ TEST(GatewaySettings, FileRules) {
       load(dir, R"({"bearerToken":"  ","enabled":true,"bindAddr":"localhost:1","x":1})");
   EXPECT_TRUE(host_name.enabled);
   EXPECT_EQ(gateway::format_socket_addr(host_name.bind_addr), "127.0.0.1:9555");
-  EXPECT_EQ(host_name.token, "pomelo-tarn-quiet-wisp");
+  EXPECT_EQ(host_name.token, kBuildDefault);
   for (const char* ignored : {R"({"enabled":true,"bearerToken":"a"})",
                               R"({"enabled":true,"bindAddr":"","bearerToken":"a"} x)",
                               R"({"enabled":"yes","bindAddr":"","bearerToken":"a"})",
                               "[true, \"127.0.0.1:1\", \"a\"]", "\xff"}) {
     auto config = load(dir, ignored);
     EXPECT_FALSE(config.enabled) << ignored;
-    EXPECT_EQ(config.token, "pomelo-tarn-quiet-wisp") << ignored;
+    EXPECT_EQ(config.token, kBuildDefault) << ignored;
   }
 }
 

@@ -208,8 +208,7 @@ TEST(BmpDecoderTest, DepthsOrientationsAndDamage) {
   ASSERT_TRUE(p) << p.error();
   EXPECT_EQ(p->pixels, (test::ByteVec{255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0}));
 
-  test::ByteVec truncated = rgb24;
-  truncated.resize(truncated.size() - 4);
+  const test::ByteVec truncated(rgb24.begin(), rgb24.end() - 4);
   EXPECT_FALSE(decode_bmp(truncated, kMaxDecodeBytes));
   const Result<BmpPixels> huge = decode_bmp(bitmap(30000, 30000, 24, 0, {}), kMaxDecodeBytes);
   ASSERT_FALSE(huge);

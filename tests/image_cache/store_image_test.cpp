@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "image_cache/codec.hpp"
 #include "image_cache/image_export.hpp"
 #include "image_cache/store_image.hpp"
 #include "test_support.hpp"
+#include "text_shape.hpp"
 
 namespace varnik::image_cache {
 namespace {
@@ -242,9 +241,10 @@ TEST_F(StoreImageTest, WithoutANameEveryStoreMakesAFreshUuidPair) {
   Result<ImagePaths> second = store(png_480x480_, std::nullopt);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->local_path, second->local_path);
-  const std::regex uuid(
-      ".*/full/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.png");
-  EXPECT_TRUE(std::regex_match(first->local_path, uuid)) << first->local_path;
+  const std::filesystem::path stored(first->local_path);
+  EXPECT_EQ(stored.parent_path().filename(), "full") << first->local_path;
+  EXPECT_EQ(stored.extension(), ".png") << first->local_path;
+  EXPECT_TRUE(text_shape::is_uuid_v4(stored.stem().string())) << first->local_path;
   EXPECT_EQ(files_written(), 4u);
 }
 

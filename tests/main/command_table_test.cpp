@@ -109,6 +109,10 @@ const std::vector<Command>& bridge_commands() {
       {"mark_stale_sending_failed", kTask, "state", {arg<std::int64_t>("olderThanSec")}},
       {"cleanup_ephemeral_game_messages", kTask, "state", {}},
       {"update_image_url", kTask, "state", {arg<Text>("messageId"), arg<Text>("imageUrl")}},
+      {"revoke_message",
+       kTask,
+       "state",
+       {arg<Text>("conversationId"), arg<Text>("messageId"), arg<Text>("revoker")}},
       // media and the HTTP bridge
       {"download_image",
        kTask,
@@ -258,7 +262,7 @@ TEST_F(CommandTableTest, HoldsExactlyTheBridgesCommandsEachWhereItRuns) {
     ASSERT_TRUE(table_.contains(command.name)) << command.name;
     EXPECT_EQ(table_.runs(command.name), command.runs) << command.name;
   }
-  EXPECT_EQ(expected.size(), 53u);
+  EXPECT_EQ(expected.size(), 54u);
   const std::vector<std::string> names = table_.names();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 }

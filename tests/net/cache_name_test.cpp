@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
+
+#include "text_shape.hpp"
 
 namespace varnik::net {
 namespace {
@@ -70,14 +71,32 @@ TEST(CacheName, SanitizeKeepsOnlySafeCharacters) {
 }
 
 TEST(CacheName, VideoName) {
-  EXPECT_EQ(video_name_from_url("https://v.example/v/clip01.mp4?sig=1"), "clip01");
-  EXPECT_EQ(video_name_from_url("https://v.example/v/clip01.mp4?sig=2"), "clip01");
-  EXPECT_EQ(video_name_from_url("https://v.example/v/my.movie.mp4"), "mymovie");
-  // No '.' in the last segment: every safe character of the whole URL, query included.
-  EXPECT_EQ(video_name_from_url("https://v.example/v/abc?k=1"), "httpsvexamplevabck1");
-  const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  const NameCase cases[] = {
+      {"https://v.example/v/clip01.mp4?sig=1", "clip01"},
+      {"https://v.example/v/my.movie.mp4", "mymovie"},
+      // No '.' in the last segment: every safe character of the whole URL, query included.
+      {"https://v.example/v/abc?k=1", "httpsvexamplevabck1"},
+  };
+  for (const NameCase& c : cases) {
+    const std::string name = video_name_from_url(c.url);
+    EXPECT_EQ(stem_of(name), c.name) << c.url;
+    EXPECT_TRUE(is_digest(std::string_view(name).substr(c.name.size() + 1))) << name;
+    EXPECT_EQ(name, video_name_from_url(c.url)) << "stable";
+  }
+  // A link signed again keeps its file; two videos that share a file name do not share one.
+  EXPECT_EQ(video_name_from_url("https://v.example/v/clip01.mp4?sig=1"),
+            video_name_from_url("https://v.example/v/clip01.mp4?sig=2"));
+  const std::string urls[] = {
+      "https://v.example/a/clip.mp4", "https://v.example/b/clip.mp4",
+      "https://w.example/a/clip.mp4", "https://v.example/a/clip.webm",
+      "https://v.example/a/clip?k=1", "https://v.example/a/clip?k=2",
+  };
+  std::set<std::string> names;
+  for (const std::string& url : urls) names.insert(video_name_from_url(url));
+  EXPECT_EQ(names.size(), std::size(urls));
+
   const std::string first = video_name_from_url("https://v.example/v/.mp4");
-  EXPECT_TRUE(std::regex_match(first, uuid)) << first;
+  EXPECT_TRUE(text_shape::is_uuid_v4(first)) << first;
   EXPECT_NE(first, video_name_from_url("https://v.example/v/.mp4"));
 }
 

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <regex>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/app_state.hpp"
 #include "main/command_list.hpp"
 #include "net/base64.hpp"
+#include "net/cache_name.hpp"
 #include "platform/memory/memory_app.hpp"
+#include "platform/page_bridge.hpp"
 #include "test_server.hpp"
+#include "text_shape.hpp"
 
 namespace varnik {
 namespace {
@@ -17,6 +24,11 @@ using nlohmann::json;
 using test::Answer;
 using test::respond;
 using test::TestServer;
+
+// The file in the videos folder that caches the video at `url`.
+std::string video_file(const std::string& url) {
+  return net::video_name_from_url(url) + ".mp4";
+}
 
 class HttpCommandsTest : public ::testing::Test {
  protected:
@@ -56,6 +68,7 @@ class HttpCommandsTest : public ::testing::Test {
     if (request.target.starts_with("/null")) return respond(200, "null");
     if (request.target.starts_with("/html")) return respond(200, "<p>hi</p>");
     if (request.target.starts_with("/empty")) return respond(200);
+    if (request.target.starts_with("/named")) return respond(200, request.target);
     if (request.target.starts_with("/cut")) {
       return Answer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\nabc"};
     }
@@ -148,16 +161,22 @@ TEST_F(HttpCommandsTest, UploadBuildsTheMultipartBody) {
                              "a\"b\r\n\xe5\x9b\xbe.png", "image/png", "tk");
   EXPECT_EQ(result, (json{{"status", 200}, {"body", {{"ok", true}}}}));
   const test::RecordedRequest request = api_.requests().back();
-  const std::regex pattern(
-      "POST /up HTTP/1\\.1\r\nHost: [0-9.:]+\r\nAccept: \\*/\\*\r\n"
-      "Content-Type: multipart/form-data; boundary=([0-9a-f]{16}(-[0-9a-f]{16}){3})\r\n"
-      "token: tk\r\nContent-Length: ([0-9]+)\r\n\r\n"
-      "--\\1\r\nContent-Disposition: form-data; name=\"file\"; "
-      "filename=\"a\\\\\"b%0D%0A\xe5\x9b\xbe\\.png\"\r\nContent-Type: image/png\r\n\r\n"
-      "PNG\\x00\r\n--\\1--\r\n");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(request.raw, match, pattern)) << request.raw;
-  EXPECT_EQ(std::stoul(match[3]), request.body.size());
+  const std::string type = "Content-Type: multipart/form-data; boundary=";
+  const std::size_t at = request.raw.find(type);
+  ASSERT_NE(at, std::string::npos) << request.raw;
+  const std::string boundary = request.raw.substr(at + type.size(), 67);
+  EXPECT_TRUE(text_shape::matches(
+      boundary, "xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx"))
+      << boundary;
+  const std::string body =
+      "--" + boundary +
+      "\r\nContent-Disposition: form-data; name=\"file\"; "
+      "filename=\"a\\\"b%0D%0A\xe5\x9b\xbe.png\"\r\nContent-Type: image/png\r\n\r\n" +
+      std::string("PNG\0", 4) + "\r\n--" + boundary + "--\r\n";
+  EXPECT_EQ(request.raw, "POST /up HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(api_.port()) +
+                             "\r\nAccept: */*\r\n" + type + boundary +
+                             "\r\ntoken: tk\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body);
 
   EXPECT_EQ(upload(api_.url("/null"), "", "a", "image/png", "")["body"], nullptr);
   EXPECT_FALSE(api_.requests().back().header("token"));
@@ -181,7 +200,7 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto missing = call("download_video", {{"url", api_.url("/404/clip.mp4")}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.value, "http 404");
-  EXPECT_FALSE(std::filesystem::exists(videos / "clip.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(videos / video_file(api_.url("/404/clip.mp4"))));
 
   auto cut = call("download_video", {{"url", api_.url("/cut/clip.mp4")}});
   EXPECT_EQ(cut.value, "error decoding response body");
@@ -191,7 +210,7 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto first = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=1")}});
   ASSERT_TRUE(first.ok) << first.value;
   EXPECT_EQ(first.value, net::base64_encode(std::string("{\"ok\":true}")));
-  EXPECT_TRUE(std::filesystem::is_regular_file(videos / "clip01.mp4"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(videos / video_file(api_.url("/v/clip01.mp4"))));
   auto second = call("download_video", {{"url", api_.url("/v/clip01.mp4?sig=2")}});
   EXPECT_EQ(second.value, first.value);
   EXPECT_EQ(api_.requests().size(), before + 1);
@@ -199,20 +218,73 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
 
   auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
   EXPECT_EQ(empty.value, "");
-  EXPECT_EQ(std::filesystem::file_size(videos / "e.mp4"), 0u);
+  EXPECT_EQ(std::filesystem::file_size(videos / video_file(api_.url("/empty/e.mp4"))), 0u);
 }
 
-// A server that stops sending fails the video download after 30 s without a byte, and no file
-// is left behind. (Its own CTest entry: it waits the 30 s while the other tests run.)
-TEST_F(HttpCommandsTest, VideoDownloadStallsAfterThirtySecondsWithoutData) {
-  const std::string url = api_.url("/stall/long.mp4");
-  auto answer =
-      app_->page_invoke_wait("main", "download_video", {{"url", url}}, std::chrono::seconds(45));
-  ASSERT_TRUE(answer) << "no answer: the download hangs";
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->value,
-            "download stalled for url (" + url + "): no data received for 30 seconds");
+// Two videos whose URLs end in the same file name each play their own bytes.
+TEST_F(HttpCommandsTest, VideosThatShareAFileNameKeepTheirOwnFiles) {
+  auto a = call("download_video", {{"url", api_.url("/named/a/clip.mp4")}});
+  auto b = call("download_video", {{"url", api_.url("/named/b/clip.mp4")}});
+  ASSERT_TRUE(a.ok && b.ok) << a.value << b.value;
+  EXPECT_EQ(a.value, net::base64_encode(std::string("/named/a/clip.mp4")));
+  EXPECT_EQ(b.value, net::base64_encode(std::string("/named/b/clip.mp4")));
+  const std::size_t requests = api_.requests().size();
+  EXPECT_EQ(call("download_video", {{"url", api_.url("/named/a/clip.mp4")}}).value, a.value);
+  EXPECT_EQ(api_.requests().size(), requests) << "read from its file";
+}
+
+// A server that stops sending fails the video and the voice download after 30 s without a
+// byte, and no video file is left behind. (Its own CTest entry: it waits the 30 s while the
+// other tests run; both downloads wait at once.)
+TEST_F(HttpCommandsTest, DownloadsStallAfterThirtySecondsWithoutData) {
+  const std::string video_url = api_.url("/stall/long.mp4");
+  const std::string voice_url = api_.url("/stall/long.amr");
+  auto video = app_->page_invoke("main", "download_video", {{"url", video_url}});
+  auto voice = app_->page_invoke("main", "download_voice_base64", {{"url", voice_url}});
+  for (auto* pending : {&video, &voice}) {
+    ASSERT_EQ(pending->wait_for(std::chrono::seconds(45)), std::future_status::ready)
+        << "no answer: the download hangs";
+  }
+  const platform::memory::PageAnswer video_answer = video.get();
+  const platform::memory::PageAnswer voice_answer = voice.get();
+  EXPECT_FALSE(video_answer.ok);
+  EXPECT_EQ(video_answer.value,
+            "download stalled for url (" + video_url + "): no data received for 30 seconds");
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "chat" / "u1" / "videos"));
+  EXPECT_FALSE(voice_answer.ok);
+  EXPECT_EQ(voice_answer.value,
+            "download stalled for url (" + voice_url + "): no data received for 30 seconds");
+}
+
+// Quitting while downloads wait on a silent server: the runtime's shut-down, which the backend
+// runs before the app goes, answers the pages' calls while the app still stands. (Answered any
+// later, they would reach a freed app: AddressSanitizer reports that in the sanitizer build.)
+TEST_F(HttpCommandsTest, QuitWithDownloadsInFlight) {
+  const std::vector<std::string> commands = {"download_video", "download_voice_base64"};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    app_->page_message("main", json{{"id", i + 1},
+                                    {"kind", "invoke"},
+                                    {"cmd", commands[i]},
+                                    {"args", {{"url", api_.url("/stall/" + std::to_string(i))}}}}
+                                   .dump());
+  }
+  for (int i = 0; i < 1000 && api_.requests().size() < commands.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(api_.requests().size(), commands.size());
+
+  runtime_.shutdown();
+  app_->drain_main();
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    expected.push_back(
+        platform::answer_script(static_cast<std::int64_t>(i + 1), false,
+                                "command " + commands[i] + " ended without an answer"));
+  }
+  std::vector<std::string> scripts = app_->page_scripts("main");
+  std::sort(scripts.begin(), scripts.end());
+  EXPECT_EQ(scripts, expected);
+  app_.reset();
 }
 
 TEST_F(HttpCommandsTest, VoiceClips) {

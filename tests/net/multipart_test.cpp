@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
+
+#include "text_shape.hpp"
 
 namespace varnik::net {
 namespace {
 
 TEST(Multipart, BoundaryIsFourRandomHexNumbers) {
-  const std::regex pattern("^[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}$");
   const std::string a = new_boundary();
-  EXPECT_TRUE(std::regex_match(a, pattern)) << a;
+  EXPECT_TRUE(
+      text_shape::matches(a, "xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxx"))
+      << a;
   EXPECT_NE(a, new_boundary());
 }
 

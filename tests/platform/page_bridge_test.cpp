@@ -131,11 +131,16 @@ TEST_F(PageBridgeTest, AnswerScriptsCarryJsonAndReplaceInvalidUtf8) {
 }
 
 TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
-  const std::string script = page_bridge_script("notify", "http://127.0.0.1:9/v1/\"x");
+  Config config;
+  config.api_base = "http://127.0.0.1:9/v1/\"x";
+  config.gateway_default_token = "build-default-token";
+  const std::string script = page_bridge_script("notify", config);
   EXPECT_NE(script.find("const label = \"notify\";"), std::string::npos);
   EXPECT_NE(script.find("const apiBase = \"http://127.0.0.1:9/v1/\\\"x\";"), std::string::npos);
+  EXPECT_NE(script.find("const gatewayDefaultToken = \"build-default-token\";"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_LABEL__"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_API_BASE__"), std::string::npos);
+  EXPECT_EQ(script.find("__VARNIK_GATEWAY_DEFAULT_TOKEN__"), std::string::npos);
   EXPECT_NE(script.find("__VARNIK__"), std::string::npos);
 }
 

@@ -39,7 +39,9 @@ class FlashTest : public WindowAppTest {
     state_ = make_state();
     app_.states().manage(tray::kTrayStateKey, state_);
     WindowAppTest::SetUp();
-    if (with_tray_) ASSERT_TRUE(app_.run_on_main([&] { return tray::setup_tray(app_); }));
+    if (with_tray_) {
+      ASSERT_TRUE(app_.run_on_main([&] { return tray::setup_tray(app_); }));
+    }
     app_.clear_operations();
   }
 

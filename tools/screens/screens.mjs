@@ -6,6 +6,7 @@
 //   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
 
 import fs from "node:fs";
+import net from "node:net";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -455,6 +456,77 @@ const MAIN_SCREENS = [
   },
 ];
 
+// The state of the live window's page ("loading", "playing", "error") and its buttons.
+function liveView(app) {
+  return inPage(
+    app,
+    "live",
+    `return {
+       state: document.querySelector('[data-window="live"]')?.dataset.liveState ?? null,
+       buttons: [...document.querySelectorAll("button")].map((b) => b.textContent.trim()),
+     };`,
+  ).catch(() => undefined);
+}
+
+async function liveReaches(app, state, button) {
+  try {
+    await waitFor(
+      `the live window ${state}`,
+      async () => {
+        const view = await liveView(app);
+        return view?.state === state && (!button || view.buttons.includes(button));
+      },
+      20000,
+    );
+    await sleep(500);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A server that takes connections and never answers: the live window stays "connecting".
+let silentServer;
+
+// The live window: connecting, playing (with the sound button while the web view keeps the
+// sound off) and the error after the stream stopped, with "重试".
+const LIVE_SCREENS = [
+  {
+    name: "live-loading",
+    label: "live",
+    async show(app) {
+      silentServer = net.createServer(() => {});
+      await new Promise((resolve) => silentServer.listen(0, "127.0.0.1", resolve));
+      const url = `http://127.0.0.1:${silentServer.address().port}/live.flv`;
+      const query = `url=${encodeURIComponent(url)}&title=${encodeURIComponent("直播")}`;
+      await invokeFrom(app, "main", "open_live_window", { query, title: "直播" });
+      return liveReaches(app, "loading");
+    },
+  },
+  {
+    name: "live-playing",
+    label: "live",
+    async show(app) {
+      silentServer?.close();
+      await openConversation(app, "g_product", 2);
+      if (!(await appears(app, "main", '[data-testid="toolbar-grouplive"]'))) return false;
+      await click(app, "main", '[data-testid="toolbar-grouplive"]');
+      return liveReaches(app, "playing", "点击开启声音");
+    },
+  },
+  {
+    name: "live-error",
+    label: "live",
+    async show(app, sim) {
+      await sim.control("POST", "live/a/stop");
+      return liveReaches(app, "error", "重试");
+    },
+    hide: async (app) => {
+      await inPage(app, "live", "window.close(); return true;").catch(() => {});
+    },
+  },
+];
+
 async function mainScreens(dataHome) {
   const sim = await startChatsim({ args: ["--demo"] });
   let app;
@@ -465,7 +537,7 @@ async function mainScreens(dataHome) {
     });
     await signInByQr(app, sim, DEMO_UID);
     await sleep(1000);
-    for (const screen of [...MAIN_SCREENS, ...WALLET_SCREENS]) {
+    for (const screen of [...MAIN_SCREENS, ...WALLET_SCREENS, ...LIVE_SCREENS]) {
       const label = screen.label ?? "main";
       let shown = false;
       try {

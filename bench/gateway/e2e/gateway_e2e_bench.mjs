@@ -12,28 +12,22 @@
 // Goals: at least 200 sends/s end to end; RECV → frame p99 under 50 ms.
 //   VARNIK_BIN=... node gateway_e2e_bench.mjs [count] [concurrency] [recvs]
 
-import fs from "node:fs";
 import { createRequire } from "node:module";
 
 import { startChatsim } from "../../../tools/chatsim/testing.mjs";
-import { freePort, startApp, stopApp, waitFor } from "../../../tests/e2e/harness.mjs";
-import { signInByQr } from "../../../tests/e2e/session.mjs";
+import { freePort, waitFor } from "../../../tests/e2e/harness.mjs";
+import { signedInApp, stopAll } from "../../../tests/e2e/startup.mjs";
 import { inPage, invokeFrom } from "../../../tests/e2e/windows.mjs";
+import { percentile } from "../../common/stats.mjs";
 
 const WebSocket = createRequire(import.meta.url)("../../../tests/gateway/node_modules/ws");
 
 const count = Number(process.argv[2] ?? 1000);
 const concurrency = Number(process.argv[3] ?? 16);
 const recvs = Number(process.argv[4] ?? 200);
-const binary = process.env.VARNIK_BIN;
 const TOKEN = "bench-e2e-gateway-token-0123";
 const GOAL_SENDS_PER_S = 200;
 const GOAL_RECV_P99_MS = 50;
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-}
 
 const summary = (values) =>
   `p50 ${percentile(values, 50).toFixed(1)} ms, p99 ${percentile(values, 99).toFixed(1)} ms, ` +
@@ -185,20 +179,15 @@ async function benchPacedRecvs(sim, waiting, n, rate) {
 }
 
 async function main() {
-  if (!binary || !fs.existsSync(binary)) throw new Error(`VARNIK_BIN names the binary (${binary})`);
   const sim = await startChatsim();
   const port = await freePort();
   let app;
   let session;
   try {
-    app = await startApp(binary, {
-      extraEnv: {
-        VARNIK_API_BASE: sim.base,
-        VARNIK_GATEWAY_ADDR: `127.0.0.1:${port}`,
-        VARNIK_GATEWAY_TOKEN: TOKEN,
-      },
+    app = await signedInApp(sim, {
+      uid: "u_alice",
+      extraEnv: { VARNIK_GATEWAY_ADDR: `127.0.0.1:${port}`, VARNIK_GATEWAY_TOKEN: TOKEN },
     });
-    await signInByQr(app, sim, "u_alice");
     await waitFor("the gateway bridge of the main page", () =>
       inPage(app, "main", "return window.__VARNIK_GATEWAY_BRIDGE_READY__ === true;"),
     );
@@ -251,8 +240,7 @@ async function main() {
     console.log(`  ${recvs} RECVs at 100/s, not waiting: RECV → onGroupMessage ${summary(paced)}`);
   } finally {
     session?.close();
-    if (app) await stopApp(app);
-    await sim.stop();
+    await stopAll({ app, sim });
   }
 }
 

@@ -1,11 +1,12 @@
 // window.__VARNIK__: the page side of the platform layer, injected before the page's own
-// scripts. The label and API base marks below are replaced by the window's label and the chat
-// service's base URL, each as a JSON string.
+// scripts. The marks below are replaced by the window's label, the chat service's base URL and
+// the local gateway's default token, each as a JSON string.
 (function () {
   "use strict";
   if (window.__VARNIK__) return;
   const label = __VARNIK_LABEL__;
   const apiBase = __VARNIK_API_BASE__;
+  const gatewayDefaultToken = __VARNIK_GATEWAY_DEFAULT_TOKEN__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varnik;
   const pending = new Map();
   const listeners = new Map();
@@ -41,6 +42,7 @@
   const bridge = {
     label: label,
     apiBase: apiBase,
+    gatewayDefaultToken: gatewayDefaultToken,
     invoke: function (cmd, args) {
       return request({ kind: "invoke", cmd: String(cmd), args: argsOf(args) });
     },

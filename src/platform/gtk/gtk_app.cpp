@@ -1,8 +1,11 @@
 #include "platform/gtk/gtk_app.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +51,38 @@ bool claim_instance(AppParts& parts, const Config& config,
   return true;
 }
 
+// SIGINT and SIGTERM end the application the way the tray's quit does: the main loop ends, the
+// commands still in flight are dropped and the store closes as the app goes. The handlers stay
+// for the whole shut-down, where a late signal (a second Ctrl-C, or the one a run script
+// forwards) is swallowed instead of cutting it short.
+class QuitSignals {
+ public:
+  QuitSignals()
+      : sources_{g_unix_signal_add(SIGINT, on_signal, this),
+                 g_unix_signal_add(SIGTERM, on_signal, this)} {}
+  ~QuitSignals() {
+    for (const guint source : sources_) g_source_remove(source);
+  }
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+
+  // The app a signal ends; none once the main loop is over.
+  void attach(App* app) { app_ = app; }
+
+ private:
+  static gboolean on_signal(gpointer data) {
+    auto* self = static_cast<QuitSignals*>(data);
+    if (self->app_ != nullptr) {
+      log::info(log::kShell, "收到退出信号，退出应用");
+      self->app_->exit(0);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  App* app_ = nullptr;
+  std::array<guint, 2> sources_;
+};
+
 }  // namespace
 
 Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int argc, char** argv) {
@@ -62,11 +97,15 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
 
   if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
 
+  QuitSignals quit_signals;
   auto app = std::make_unique<GtkApp>(std::move(config), runtime, automation, data_dir);
+  quit_signals.attach(app.get());
   Status started = app->start(std::move(parts));
   int code = 1;
   if (started) code = app->run_loop();
-  // Nothing may reach the app from the runtime once it is gone.
+  quit_signals.attach(nullptr);
+  // Nothing may reach the app from the runtime once it is gone: the commands still in flight
+  // are destroyed here, their pages' calls answered while the app stands.
   runtime.shutdown();
   app.reset();
   if (!started) return started.take_error();

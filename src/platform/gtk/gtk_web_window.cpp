@@ -56,7 +56,7 @@ GtkWebWindow::~GtkWebWindow() {
 
 Status GtkWebWindow::build() {
   content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-  const std::string script = page_bridge_script(config_.label, app_.config().api_base);
+  const std::string script = page_bridge_script(config_.label, app_.config());
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

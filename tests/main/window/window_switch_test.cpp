@@ -2,10 +2,18 @@
 // failed operations that must not stop the next one, their lines and the login window's
 // delayed destruction.
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "db/app_state.hpp"
+#include "db/user_data.hpp"
 
 #include "log/log.hpp"
 #include "main/window/window_fixture.hpp"
@@ -49,6 +57,28 @@ TEST_F(SwitchTest, SwitchToLoginHidesMainReplacesLoginAndAttachesTheCloseRule) {
 
   app_.run_on_main([&] { login->raise(platform::WindowEventKind::CloseRequested); });
   EXPECT_EQ(app_.exit_code(), 0);
+}
+
+// The sign-out's switch closes the signed-in user's store before the login window opens, so
+// the next user to sign in never gets it.
+TEST_F(SwitchTest, SwitchToLoginClosesTheSignedInUsersStore) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("varnik-switch-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base);
+  auto state = std::make_shared<db::AppState>();
+  state->base_dir = state->images_dir = state->avatars_dir = base;
+  app_.states().manage(platform::kStateKey, state);
+  ASSERT_TRUE(db::switch_user_data(*state, "u1"));
+
+  CaptureStdout();
+  EXPECT_TRUE(call("switch_to_login_window").ok);
+  const Lines lines = tagged_lines(GetCapturedStdout(), log::kShell);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "关闭用户数据: uid=u1");
+  EXPECT_EQ(state->db, nullptr);
+  EXPECT_EQ(state->current_uid, std::nullopt);
+  EXPECT_TRUE(window("login"));
+  std::filesystem::remove_all(base);
 }
 
 TEST_F(SwitchTest, SwitchToLoginWithNoWindowsPrintsOnlyItsOwnSteps) {

@@ -3,6 +3,7 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { LiveStreams } from "./media/live_streams.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
@@ -26,6 +27,7 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  readonly live = new LiveStreams();
   payment: Payment;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
@@ -64,6 +66,7 @@ export class Sim {
     this.signin = new Signin({ ...this.options.signin });
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
+    this.live.reset();
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     this.payment = new Payment(
@@ -76,6 +79,7 @@ export class Sim {
 
   close(): void {
     this.hub.closeAll();
+    this.live.close();
     this.signin.close();
   }
 }

@@ -7,7 +7,7 @@ import { createRoot } from "react-dom/client";
 import { RUZoz } from "../core/ruzoz";
 import { startApplication, type RoleChunk, type RoleView } from "../core/startup";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
-import { ensureNotificationPermission } from "../windows/notify/permission";
+import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { StorageService } from "../storage";
 import { restBase } from "./rest_base";
 import type { RoleParts } from "./role_parts";

@@ -1,6 +1,6 @@
-// The live window's page.
+// The live window's page: the stream player.
 
-import { RolePlaceholder } from "./RolePlaceholder";
+import { LivePlayerWindow } from "../windows/live/LivePlayerWindow";
 import { viewOnly } from "./role_parts";
 
-export const liveWindow = viewOnly(() => <RolePlaceholder role="live" />);
+export const liveWindow = viewOnly(() => <LivePlayerWindow />);

@@ -4,14 +4,12 @@
 import { LoginModule } from "../modules/login/login_module";
 import { LoginApp } from "../layout/LoginApp";
 import { ToastProviders } from "../ui/Toasts";
-import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import type { RoleParts } from "./role_parts";
 
 export const loginWindow: RoleParts = {
   view: () => (
     <ToastProviders>
       <LoginApp />
-      <ToastSinkBridge />
     </ToastProviders>
   ),
   modules: () => [new LoginModule()],

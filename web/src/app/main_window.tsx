@@ -2,31 +2,26 @@
 
 import { RUZoz } from "../core/ruzoz";
 import { DataSourceModule } from "../core/data_source_module";
-import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
 import { initGatewayBridge } from "../gateway";
+import { clientPort } from "../im/page_port";
 import { ImageViewerHost } from "../image_viewer";
 import { App } from "../layout/App";
 import { BaseModule } from "../modules/base";
 import { LoginModule } from "../modules/login/login_module";
 import { WalletModule } from "../modules/wallet";
 import { ToastProviders } from "../ui/Toasts";
-import { ToastSinkBridge } from "../ui/ToastSinkBridge";
-import { clientImLink } from "./im_link_adapter";
 import type { RoleParts } from "./role_parts";
 
 export const mainWindow: RoleParts = {
   view: () => (
     <ToastProviders>
       <App />
-      <ToastSinkBridge />
-      <ConfirmHost />
-      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   ),
   modules: () => {
     // The chat of the main window runs on the page's IM client.
-    RUZoz.im = clientImLink();
+    RUZoz.im = clientPort();
     return [
       new BaseModule(),
       new LoginModule(),

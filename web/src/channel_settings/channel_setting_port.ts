@@ -3,29 +3,14 @@
 import { RUZoz } from "../core/ruzoz";
 import { EndpointCategory } from "../core/endpoint_manager";
 import type { Section } from "../core/section_manager";
-import { REDAD } from "../im/client";
-import type { ChannelInfo } from "../im/managers/channel_info";
-import type { Channel } from "../im/model/channel";
+import { clientPort } from "../im/page_port";
 import type { ChannelSettingPort } from "./channel_setting_vm";
 
 export function imChannelSettingPort(): ChannelSettingPort {
-  const channels = () => REDAD.shared().channelManager;
+  const im = clientPort();
   return {
-    channelInfo: (channel) => channels().getChannelInfo(channel),
-    fetchChannelInfo: (channel) => channels().fetchChannelInfo(channel),
-    subscribers: (channel) => channels().getSubscribes(channel),
-    syncSubscribers: (channel) => channels().syncSubscribes(channel),
-    onChannelInfo: (listener) => {
-      const relay = (info: ChannelInfo) => listener(info);
-      channels().addListener(relay);
-      return () => channels().removeListener(relay);
-    },
-    onSubscribersChanged: (listener) => {
-      const relay = (channel: Channel) => listener(channel);
-      channels().addSubscriberChangeListener(relay);
-      return () => channels().removeSubscriberChangeListener(relay);
-    },
-    loginUID: () => RUZoz.loginInfo.uid ?? "",
+    // the signed-in record: set at sign-in, before the IM client is configured
+    im: { ...im, loginUID: () => RUZoz.loginInfo.uid ?? "" },
     avatarUser: (uid) => RUZoz.shared.avatarUser(uid),
     sections: (page) =>
       RUZoz.endpointManager.invokes<Section>(EndpointCategory.channelSetting, page),

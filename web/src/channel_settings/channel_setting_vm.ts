@@ -1,6 +1,7 @@
 // The view-model of the "聊天信息" panel: the channel's information fetched afresh, its members
 // (for a person: the person alone), the panel's title and the route data handed to every row.
 
+import type { ImPort } from "../im/port";
 import { ProviderListener } from "../data/provider_listener";
 import { GroupRole, SubscriberStatus } from "../data/constants";
 import type { ChannelInfo } from "../im/managers/channel_info";
@@ -23,14 +24,22 @@ export interface ChannelSettingRouteData {
 }
 
 /** What the panel uses of the IM client and the core. */
+/** The panel's slice of the IM client: the channel's information and members, the user. */
+export type ChannelSettingIm = Pick<
+  ImPort,
+  | "getChannelInfo"
+  | "fetchChannelInfo"
+  | "getSubscribes"
+  | "syncSubscribes"
+  | "addChannelInfoListener"
+  | "removeChannelInfoListener"
+  | "addSubscriberChangeListener"
+  | "removeSubscriberChangeListener"
+  | "loginUID"
+>;
+
 export interface ChannelSettingPort {
-  channelInfo(channel: Channel): ChannelInfo | undefined;
-  fetchChannelInfo(channel: Channel): Promise<unknown>;
-  subscribers(channel: Channel): Subscriber[];
-  syncSubscribers(channel: Channel): Promise<unknown>;
-  onChannelInfo(listener: (info: ChannelInfo) => void): () => void;
-  onSubscribersChanged(listener: (channel: Channel) => void): () => void;
-  loginUID(): string;
+  im: ChannelSettingIm;
   avatarUser(uid: string): string;
   sections(page: RouteContext<ChannelSettingRouteData>): Section[];
 }
@@ -72,31 +81,32 @@ export class ChannelSettingVM extends ProviderListener {
     private readonly conversationContext?: ConversationContext,
   ) {
     super();
-    this.channelInfo = port.channelInfo(channel);
+    this.channelInfo = port.im.getChannelInfo(channel);
     this.loadMembers();
   }
 
   override didMount(): void {
     const person = this.channel.channelType === ChannelTypePerson;
-    this.stops.push(
-      this.port.onChannelInfo((info) => {
-        if (!info.channel.isEqual(this.channel)) return;
-        this.channelInfo = info;
-        if (person) this.loadMembers();
-        this.notifyListener();
-      }),
-    );
+    const { im } = this.port;
+    const onInfo = (info: ChannelInfo) => {
+      if (!info.channel.isEqual(this.channel)) return;
+      this.channelInfo = info;
+      if (person) this.loadMembers();
+      this.notifyListener();
+    };
+    im.addChannelInfoListener(onInfo);
+    this.stops.push(() => im.removeChannelInfoListener(onInfo));
     if (!person) {
-      this.stops.push(
-        this.port.onSubscribersChanged((channel) => {
-          if (!channel.isEqual(this.channel)) return;
-          this.loadMembers();
-          this.notifyListener();
-        }),
-      );
-      void this.port.syncSubscribers(this.channel);
+      const onMembers = (channel: Channel) => {
+        if (!channel.isEqual(this.channel)) return;
+        this.loadMembers();
+        this.notifyListener();
+      };
+      im.addSubscriberChangeListener(onMembers);
+      this.stops.push(() => im.removeSubscriberChangeListener(onMembers));
+      void im.syncSubscribes(this.channel);
     }
-    void this.port.fetchChannelInfo(this.channel);
+    void im.fetchChannelInfo(this.channel);
   }
 
   override didUnMount(): void {
@@ -140,8 +150,8 @@ export class ChannelSettingVM extends ProviderListener {
       this.subscriberOfMe = undefined;
       return;
     }
-    const all = this.port.subscribers(this.channel);
-    const uid = this.port.loginUID();
+    const all = this.port.im.getSubscribes(this.channel);
+    const uid = this.port.im.loginUID();
     this.subscriberAll = all;
     this.subscriberOfMe = all.find((m) => m.uid === uid);
     this.subscribers = all.filter((m) => m.status === SubscriberStatus.normal);

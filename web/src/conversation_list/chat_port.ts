@@ -2,26 +2,30 @@
 // The page gives the live client's (live_chat_port.ts); tests give a small fake.
 
 import type { ConversationWrap } from "../data/conversation_wrap";
-import type { ChannelInfo } from "../im/managers/channel_info";
-import type { Conversation, ConversationAction } from "../im/managers/conversation";
+import type { Conversation } from "../im/managers/conversation";
 import type { Channel } from "../im/model/channel";
 import type { Message } from "../im/model/message";
-import type { Result } from "../lib/result";
+import type { ImPort } from "../im/port";
 import type { DigestDeps } from "./digest";
 
 export type Unsubscribe = () => void;
 
+/** The list's slice of the IM client: the link status, the conversations, channel information. */
+export type ListIm = Pick<
+  ImPort,
+  | "getChannelInfo"
+  | "status"
+  | "onStatus"
+  | "syncConversations"
+  | "notifyConversationListeners"
+  | "addConversationListener"
+  | "removeConversationListener"
+  | "addChannelInfoListener"
+  | "removeChannelInfoListener"
+>;
+
 export interface ChatPort extends DigestDeps {
-  isConnected(): boolean;
-  /** Called with true every time the link becomes connected. */
-  onConnected(listener: () => void): Unsubscribe;
-  /** The conversation manager's synchronisation (store first, then the server). */
-  syncConversations(): Promise<Result<Conversation[]>>;
-  onConversation(
-    listener: (conversation: Conversation, action: ConversationAction) => void,
-  ): Unsubscribe;
-  notifyConversation(conversation: Conversation, action: ConversationAction): void;
-  onChannelInfo(listener: (info: ChannelInfo) => void): Unsubscribe;
+  im: ListIm;
   /** The message-delete listeners of the application core: `last` is the one now shown last. */
   onMessageDeleted(listener: (deleted: Message, last: Message | undefined) => void): Unsubscribe;
   wrap(conversation: Conversation): ConversationWrap;

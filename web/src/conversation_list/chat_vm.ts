@@ -4,6 +4,7 @@
 import { ConversationWrap } from "../data/conversation_wrap";
 import { ProviderListener } from "../data/provider_listener";
 import { ConversationAction, type Conversation } from "../im/managers/conversation";
+import { ConnectStatus } from "../im/connection/connect_status";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { ChannelTypeLive, type Channel } from "../im/model/channel";
 import { MessageText } from "../im/model/contents/basic";
@@ -82,10 +83,20 @@ export class ChatVM extends ProviderListener {
   }
 
   override didMount(): void {
-    if (this.port.isConnected()) void this.reloadRequestConversationList();
-    this.stops.push(this.port.onConnected(() => void this.reloadRequestConversationList()));
-    this.stops.push(this.port.onConversation((c, action) => this.onConversation(c, action)));
-    this.stops.push(this.port.onChannelInfo((info) => this.onChannelInfo(info)));
+    const { im } = this.port;
+    if (im.status() === ConnectStatus.Connected) void this.reloadRequestConversationList();
+    this.stops.push(
+      im.onStatus((status) => {
+        if (status === ConnectStatus.Connected) void this.reloadRequestConversationList();
+      }),
+    );
+    const onConversation = (c: Conversation, action: ConversationAction) =>
+      this.onConversation(c, action);
+    im.addConversationListener(onConversation);
+    this.stops.push(() => im.removeConversationListener(onConversation));
+    const onInfo = (info: ChannelInfo) => this.onChannelInfo(info);
+    im.addChannelInfoListener(onInfo);
+    this.stops.push(() => im.removeChannelInfoListener(onInfo));
     this.stops.push(this.port.onMessageDeleted((m, last) => this.onMessageDeleted(m, last)));
   }
 
@@ -95,7 +106,7 @@ export class ChatVM extends ProviderListener {
   }
 
   async reloadRequestConversationList(): Promise<void> {
-    const answer = await this.port.syncConversations();
+    const answer = await this.port.im.syncConversations();
     this.loading = false;
     if (!answer.ok) {
       log.warn("同步最近会话失败", answer.error);
@@ -133,14 +144,17 @@ export class ChatVM extends ProviderListener {
    * reopening it does not bring the old messages back from the store).
    */
   async clearMessages(channel: Channel): Promise<void> {
-    const wrap = this.findConversation(channel);
-    if (!wrap) return;
+    const asked = this.findConversation(channel);
+    if (!asked) return;
     try {
-      await this.port.clearOffset(wrap.conversation);
+      await this.port.clearOffset(asked.conversation);
     } catch (error) {
       log.warn("清空聊天记录失败", error);
       return;
     }
+    // The row as it stands now: an update or a reload while the clearing point was set may
+    // have put another wrap, or another conversation, in the place of the one asked about.
+    const wrap = this.findConversation(channel) ?? asked;
     wrap.lastMessage = undefined;
     wrap.conversation.unread = 0;
     // A new wrap, so that the memoised row draws the emptied conversation.
@@ -202,6 +216,6 @@ export class ChatVM extends ProviderListener {
     const wrap = this.findConversation(deleted.channel);
     if (!wrap || wrap.lastMessage?.clientMsgNo !== deleted.clientMsgNo) return;
     wrap.lastMessage = last;
-    this.port.notifyConversation(wrap.conversation, ConversationAction.update);
+    this.port.im.notifyConversationListeners(wrap.conversation, ConversationAction.update);
   }
 }

@@ -329,6 +329,31 @@ describe("ChatVM", () => {
     expect(vm.conversations[0]?.unread).toBe(0);
   });
 
+  it("clearing empties the row as it stands once the clearing point is set", async () => {
+    // While the clearing point is on its way, the conversation is updated (a new wrap drawn)
+    // and then reloaded (a new conversation object): the row shown afterwards is emptied.
+    const port = new FakeChatPort();
+    const { vm } = await mounted(port, [{ id: "g", type: 2, text: "旧", seq: 41, unread: 3 }]);
+    let setPoint: () => void = () => {};
+    port.clearOffset = (conversation) => {
+      port.calls.push(`offset ${conversation.channel.getChannelKey()}`);
+      return new Promise<void>((resolve) => (setPoint = resolve));
+    };
+    const clearing = vm.clearMessages(group("g"));
+    port.notifyConversation(must(vm.conversations[0]).conversation, ConversationAction.update);
+    const updated = must(vm.conversations[0]);
+    port.synced = ok([conversation(port, { id: "g", type: 2, text: "旧", seq: 41, unread: 3 })]);
+    await vm.reloadRequestConversationList();
+    const reloaded = must(vm.conversations[0]);
+    expect(reloaded.conversation).not.toBe(updated.conversation);
+    setPoint();
+    await clearing;
+    const shown = must(vm.conversations[0]);
+    expect(shown).not.toBe(reloaded);
+    expect(shown.lastMessage).toBeUndefined();
+    expect(shown.unread).toBe(0);
+  });
+
   it("a refused clear changes nothing", async () => {
     const port = new FakeChatPort();
     port.failOffset = true;

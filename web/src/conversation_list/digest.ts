@@ -1,6 +1,7 @@
 // What a conversation row says under its name: the digest of the last message (or the draft),
 // the reminders that are not done, or who is typing.
 
+import type { ImPort } from "../im/port";
 import { FLAME_TEXT, revokeTip } from "../data/notice_texts";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import type { ChannelInfo } from "../im/managers/channel_info";
@@ -9,7 +10,7 @@ import type { Message } from "../im/model/message";
 
 export interface DigestDeps {
   selfUid(): string;
-  channelInfo(channel: Channel): ChannelInfo | undefined;
+  im: Pick<ImPort, "getChannelInfo">;
   /** Asks for a channel's information (the shared queue drops repeats). */
   requestChannelInfo(channel: Channel): void;
 }
@@ -20,7 +21,7 @@ function isFlame(message: Message): boolean {
 }
 
 function personTitle(deps: DigestDeps, uid: string): string | undefined {
-  return deps.channelInfo(new Channel(uid, ChannelTypePerson))?.title;
+  return deps.im.getChannelInfo(new Channel(uid, ChannelTypePerson))?.title;
 }
 
 /** The digest of a row, first rule that applies. */
@@ -45,7 +46,7 @@ export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
   if (wrap.channel.channelType === ChannelTypePerson) return digest;
   if (!message.fromUID) return digest;
   const sender = new Channel(message.fromUID, ChannelTypePerson);
-  const info = deps.channelInfo(sender);
+  const info = deps.im.getChannelInfo(sender);
   if (!info) deps.requestChannelInfo(sender);
   return info ? `${info.title}: ${digest}` : digest;
 }

@@ -1,12 +1,11 @@
 // The chat view-model's port over the page's IM client, data layer and application core.
 
 import { RUZoz } from "../core/ruzoz";
-import { ConnectStatus } from "../core/im_link";
 import { EndpointID } from "../core/endpoint_manager";
 import { ConversationWrap } from "../data/conversation_wrap";
 import { requestChannelInfo } from "../data/channel_info_queue";
 import { REDAD } from "../im/client";
-import type { ChannelInfo } from "../im/managers/channel_info";
+import { clientPort } from "../im/page_port";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { CacheService } from "../services/cache/cache_service";
 import { channelToConvId } from "../services/cache/conversions";
@@ -17,27 +16,8 @@ import type { ChatPort } from "./chat_port";
 export function liveChatPort(client: () => REDAD = () => REDAD.shared()): ChatPort {
   return {
     selfUid: () => RUZoz.loginInfo.uid ?? "",
-    channelInfo: (channel) => client().channelManager.getChannelInfo(channel),
+    im: clientPort(client),
     requestChannelInfo: (channel) => requestChannelInfo(channel),
-    isConnected: () => RUZoz.im.status() === ConnectStatus.Connected,
-    onConnected: (listener) =>
-      RUZoz.im.onStatus((status) => {
-        if (status === ConnectStatus.Connected) listener();
-      }),
-    syncConversations: () => client().conversationManager.sync({}),
-    onConversation(listener) {
-      const manager = client().conversationManager;
-      manager.addConversationListener(listener);
-      return () => manager.removeConversationListener(listener);
-    },
-    notifyConversation: (conversation, action) =>
-      client().conversationManager.notifyConversationListeners(conversation, action),
-    onChannelInfo(listener) {
-      const channels = client().channelManager;
-      const relay = (info: ChannelInfo) => listener(info);
-      channels.addListener(relay);
-      return () => channels.removeListener(relay);
-    },
     onMessageDeleted(listener) {
       const relay = (deleted: unknown, last: unknown) =>
         listener(deleted as Message, last as Message | undefined);

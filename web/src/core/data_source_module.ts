@@ -9,11 +9,11 @@ import type { Channel } from "../im/model/channel";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge } from "../native/bridge";
 import { invoke } from "../native/index";
-import { toastError } from "../ui/app_toasts";
+import { showToast } from "../ui/toast";
 import { AvatarCache } from "../services/avatar/avatar_cache";
 import { CacheService } from "../services/cache/cache_service";
-import type { ChannelInfoListener } from "../services/im_port";
-import { redadPort } from "../services/redad_port";
+import { clientPort } from "../im/page_port";
+import type { ChannelInfoListener } from "../im/port";
 import { tokenForURL } from "../services/token_scope";
 import type { MultipartAnswer } from "../services/upload/media_upload_task";
 import type { AppPort } from "../services/datasource/app_port";
@@ -34,16 +34,14 @@ function appPort(): AppPort {
   };
 }
 
-let layer: DataLayer | undefined;
-
 /** The page's data layer (built by the module's `init`; built on first use otherwise). */
 export function dataLayer(): DataLayer {
-  layer ??= buildDataLayer();
-  return layer;
+  RUZoz.dataLayer ??= buildDataLayer();
+  return RUZoz.dataLayer;
 }
 
 function buildDataLayer(): DataLayer {
-  const im = redadPort(REDAD.shared());
+  const im = clientPort();
   return new DataLayer({
     rest: RUZoz.apiClient,
     direct: directClient(RUZoz.apiClient),
@@ -54,7 +52,7 @@ function buildDataLayer(): DataLayer {
     tokenFor: (url) => tokenForURL(url, RUZoz.loginInfo.token) ?? "",
     showError: (text) => {
       log.error(text);
-      toastError(text);
+      showToast("error", text);
     },
   });
 }

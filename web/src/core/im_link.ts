@@ -1,9 +1,10 @@
-// What the application core needs of the IM client: connect and disconnect with the signed-in
-// user, an address source, the connection status and the conversations' unread state. The IM
-// client is reached only through this interface, so that start-up and sign-out do not depend
-// on its internals.
+// What the application core uses of the IM client: connect and disconnect with the signed-in
+// user, an address source, the connection status, the conversations' unread state and the
+// cached channel information (for logos); a slice
+// of the one IM interface. Windows without the chat get `noImLink`.
 
 import { ConnectStatus } from "../im/connection/connect_status";
+import type { ImPort } from "../im/port";
 
 export { ConnectStatus };
 
@@ -20,18 +21,17 @@ export interface ChannelRef {
   channelType: number;
 }
 
-export interface ImLink {
-  connect(uid: string, token: string): void;
-  disconnect(): void;
-  /** Asked before each connect; undefined means no address yet. */
-  setAddressSource(source: () => Promise<string | undefined>): void;
-  status(): ConnectStatus;
-  /** Calls `listener` on every status change; returns the function that stops it. */
-  onStatus(listener: (status: ConnectStatus, reasonCode: number) => void): () => void;
-  /** The device id that client message numbers carry. */
-  setDeviceId(id: string): void;
-  conversation(channel: ChannelRef): ConversationState | undefined;
-}
+export type ImLink = Pick<
+  ImPort,
+  | "connect"
+  | "disconnect"
+  | "setAddressSource"
+  | "status"
+  | "onStatus"
+  | "setDeviceId"
+  | "findConversation"
+  | "getChannelInfo"
+>;
 
 /** An IM link that does nothing (windows without the chat). */
 export const noImLink: ImLink = {
@@ -41,5 +41,6 @@ export const noImLink: ImLink = {
   status: () => ConnectStatus.Disconnect,
   onStatus: () => () => {},
   setDeviceId: () => {},
-  conversation: () => undefined,
+  findConversation: () => undefined,
+  getChannelInfo: () => undefined,
 };

@@ -1,10 +1,12 @@
 // The application object: the shared services as static members, the signed-in session's
 // start, and the registries that feature modules plug their screens into.
 
+import { Channel } from "../im/model/channel";
 import { APIClient } from "../api";
 import { consoleLogger } from "../lib/log";
 import { LoginInfo, StorageKeys, StorageService } from "../storage";
 import { Avatars } from "./avatar";
+import type { BaseContext } from "./base_context";
 import { DataSource } from "./data_source";
 import { deviceModelOf, deviceNameOf, loadDeviceId } from "./device";
 import { EndpointCommon } from "./endpoint_common";
@@ -16,6 +18,9 @@ import { MenusManager } from "./menus_manager";
 import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
 import { ProviderListener } from "../data/provider_listener";
+import type { DefaultEmojiService } from "../data/emoji";
+import { registerWrapContext, wrapContext } from "../data/wrap_context";
+import type { DataLayer } from "../services/datasource/data_layer";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
 import { ShowImages } from "./show_images";
@@ -51,8 +56,11 @@ export class RUZoz extends ProviderListener {
   static readonly messageManager = new MessageManager();
   static readonly sectionManager = new SectionManager();
   static readonly dataSource = new DataSource();
-  /** The emoji service of the data layer (set by it). */
-  static emojiService: unknown;
+  /** The emoji service of the data layer (set by the base module). */
+  static emojiService: DefaultEmojiService | undefined;
+  /** The main window's data layer over the IM client, the store and the REST client (built by
+   * the data-source module). */
+  static dataLayer: DataLayer | undefined;
   /** The IM client as the core uses it. */
   static im: ImLink = noImLink;
   /** The native commands the core calls (tests replace them). */
@@ -64,7 +72,10 @@ export class RUZoz extends ProviderListener {
   static readonly endpoints = new EndpointCommon({
     endpoints: EndpointManager.shared,
     routeRight: RUZoz.routeRight,
-    conversation: (channel) => RUZoz.im.conversation(channel),
+    conversation: (channel) => {
+      const found = RUZoz.im.findConversation(new Channel(channel.channelID, channel.channelType));
+      return found && { unread: found.unread, lastMessageSeq: found.lastMessage?.messageSeq };
+    },
     opened: (channel) => {
       RUZoz.shared.openChannel = channel;
       RUZoz.shared.notifyListener();
@@ -87,16 +98,20 @@ export class RUZoz extends ProviderListener {
   deviceModel = "";
   isLoggingOut = false;
   openChannel: ChannelRef | undefined;
-  baseContext: unknown;
+  /** The main screen's shared dialogs (set by the main layout while it is mounted). */
+  baseContext: BaseContext | undefined;
   private notificationOff = false;
   private stopStatusWatch: (() => void) | undefined;
-  /** Signs the user out (installed by the sign-in module). */
-  logoutHandler: () => Promise<void> = async () => {};
+  private stopWrapContext: (() => void) | undefined;
+  /** Signs the user out (installed by the sign-in module); the next login window shows the error given. */
+  logoutHandler: (signInError?: string) => Promise<void> = async () => {};
 
   readonly avatars = new Avatars({
     storage: StorageService.shared,
     apiBase: () => RUZoz.apiClient.baseURL(),
-    logoOf: () => undefined,
+    logoOf: (channel) =>
+      RUZoz.im.getChannelInfo(new Channel(channel.channelID, channel.channelType))?.logo ||
+      undefined,
     imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
   });
 
@@ -133,6 +148,7 @@ export class RUZoz extends ProviderListener {
     const storage = StorageService.shared;
     RUZoz.loginInfo.load();
     this.loadDeviceIdentity(userAgent);
+    this.registerWrapContext();
     if (storage.getItem(StorageKeys.themeMode) === "1") RUZoz.config.themeMode = ThemeMode.dark;
     RUZoz.im.setAddressSource(() => this.imAddress());
     RUZoz.endpoints.addOnLogin(() => void this.startMain());
@@ -140,6 +156,19 @@ export class RUZoz extends ProviderListener {
     this.watchConnection();
     this.notificationOff = storage.getItem(StorageKeys.notificationIsClose) === "1";
     RUZoz.remoteConfig.startRequest((path) => RUZoz.apiClient.get(path));
+  }
+
+  /** The wraps read the signed-in user, image addresses and avatars from the application. */
+  private registerWrapContext(): void {
+    this.stopWrapContext?.();
+    const client = wrapContext();
+    this.stopWrapContext = registerWrapContext({
+      loginUID: () => RUZoz.loginInfo.uid ?? "",
+      channelInfo: (channel) => client.channelInfo(channel),
+      imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
+      avatarTag: (channel) => this.avatars.tag(channel),
+      avatarChannel: (channel) => this.avatars.avatarChannel(channel),
+    });
   }
 
   /**
@@ -164,7 +193,11 @@ export class RUZoz extends ProviderListener {
       try {
         await RUZoz.native.switchUserData(uid);
       } catch (error) {
+        // Without the user's own store the session does not start: no sync, no IM link. The
+        // user is signed out, and the login window shows why.
         log.error("切换用户数据失败", error);
+        void this.logout(error instanceof Error ? error.message : String(error));
+        return;
       }
     }
     RUZoz.session.startSync();
@@ -185,8 +218,9 @@ export class RUZoz extends ProviderListener {
     RUZoz.im.connect(info.uid ?? "", info.token ?? "");
   }
 
-  logout(): Promise<void> {
-    return this.logoutHandler();
+  /** `signInError`: why the session ended, shown by the next login window. */
+  logout(signInError?: string): Promise<void> {
+    return this.logoutHandler(signInError);
   }
 
   avatarChannel(channel: ChannelRef): string {

@@ -24,6 +24,14 @@ export class ProviderListener {
     });
   }
 
+  /**
+   * Hands on a re-render that another view-model has batched already, in the same microtask:
+   * a view that shows a view-model's changes repaints once, not one microtask later again.
+   */
+  protected forwardRender(afterRender?: () => void): void {
+    this.callback?.(afterRender);
+  }
+
   /** Registers the renderer (undefined unregisters it). */
   listen(callback: RenderRequest | undefined): void {
     this.callback = callback;

@@ -82,7 +82,7 @@ class FakeGateway {
   }
 }
 
-function setup(overrides: Partial<BridgeDeps> = {}) {
+function setup(overrides: Partial<BridgeDeps> = {}, im: Partial<BridgeDeps["im"]> = {}) {
   const gateway = new FakeGateway();
   const loginHooks: (() => void)[] = [];
   const messageListeners: ((message: Message) => void)[] = [];
@@ -103,21 +103,24 @@ function setup(overrides: Partial<BridgeDeps> = {}) {
       if (answer instanceof Error) throw answer;
       return answer;
     },
-    addMessageListener: (listener) => messageListeners.push(listener),
-    send: async (content, channel) => {
-      sent.push({ content, channel });
-      const message = new Message();
-      message.clientMsgNo = `no${sent.length}`;
-      message.clientSeq = sent.length;
-      message.fromUID = USER.uid;
-      message.channel = channel;
-      message.content = content;
-      message.timestamp = 1_700_000_000;
-      for (const listener of messageListeners) listener(message);
-      return message;
+    im: {
+      addMessageListener: (listener) => messageListeners.push(listener),
+      send: async (content, channel) => {
+        sent.push({ content, channel });
+        const message = new Message();
+        message.clientMsgNo = `no${sent.length}`;
+        message.clientSeq = sent.length;
+        message.fromUID = USER.uid;
+        message.channel = channel;
+        message.content = content;
+        message.timestamp = 1_700_000_000;
+        for (const listener of messageListeners) listener(message);
+        return message;
+      },
+      conversations: () => conversations,
+      getChannelInfo: (channel) => infos.get(channel.getChannelKey()),
+      ...im,
     },
-    conversations: () => conversations,
-    channelInfo: (channel) => infos.get(channel.getChannelKey()),
     loadImageDimensions: async () => ({ width: 1, height: 1 }),
     log,
     ...overrides,
@@ -250,7 +253,7 @@ describe("gateway bridge requests", () => {
       [new Error(""), "REDAD 发送失败"],
       [42, "REDAD 发送失败"],
     ] as const) {
-      const t = setup({ send: () => Promise.reject(thrown) });
+      const t = setup({}, { send: () => Promise.reject(thrown) });
       await t.bridge.start();
       await request(t, "gateway://send-request", {
         requestId: "r",
@@ -282,6 +285,21 @@ describe("gateway bridge requests", () => {
       requestId: "c",
       success: true,
       group: { channelId: "g1", title: "g1", unread: 1, timestamp: 5 },
+    });
+  });
+
+  it("answers whole seconds for a group opened before it has a message", async () => {
+    const t = setup();
+    await t.bridge.start();
+    // The conversation manager makes such a conversation with the time of day in milliseconds.
+    t.conversations.push(conversation("g2", 2, 1_765_800_000.789, { top: 1 }));
+    await request(t, "gateway://top-group-request", { requestId: "a" });
+    await request(t, "gateway://group-list-request", { requestId: "b" });
+    expect(t.gateway.answers("gateway_resolve_top_group_request")[0]).toMatchObject({
+      group: { channelId: "g2", timestamp: 1_765_800_000 },
+    });
+    expect(t.gateway.answers("gateway_resolve_group_list_request")[0]).toMatchObject({
+      groups: [{ channelId: "g2", timestamp: 1_765_800_000 }],
     });
   });
 

@@ -3,7 +3,7 @@
 // answers each exactly once through the gateway's resolve commands; it publishes the signed-in
 // user's login and every message that the chat manager reports while the gateway is enabled.
 
-import type { Conversation } from "../im/managers/conversation";
+import type { ImPort } from "../im/port";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
@@ -48,6 +48,11 @@ export interface SignedInUser {
   token: string;
 }
 
+export type BridgeIm = Pick<
+  ImPort,
+  "addMessageListener" | "send" | "conversations" | "getChannelInfo"
+>;
+
 export interface BridgeDeps {
   native: BridgeNative;
   /** The signed-in user, or undefined when nobody is signed in. */
@@ -58,11 +63,8 @@ export interface BridgeDeps {
   apiBase(): string;
   /** A GET of the REST API; rejects on failure. */
   restGet(path: string): Promise<unknown>;
-  /** Adds a listener to the IM chat manager's messages. */
-  addMessageListener(listener: (message: Message) => void): void;
-  send: MessageSender;
-  conversations(): readonly Conversation[];
-  channelInfo: ChannelInfoLookup;
+  /** The IM client: its messages, sends, conversations and channel information. */
+  im: BridgeIm;
   loadImageDimensions(url: string): Promise<ImageSize>;
   log: Logger;
 }
@@ -102,7 +104,13 @@ export class GatewayBridge {
   /** The gateway's `enabled` as last learned; publishing happens only while it is true. */
   private enabled = false;
 
-  constructor(private readonly deps: BridgeDeps) {}
+  private readonly channelInfo: ChannelInfoLookup;
+  private readonly send: MessageSender;
+
+  constructor(private readonly deps: BridgeDeps) {
+    this.channelInfo = (channel) => deps.im.getChannelInfo(channel);
+    this.send = (content, channel) => deps.im.send(content, channel);
+  }
 
   async start(): Promise<void> {
     const { native } = this.deps;
@@ -119,12 +127,12 @@ export class GatewayBridge {
     });
     this.deps.addOnLogin(() => this.publishLogin());
     if (this.deps.signedIn()) this.publishLogin();
-    this.deps.addMessageListener((message) => this.publishMessage(message));
+    this.deps.im.addMessageListener((message) => this.publishMessage(message));
     for (const handler of this.handlers()) this.listenTo(handler);
   }
 
   getGroupConversations(): GroupInfo[] {
-    return groupConversations(this.deps.conversations(), this.deps.channelInfo);
+    return groupConversations(this.deps.im.conversations(), this.channelInfo);
   }
 
   getTopGroup(): TopGroupInfo | null {
@@ -160,7 +168,7 @@ export class GatewayBridge {
 
     const group = message.channel.channelType === ChannelTypeGroup;
     const selfUid = this.deps.signedIn()?.uid ?? "";
-    const payload = buildMessagePayload(message, selfUid, this.deps.channelInfo);
+    const payload = buildMessagePayload(message, selfUid, this.channelInfo);
     this.publish(group ? "onGroupMessage" : "onMessage", payload);
   }
 
@@ -243,7 +251,7 @@ export class GatewayBridge {
           success: true,
           members: await groupMembers(String(targetId), {
             get: (path) => this.deps.restGet(path),
-            channelInfo: this.deps.channelInfo,
+            channelInfo: this.channelInfo,
           }),
         }),
       },
@@ -264,7 +272,7 @@ export class GatewayBridge {
     const title = group
       ? this.getGroupConversations().find((entry) => entry.channelId === request.targetId)?.title
       : undefined;
-    const message = await this.deps.send(new MessageText(request.content), channel);
+    const message = await this.send(new MessageText(request.content), channel);
     return {
       requestId: request.requestId,
       success: true,
@@ -277,7 +285,7 @@ export class GatewayBridge {
     return sendImageToGroup(request, {
       groups: () => this.getGroupConversations(),
       topGroup: () => this.getTopGroup(),
-      send: this.deps.send,
+      send: this.send,
       loadImageDimensions: this.deps.loadImageDimensions,
     });
   }

@@ -6,8 +6,10 @@ import { Channel, ChannelTypeGroup } from "../im/model/channel";
 import { displayNameOf, type ChannelInfoLookup } from "../data/channel_lookup";
 import type { GroupInfo, TopGroupInfo } from "./records";
 
-function count(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+/** A whole number for the gateway, which reads integers only: a conversation made on the spot
+ * (a group opened before it has a message) carries a fractional timestamp. */
+function whole(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? Math.floor(value) : 0;
 }
 
 export function groupConversations(
@@ -22,8 +24,8 @@ export function groupConversations(
       return {
         channelId,
         title: displayNameOf(info) ?? channelId,
-        unread: count(conversation.unread),
-        timestamp: count(conversation.timestamp),
+        unread: whole(conversation.unread),
+        timestamp: whole(conversation.timestamp),
         isTop: !!info?.top || conversation.extra.top === 1,
       };
     });

@@ -31,6 +31,8 @@ export interface VarnikBridge {
   readonly label: string;
   /** The chat service's REST base URL of the program's configuration (read-only). */
   readonly apiBase?: string;
+  /** The local gateway's default bearer token, as the program's build sets it (read-only). */
+  readonly gatewayDefaultToken?: string;
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, cb: (event: NativeEvent) => void): Unlisten;
   emit(event: string, payload?: unknown): void;

@@ -54,6 +54,12 @@ export function nativeApiBase(): string | undefined {
   return typeof base === "string" && base ? base : undefined;
 }
 
+/** The local gateway's default bearer token as the program's build sets it; empty outside it. */
+export function nativeGatewayDefaultToken(): string {
+  const token = nativeBridge()?.gatewayDefaultToken;
+  return typeof token === "string" ? token : "";
+}
+
 function windowOp<T = null>(op: WindowOp, args?: unknown): Promise<T> {
   return bridge().window(op, args ?? {}) as Promise<T>;
 }

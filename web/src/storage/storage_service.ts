@@ -29,6 +29,8 @@ export const StorageKeys = {
   notificationIsClose: "NotificationIsClose",
   prohibitWords: "prohibitwords",
   showImages: "showImages",
+  /** Why the last session ended before it started, for the next login window (read once). */
+  signInError: "signInError",
   channelAvatarTag: "channelAvatarTag",
   channelAvatarTagOf: (channelType: number, channelID: string) =>
     `channelAvatarTag:${channelType}${channelID}`,

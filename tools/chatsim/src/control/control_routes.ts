@@ -9,6 +9,7 @@ import { messageRecord } from "../state/records.ts";
 import { GROUP, PERSON, type User } from "../state/world.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
+import { toGroup } from "../rest/notify.ts";
 import { registerPaymentControlRoutes } from "../payment/payment_control.ts";
 
 function codeAnswer(code: {
@@ -90,6 +91,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
       channelType,
       payloadText,
       clientMsgNo: str(b.client_msg_no) || undefined,
+      clientSeq: b.client_seq !== undefined ? int(b.client_seq) : undefined,
       setting: int(b.setting, 0),
       timestamp: b.timestamp !== undefined ? int(b.timestamp) : undefined,
       header: {
@@ -207,6 +209,25 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
   });
 
   r.open("GET", "settings", () => ok(settingsAnswer(sim)));
+
+  r.open("GET", "live", () => ok({ streams: sim.live.names() }));
+
+  r.open("POST", "live/:name/:action", (req) => {
+    const action = req.params.action;
+    if (action !== "start" && action !== "stop") return fail(400, "action: start or stop");
+    if (!sim.live.set(req.params.name ?? "", action === "start"))
+      return fail(404, "no such stream");
+    return ok({ streams: sim.live.names() });
+  });
+
+  r.open("POST", "groups/:no/video_url", (req) => {
+    const group = sim.world.groups.get(req.params.no ?? "");
+    if (!group) return fail(404, "no such group");
+    group.video_url = str(bodyOf(req).video_url);
+    group.version = sim.world.bump();
+    toGroup(sim, group, "channelUpdate", { channel_id: group.group_no, channel_type: GROUP });
+    return ok({ video_url: group.video_url.replaceAll("{origin}", sim.origin) });
+  });
 
   r.open("GET", "faults", () => ok(sim.faults.dump()));
 

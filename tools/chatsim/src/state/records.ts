@@ -104,7 +104,12 @@ export function userRecord(
   };
 }
 
-export function groupRecord(world: World, group: Group, viewer: string): Record<string, unknown> {
+export function groupRecord(
+  world: World,
+  group: Group,
+  viewer: string,
+  origin = "",
+): Record<string, unknown> {
   const settings = group.settings.get(viewer) ?? {};
   return {
     group_no: group.group_no,
@@ -130,7 +135,7 @@ export function groupRecord(world: World, group: Group, viewer: string): Record<
     quit: world.isMember(group, viewer) ? 0 : 1,
     version: group.version,
     created_at: group.created_at,
-    video_url: "",
+    video_url: group.video_url.replaceAll("{origin}", origin),
     extra: { ...group.extra },
   };
 }

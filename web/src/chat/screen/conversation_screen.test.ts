@@ -75,6 +75,17 @@ describe("the conversation screen", () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
   afterEach(() => vi.useRealTimers());
 
+  it("repaints in the microtask of the view-model's change", async () => {
+    const { screen } = setup();
+    screen.didMount();
+    await settle();
+    const renders: (() => void)[] = [];
+    screen.listen(() => renders.push(() => {}));
+    screen.vm().notifyListener();
+    await Promise.resolve();
+    expect(renders).toHaveLength(1);
+  });
+
   it("opens as the open channel with the draft in the input, and writes both back on leaving", async () => {
     const { screen, deps, fake } = setup({ lastSeq: 40, unread: 3, draft: "上次没写完" });
     const box = input();
@@ -90,7 +101,7 @@ describe("the conversation screen", () => {
     expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
     expect(deps.postConversationExtra).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(500);
-    expect(fake.deps.conversations.markConversationUnread).toHaveBeenCalled();
+    expect(fake.deps.provider.markConversationUnread).toHaveBeenCalled();
     expect(deps.postConversationExtra).toHaveBeenCalledWith(channel, {
       browse_to: 0,
       keep_offset_y: 0,
@@ -134,7 +145,7 @@ describe("the conversation screen", () => {
     expect(screen.vm().currentReplyMessage).toBe(target);
 
     await screen.sendFromInput({ text: "收到", mention: { all: false, uids: [PEER] } });
-    const sent = fake.deps.chat.send.mock.calls[0]?.[0] as MessageText;
+    const sent = vi.mocked(fake.im.send).mock.calls[0]?.[0] as MessageText;
     expect(sent.content).toBe("收到");
     expect(sent.mention?.uids).toEqual([PEER]);
     expect(sent.reply?.messageSeq).toBe(target.messageSeq);
@@ -177,9 +188,11 @@ describe("the conversation screen", () => {
     const one = new Channel("u_carol", 1);
     const two = new Channel("g_team", 2);
     await screen.forwardChecked([one, two]);
-    const sends = fake.deps.chat.send.mock.calls.map(
-      ([content, to]) => `${(content as MessageText).content}->${(to as Channel).channelID}`,
-    );
+    const sends = vi
+      .mocked(fake.im.send)
+      .mock.calls.map(
+        ([content, to]) => `${(content as MessageText).content}->${(to as Channel).channelID}`,
+      );
     expect(sends).toEqual([
       "m11->u_carol",
       "m11->g_team",

@@ -134,7 +134,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
 
   override didMount(): void {
     this.left = false;
-    this.model.listen((after) => this.notifyListener(after));
+    this.model.listen((after) => this.forwardRender(after));
     this.model.didMount();
     this.deps.setOpenChannel(this.channelValue);
     if (this.input && this.model.hasDraft() && this.input.text() === "")

@@ -1,15 +1,15 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { CMDContent, MessageText } from "../../im/model/contents/basic";
-import { MessageExtra } from "../../im/model/message";
+import { MessageExtra, type Message } from "../../im/model/message";
 import { Reply } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { MessageWrap } from "../../data/message_wrap";
 import { TypingContent } from "../../services/typing/typing_content";
 import type { ChatWrap } from "./chat_wrap";
 import { ConversationVM } from "./conversation_vm";
-import { SendQueue } from "./send_queue";
 import {
+  ackPacket,
   channel,
   FakeWrap,
   image,
@@ -51,21 +51,17 @@ async function open(h: Harness, openAt = 0) {
 const seqs = (vm: ConversationVM<FakeWrap>) => vm.messages.map((w) => w.messageSeq);
 
 function ack(h: Harness, clientSeq: number, messageSeq: number, reasonCode: number) {
-  for (const l of h.listeners.ack)
-    l({ clientSeq, messageID: `9${messageSeq}`, messageSeq, reasonCode });
+  h.im.ack(ackPacket(clientSeq, `9${messageSeq}`, messageSeq, reasonCode));
 }
 
-function cmd(h: Harness, name: string, param: unknown) {
+function cmd(h: Harness, name: string, param: unknown, from = PEER, at = channel) {
   const content = new CMDContent();
   content.cmd = name;
   content.param = param;
-  for (const l of h.listeners.cmd) l(msg({ content }));
+  const command = msg({ content, from });
+  command.channel = at;
+  for (const l of h.listeners.cmd) l(command);
 }
-
-beforeEach(() => {
-  // each test starts with an empty class-wide queue
-  Object.assign(ConversationVM.sendQueue, new SendQueue());
-});
 
 describe("opening", () => {
   it("lands on the first unread with the divider and marks the conversation read", async () => {
@@ -74,7 +70,7 @@ describe("opening", () => {
     expect(vm.browseToMessageSeq).toBe(88);
     expect(vm.unreadBoundarySeq).toBe(88);
     expect(vm.unreadDividerBeforeKey).toBe("c89");
-    expect(h.deps.pages.syncMessagesFirstLoad).toHaveBeenCalledTimes(1);
+    expect(h.pages.syncMessagesFirstLoad).toHaveBeenCalledTimes(1);
     expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
     expect(scrolls).toContainEqual(["c89", "start"]);
     expect(h.conversation()?.unread).toBe(0);
@@ -85,7 +81,7 @@ describe("opening", () => {
   it("with more unread than a page asks the server from five before the anchor", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm } = await open(h);
-    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
       startMessageSeq: 56,
       limit: 30,
       pullMode: 1,
@@ -103,7 +99,7 @@ describe("opening", () => {
   it("opening at a sequence flashes it, centres it and marks the history split after it", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 3 });
     const { vm, scrolls } = await open(h, 50);
-    expect(h.deps.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenCalledWith(channel, {
       startMessageSeq: 45,
       limit: 30,
       pullMode: 1,
@@ -126,7 +122,7 @@ describe("opening", () => {
 
   it("masks prohibited words in the shown texts", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
     const { vm } = await open(h);
     expect((vm.messages[0]?.content as MessageText).content).toBe("so ***");
   });
@@ -136,8 +132,8 @@ describe("opening", () => {
     const pending = new FakeWrap(
       msg({ from: SELF, clientMsgNo: "p1", timestamp: h.now() / 1000 - 10 }),
     );
-    ConversationVM.sendQueue.add(channel, pending);
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.deps.sendQueue.add(channel, pending);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       msg({ seq: 2, deleted: true }),
       msg({ seq: 3 }),
@@ -154,7 +150,7 @@ describe("paging", () => {
     const { vm } = await open(h);
     expect(seqs(vm)[0]).toBe(16);
     await vm.pulldownMessages();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 15,
       limit: 30,
       pullMode: 0,
@@ -167,7 +163,7 @@ describe("paging", () => {
   it("a failed older page leaves the window and resets loading", async () => {
     const h = makeDeps({ lastSeq: 100 });
     const { vm } = await open(h);
-    h.deps.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
+    h.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
     await vm.pulldownMessages();
     expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
     expect(vm.loading).toBe(false);
@@ -179,7 +175,7 @@ describe("paging", () => {
     const { vm } = await open(h);
     expect(vm.hasMoreBelow()).toBe(true);
     await vm.pullupMessages();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 85,
       limit: 30,
       pullMode: 1,
@@ -193,7 +189,7 @@ describe("paging", () => {
     const h = makeDeps({ lastSeq: 40 });
     const { vm } = await open(h);
     h.mediaPaths.set("id9", { localPath: "/f/9.png", thumbPath: "/t/9.png", mediaStatus: "done" });
-    h.deps.pages.syncGetMessages.mockResolvedValueOnce([image(9), msg({ seq: 10 })]);
+    h.pages.syncGetMessages.mockResolvedValueOnce([image(9), msg({ seq: 10 })]);
     await vm.pulldownMessages();
     expect(vm.findMessageWithMessageSeq(9)).toMatchObject({
       localPath: "/f/9.png",
@@ -285,14 +281,13 @@ describe("live messages", () => {
     expect(seqs(vm).at(-1)).toBe(10);
   });
 
-  it("the user's own send is appended, scrolled to, queued and persisted", async () => {
+  it("the user's own send is appended, scrolled to and queued; the sync manager stores it", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm, bottom } = await open(h);
     const sent = await vm.sendMessage(new MessageText("hi"));
     await settle();
     expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
     expect(bottom).toHaveBeenCalled();
-    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(sent);
     expect(vm.getSendingMessages().map((w) => w.clientMsgNo)).toEqual([sent.clientMsgNo]);
   });
 
@@ -360,9 +355,9 @@ describe("acknowledgements", () => {
 });
 
 describe("revokes, extras and media", () => {
-  it("a revoked image leaves the viewer list and the revoked state is stored", async () => {
+  it("a revoked image leaves the viewer list and the wrap is replaced", async () => {
     const h = makeDeps({ lastSeq: 3 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       image(2),
       msg({ seq: 3 }),
@@ -374,15 +369,31 @@ describe("revokes, extras and media", () => {
     expect(after).not.toBe(before);
     expect(after?.remoteExtra).toMatchObject({ revoke: true, revoker: PEER });
     expect(h.deps.images.deleteChannelImages).toHaveBeenCalledWith("c1", 2);
-    expect(h.deps.store.persistMessage).toHaveBeenCalledWith(after?.message);
     expect(vm.messagesOfOrigin).toContain(after);
+  });
+
+  it.each([
+    ["the author", PEER, PEER],
+    ["a manager, of another member's message", "manager", "manager"],
+  ])("a revoke by %s credits the command's sender", async (_who, from, revoker) => {
+    const h = makeDeps({ lastSeq: 2 });
+    const { vm } = await open(h);
+    cmd(h, "messageRevoke", { message_id: "id2" }, from);
+    expect(vm.findMessageWithMessageSeq(2)?.remoteExtra).toMatchObject({ revoke: true, revoker });
+  });
+
+  it("a revoke sent in another conversation changes nothing here", async () => {
+    const h = makeDeps({ lastSeq: 2 });
+    const { vm } = await open(h);
+    cmd(h, "messageRevoke", { message_id: "id2" }, PEER, new Channel("c9", 1));
+    expect(vm.findMessageWithMessageSeq(2)?.remoteExtra.revoke).toBe(false);
   });
 
   it("extras replace the remote extra, reset the parts and update quoting replies", async () => {
     const h = makeDeps({ lastSeq: 3 });
     const quoting = msg({ seq: 3 });
     quoting.content.reply = Object.assign(new Reply(), { messageID: "id1" });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([
       msg({ seq: 1 }),
       msg({ seq: 2 }),
       quoting,
@@ -394,10 +405,10 @@ describe("revokes, extras and media", () => {
       extraVersion: 7,
       contentEdit: new MessageText("edited"),
     });
-    h.deps.chat.syncMessageExtras.mockResolvedValueOnce([extra]);
+    h.im.extras = [extra];
     cmd(h, "syncMessageExtra", { channel_id: "c1", channel_type: 1 });
     await settle();
-    expect(h.deps.chat.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
+    expect(h.im.syncMessageExtras).toHaveBeenCalledWith(channel, 0);
     const edited = vm.findMessageWithMessageID("id1");
     expect(edited?.remoteExtra).toBe(extra);
     expect(edited?.partsReset).toBe(1);
@@ -407,7 +418,7 @@ describe("revokes, extras and media", () => {
 
   it("an arrived image replaces its row with one holding the local files", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
     const { vm } = await open(h);
     for (const l of h.listeners.sync)
       l({
@@ -424,18 +435,63 @@ describe("revokes, extras and media", () => {
     });
   });
 
-  it("queues the shown images without local files when idle", async () => {
+  it("queues the shown images without local files when idle, and reports their arrival", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.deps.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2)]);
     await open(h);
     h.advance(200);
     expect(h.deps.downloads.enqueue).toHaveBeenCalledWith(
       expect.objectContaining({
         messageId: "id2",
         url: "https://chat.example/img/2.png",
+        token: "tok",
         priority: false,
       }),
     );
+    const job = vi.mocked(h.deps.downloads.enqueue).mock.calls[0]?.[0] as {
+      onDone: (paths: { local_path: string; thumb_path: string }) => void;
+    };
+    job.onDone({ local_path: "/l.png", thumb_path: "/t.jpg" });
+    expect(h.deps.sync.notifyImageDone).toHaveBeenCalledWith("1_c1", "id2", "/l.png", "/t.jpg");
+  });
+
+  it("a first page from the store shows the local files the store has for its images", async () => {
+    const h = makeDeps({ lastSeq: 3 });
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1 }), image(2), image(3)]);
+    h.mediaPaths.set("id2", {
+      localPath: "/c/2.png",
+      thumbPath: "/c/2_t.jpg",
+      mediaStatus: "done",
+    });
+    const { vm } = await open(h);
+    expect(h.deps.store.getMediaPaths).toHaveBeenCalledWith(["id2", "id3"]);
+    expect(vm.findMessageWithMessageSeq(2)).toMatchObject({
+      localPath: "/c/2.png",
+      thumbPath: "/c/2_t.jpg",
+    });
+    expect(vm.findMessageWithMessageSeq(3)?.localPath).toBeUndefined();
+  });
+});
+
+describe("a send while the first page loads", () => {
+  it("keeps its live state when the page brings the stored copy", async () => {
+    const h = makeDeps({ lastSeq: 1 });
+    let answer: (messages: Message[]) => void = () => {};
+    h.pages.syncMessagesFirstLoad.mockImplementationOnce(
+      () => new Promise<Message[]>((resolve) => (answer = resolve)),
+    );
+    const { vm } = await open(h);
+    // a send from outside the screen (the local gateway), whose upload fails at once
+    const sent = await h.im.send(new MessageText("图"), channel);
+    for (const l of h.im.taskListeners) l({ id: sent.clientMsgNo, status: 3 });
+    const stored = msg({ from: SELF, text: "图", clientMsgNo: sent.clientMsgNo });
+    stored.messageID = sent.clientMsgNo;
+    stored.status = MessageStatus.Normal;
+    answer([msg({ seq: 1 }), stored]);
+    await settle();
+    const copies = vm.messages.filter((w) => w.clientMsgNo === sent.clientMsgNo);
+    expect(copies.map((w) => w.status)).toEqual([MessageStatus.Fail]);
+    expect(seqs(vm)).toEqual([1, 0]);
   });
 });
 
@@ -460,7 +516,7 @@ describe("deletion", () => {
     const { vm } = await open(h);
     const target = vm.findMessageWithMessageSeq(3);
     if (!target) throw new Error("no message");
-    vi.mocked(h.deps.actions.deleteMessages).mockRejectedValueOnce(new Error("refused"));
+    vi.mocked(h.deps.provider.deleteMessages).mockRejectedValueOnce(new Error("refused"));
     await expect(vm.deleteMessages([target])).rejects.toThrow("refused");
     expect(seqs(vm)).toContain(3);
     expect(h.deps.store.deleteMessage).not.toHaveBeenCalled();
@@ -489,7 +545,7 @@ describe("locating", () => {
     vm.browseToMessageSeq = 100;
     await vm.locateMessageBySeq(20);
     await settle();
-    expect(h.deps.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 15,
       limit: 30,
       pullMode: 1,
@@ -516,7 +572,7 @@ describe("closing", () => {
     const { vm } = await open(h);
     vm.didUnMount();
     vm.markUnread();
-    expect(h.deps.conversations.markConversationUnread).toHaveBeenCalledWith(channel, 0);
+    expect(h.deps.provider.markConversationUnread).toHaveBeenCalledWith(channel, 0);
     for (const list of Object.values(h.listeners)) expect(list).toHaveLength(0);
   });
 });

@@ -9,42 +9,55 @@
 import { PullMode } from "../../im/chat/sync_options";
 import { TaskStatus } from "../../im/chat/task";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
-import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
-import { MessageContentType, MessageContentTypeConst } from "../../im/model/content_type";
-import { CMDContent, MessageText } from "../../im/model/contents/basic";
+import type { Subscriber } from "../../im/managers/channel_info";
+import { CMDContent } from "../../im/model/contents/basic";
 import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
+import type { SendackPacket } from "../../im/proto/packets";
 import { Setting } from "../../im/proto/setting";
+import { MessageContentType } from "../../im/model/content_type";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
 import { isRecord } from "../../lib/json";
-import { copyWrap, type ChatWrap } from "./chat_wrap";
-import type { ConversationVMDeps, ImageDoneEvent, SendAck, ViewerImage } from "./ports";
-import { SendQueue } from "./send_queue";
+import type { SendQueue } from "../../services/sync/send_queue";
+import { revokeOf } from "../../services/sync/sync_manager";
+import type { ChatWrap } from "./chat_wrap";
 import {
-  dedupeByClientMsgNo,
-  fillOrder,
+  acknowledged,
+  ackSucceeded,
+  editQuotes,
+  failed,
+  isImage,
+  isImageOf,
+  isUnconfirmedSend,
+  joinsWindow,
+  receiptEnabledFor,
+  revoked,
+  toSendAck,
+  withExtra,
+  withMedia,
+  withoutTyping,
+} from "./live_updates";
+import { ConversationMembers } from "./members";
+import { MessageWindow, viewerImagesOf } from "./message_window";
+import type { ConversationVMDeps, ImageDoneEvent, MediaPaths } from "./ports";
+import { checkedOf, setChecked, uncheckAll } from "./selection";
+import {
   firstPageStart,
-  linkNeighbours,
   MAX_UNTRIMMED,
   offersJumpBack,
   openingState,
-  ORDER_FACTOR,
   pageStartAround,
   sortByOrder,
   TRIM_THROTTLE_MS,
-  trimBounds,
 } from "./window_rules";
 
-const REASON_SUCCESS = 1;
 const CONVERSATION_UPDATE = 1;
 const INITIAL_LOCATE_HOLD_MS = 1000;
 const IDLE_FALLBACK_MS = 200;
-const ORGANISATION_MEMBER_PAGE = 100;
-const PREFETCH_MEMBER_PAGE = 200;
 
 export type ScrollAlign = "center" | "start";
 
@@ -53,23 +66,8 @@ export function conversationIdOf(channel: Channel): string {
   return `${channel.channelType}_${channel.channelID}`;
 }
 
-function isImage(wrap: ChatWrap): boolean {
-  return wrap.contentType === MessageContentType.image;
-}
-
-function imageURLOf(content: MessageContent): string {
-  return content instanceof MessageImage ? content.url : "";
-}
-
 export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListener {
-  /** Unconfirmed sends of every channel; outlives the open conversations. */
-  static readonly sendQueue = new SendQueue<ChatWrap>();
-
   loading = false;
-  /** The window, sorted by `order`. */
-  messagesOfOrigin: W[] = [];
-  /** The window as rendered: de-duplicated and linked. */
-  messages: W[] = [];
   lastMessage: W | undefined;
   browseToMessageSeq = 0;
   initLocateMessageSeq: number | undefined;
@@ -82,8 +80,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   pulldownFinished = false;
   jumpBackSeq: number | undefined;
   currentConversation: Conversation | undefined;
-  /** Members of a group, for mentions. */
-  subscribers: Subscriber[] = [];
   readonly messageContainerId = "viewport";
 
   // screen hooks
@@ -98,6 +94,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private unsubscribeSync: (() => void) | undefined;
   private removeClearHandler: (() => void) | undefined;
   private readonly timers = new Set<unknown>();
+  private readonly window: MessageWindow<W>;
+  private readonly members: ConversationMembers;
   private editOnValue = false;
   private replyMessageValue: W | undefined;
   private handlerTypeValue = 0;
@@ -116,10 +114,27 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     initLocateMessageSeq = 0,
   ) {
     super();
+    this.window = new MessageWindow<W>(deps.filterText);
+    this.members = new ConversationMembers(channel, deps, () => this.notifyListener());
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
     }
+  }
+
+  /** The window, sorted by `order`. */
+  get messagesOfOrigin(): W[] {
+    return this.window.origin;
+  }
+
+  /** The window as rendered: de-duplicated and linked. */
+  get messages(): W[] {
+    return this.window.shown;
+  }
+
+  /** Members of a group, for mentions. */
+  get subscribers(): Subscriber[] {
+    return this.members.subscribers;
   }
 
   get needSetUnread(): boolean {
@@ -172,7 +187,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   private get sendQueue(): SendQueue<W> {
-    return ConversationVM.sendQueue as SendQueue<ChatWrap> as unknown as SendQueue<W>;
+    return this.deps.sendQueue;
   }
 
   // ---- derived keys of the list
@@ -180,7 +195,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   /** The row before which "以下为新消息" is drawn. */
   get unreadDividerBeforeKey(): string | undefined {
     if (this.unreadBoundarySeq === 0) return undefined;
-    return this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq)?.clientMsgNo;
+    return this.window.firstAfter(this.unreadBoundarySeq)?.clientMsgNo;
   }
 
   /** The row after which "以上为历史消息" is drawn. */
@@ -193,20 +208,19 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   // ---- opening and closing
 
   override didMount(): void {
-    const { chat, conversations, typing, tasks, syncEvents } = this.deps;
-    conversations.addConversationListener(this.onConversation);
-    chat.addMessageListener(this.onMessage);
-    chat.addCMDListener(this.onCommand);
-    chat.addMessageStatusListener(this.onSendAck);
-    tasks.addListener(this.onTask);
+    const { im, typing, sync } = this.deps;
+    const conversations = im;
+    im.addConversationListener(this.onConversation);
+    im.addMessageListener(this.onMessage);
+    im.addCMDListener(this.onCommand);
+    im.addMessageStatusListener(this.onSendAck);
+    im.addTaskListener(this.onTask);
     typing.addTypingListener(this.onTyping);
     this.removeClearHandler = this.deps.onClearChannelMessages((channel) => {
       if (channel.isEqual(this.channel)) this.clearMessages();
     });
-    if (this.channel.channelType === ChannelTypeGroup) {
-      this.deps.members.addSubscriberChangeListener(this.onSubscribersChanged);
-      void this.loadGroup();
-    }
+    const group = this.channel.channelType === ChannelTypeGroup;
+    if (group) this.members.mount();
 
     const conversation = conversations.findConversation(this.channel);
     let anchor: number | undefined;
@@ -232,16 +246,15 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       conversations.setOpenConversation(conversation);
       if (conversation.unread > 0) {
         conversation.unread = 0;
-        conversations.notifyUpdate(conversation);
+        conversations.notifyConversationListeners(conversation, CONVERSATION_UPDATE);
       }
     } else {
       this.currentConversation = conversations.createEmptyConversation(this.channel);
       conversations.setOpenConversation(this.currentConversation);
     }
 
-    if (this.channel.channelType === ChannelTypeGroup) void this.prefetchGroupMemberNames();
-    this.unsubscribeSync = syncEvents.subscribe((event) => {
-      if (event.type === "image_done") this.onImageDone(event as ImageDoneEvent);
+    this.unsubscribeSync = sync.onEvent((event) => {
+      if (event.type === "image_done") this.onImageDone(event);
     });
 
     if (anchor !== undefined) this.pendingInitialLocateSeq = anchor;
@@ -255,7 +268,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         }, INITIAL_LOCATE_HOLD_MS);
         this.whenIdle(() => this.preloadCachedThumbs());
         if (anchor !== undefined) {
-          const first = this.messagesOfOrigin.find((w) => w.messageSeq > this.unreadBoundarySeq);
+          const first = this.window.firstAfter(this.unreadBoundarySeq);
           if (first) this.scrollToKeyImpl?.(first.clientMsgNo, "start");
         }
         if (openAt > 0) {
@@ -276,19 +289,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   override didUnMount(): void {
-    const { chat, conversations, typing, tasks } = this.deps;
+    const { im, typing } = this.deps;
     this.unsubscribeSync?.();
     this.unsubscribeSync = undefined;
     const done = (this.currentConversation?.reminders ?? []).filter((r) => r.done);
-    if (done.length > 0) this.deps.reportDoneReminders(done.map((r) => r.reminderID));
+    if (done.length > 0)
+      im.doneReminders(done.map((r) => r.reminderID)).then(
+        (result) => {
+          if (!result.ok) this.deps.logger.warn("提醒项完成上报失败", result.error);
+        },
+        (error: unknown) => this.deps.logger.warn("提醒项完成上报失败", error),
+      );
     this.removeClearHandler?.();
     this.removeClearHandler = undefined;
-    this.deps.members.removeSubscriberChangeListener(this.onSubscribersChanged);
-    conversations.removeConversationListener(this.onConversation);
-    chat.removeMessageListener(this.onMessage);
-    chat.removeCMDListener(this.onCommand);
-    chat.removeMessageStatusListener(this.onSendAck);
-    tasks.removeListener(this.onTask);
+    this.members.unmount();
+    im.removeConversationListener(this.onConversation);
+    im.removeMessageListener(this.onMessage);
+    im.removeCMDListener(this.onCommand);
+    im.removeMessageStatusListener(this.onSendAck);
+    im.removeTaskListener(this.onTask);
     typing.removeTypingListener(this.onTyping);
     for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
     this.timers.clear();
@@ -297,68 +316,23 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- group members
 
-  private async loadGroup(): Promise<void> {
-    const { members } = this.deps;
-    let info = members.getChannelInfo(this.channel);
-    if (!info) {
-      await members.fetchChannelInfo(this.channel).catch(() => undefined);
-      info = members.getChannelInfo(this.channel);
-    }
-    this.reloadSubscribers();
-    try {
-      if (info?.orgData.group_type === 1) {
-        const page = await members.fetchSubscribers(this.channel, 1, ORGANISATION_MEMBER_PAGE);
-        members.setSubscribersCache(this.channel, page);
-      } else {
-        await members.syncSubscribes(this.channel);
-      }
-    } catch (error) {
-      this.deps.logger.warn("[ConversationVM] members", error);
-    }
-  }
-
   reloadSubscribers(): void {
-    this.subscribers = this.deps.members.getSubscribes(this.channel);
-    this.notifyListener();
+    this.members.reload();
   }
 
   subscriberWithUID(uid: string): Subscriber | undefined {
-    return this.subscribers.find((s) => s.uid === uid);
+    return this.members.withUID(uid);
   }
 
-  private readonly onSubscribersChanged = (channel: Channel): void => {
-    if (channel.isEqual(this.channel)) this.reloadSubscribers();
-  };
-
   /** Names of the first 200 members whose information is not cached yet, so rows show names. */
-  async prefetchGroupMemberNames(): Promise<void> {
-    const { members } = this.deps;
-    let page: Subscriber[];
-    try {
-      page = await members.fetchSubscribers(this.channel, 1, PREFETCH_MEMBER_PAGE);
-    } catch (error) {
-      this.deps.logger.warn("预取群成员名录失败", error);
-      return;
-    }
-    for (const member of page) {
-      if (!member.uid) continue;
-      const name = member.remark.trim() ? member.remark : member.name;
-      if (!name.trim()) continue;
-      const person = new Channel(member.uid, ChannelTypePerson);
-      if (members.getChannelInfo(person)) continue;
-      const info = new ChannelInfo();
-      info.channel = person;
-      info.title = name;
-      info.logo = members.avatarURL(member.uid);
-      info.orgData = { displayName: name };
-      members.putChannelInfo(info);
-    }
+  prefetchGroupMemberNames(): Promise<void> {
+    return this.members.prefetchNames();
   }
 
   /** Reports the unread count to the server when it changed while open (the screen closes). */
   markUnread(): void {
     if (!this.needSetUnread) return;
-    this.deps.conversations
+    this.deps.provider
       .markConversationUnread(this.channel, this.unreadCount)
       .catch((error: unknown) => this.deps.logger.warn("[ConversationVM] markUnread", error));
   }
@@ -372,19 +346,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   ): Promise<void> {
     this.initLocateMessageSeq = locateSeq > 0 ? locateSeq : 0;
     const start = firstPageStart(this.initLocateMessageSeq, fallbackStart);
-    const { pages, pageSize } = this.deps;
+    const { provider, pageSize } = this.deps;
     let page: Message[];
+    let media = new Map<Message, MediaPaths>();
     try {
-      page =
-        start > 0
-          ? await pages.syncGetMessages(this.channel, {
-              startMessageSeq: pageStartAround(start),
-              limit: pageSize,
-              pullMode: PullMode.Up,
-            })
-          : await pages.syncMessagesFirstLoad(this.channel, pageSize, (messages, channel) =>
-              this.appendNewerBackgroundMessages(messages, channel),
-            );
+      if (start > 0) {
+        page = await provider.syncGetMessages(this.channel, {
+          startMessageSeq: pageStartAround(start),
+          limit: pageSize,
+          pullMode: PullMode.Up,
+        });
+      } else {
+        const first = await provider.syncMessagesFirstLoad(
+          this.channel,
+          { limit: pageSize },
+          (messages) => this.appendNewerBackgroundMessages(messages, this.channel),
+        );
+        page = first.messages;
+        media = await this.storedMediaOf(page);
+      }
     } catch (error) {
       this.deps.logger.warn("[ConversationVM] 首屏消息加载失败", error);
       this.loading = false;
@@ -392,10 +372,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.setChannelImages(this.channel.channelID, this.viewerImages(kept));
+    this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
+    // Sends shown while the page loaded keep their live state (a failed upload stays failed);
+    // the page's stored copy of such a send would read back as sent.
+    const live = this.window.origin.filter(isUnconfirmedSend);
+    const liveNos = new Set(live.map((w) => w.clientMsgNo));
+    const fresh = (no: string) => !liveNos.has(no);
     const window = sortByOrder([
-      ...kept.map((m) => this.deps.wrap(m)),
-      ...this.getSendingMessages(),
+      ...kept.filter((m) => fresh(m.clientMsgNo)).map((m) => this.deps.wrap(m, media.get(m))),
+      ...this.getSendingMessages().filter((w) => fresh(w.clientMsgNo)),
+      ...live,
     ]);
     const again = this.firstPageLoaded;
     this.firstPageLoaded = true;
@@ -411,6 +397,23 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     });
   }
 
+  /** The media paths the store holds for the page's images. */
+  private async storedMediaOf(page: Message[]): Promise<Map<Message, MediaPaths>> {
+    const out = new Map<Message, MediaPaths>();
+    const images = page.filter((m) => m.contentType === MessageContentType.image && m.messageID);
+    if (images.length === 0) return out;
+    try {
+      const paths = await this.deps.store.getMediaPaths(images.map((m) => m.messageID));
+      for (const m of images) {
+        const found = paths.get(m.messageID);
+        if (found) out.set(m, found);
+      }
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] 读取图片本地路径失败", error);
+    }
+    return out;
+  }
+
   /** The channel's unconfirmed sends of the last 600 s. */
   getSendingMessages(): W[] {
     return this.sendQueue.pending(this.channel, this.deps.timers.now());
@@ -419,13 +422,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   // ---- refresh
 
   refreshMessages(list: W[], callback?: () => void): void {
-    dedupeByClientMsgNo(list);
-    for (const wrap of list) {
-      const content = wrap.content;
-      if (content instanceof MessageText) content.content = this.deps.filterText(content.content);
-    }
-    this.messagesOfOrigin = list;
-    this.messages = linkNeighbours(list);
+    this.window.set(list);
     this.notifyListener(callback);
   }
 
@@ -443,7 +440,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.notifyListener();
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: first.messageSeq - 1,
         limit: this.deps.pageSize,
         pullMode: PullMode.Down,
@@ -455,12 +452,12 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
-    this.refreshMessages(sortByOrder([...wraps, ...this.messagesOfOrigin]));
+    this.refreshMessages(this.window.withOlder(wraps));
     this.whenIdle(() => this.preloadCachedThumbs());
   }
 
@@ -471,7 +468,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.loading = true;
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: last.messageSeq,
         limit: this.deps.pageSize,
         pullMode: PullMode.Up,
@@ -482,11 +479,11 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       return;
     }
     const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(this.viewerImages(kept), this.channel.channelID);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
-    this.refreshMessages([...this.messagesOfOrigin, ...wraps]);
+    this.refreshMessages(this.window.withNewer(wraps));
   }
 
   /** Fills missing media paths of image wraps from the store. */
@@ -512,21 +509,21 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const now = this.deps.timers.now();
     if (now - this.lastWindowTrimAt < TRIM_THROTTLE_MS) return;
     if (this.loading || this.editOn || this.pendingInitialLocateSeq !== undefined) return;
-    const n = this.messagesOfOrigin.length;
-    if (n === 0 || n <= MAX_UNTRIMMED) return;
+    if (this.messagesOfOrigin.length <= MAX_UNTRIMMED) return;
     this.lastWindowTrimAt = now;
-    const cut = trimBounds(n, startIndex, endIndex);
+    const cut = this.window.trimmedAround(startIndex, endIndex);
     if (!cut) return;
-    if (cut.start > 0) this.pulldownFinished = false;
-    this.refreshMessages(this.messagesOfOrigin.slice(cut.start, cut.end));
+    if (cut.droppedAbove) this.pulldownFinished = false;
+    this.refreshMessages(cut.kept);
   }
 
   /** The scroll-to-bottom button. */
   async onDownArrow(): Promise<void> {
     if (!this.hasMoreBelow() && this.windowMaxSeq() >= this.conversationLastMessageSeq()) {
-      if (this.messagesOfOrigin.length > MAX_UNTRIMMED) {
+      const newest = this.window.newest();
+      if (newest) {
         this.pulldownFinished = false;
-        this.refreshMessages(this.messagesOfOrigin.slice(-MAX_UNTRIMMED));
+        this.refreshMessages(newest);
       }
       this.scrollToBottom();
       return;
@@ -545,26 +542,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   private windowMaxSeq(): number {
-    let max = 0;
-    for (const w of this.messagesOfOrigin) if (w.messageSeq > max) max = w.messageSeq;
-    return max;
+    return this.window.maxSeq();
   }
 
   // ---- live messages
 
   private readonly onMessage = (message: Message): void => {
     if (!message.channel.isEqual(this.channel)) return;
-    const type = message.contentType;
-    if (type === MessageContentType.rtcData) return;
-    if (type === MessageContentType.game) {
-      if (this.deps.isEphemeralGameMessage(message)) return;
-    } else if (message.header.noPersist) {
-      return;
-    }
+    if (!joinsWindow(message)) return;
     if (!message.send && message.header.reddot) this.needSetUnreadFlag = true;
-    const wrap = this.deps.wrap(message);
-    wrap.order = fillOrder(wrap, this.messagesOfOrigin);
-    this.appendMessage(wrap);
+    this.appendMessage(this.window.placeLive(this.deps.wrap(message)));
     if (!message.send) this.onMessageAppended?.();
   };
 
@@ -603,7 +590,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const conversation = this.currentConversation;
     if (conversation) {
       conversation.unread = count;
-      this.deps.conversations.notifyUpdate(conversation);
+      this.deps.im.notifyConversationListeners(conversation, CONVERSATION_UPDATE);
     }
     this.notifyListener();
   }
@@ -611,17 +598,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   /** Newer messages that the background catch-up of the first page found. */
   appendNewerBackgroundMessages(messages: Message[], channel: Channel): void {
     if (!channel.isEqual(this.channel)) return;
-    const known = new Set(this.messages.map((w) => w.messageID).filter((id) => id));
+    const known = this.window.knownIDs();
     const window = this.messagesOfOrigin.slice();
     let added = false;
     for (const message of messages) {
       if (message.isDeleted || (message.messageID && known.has(message.messageID))) continue;
-      const wrap = this.deps.wrap(message);
-      wrap.order = fillOrder(wrap, window);
+      const wrap = this.window.placeLive(this.deps.wrap(message), window);
       window.push(wrap);
       known.add(message.messageID);
       this.updateLastMessageIfNeed(wrap);
-      const image = this.viewerImages([message])[0];
+      const image = viewerImagesOf([message])[0];
       if (image) this.deps.images.addImage(image);
       added = true;
     }
@@ -632,8 +618,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   async sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
     const setting = new Setting();
-    setting.receiptEnabled = this.deps.receiptEnabled(channel);
-    const message = await this.deps.chat.send(content, channel, setting);
+    setting.receiptEnabled = receiptEnabledFor(this.deps.im.getChannelInfo(channel));
+    const message = await this.deps.im.send(content, channel, setting);
     if (content instanceof MessageImage) {
       const url =
         content instanceof ImageContent && content.previewData ? content.previewData : content.url;
@@ -648,11 +634,6 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     // an acknowledgement that came before the send's answer has settled it already
     if (message.status !== MessageStatus.Normal)
       this.sendQueue.add(channel, this.deps.wrap(message));
-    this.deps.store
-      .persistMessage(message)
-      .catch((error: unknown) =>
-        this.deps.logger.warn("[ConversationVM] 发送中消息落库失败", error),
-      );
     return message;
   }
 
@@ -661,8 +642,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const checked = this.getCheckedMessages();
     const users = checked.map((w) => ({
       uid: w.fromUID,
-      name:
-        this.deps.members.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
+      name: this.deps.im.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
     }));
     for (const target of targets) {
       const content = new MergeforwardContent(
@@ -681,32 +661,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     channelType: number,
     content: string,
   ): Promise<void> {
-    return this.deps.actions.editMessage(messageID, messageSeq, channelID, channelType, content);
+    return this.deps.provider.editMessage(messageID, messageSeq, channelID, channelType, content);
   }
 
-  private readonly onSendAck = (ack: SendAck): void => {
-    const wrap = this.findMessageWithClientSeq(ack.clientSeq);
+  private readonly onSendAck = (packet: SendackPacket): void => {
+    const ack = toSendAck(packet);
+    const wrap = this.findUnconfirmedSend(ack.clientSeq);
     if (wrap) {
-      const message = wrap.message;
-      message.messageID = ack.messageID.toString();
-      message.messageSeq = ack.messageSeq;
-      // a failed send carries no sequence: it keeps its place after the sequenced messages
-      if (ack.messageSeq > 0) wrap.order = ORDER_FACTOR * ack.messageSeq;
-      if (ack.reasonCode === REASON_SUCCESS) {
+      const copy = acknowledged(wrap, ack);
+      if (ackSucceeded(ack)) {
         this.updateLastMessageIfNeed(wrap);
-        wrap.status = MessageStatus.Normal;
-        this.sendQueue.remove(message.channel, wrap.clientMsgNo);
-        this.deps.store.persistMessage(message).catch(() => {});
+        this.sendQueue.remove(wrap.message.channel, wrap.clientMsgNo);
       } else {
-        wrap.status = MessageStatus.Fail;
-        const entry = this.sendQueue.find(message.channel, wrap.clientMsgNo);
+        const entry = this.sendQueue.find(wrap.message.channel, wrap.clientMsgNo);
         if (entry) {
           entry.reasonCode = ack.reasonCode;
           entry.order = wrap.order;
         }
       }
-      wrap.reasonCode = ack.reasonCode;
-      this.replaceWrap(wrap, copyWrap(wrap));
+      this.replaceWrap(wrap, copy);
     }
     this.notifyListener();
   };
@@ -715,8 +688,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (task.status !== TaskStatus.fail) return;
     const wrap = this.findMessageWithClientMsgNo(task.id);
     if (!wrap) return;
-    wrap.status = MessageStatus.Fail;
-    this.replaceWrap(wrap, copyWrap(wrap));
+    this.replaceWrap(wrap, failed(wrap));
     this.notifyListener();
   };
 
@@ -726,13 +698,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const content = message.content;
     if (!(content instanceof CMDContent)) return;
     const param = isRecord(content.param) ? content.param : {};
-    if (content.cmd === "messageRevoke") {
-      const id = param.message_id;
-      const messageID =
-        typeof id === "string" || typeof id === "number" || typeof id === "bigint"
-          ? String(id)
-          : "";
-      if (messageID) this.applyRevoke(messageID);
+    const revoke = revokeOf(message);
+    if (revoke) {
+      if (message.channel.isEqual(this.channel)) this.applyRevoke(revoke.messageID, revoke.revoker);
     } else if (content.cmd === "syncMessageExtra") {
       const channelID = param.channel_id;
       const channelType = param.channel_type;
@@ -741,55 +709,45 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         (channelType !== undefined && Number(channelType) !== this.channel.channelType)
       )
         return;
-      this.deps.chat
+      this.deps.im
         .syncMessageExtras(this.channel, this.findMaxExtraVersion())
-        .then((extras) => this.updateMessageByMessageExtras(extras))
+        .then((extras) => {
+          if (extras.ok) this.updateMessageByMessageExtras(extras.value);
+          else this.deps.logger.warn("[ConversationVM] syncMessageExtra", extras.error);
+        })
         .catch((error: unknown) =>
           this.deps.logger.warn("[ConversationVM] syncMessageExtra", error),
         );
     }
   };
 
-  private applyRevoke(messageID: string): void {
+  /**
+   * The revoker is who sent the command: the author, or a manager of the group. The sync
+   * manager keeps the revoke in the store.
+   */
+  private applyRevoke(messageID: string, revoker: string): void {
     const wrap = this.findMessageWithMessageID(messageID);
     if (!wrap) return;
     if (isImage(wrap))
       this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
-    wrap.remoteExtra.revoke = true;
-    wrap.remoteExtra.revoker = wrap.fromUID;
-    this.deps.store.persistMessage(wrap.message).catch(() => {});
-    this.replaceWrap(wrap, copyWrap(wrap));
+    this.replaceWrap(wrap, revoked(wrap, revoker));
     this.notifyListener();
   }
 
   updateMessageByMessageExtras(extras: MessageExtra[]): void {
+    editQuotes(this.messages, extras);
     for (const extra of extras) {
-      for (const wrap of this.messages) {
-        const reply = wrap.content.reply;
-        if (reply && reply.messageID === extra.messageID && extra.contentEdit) {
-          reply.content = extra.contentEdit;
-        }
-      }
       const wrap = this.findMessageWithMessageID(extra.messageID);
-      if (!wrap) continue;
-      wrap.message.remoteExtra = extra;
-      wrap.resetParts();
-      this.replaceWrap(wrap, copyWrap(wrap));
+      if (wrap) this.replaceWrap(wrap, withExtra(wrap, extra));
     }
     this.notifyListener();
   }
 
   private onImageDone(event: ImageDoneEvent): void {
     if (event.conversationId !== conversationIdOf(this.channel)) return;
-    const wrap = this.messages.find(
-      (w) => w.messageID === event.messageId || w.clientMsgNo === event.messageId,
-    );
+    const wrap = this.messages.find((w) => isImageOf(w, event));
     if (!wrap) return;
-    const copy = copyWrap(wrap);
-    copy.localPath = event.localPath;
-    copy.thumbPath = event.thumbPath;
-    copy.mediaStatus = "done";
-    this.replaceWrap(wrap, copy);
+    this.replaceWrap(wrap, withMedia(wrap, event));
     this.notifyListener();
   }
 
@@ -806,9 +764,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         messageId: id,
         url: this.deps.imageURL(url),
         currentLocalPath: wrap.localPath ?? null,
+        token: this.deps.token(),
         priority: false,
         onDone: (paths) =>
-          this.deps.downloads.notifyImageDone(conversationId, id, paths.localPath, paths.thumbPath),
+          this.deps.sync.notifyImageDone(conversationId, id, paths.local_path, paths.thumb_path),
       });
     }
   }
@@ -821,7 +780,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
    */
   async deleteMessages(messages: W[]): Promise<void> {
     try {
-      await this.deps.actions.deleteMessages(messages.map((w) => w.message));
+      await this.deps.provider.deleteMessages(messages.map((w) => w.message));
     } catch (error: unknown) {
       this.deps.logger.warn("[ConversationVM] deleteMessages", error);
       throw error;
@@ -846,36 +805,29 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   clearMessages(): void {
     const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
     if (last) this.browseToMessageSeq = last.messageSeq;
-    this.messagesOfOrigin = [];
-    this.messages = [];
+    this.window.clear();
     this.lastMessage = undefined;
-    this.deps.store.deleteMessagesByConversation(this.channel).catch(() => {});
+    this.deps.store.deleteMessagesByConversation(conversationIdOf(this.channel)).catch(() => {});
     this.notifyListener();
   }
 
   revokeMessage(wrap: W): Promise<void> {
-    return this.deps.actions.revokeMessage(wrap.message);
+    return this.deps.provider.revokeMessage(wrap.message);
   }
 
   // ---- selection
 
   checkedMessage(wrap: W, checked: boolean): void {
-    const copy = copyWrap(wrap);
-    copy.checked = checked;
-    this.replaceWrap(wrap, copy);
+    setChecked(this.window, wrap, checked);
     this.notifyListener();
   }
 
   getCheckedMessages(): W[] {
-    return this.messages.filter((w) => w.checked);
+    return checkedOf(this.window);
   }
 
   unCheckAllMessages(): void {
-    for (const wrap of this.getCheckedMessages()) {
-      const copy = copyWrap(wrap);
-      copy.checked = false;
-      this.replaceWrap(wrap, copy);
-    }
+    uncheckAll(this.window);
     this.notifyListener();
   }
 
@@ -896,7 +848,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
     let page: Message[];
     try {
-      page = await this.deps.pages.syncGetMessages(this.channel, {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
         startMessageSeq: pageStartAround(seq),
         limit: this.deps.pageSize,
         pullMode: PullMode.Up,
@@ -907,7 +859,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
     if (page.length === 0) return;
     const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
-    this.refreshMessages(sortByOrder([...this.messagesOfOrigin, ...wraps]), () => {
+    this.refreshMessages(this.window.withPage(wraps), () => {
       const target = this.findMessageWithMessageSeq(seq);
       if (!target) return;
       this.scrollToMessage(target);
@@ -930,17 +882,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   private readonly onTyping = (channel: Channel, typing: boolean): void => {
     if (!channel.isEqual(this.channel)) return;
-    const window = this.messagesOfOrigin.filter(
-      (w) => w.contentType !== MessageContentTypeConst.typing,
-    );
-    if (typing) {
-      const fake = this.deps.typing.getFakeTypingMessage(this.channel);
-      if (fake) {
-        const wrap = this.deps.wrap(fake);
-        wrap.order = fillOrder(wrap, window);
-        window.push(wrap);
-      }
-    }
+    const window = withoutTyping(this.messagesOfOrigin);
+    const fake = typing ? this.deps.typing.getFakeTypingMessage(this.channel) : undefined;
+    if (fake) window.push(this.window.placeLive(this.deps.wrap(fake), window));
     this.refreshMessages(window);
   };
 
@@ -952,26 +896,25 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- lookups and scrolling
 
-  findMessageWithClientSeq(clientSeq: number): W | undefined {
-    return this.findFromEnd((w) => w.clientSeq !== undefined && w.clientSeq === clientSeq);
+  /** The signed-in user's own unconfirmed send to this conversation with that client sequence. */
+  findUnconfirmedSend(clientSeq: number): W | undefined {
+    return this.window.unconfirmedSend(clientSeq, this.channel);
   }
 
   findMessageWithClientMsgNo(clientMsgNo: string): W | undefined {
-    return this.findFromEnd((w) => w.clientMsgNo === clientMsgNo);
+    return this.window.byClientMsgNo(clientMsgNo);
   }
 
   findMessageWithMessageID(messageID: string): W | undefined {
-    return this.findFromEnd((w) => !!w.messageID && w.messageID === messageID);
+    return this.window.byMessageID(messageID);
   }
 
   findMessageWithMessageSeq(seq: number): W | undefined {
-    return this.findFromEnd((w) => w.messageSeq === seq);
+    return this.window.bySeq(seq);
   }
 
   findMaxExtraVersion(): number {
-    let max = 0;
-    for (const w of this.messages) max = Math.max(max, w.remoteExtra.extraVersion);
-    return max;
+    return this.window.maxExtraVersion();
   }
 
   hasDraft(): boolean {
@@ -998,45 +941,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- helpers
 
-  private findFromEnd(match: (w: W) => boolean): W | undefined {
-    for (let i = this.messages.length - 1; i >= 0; i--) {
-      const wrap = this.messages[i] as W;
-      if (match(wrap)) return wrap;
-    }
-    return undefined;
-  }
-
-  /** Puts `copy` where `old` is, in the window and in the rendered list, relinking neighbours. */
+  /** Puts `copy` where `old` is, in the window, the rendered list and the last message. */
   private replaceWrap(old: W, copy: W): void {
-    const at = this.messagesOfOrigin.indexOf(old);
-    if (at >= 0) this.messagesOfOrigin[at] = copy;
-    const shown = this.messages.indexOf(old);
-    if (shown >= 0) {
-      this.messages[shown] = copy;
-      const before = this.messages[shown - 1];
-      const after = this.messages[shown + 1];
-      if (before) before.nextMessage = copy;
-      if (after) after.preMessage = copy;
-    }
+    this.window.replace(old, copy);
     if (this.lastMessage === old) this.lastMessage = copy;
-  }
-
-  private viewerImages(messages: Message[]): ViewerImage[] {
-    const out: ViewerImage[] = [];
-    for (const m of messages) {
-      const content = m.content;
-      if (!(content instanceof MessageImage) || m.remoteExtra.revoke) continue;
-      const url = imageURLOf(content);
-      if (!url) continue;
-      out.push({
-        url,
-        width: content.width || 0,
-        height: content.height || 0,
-        channelId: m.channel.channelID,
-        messageSeq: m.messageSeq,
-      });
-    }
-    return out;
   }
 
   private later(fn: () => void, ms: number): void {

@@ -30,17 +30,17 @@ describe("group members", () => {
     h.infos.set(group.getChannelKey(), info);
     h.subscribers.push(member("u1", "Ann"));
     const vm = await openGroup(h);
-    expect(h.deps.members.fetchSubscribers).toHaveBeenCalledWith(group, 1, 100);
-    expect(h.deps.members.setSubscribersCache).toHaveBeenCalledWith(group, h.subscribers);
-    expect(h.deps.members.syncSubscribes).not.toHaveBeenCalled();
+    expect(h.deps.subscribers).toHaveBeenCalledWith(group, { page: 1, limit: 100 });
+    expect(h.im.setSubscribes).toHaveBeenCalledWith(group, h.subscribers);
+    expect(h.im.syncSubscribes).not.toHaveBeenCalled();
     expect(vm.subscriberWithUID("u1")?.name).toBe("Ann");
   });
 
   it("another group fetches its information first, then lets the channel manager sync", async () => {
     const h = makeDeps({ lastSeq: 3, channel: group });
     await openGroup(h);
-    expect(h.deps.members.fetchChannelInfo).toHaveBeenCalledWith(group);
-    expect(h.deps.members.syncSubscribes).toHaveBeenCalledWith(group);
+    expect(h.im.fetchChannelInfo).toHaveBeenCalledWith(group);
+    expect(h.im.syncSubscribes).toHaveBeenCalledWith(group);
   });
 
   it("prefetches the names of members without cached information", async () => {
@@ -52,13 +52,15 @@ describe("group members", () => {
     h.subscribers.push(member("u1", "Ann", "  "), member("u2", "Bob", "Boss"), member("u3", "X"));
     h.subscribers.push(member("u4", " "), member("", "nobody"));
     await openGroup(h);
-    expect(h.deps.members.fetchSubscribers).toHaveBeenCalledWith(group, 1, 200);
-    const put = h.deps.members.putChannelInfo.mock.calls.map(([info]) => [
-      info.channel.getChannelKey(),
-      info.title,
-      info.logo,
-      info.orgData.displayName,
-    ]);
+    expect(h.deps.subscribers).toHaveBeenCalledWith(group, { page: 1, limit: 200 });
+    const put = vi
+      .mocked(h.im.setChannleInfoForCache)
+      .mock.calls.map(([info]) => [
+        info.channel.getChannelKey(),
+        info.title,
+        info.logo,
+        info.orgData.displayName,
+      ]);
     expect(put).toEqual([
       ["u1-1", "Ann", "users/u1/avatar", "Ann"],
       ["u2-1", "Boss", "users/u2/avatar", "Boss"],
@@ -79,7 +81,7 @@ describe("closing and clearing", () => {
     vm.didMount();
     await settle();
     vm.didUnMount();
-    expect(h.deps.reportDoneReminders).toHaveBeenCalledWith([7]);
+    expect(h.im.doneReminders).toHaveBeenCalledWith([7]);
   });
 
   it("clearing empties the window and the store, keeping the reading position", async () => {
@@ -91,7 +93,7 @@ describe("closing and clearing", () => {
     expect(vm.messages).toEqual([]);
     expect(vm.lastMessage).toBeUndefined();
     expect(vm.browseToMessageSeq).toBe(30);
-    expect(h.deps.store.deleteMessagesByConversation).toHaveBeenCalledWith(channel);
+    expect(h.deps.store.deleteMessagesByConversation).toHaveBeenCalledWith("1_c1");
   });
 });
 
@@ -112,7 +114,7 @@ describe("merged forward", () => {
     expect(vm.getCheckedMessages().map((w) => w.messageSeq)).toEqual([1, 3]);
     const targets = [new Channel("t1", 1), new Channel("t2", 2)];
     await vm.sendMergeforward(targets);
-    const sent = h.deps.chat.send.mock.calls;
+    const sent = vi.mocked(h.im.send).mock.calls;
     expect(sent.map(([, target]) => target)).toEqual(targets);
     const content = sent[0]?.[0] as MergeforwardContent;
     expect(content.users).toEqual([

@@ -1,5 +1,5 @@
-// A chat port over in-memory conversations and channel information, for the list's tests and
-// benchmarks: every call is recorded, the sync answers what `synced` holds.
+// A chat port over the fake IM client, for the list's tests and benchmarks: every call is
+// recorded, the sync answers what `synced` holds.
 
 import { ConversationWrap } from "../../data/conversation_wrap";
 import type { WrapContext } from "../../data/wrap_context";
@@ -12,21 +12,16 @@ import {
 import { Channel } from "../../im/model/channel";
 import { MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
+import { ConnectStatus } from "../../im/connection/connect_status";
+import { FakeIm } from "../../im/testing/fake_port";
 import { ok, type Result } from "../../lib/result";
 import type { ChatPort } from "../chat_port";
 
-type ConversationListener = (c: Conversation, action: ConversationAction) => void;
-
 export class FakeChatPort implements ChatPort {
-  readonly infos = new Map<string, ChannelInfo>();
   readonly requested: string[] = [];
   readonly calls: string[] = [];
   synced: Result<Conversation[]> = ok([]);
-  connected = true;
   failOffset = false;
-  private readonly conversationListeners = new Set<ConversationListener>();
-  private readonly infoListeners = new Set<(info: ChannelInfo) => void>();
-  private readonly connectedListeners = new Set<() => void>();
   private readonly deleteListeners = new Set<(m: Message, last: Message | undefined) => void>();
 
   readonly context: ConversationContext & WrapContext = {
@@ -37,30 +32,29 @@ export class FakeChatPort implements ChatPort {
     avatarChannel: () => "",
   };
 
+  constructor(readonly im: FakeIm = new FakeIm()) {
+    im.uid = "me";
+    im.linkStatus = ConnectStatus.Connected;
+    im.syncConversations = async () => this.synced;
+  }
+
+  get infos(): Map<string, ChannelInfo> {
+    return this.im.infos;
+  }
+
+  set connected(on: boolean) {
+    this.im.linkStatus = on ? ConnectStatus.Connected : ConnectStatus.Disconnect;
+  }
+
   selfUid = () => "me";
-  channelInfo = (channel: Channel) => this.infos.get(channel.getChannelKey());
   requestChannelInfo = (channel: Channel) => {
     this.requested.push(channel.getChannelKey());
   };
-  isConnected = () => this.connected;
-  onConnected(listener: () => void) {
-    this.connectedListeners.add(listener);
-    return () => this.connectedListeners.delete(listener);
-  }
-  syncConversations = async () => this.synced;
-  onConversation(listener: ConversationListener) {
-    this.conversationListeners.add(listener);
-    return () => this.conversationListeners.delete(listener);
-  }
   notifyConversation(conversation: Conversation, action: ConversationAction) {
-    for (const l of [...this.conversationListeners]) l(conversation, action);
-  }
-  onChannelInfo(listener: (info: ChannelInfo) => void) {
-    this.infoListeners.add(listener);
-    return () => this.infoListeners.delete(listener);
+    this.im.notifyConversationListeners(conversation, action);
   }
   notifyChannelInfo(info: ChannelInfo) {
-    for (const l of [...this.infoListeners]) l(info);
+    this.im.notifyChannelInfoListeners(info);
   }
   onMessageDeleted(listener: (m: Message, last: Message | undefined) => void) {
     this.deleteListeners.add(listener);
@@ -70,7 +64,8 @@ export class FakeChatPort implements ChatPort {
     for (const l of [...this.deleteListeners]) l(m, last);
   }
   becomeConnected() {
-    for (const l of [...this.connectedListeners]) l();
+    this.connected = true;
+    for (const l of [...this.im.linkListeners]) l(ConnectStatus.Connected, 0);
   }
   wrap = (conversation: Conversation) => new ConversationWrap(conversation, this.context);
   filterText = (text: string) => text.replaceAll("坏词", "**");

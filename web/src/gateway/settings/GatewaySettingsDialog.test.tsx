@@ -62,6 +62,17 @@ describe("gateway settings dialog", () => {
     ).toBeInTheDocument();
   });
 
+  it("shows the program's default token until the settings load", async () => {
+    window.__VARNIK__ = { gatewayDefaultToken: "the-build-default" } as Window["__VARNIK__"];
+    try {
+      mount(() => new Promise(() => {}));
+      await act(async () => {});
+      expect(screen.getByLabelText("访问令牌")).toHaveValue("the-build-default");
+    } finally {
+      delete window.__VARNIK__;
+    }
+  });
+
   it("saves the switch and the typed port, then closes", async () => {
     const saves: unknown[] = [];
     const { onClose } = mount(async (cmd, args) => {

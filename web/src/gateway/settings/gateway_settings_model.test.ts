@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
-  DEFAULT_GATEWAY_BEARER_TOKEN,
   DEFAULT_GATEWAY_BIND_ADDR,
   GatewaySettingsModel,
   testLines,
@@ -8,6 +7,9 @@ import {
 } from "./gateway_settings_model";
 
 type Handler = (args?: Record<string, unknown>) => unknown;
+
+/** The default token the program's build would hand the page. */
+const BUILD_TOKEN = "build-default-token-22";
 
 function setup(handlers: Record<string, Handler> = {}, desktop = true) {
   const calls: { cmd: string; args?: Record<string, unknown> }[] = [];
@@ -17,6 +19,7 @@ function setup(handlers: Record<string, Handler> = {}, desktop = true) {
   const log = { info: vi.fn(), warn: vi.fn(), error: vi.fn() };
   const env: SettingsEnv = {
     desktop,
+    defaultToken: BUILD_TOKEN,
     invoke: async (cmd, args) => {
       calls.push({ cmd, args });
       const handler = handlers[cmd];
@@ -53,7 +56,7 @@ describe("gateway settings model", () => {
       loading: true,
       enabled: true,
       bindAddr: DEFAULT_GATEWAY_BIND_ADDR,
-      bearerToken: DEFAULT_GATEWAY_BEARER_TOKEN,
+      bearerToken: BUILD_TOKEN,
     });
     answer({ enabled: false, bindAddr: "127.0.0.1:9100", bearerToken: "tok" });
     await settled();
@@ -70,7 +73,7 @@ describe("gateway settings model", () => {
     t.model.start();
     await settled();
     expect(t.model.state.loading).toBe(false);
-    expect(t.model.state.bearerToken).toBe(DEFAULT_GATEWAY_BEARER_TOKEN);
+    expect(t.model.state.bearerToken).toBe(BUILD_TOKEN);
     expect(t.toasts).toEqual([["error", "加载网关设置失败"]]);
     expect(t.log.error).toHaveBeenCalledWith("加载失败", "command get_gateway_settings not found");
     t.model.stop();
@@ -176,7 +179,7 @@ describe("gateway settings model", () => {
     const t = setup();
     await t.model.copyAddress();
     await t.model.copyToken();
-    expect(t.copied).toEqual([DEFAULT_GATEWAY_BIND_ADDR, DEFAULT_GATEWAY_BEARER_TOKEN]);
+    expect(t.copied).toEqual([DEFAULT_GATEWAY_BIND_ADDR, BUILD_TOKEN]);
     const failing = setup({ copyFails: () => true });
     await failing.model.copyToken();
     expect([...t.toasts, ...failing.toasts]).toEqual([

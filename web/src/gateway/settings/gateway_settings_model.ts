@@ -5,13 +5,6 @@ import type { Logger } from "../../lib/log";
 import type { GatewaySettings, GatewayStatus, GatewayTestResult } from "../records";
 
 export const DEFAULT_GATEWAY_BIND_ADDR = "127.0.0.1:9000";
-/**
- * The gateway's default token as the build configures it (the native side's build setting of
- * the same default), shown until the real settings have loaded.
- */
-export const DEFAULT_GATEWAY_BEARER_TOKEN: string =
-  (import.meta.env.VITE_VARNIK_GATEWAY_DEFAULT_TOKEN as string | undefined) ||
-  "pomelo-tarn-quiet-wisp";
 export const STATUS_POLL_MS = 2000;
 const HOST = "127.0.0.1";
 
@@ -20,6 +13,8 @@ export type ToastKind = "success" | "error" | "warning";
 export interface SettingsEnv {
   /** False outside the desktop program. */
   desktop: boolean;
+  /** The gateway's default token as the program's build sets it, shown until the settings load. */
+  defaultToken: string;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   toast(kind: ToastKind, text: string): void;
   copy(text: string): Promise<void>;
@@ -70,8 +65,9 @@ function count(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
-export class GatewaySettingsModel {
-  private current: SettingsState = {
+/** What the dialog shows until the real settings have loaded. */
+function startingState(defaultToken: string): SettingsState {
+  return {
     loading: true,
     saving: false,
     testing: false,
@@ -80,13 +76,19 @@ export class GatewaySettingsModel {
     authenticatedCount: 0,
     enabled: true,
     bindAddr: DEFAULT_GATEWAY_BIND_ADDR,
-    bearerToken: DEFAULT_GATEWAY_BEARER_TOKEN,
+    bearerToken: defaultToken,
   };
+}
+
+export class GatewaySettingsModel {
+  private current: SettingsState;
   private readonly listeners = new Set<() => void>();
   private timer: ReturnType<typeof setInterval> | undefined;
   private open = false;
 
-  constructor(private readonly env: SettingsEnv) {}
+  constructor(private readonly env: SettingsEnv) {
+    this.current = startingState(env.defaultToken);
+  }
 
   get state(): SettingsState {
     return this.current;

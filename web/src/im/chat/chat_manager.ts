@@ -19,6 +19,7 @@ import type { MessageContentManager } from "../model/content_manager";
 import { MessageContentType } from "../model/content_type";
 import { Message, MessageExtra } from "../model/message";
 import { MediaMessageContent, type MessageContent } from "../model/message_content";
+import { MessageStatus } from "../model/message_status";
 import { PacketType } from "../proto/packet_type";
 import {
   RecvackPacket,
@@ -115,6 +116,11 @@ export class ChatManager {
       } else {
         this.log.warn("没有实现上传数据源");
       }
+    } else if (content instanceof MediaMessageContent && !content.remoteUrl) {
+      // neither a file to upload nor an uploaded one: nothing worth sending
+      this.log.warn("多媒体消息没有远程地址，不发送");
+      this.deleteMessageFromSendingQueue(packet.clientSeq);
+      message.status = MessageStatus.Fail;
     } else {
       if (content instanceof MediaMessageContent) this.log.info("不需要上传", content.url);
       this.sendSendPacket(packet);
@@ -243,9 +249,22 @@ export class ChatManager {
   }
 
   private onTaskUpdate(task: BaseTask): void {
-    if (!(task instanceof MessageTask) || task.status !== TaskStatus.success) return;
+    if (!(task instanceof MessageTask)) return;
     const seq = task.message.clientSeq;
     if (seq === undefined || !this.awaitingUpload.has(seq)) return;
+    const content = task.message.content;
+    const uploaded = !(content instanceof MediaMessageContent) || content.remoteUrl !== "";
+    if (task.status === TaskStatus.fail || task.status === TaskStatus.cancel) {
+      // a failed upload is not retried: the send is forgotten, so no resend carries it
+      this.deleteMessageFromSendingQueue(seq);
+      return;
+    }
+    if (task.status !== TaskStatus.success) return;
+    if (!uploaded) {
+      this.log.warn("上传成功但没有远程地址，不发送", task.message.clientMsgNo);
+      this.deleteMessageFromSendingQueue(seq);
+      return;
+    }
     const packet = this.sendingQueues.get(seq);
     this.awaitingUpload.delete(seq);
     if (!packet) return;

@@ -6,6 +6,7 @@ import { Channel } from "../model/channel";
 import { MessageText } from "../model/contents/basic";
 import { ImageContent } from "../model/contents/media";
 import type { Message } from "../model/message";
+import { MessageStatus } from "../model/message_status";
 import { PacketType } from "../proto/packet_type";
 import type { ConnectPacket, RecvackPacket, SendPacket, SubPacket } from "../proto/packets";
 import { ConnectStatus } from "./connect_status";
@@ -407,6 +408,47 @@ describe("chat manager over the link", () => {
       type: 2,
       url: "https://cdn.test/a.png",
     });
+  });
+
+  it.each([
+    ["fails", TaskStatus.fail],
+    ["succeeds without a remote address", TaskStatus.success],
+  ])(
+    "a media send whose upload %s never leaves, not even after a reconnect",
+    async (_n, status) => {
+      let task: MessageTask | undefined;
+      const s = setup((config) => {
+        config.provider.messageUploadTaskCallback = (message) => {
+          task = new MessageTask(message);
+          return task;
+        };
+      });
+      s.im.connect();
+      const server = handshake(s);
+      const image = new ImageContent();
+      image.file = new Blob([new Uint8Array(4)]);
+      image.localUrl = "/home/me/a.png";
+      await s.im.chatManager.send(image, peer);
+      if (!task) throw new Error("no upload task");
+      task.status = status;
+      task.update();
+      await vi.advanceTimersByTimeAsync(500);
+      (s.sockets[0] as FakeSocket).serverClose();
+      await vi.advanceTimersByTimeAsync(3_000);
+      const again = handshake(s);
+      await vi.advanceTimersByTimeAsync(500);
+      expect([...sends(server), ...sends(again)]).toEqual([]);
+    },
+  );
+
+  it("a media send with neither a file nor a remote address is not sent", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const sent = await s.im.chatManager.send(new ImageContent(), peer);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(sends(server)).toEqual([]);
+    expect(sent.status).toBe(MessageStatus.Fail);
   });
 
   it("RECV: acknowledged at once with its id, seq and flags; commands reach only the command listeners", () => {

@@ -10,6 +10,7 @@ function idleVM(): LoginVM {
     post: () => new Promise(() => {}),
     device: () => ({ device_id: "", device_name: "", device_model: "" }),
     signedIn: () => {},
+    signInError: () => "",
   });
   vm.didMount = () => {};
   return vm;

@@ -3,7 +3,7 @@
 import { createElement } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import type { Module } from "../../core/module_manager";
-import { StorageService } from "../../storage";
+import { StorageKeys, StorageService } from "../../storage";
 import { Login } from "./Login";
 import { LoginVM, type LoginDeps, type SignInAnswer } from "./login_vm";
 import { logout } from "./logout";
@@ -34,26 +34,36 @@ export function loginDeps(): LoginDeps {
       };
     },
     signedIn: signIn,
+    signInError: () => {
+      const storage = StorageService.shared;
+      const text = storage.getItem(StorageKeys.signInError) ?? "";
+      if (text) storage.removeItem(StorageKeys.signInError);
+      return text;
+    },
   };
 }
 
 /** RUZoz.shared.logout(): the sign-out with the application's own services. */
-export function logoutApplication(): Promise<void> {
+export function logoutApplication(signInError?: string): Promise<void> {
   const app = RUZoz.shared;
-  return logout({
-    isLoggingOut: () => app.isLoggingOut,
-    setLoggingOut: (value) => {
-      app.isLoggingOut = value;
+  return logout(
+    {
+      isLoggingOut: () => app.isLoggingOut,
+      setLoggingOut: (value) => {
+        app.isLoggingOut = value;
+      },
+      uid: () => RUZoz.loginInfo.uid,
+      stopSync: () => RUZoz.session.stopSync(),
+      disconnectIM: () => RUZoz.im.disconnect(),
+      clearUserCache: () => StorageService.shared.clearUserCache(),
+      leaveSignInError: (text) => StorageService.shared.setItem(StorageKeys.signInError, text),
+      publishGatewayEvent: (event) => RUZoz.native.publishGatewayEvent(event),
+      clearLoginInfo: () => RUZoz.loginInfo.logout(),
+      switchToLoginWindow: () => RUZoz.native.switchToLoginWindow(),
+      reload: () => location.reload(),
     },
-    uid: () => RUZoz.loginInfo.uid,
-    stopSync: () => RUZoz.session.stopSync(),
-    disconnectIM: () => RUZoz.im.disconnect(),
-    clearUserCache: () => StorageService.shared.clearUserCache(),
-    publishGatewayEvent: (event) => RUZoz.native.publishGatewayEvent(event),
-    clearLoginInfo: () => RUZoz.loginInfo.logout(),
-    switchToLoginWindow: () => RUZoz.native.switchToLoginWindow(),
-    reload: () => location.reload(),
-  });
+    signInError,
+  );
 }
 
 export class LoginModule implements Module {

@@ -52,14 +52,21 @@ const UUID = "user/loginuuid";
 const status = (uuid: string) => `user/loginstatus?uuid=${uuid}`;
 const code = (n: number) => ({ uuid: `q${n}`, qrcode: `vn://login/q${n}` });
 
-function setup() {
+/** `signInError`: what the window that signed out left for this one (taken once). */
+function setup(signInError = "") {
   const rest = new FakeRest();
   const signedIn: SignInAnswer[] = [];
+  let left = signInError;
   const deps: LoginDeps = {
     get: (path) => rest.call(path),
     post: (path) => rest.call(path),
     device: () => ({ device_id: "d", device_name: "Linux", device_model: "Safari 17" }),
     signedIn: (answer) => signedIn.push(answer),
+    signInError: () => {
+      const text = left;
+      left = "";
+      return text;
+    },
   };
   const vm = new LoginVM(deps);
   return { rest, vm, signedIn };
@@ -199,6 +206,20 @@ describe("LoginVM", () => {
     expect(rest.count(status("q1"))).toBe(1);
   });
 
+  it("shows the error that ended the last session and still offers a code", async () => {
+    const { rest, vm } = setup("file is not a database");
+    rest.script(UUID, code(1));
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(vm.loginError).toBe("file is not a database");
+    expect(vm.qrcode).toBe("vn://login/q1");
+    // Mounted again (the screen came back): the error was for the first mount only.
+    vm.didUnMount();
+    vm.loginError = "";
+    vm.didMount();
+    expect(vm.loginError).toBe("");
+  });
+
   it("stops polling once the screen is gone", async () => {
     const { rest, vm } = setup();
     rest.script(UUID, code(1));
@@ -244,6 +265,7 @@ describe("sign-in against a service that refuses calls without a token", () => {
       post: (path, body) => client.post(path, body),
       device: () => ({ device_id: "d", device_name: "Linux", device_model: "Safari 17" }),
       signedIn: () => {},
+      signInError: () => "",
     });
     vm.didMount();
     await vi.advanceTimersByTimeAsync(0);
@@ -267,6 +289,7 @@ describe("logout", () => {
       stopSync: () => calls.push("stopSync"),
       disconnectIM: () => calls.push("disconnect"),
       clearUserCache: () => calls.push("clearUserCache"),
+      leaveSignInError: (text) => calls.push(`leave ${text}`),
       publishGatewayEvent: async (e) => calls.push("publish " + JSON.stringify(e)),
       clearLoginInfo: () => calls.push("clearLoginInfo"),
       switchToLoginWindow: async () => calls.push("switch"),
@@ -278,12 +301,13 @@ describe("logout", () => {
 
   it("runs its steps in order and ignores a second call meanwhile", async () => {
     const { d, calls } = deps();
-    await Promise.all([logout(d), logout(d)]);
+    await Promise.all([logout(d, "file is not a database"), logout(d)]);
     expect(calls).toEqual([
       "running true",
       "stopSync",
       "disconnect",
       "clearUserCache",
+      "leave file is not a database",
       'publish {"event":"onLogout","payload":{"uid":"u_alice"}}',
       "clearLoginInfo",
       "switch",
@@ -299,6 +323,7 @@ describe("logout", () => {
     });
     await logout(d);
     expect(calls.slice(-3)).toEqual(["clearLoginInfo", "running false", "reload"]);
+    expect(calls.some((c) => c.startsWith("leave"))).toBe(false);
     expect(d.isLoggingOut()).toBe(false);
     vi.restoreAllMocks();
   });

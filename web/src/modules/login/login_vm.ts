@@ -43,6 +43,8 @@ export interface LoginDeps {
   device(): DeviceRecord;
   /** Saves the sign-in record and calls the sign-in hooks. */
   signedIn(answer: SignInAnswer): void;
+  /** Why the last session ended before it started (empty when it did not), read once. */
+  signInError(): string;
 }
 
 type StatusAnswer = { status?: unknown; uid?: unknown; auth_code?: unknown };
@@ -88,6 +90,8 @@ export class LoginVM extends ProviderListener {
     this.active = true;
     if (this.started) return;
     this.started = true;
+    const error = this.deps.signInError();
+    if (error) this.loginError = error;
     this.advance();
   }
 

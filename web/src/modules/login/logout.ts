@@ -1,5 +1,6 @@
 // Sign-out: stops the session, removes the per-user keys, tells the local gateway, clears the
-// sign-in record and goes back to a fresh login window. A second call while one runs is ignored.
+// sign-in record and goes back to a fresh login window, which shows the sign-in error given. A
+// second call while one runs is ignored.
 
 import { consoleLogger } from "../../lib/log";
 
@@ -12,19 +13,22 @@ export interface LogoutDeps {
   stopSync(): void;
   disconnectIM(): void;
   clearUserCache(): void;
+  /** Leaves the text for the next login window to show as its sign-in error. */
+  leaveSignInError(text: string): void;
   publishGatewayEvent(event: { event: string; payload: unknown }): Promise<unknown>;
   clearLoginInfo(): void;
   switchToLoginWindow(): Promise<unknown>;
   reload(): void;
 }
 
-export async function logout(deps: LogoutDeps): Promise<void> {
+export async function logout(deps: LogoutDeps, signInError = ""): Promise<void> {
   if (deps.isLoggingOut()) return;
   deps.setLoggingOut(true);
   const uid = deps.uid() ?? "";
   deps.stopSync();
   deps.disconnectIM();
   deps.clearUserCache();
+  if (signInError) deps.leaveSignInError(signInError);
   deps
     .publishGatewayEvent({ event: "onLogout", payload: { uid } })
     .catch((error: unknown) => log.warn("通知本地网关退出登录失败", error));

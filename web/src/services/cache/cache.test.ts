@@ -8,7 +8,7 @@ import { MessageStatus } from "../../im/model/message_status";
 import { utf8Encode } from "../../lib/utf8";
 import { MockNative } from "../../native/mock";
 import { mediaCacheOf } from "../../data/media_cache";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { CacheService } from "./cache_service";
 import {
   cachedToMessage,
@@ -18,7 +18,7 @@ import {
   toCachedMessage,
   toStoreStatus,
 } from "./conversions";
-import type { MessageRow, SaveMessageInput } from "./records";
+import type { MessageRow, SaveConversationInput, SaveMessageInput } from "./records";
 
 function service(available = true) {
   const mock = new MockNative("main");
@@ -50,6 +50,47 @@ function rowOf(input: SaveMessageInput): MessageRow {
   const { msg_type, ...rest } = input;
   return { ...rest, type: msg_type };
 }
+
+describe("the order of one conversation row's writes", () => {
+  it("a clear waits for the save of the row asked before it; other rows do not wait", async () => {
+    const started: string[] = [];
+    let finishSave: () => void = () => {};
+    const cache = new CacheService({
+      available: () => true,
+      invoke: <T>(cmd: string, args?: Record<string, unknown>) => {
+        const id = (args?.conversation as { id?: string } | undefined)?.id ?? args?.conversationId;
+        started.push(`${cmd} ${String(id)}`);
+        if (started.length > 1) return Promise.resolve(null as T);
+        return new Promise<T>((resolve) => (finishSave = () => resolve(null as T)));
+      },
+    });
+    const row: SaveConversationInput = {
+      id: "1_a",
+      channel_id: "a",
+      channel_type: 1,
+      last_message_id: null,
+      last_message_seq: null,
+      last_message_content: null,
+      last_message_timestamp: null,
+      last_message_from_uid: null,
+      last_message_type: null,
+      unread_count: 0,
+      updated_at: 1,
+    };
+    const saved = cache.saveConversation(row);
+    const cleared = cache.deleteMessagesByConversation("1_a");
+    const other = cache.deleteConversation("1_b");
+    await other;
+    expect(started).toEqual(["save_conversation 1_a", "delete_conversation 1_b"]);
+    finishSave();
+    await Promise.all([saved, cleared]);
+    expect(started).toEqual([
+      "save_conversation 1_a",
+      "delete_conversation 1_b",
+      "delete_messages_by_conversation 1_a",
+    ]);
+  });
+});
 
 describe("CacheService", () => {
   it.each([

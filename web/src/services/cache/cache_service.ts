@@ -38,6 +38,13 @@ export class CacheService {
     return CacheService.instance;
   }
 
+  /**
+   * The last write of each conversation's row still under way. The native side may start two
+   * commands in either order, so a row's writes wait for the one before them: a clear never
+   * lands under a save of the row that was asked for before it.
+   */
+  private readonly rowWrites = new Map<string, Promise<void>>();
+
   constructor(private readonly bridge: CommandBridge = nativeCommands) {}
 
   switchUserData(uid: string): Promise<void> {
@@ -45,11 +52,11 @@ export class CacheService {
   }
 
   saveConversation(conversation: SaveConversationInput): Promise<void> {
-    return this.write("save_conversation", { conversation });
+    return this.writeRow(conversation.id, "save_conversation", { conversation });
   }
 
   deleteConversation(conversationId: string): Promise<void> {
-    return this.write("delete_conversation", { conversationId });
+    return this.writeRow(conversationId, "delete_conversation", { conversationId });
   }
 
   getAllConversations(): Promise<ConversationRow[]> {
@@ -61,7 +68,7 @@ export class CacheService {
   }
 
   deleteMessagesByConversation(conversationId: string): Promise<void> {
-    return this.write("delete_messages_by_conversation", { conversationId });
+    return this.writeRow(conversationId, "delete_messages_by_conversation", { conversationId });
   }
 
   deleteMessage(id: string, clientMsgNo: string): Promise<void> {
@@ -121,6 +128,11 @@ export class CacheService {
 
   updateImageUrl(messageId: string, imageUrl: string): Promise<void> {
     return this.write("update_image_url", { messageId, imageUrl });
+  }
+
+  /** Keeps a revoke and its revoker in the stored message of that conversation. */
+  revokeMessage(conversationId: string, messageId: string, revoker: string): Promise<void> {
+    return this.write("revoke_message", { conversationId, messageId, revoker });
   }
 
   updateMessageStatus(messageId: string, status: number): Promise<void> {
@@ -191,6 +203,18 @@ export class CacheService {
   private async write(cmd: string, args?: Record<string, unknown>): Promise<void> {
     if (!this.bridge.available()) return;
     await this.bridge.invoke(cmd, args);
+  }
+
+  /** A write of one conversation's row, after that row's earlier writes have ended. */
+  private writeRow(id: string, cmd: string, args: Record<string, unknown>): Promise<void> {
+    const before = this.rowWrites.get(id) ?? Promise.resolve();
+    const written = before.then(() => this.write(cmd, args));
+    const settled = written.catch(() => {});
+    this.rowWrites.set(id, settled);
+    void settled.then(() => {
+      if (this.rowWrites.get(id) === settled) this.rowWrites.delete(id);
+    });
+    return written;
   }
 
   private desktopOnly<T>(cmd: string, args: Record<string, unknown>): Promise<T> {

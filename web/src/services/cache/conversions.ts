@@ -12,7 +12,7 @@ import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Decode, utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
-import type { ChannelInfoCache, ContentRegistry } from "../im_port";
+import type { ChannelInfoCache, ContentRegistry } from "../../im/port";
 import { StoreStatus, type CachedMessage, type MessageRow, type SaveMessageInput } from "./records";
 
 /** The store's conversation key: channel type, "_", channel id. */

@@ -3,7 +3,7 @@ import { ChannelInfo } from "../../im/managers/channel_info";
 import { MessageText } from "../../im/model/contents/basic";
 import { UnknownContent } from "../../im/model/contents/unknown";
 import { parseJSON } from "../../lib/json";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { Convert, decimalId } from "./convert";
 
 const convert = new Convert(new FakeIm());

@@ -13,7 +13,7 @@ import { MessageStatus } from "../../im/model/message_status";
 import { Setting } from "../../im/proto/setting";
 import { isRecord, stringifyJSON } from "../../lib/json";
 import { utf8Encode } from "../../lib/utf8";
-import type { ContentRegistry } from "../im_port";
+import type { ContentRegistry } from "../../im/port";
 
 /** The exact decimal text of an integer id given as a number, a bigint or a text; else "". */
 export function decimalId(value: unknown): string {

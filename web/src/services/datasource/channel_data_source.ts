@@ -4,7 +4,7 @@ import { apiPath } from "../../api/url";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import type { ConversationExtra } from "../../im/managers/conversation";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import type { AppPort } from "./app_port";
 import { changedAvatars, notifyAvatarChanged, toSubscriber } from "./members";
 import { asList, asRecord, type RestClient } from "./rest";

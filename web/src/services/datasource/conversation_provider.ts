@@ -12,7 +12,7 @@ import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { cachedToMessage, channelToConvId } from "../cache/conversions";
 import type { Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import { SYNC_PAGE_SIZE } from "../sync/sync_manager";
 import { asList, asRecord, type DirectClient, type RestClient } from "./rest";
 
@@ -38,6 +38,8 @@ export interface ConversationProviderDeps {
 
 export class ConversationProvider {
   private readonly log: Logger;
+  /** The clearing point this session set on the server for each channel (a message seq). */
+  private readonly clearingPoints = new Map<string, number>();
 
   constructor(private readonly deps: ConversationProviderDeps) {
     this.log = deps.logger ?? consoleLogger("[ConversationProvider]");
@@ -135,11 +137,26 @@ export class ConversationProvider {
   }
 
   async clearConversationMessages(conversation: Conversation): Promise<void> {
+    const seq = conversation.lastMessage?.messageSeq ?? 0;
     await this.deps.direct.post("message/offset", {
       channel_id: conversation.channel.channelID,
       channel_type: conversation.channel.channelType,
-      message_seq: conversation.lastMessage?.messageSeq ?? 0,
+      message_seq: seq,
     });
+    const key = conversation.channel.getChannelKey();
+    this.clearingPoints.set(key, Math.max(seq, this.clearingPoints.get(key) ?? 0));
+  }
+
+  /**
+   * Drops a last message at or below its channel's clearing point, with the unread count: an
+   * answer the server gave, or a row the store read, before the conversation was cleared.
+   */
+  dropCleared(conversation: Conversation): void {
+    const point = this.clearingPoints.get(conversation.channel.getChannelKey());
+    const seq = conversation.lastMessage?.messageSeq ?? 0;
+    if (point === undefined || seq <= 0 || seq > point) return;
+    conversation.lastMessage = undefined;
+    conversation.unread = 0;
   }
 
   /** The first page of a conversation: from the store when it has one, else from the server. */

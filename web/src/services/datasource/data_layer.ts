@@ -6,7 +6,8 @@ import type { Message } from "../../im/model/message";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
+import { SendQueue } from "../sync/send_queue";
 import { SyncManager } from "../sync/sync_manager";
 import { MediaMessageUploadTask, type UploadEnv } from "../upload/media_upload_task";
 import type { AppPort } from "./app_port";
@@ -37,6 +38,13 @@ export class DataLayer {
   readonly channelDataSource: ChannelDataSource;
   readonly commonDataSource: CommonDataSource;
   readonly callbacks: ProviderCallbacks;
+  /** The user's unconfirmed sends of this page, by channel. */
+  readonly sendQueue = new SendQueue();
+
+  /** The IM client the layer works over. */
+  get im(): ImPort {
+    return this.deps.im;
+  }
 
   constructor(private readonly deps: DataLayerDeps) {
     this.convert = new Convert(deps.im);
@@ -78,6 +86,7 @@ export class DataLayer {
       uploadMultipart,
       tokenFor,
       persistMessage: (m) => this.syncManager.persistMessage(m),
+      markSendFailed: (m) => this.syncManager.markSendFailed(m),
       showError,
       logger: consoleLogger("[MediaUpload]"),
     });

@@ -8,7 +8,7 @@ import { Message } from "../../im/model/message";
 import { parseJSON, stringifyJSON } from "../../lib/json";
 import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
 import { Convert } from "../convert/convert";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { FakeRest } from "../testing/fake_rest";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
@@ -340,6 +340,29 @@ describe("provider callbacks", () => {
       }),
     );
     expect(im.getChannelInfo(new Channel("u9", 1))?.title).toBe("九");
+  });
+
+  it("a conversation cleared while a sync was on its way comes back without its last message", async () => {
+    const { r, store, provider, callbacks } = setup();
+    const cleared = Object.assign(new Conversation(), { channel: new Channel("g1", 2) });
+    cleared.lastMessage = Object.assign(new Message(), { messageSeq: 5 });
+    let answer: (v: unknown) => void = () => {};
+    r.on("POST", "conversation/sync", () => new Promise((resolve) => (answer = resolve)));
+    const syncing = callbacks.syncConversationsFromAPI();
+    r.on("POST", "message/offset", {});
+    await provider.clearConversationMessages(cleared);
+    // The server's answer, given before it had the clearing point; a later message stays.
+    answer(
+      rest(
+        '{"conversations":[{"channel_id":"g1","channel_type":2,"unread":2,"recents":[{"message_id":10,"message_seq":5,"payload":{"type":1,"content":"旧"}}]},{"channel_id":"g2","channel_type":2,"unread":1,"recents":[{"message_id":11,"message_seq":5,"payload":{"type":1,"content":"别的"}}]}]}',
+      ),
+    );
+    const [g1, g2] = await syncing;
+    expect([g1?.lastMessage, g1?.unread]).toEqual([undefined, 0]);
+    expect(g2?.lastMessage?.messageSeq).toBe(5);
+    expect(store.saveConversation).toHaveBeenCalledWith(
+      expect.objectContaining({ id: "2_g1", last_message_id: null, last_message_content: null }),
+    );
   });
 
   it("with nothing stored the server's list is answered", async () => {

@@ -4,7 +4,7 @@
 import { Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { num, str as text, type JSONObject } from "../../im/model/json_fields";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import type { AppPort } from "./app_port";
 
 const ROLE_OWNER = 1;

@@ -26,7 +26,7 @@ import type { CacheService } from "../cache/cache_service";
 import { channelToConvId } from "../cache/conversions";
 import type { ChannelInfoRow, ConversationRow, SaveConversationInput } from "../cache/records";
 import { applyIdentityIcon, type Convert } from "../convert/convert";
-import type { ImPort } from "../im_port";
+import type { ImPort } from "../../im/port";
 import type { AppPort } from "./app_port";
 import type { ConversationProvider } from "./conversation_provider";
 import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";
@@ -106,6 +106,7 @@ export class ProviderCallbacks {
     const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
     if (rows.length === 0) return this.syncConversationsFromAPI();
     const stored = rows.map((row) => this.storedConversation(row));
+    for (const c of stored) this.deps.conversations.dropCleared(c);
     this.syncConversationsFromAPI()
       .then((fresh) => this.mergeConversations(fresh))
       .catch((error: unknown) =>
@@ -120,6 +121,7 @@ export class ProviderCallbacks {
     if (answer === undefined || answer === null || answer === "") return [];
     const body = asRecord(answer);
     const conversations = asList(body.conversations).map((r) => convert.toConversation(r));
+    for (const c of conversations) this.deps.conversations.dropCleared(c);
     const now = nowSeconds();
     const infos = [
       ...asList(body.users).map((u) => convert.userToChannelInfo(u)),

@@ -1,13 +1,13 @@
 import BigNumber from "bignumber.js";
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
-import { MessageGame, MessageText } from "../../im/model/contents/basic";
+import { CMDContent, MessageGame, MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { SendackPacket } from "../../im/proto/packets";
 import type { SaveMessageInput } from "../cache/records";
-import { FakeIm } from "../testing/fake_im";
+import { FakeIm } from "../../im/testing/fake_port";
 import { SyncManager, type SyncEvent } from "./sync_manager";
 
 function store() {
@@ -17,6 +17,8 @@ function store() {
     cleanupEphemeralGameMessages: vi.fn(async () => 2),
     evictImageCache: vi.fn(async () => 0),
     markStaleSendingFailed: vi.fn(async (_s?: number) => 1),
+    revokeMessage: vi.fn(async (_c: string, _i: string, _r: string) => {}),
+    updateMessageStatus: vi.fn(async (_i: string, _s: number) => {}),
   };
 }
 
@@ -133,6 +135,14 @@ describe("SyncManager", () => {
       messageSeq: 9,
     });
     expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledWith("cm1", "18446744073709551615", 9);
+    await flush();
+    // then saved sent, as the conversation's last message
+    expect(s.saveMessage.mock.calls[1]?.[0]).toMatchObject({
+      id: "18446744073709551615",
+      client_msg_no: "cm1",
+      status: 1,
+      message_seq: 9,
+    });
     expect(sync.pendingAcks).toBe(0);
     ack({ clientSeq: 4, reasonCode: 1, messageID: new BigNumber(5), messageSeq: 9 });
     expect(s.updateMessageSeqByClientMsgNo).toHaveBeenCalledTimes(1);
@@ -144,17 +154,60 @@ describe("SyncManager", () => {
     ["id 0", { reasonCode: 1, messageID: new BigNumber(0), messageSeq: 2 }, 1],
   ])("an acknowledgement with %s leaves the store untouched", async (_n, over, pending) => {
     const { s, deliver, ack, sync } = setup();
-    deliver(message(new MessageText("m"), { fromUID: "me", clientMsgNo: "c", clientSeq: 1 }));
+    deliver(
+      message(new MessageText("m"), {
+        fromUID: "me",
+        messageID: "",
+        clientMsgNo: "c",
+        clientSeq: 1,
+      }),
+    );
+    await flush();
     ack({ clientSeq: 1, ...over });
+    await flush();
     expect(s.updateMessageSeqByClientMsgNo).not.toHaveBeenCalled();
+    expect(s.saveMessage).toHaveBeenCalledTimes(1);
     // A failed send is forgotten by the IM client, so its entry goes too.
     expect(sync.pendingAcks).toBe(pending);
   });
 
-  it("others' messages are not remembered for acknowledgement", () => {
-    const { deliver, sync } = setup();
-    deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3 }));
+  it("a send whose upload failed is stored failed after its save, and awaits no acknowledgement", async () => {
+    const { s, deliver, sync } = setup();
+    const send = message(new MessageText("pic"), {
+      fromUID: "me",
+      messageID: "",
+      clientMsgNo: "cm2",
+      clientSeq: 6,
+      status: MessageStatus.Wait,
+    });
+    deliver(send);
+    await sync.markSendFailed(send);
+    expect(s.updateMessageStatus).toHaveBeenCalledWith("cm2", 2);
+    expect(s.saveMessage.mock.invocationCallOrder[0]).toBeLessThan(
+      s.updateMessageStatus.mock.invocationCallOrder[0] ?? 0,
+    );
     expect(sync.pendingAcks).toBe(0);
+  });
+
+  it.each([
+    ["another user's", { fromUID: "u2", messageID: "" }],
+    ["the user's own, delivered by the service", { fromUID: "me", messageID: "31" }],
+  ])("%s message is not taken for a send", (_n, over) => {
+    const { deliver, sync } = setup();
+    deliver(message(new MessageText("x"), { clientMsgNo: "c", clientSeq: 3, ...over }));
+    expect(sync.pendingAcks).toBe(0);
+  });
+
+  it.each([
+    ["by its author", "u2"],
+    ["by a manager", "boss"],
+  ])("a revoke %s is stored in its conversation, open or not", (_n, from) => {
+    const { s, im } = setup();
+    const command = new CMDContent();
+    command.cmd = "messageRevoke";
+    command.param = { message_id: "42", client_msg_no: "c42" };
+    for (const l of im.commandListeners) l(message(command, { fromUID: from }));
+    expect(s.revokeMessage).toHaveBeenCalledWith("2_g1", "42", from);
   });
 
   it("a failed save is logged and dropped", async () => {

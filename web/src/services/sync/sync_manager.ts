@@ -1,17 +1,19 @@
 // Keeps the per-user store in step with the IM link: every message the IM client hands to its
 // message listeners is saved as it passes (but for noPersist and short-lived game messages), and
 // the server's acknowledgement of the user's own send gives the stored row its server id and
-// sequence number. At start it also tidies the store and the media cache.
+// sequence number. It is the one writer of the user's sends: the open conversation only shows
+// them. At start it also tidies the store and the media cache.
 
 import { MessageContentType } from "../../im/model/content_type";
-import type { MessageGame } from "../../im/model/contents/basic";
+import { CMDContent, type MessageGame } from "../../im/model/contents/basic";
 import type { Message } from "../../im/model/message";
 import type { SendackPacket } from "../../im/proto/packets";
+import { isRecord } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
-import { messageToSaveInput, toCachedMessage } from "../cache/conversions";
-import type { CachedMessage } from "../cache/records";
-import type { ImPort } from "../im_port";
+import { channelToConvId, messageToSaveInput, toCachedMessage } from "../cache/conversions";
+import { StoreStatus, type CachedMessage } from "../cache/records";
+import type { ImPort } from "../../im/port";
 import { LruMap } from "../lib/lru_map";
 
 /** Messages asked for by one catch-up page. */
@@ -50,11 +52,24 @@ type StoreOps = Pick<
   | "cleanupEphemeralGameMessages"
   | "evictImageCache"
   | "markStaleSendingFailed"
+  | "revokeMessage"
+  | "updateMessageStatus"
 >;
+
+/** The message a `messageRevoke` command names, with who sent the command; else undefined. */
+export function revokeOf(command: Message): { messageID: string; revoker: string } | undefined {
+  const content = command.content;
+  if (!(content instanceof CMDContent) || content.cmd !== "messageRevoke") return undefined;
+  const id = isRecord(content.param) ? content.param.message_id : undefined;
+  const messageID =
+    typeof id === "string" || typeof id === "number" || typeof id === "bigint" ? String(id) : "";
+  return messageID ? { messageID, revoker: command.fromUID } : undefined;
+}
 
 export class SyncManager {
   private readonly listeners: SyncEventListener[] = [];
-  private readonly clientSeqToMsgNo = new LruMap<number, string>(PENDING_ACK_CAPACITY);
+  /** The user's sends of this run by client sequence, until their acknowledgement. */
+  private readonly pendingSends = new LruMap<number, Message>(PENDING_ACK_CAPACITY);
   /**
    * The last store write of each message still under way. The native side may start two
    * commands in either order, so a message's writes wait for the one before them: a SENDACK's
@@ -64,6 +79,7 @@ export class SyncManager {
   private initialized = false;
   private realtimeHandler: ((message: Message) => void) | undefined;
   private sendackHandler: ((ack: SendackPacket) => void) | undefined;
+  private commandHandler: ((command: Message) => void) | undefined;
 
   constructor(
     private readonly im: ImPort,
@@ -77,7 +93,7 @@ export class SyncManager {
 
   /** Sends whose acknowledgement is still awaited. */
   get pendingAcks(): number {
-    return this.clientSeqToMsgNo.size;
+    return this.pendingSends.size;
   }
 
   init(): void {
@@ -88,6 +104,8 @@ export class SyncManager {
     this.sendackHandler = (ack) => this.onSendack(ack);
     this.im.addMessageListener(this.realtimeHandler);
     this.im.addMessageStatusListener(this.sendackHandler);
+    this.commandHandler = (command) => this.onCommand(command);
+    this.im.addCMDListener(this.commandHandler);
 
     this.store
       .cleanupEphemeralGameMessages()
@@ -109,8 +127,10 @@ export class SyncManager {
   destroy(): void {
     if (this.realtimeHandler) this.im.removeMessageListener(this.realtimeHandler);
     if (this.sendackHandler) this.im.removeMessageStatusListener(this.sendackHandler);
+    if (this.commandHandler) this.im.removeCMDListener(this.commandHandler);
     this.realtimeHandler = undefined;
     this.sendackHandler = undefined;
+    this.commandHandler = undefined;
     this.initialized = false;
   }
 
@@ -131,6 +151,18 @@ export class SyncManager {
       conversationId: input.conversation_id,
       message: toCachedMessage(input),
     });
+  }
+
+  /**
+   * A send that will not leave (its upload failed): the stored row becomes failed now, after
+   * the save under way, and no acknowledgement is awaited for it.
+   */
+  markSendFailed(message: Message): Promise<void> {
+    if (message.clientSeq) this.pendingSends.delete(message.clientSeq);
+    const id = message.messageID || message.clientMsgNo;
+    return this.inOrder(message.clientMsgNo, () =>
+      this.store.updateMessageStatus(id, StoreStatus.failed),
+    );
   }
 
   notifyImageDone(
@@ -154,9 +186,11 @@ export class SyncManager {
 
   private onRealtimeMessage(message: Message): void {
     if (!shouldPersist(message)) return;
+    // a send of this run: the user's own, not yet numbered by the server (what the service
+    // delivers carries an id, and a client sequence of another run or device)
     const own = message.fromUID !== "" && message.fromUID === this.im.loginUID();
-    if (own && message.clientSeq && message.clientMsgNo) {
-      this.clientSeqToMsgNo.set(message.clientSeq, message.clientMsgNo);
+    if (own && message.clientSeq && message.clientMsgNo && !message.messageID) {
+      this.pendingSends.set(message.clientSeq, message);
     }
     this.persistMessage(message).catch((error: unknown) => {
       this.log.warn("persistMessage failed", message.messageID || message.clientMsgNo, error);
@@ -167,18 +201,46 @@ export class SyncManager {
     const clientSeq = Number(ack.clientSeq ?? 0) || 0;
     if (ack.reasonCode !== REASON_SUCCESS) {
       // The IM client forgets the send on any acknowledgement; no later one will come for it.
-      if (clientSeq) this.clientSeqToMsgNo.delete(clientSeq);
+      if (clientSeq) this.pendingSends.delete(clientSeq);
       return;
     }
     const messageId = ack.messageID ? ack.messageID.toFixed() : "";
     const messageSeq = Number(ack.messageSeq ?? 0) || 0;
     if (clientSeq === 0 || messageId === "" || messageId === "0" || messageSeq <= 0) return;
-    const clientMsgNo = this.clientSeqToMsgNo.get(clientSeq);
-    if (clientMsgNo === undefined) return;
-    this.clientSeqToMsgNo.delete(clientSeq);
+    const message = this.pendingSends.get(clientSeq);
+    if (message === undefined) return;
+    this.pendingSends.delete(clientSeq);
+    const clientMsgNo = message.clientMsgNo;
+    // The row keeps its place under the server's id; the save that follows brings the sent
+    // state and makes it the conversation's last message. The message object itself is the
+    // view's, which confirms it on its own.
+    const sent = {
+      ...messageToSaveInput(message, this.im),
+      id: messageId,
+      message_seq: messageSeq,
+      status: StoreStatus.sent,
+    };
     this.inOrder(clientMsgNo, () =>
       this.store.updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq),
     ).catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
+    this.inOrder(clientMsgNo, () => this.store.saveMessage(sent)).then(
+      () =>
+        this.emit({
+          type: "new_message",
+          conversationId: sent.conversation_id,
+          message: toCachedMessage(sent),
+        }),
+      (error: unknown) => this.log.warn("persistMessage failed", messageId, error),
+    );
+  }
+
+  /** A revoke reaches the stored message whether or not its conversation is open. */
+  private onCommand(command: Message): void {
+    const revoke = revokeOf(command);
+    if (!revoke) return;
+    this.store
+      .revokeMessage(channelToConvId(command.channel), revoke.messageID, revoke.revoker)
+      .catch((error: unknown) => this.log.warn("revokeMessage failed", revoke.messageID, error));
   }
 
   /** Runs a store write of one message after that message's earlier writes have ended. */

@@ -33,6 +33,8 @@ export interface UploadEnv {
   tokenFor(url: string): string;
   /** Stores the message again (the sync manager's persist). */
   persistMessage(message: Message): Promise<void>;
+  /** The message will not be sent: its stored row becomes failed (the sync manager's). */
+  markSendFailed(message: Message): Promise<void>;
   /** The error toast. */
   showError(text: string): void;
   decodeImage?: ImageDecoder;
@@ -85,6 +87,10 @@ export class MediaMessageUploadTask extends MessageTask {
   private finish(status: TaskStatus): void {
     if (this.cancelled) return;
     this.status = status;
+    if (status === TaskStatus.fail)
+      this.env.markSendFailed(this.message).catch((error: unknown) => {
+        this.log.warn("mark failed after upload failed", error);
+      });
     this.update();
   }
 

@@ -135,7 +135,13 @@ function imageMessage(f?: Blob): Message {
 }
 
 function env(over: Partial<UploadEnv> = {}): UploadEnv & { calls: Record<string, unknown[]> } {
-  const calls: Record<string, unknown[]> = { uploadURL: [], multipart: [], persist: [], toast: [] };
+  const calls: Record<string, unknown[]> = {
+    uploadURL: [],
+    multipart: [],
+    persist: [],
+    failed: [],
+    toast: [],
+  };
   return {
     calls,
     uploadURL: async (path) => {
@@ -148,6 +154,7 @@ function env(over: Partial<UploadEnv> = {}): UploadEnv & { calls: Record<string,
     },
     tokenFor: () => "tok",
     persistMessage: async (m) => void calls.persist?.push(m),
+    markSendFailed: async (m) => void calls.failed?.push(m),
     showError: (t) => void calls.toast?.push(t),
     logger: quiet,
     ...over,
@@ -211,9 +218,13 @@ describe("MediaMessageUploadTask", () => {
     ["a 500", { status: 500, body: { raw: "x" } }, []],
   ])("%s and fails", async (_name, answer, toasts) => {
     const e = env({ uploadMultipart: async () => answer });
-    const task = await runTask(imageMessage(new File(["x"], "a.png", { type: "image/png" })), e);
+    const m = imageMessage(new File(["x"], "a.png", { type: "image/png" }));
+    const task = await runTask(m, e);
     expect(task.status).toBe(TaskStatus.fail);
     expect(e.calls.toast).toEqual(toasts);
+    // the stored row is failed at once, not only at the next start
+    expect(e.calls.failed).toEqual([m]);
+    expect(e.calls.persist).toEqual([]);
   });
 
   it("fails without an upload URL or when the command rejects", async () => {
@@ -237,7 +248,10 @@ describe("MediaMessageUploadTask", () => {
       TaskStatus.success,
     );
     expect(upload).not.toHaveBeenCalled();
-    expect((await runTask(imageMessage(), env())).status).toBe(TaskStatus.fail);
+    const e = env();
+    const bare = imageMessage();
+    expect((await runTask(bare, e)).status).toBe(TaskStatus.fail);
+    expect(e.calls.failed).toEqual([bare]);
   });
 
   it("cancel reports cancel", () => {

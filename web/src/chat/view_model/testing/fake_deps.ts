@@ -1,24 +1,30 @@
 // Fakes of the view-model's services for its tests: a wrap that passes through to its message,
 // recording ports, and helpers to build messages.
 
+import BigNumber from "bignumber.js";
 import { vi } from "vitest";
+import type { SyncMessageOptions } from "../../../im/chat/sync_options";
 import { Channel } from "../../../im/model/channel";
 import { MessageText } from "../../../im/model/contents/basic";
 import { ImageContent } from "../../../im/model/contents/media";
 import { Message, type MessageExtra } from "../../../im/model/message";
 import type { MessageContent } from "../../../im/model/message_content";
 import type { MessageStatus } from "../../../im/model/message_status";
-import type { ChannelInfo, Subscriber } from "../../../im/managers/channel_info";
+import type { Subscriber } from "../../../im/managers/channel_info";
 import { Conversation } from "../../../im/managers/conversation";
+import { SendackPacket } from "../../../im/proto/packets";
+import { FakeIm } from "../../../im/testing/fake_port";
 import { silentLogger } from "../../../lib/log";
+import { SendQueue } from "../../../services/sync/send_queue";
+import type { SyncEvent } from "../../../services/sync/sync_manager";
 import type { ChatWrap } from "../chat_wrap";
-import type {
-  ConversationVMDeps,
-  ImageDoneEvent,
-  MediaPaths,
-  PageRequest,
-  SendAck,
-} from "../ports";
+import type { ConversationVMDeps, MediaPaths } from "../ports";
+
+export interface PageRequest {
+  startMessageSeq: number;
+  limit: number;
+  pullMode: number;
+}
 
 export const SELF = "me";
 export const PEER = "peer";
@@ -141,45 +147,83 @@ export function serverOf(lastSeq: number) {
 
 export function makeDeps(options: { lastSeq?: number; unread?: number; channel?: Channel } = {}) {
   const ch = options.channel ?? channel;
+  const im = new FakeIm();
+  im.uid = SELF;
+  for (const name of [
+    "send",
+    "syncMessageExtras",
+    "fetchChannelInfo",
+    "syncSubscribes",
+    "setSubscribes",
+    "setChannleInfoForCache",
+    "doneReminders",
+  ] as const)
+    vi.spyOn(im, name);
   const listeners = {
-    message: [] as ((m: Message) => void)[],
-    ack: [] as ((a: SendAck) => void)[],
-    cmd: [] as ((m: Message) => void)[],
-    task: [] as ((t: { id: string; status: number }) => void)[],
+    message: im.messageListeners,
+    ack: im.statusListeners,
+    cmd: im.commandListeners,
+    task: im.taskListeners,
     typing: [] as ((c: Channel, typing: boolean) => void)[],
-    sync: [] as ((e: ImageDoneEvent | { type: string }) => void)[],
-    conversation: [] as ((c: Conversation, action: number) => void)[],
-    members: [] as ((c: Channel) => void)[],
+    sync: [] as ((e: SyncEvent) => void)[],
+    conversation: im.conversationListeners,
+    members: im.memberListeners,
     clear: [] as ((c: Channel) => void)[],
   };
-  const infos = new Map<string, ChannelInfo>();
   const subscribers: Subscriber[] = [];
+  im.members.set(ch.getChannelKey(), subscribers);
   let conversation: Conversation | undefined;
   if (options.lastSeq !== undefined) {
     conversation = new Conversation();
     conversation.channel = ch;
     conversation.unread = options.unread ?? 0;
     conversation.lastMessage = msg({ seq: options.lastSeq });
+    im.list.push(conversation);
   }
   const server = serverOf(options.lastSeq ?? 0);
   let now = 1_700_000_100_000;
+  im.now = () => now;
   const timers: { at: number; fn: () => void; handle: number }[] = [];
   let nextHandle = 1;
   const mediaPaths = new Map<string, MediaPaths>();
   let typer: Message | undefined;
 
+  /** The pages the provider answers, as a test sets them. */
+  const pages = {
+    syncGetMessages: vi.fn(async (_c: Channel, r: PageRequest) => server(r)),
+    syncMessagesFirstLoad: vi.fn(async (_c: Channel, limit: number) =>
+      server({ startMessageSeq: options.lastSeq ?? 0, limit, pullMode: 0 }),
+    ),
+  };
+
   const deps = {
-    wrap: (m: Message) => new FakeWrap(m),
-    pages: {
-      syncGetMessages: vi.fn(async (_c: Channel, r: PageRequest) => server(r)),
-      syncMessagesFirstLoad: vi.fn(async (_c: Channel, limit: number) =>
-        server({ startMessageSeq: options.lastSeq ?? 0, limit, pullMode: 0 }),
+    wrap: (m: Message, media?: MediaPaths) => {
+      const wrap = new FakeWrap(m);
+      if (media) Object.assign(wrap, media);
+      return wrap;
+    },
+    im,
+    sendQueue: new SendQueue<FakeWrap>(),
+    provider: {
+      syncGetMessages: vi.fn((c: Channel, o: Partial<SyncMessageOptions>) =>
+        pages.syncGetMessages(c, {
+          startMessageSeq: o.startMessageSeq ?? 0,
+          limit: o.limit ?? 30,
+          pullMode: o.pullMode ?? 0,
+        }),
       ),
+      syncMessagesFirstLoad: vi.fn(async (c: Channel, o: Partial<SyncMessageOptions>) => ({
+        messages: await pages.syncMessagesFirstLoad(c, o.limit ?? 30),
+        fromCache: true,
+      })),
+      deleteMessages: vi.fn(async (_m: readonly Message[]) => {}),
+      revokeMessage: vi.fn(async (_m: Message) => {}),
+      editMessage: vi.fn(async () => {}),
+      markConversationUnread: vi.fn(async (_c: Channel, _n: number) => {}),
     },
     store: {
-      persistMessage: vi.fn(async (_m: Message) => {}),
       deleteMessage: vi.fn(async (_id: string, _no: string) => {}),
-      deleteMessagesByConversation: vi.fn(async (_c: Channel) => {}),
+      deleteMessagesByConversation: vi.fn(async (_c: string) => {}),
       getMediaPaths: vi.fn(async (ids: string[]) => {
         const out = new Map<string, MediaPaths>();
         for (const id of ids) {
@@ -189,45 +233,18 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
         return out;
       }),
     },
-    chat: {
-      send: vi.fn(async (content: MessageContent, c: Channel) => {
-        const m = msg({ from: SELF, content, clientMsgNo: `send${nextHandle}` });
-        m.clientSeq = nextHandle++;
-        m.channel = c;
-        m.status = 0;
-        m.timestamp = Math.floor(now / 1000);
-        for (const l of listeners.message) l(m);
-        return m;
-      }),
-      addMessageListener: (l: (m: Message) => void) => listeners.message.push(l),
-      removeMessageListener: (l: (m: Message) => void) => remove(listeners.message, l),
-      addMessageStatusListener: (l: (a: SendAck) => void) => listeners.ack.push(l),
-      removeMessageStatusListener: (l: (a: SendAck) => void) => remove(listeners.ack, l),
-      addCMDListener: (l: (m: Message) => void) => listeners.cmd.push(l),
-      removeCMDListener: (l: (m: Message) => void) => remove(listeners.cmd, l),
-      syncMessageExtras: vi.fn(async (_c: Channel, _v: number): Promise<MessageExtra[]> => []),
-    },
-    conversations: {
-      findConversation: () => conversation,
-      createEmptyConversation: (c: Channel) => {
-        const conv = new Conversation();
-        conv.channel = c;
-        return conv;
+    sync: {
+      onEvent: (l: (e: SyncEvent) => void) => {
+        listeners.sync.push(l);
+        return () => remove(listeners.sync, l);
       },
-      setOpenConversation: vi.fn(),
-      notifyUpdate: vi.fn((c: Conversation) => {
-        for (const l of [...listeners.conversation]) l(c, 1);
-      }),
-      addConversationListener: (l: (c: Conversation, a: number) => void) =>
-        listeners.conversation.push(l),
-      removeConversationListener: (l: (c: Conversation, a: number) => void) =>
-        remove(listeners.conversation, l),
-      markConversationUnread: vi.fn(async (_c: Channel, _n: number) => {}),
+      notifyImageDone: vi.fn(),
     },
-    actions: {
-      deleteMessages: vi.fn(async () => {}),
-      revokeMessage: vi.fn(async () => {}),
-      editMessage: vi.fn(async () => {}),
+    downloads: { enqueue: vi.fn() },
+    typing: {
+      getFakeTypingMessage: () => typer,
+      addTypingListener: (l: (c: Channel, t: boolean) => void) => listeners.typing.push(l),
+      removeTypingListener: (l: (c: Channel, t: boolean) => void) => remove(listeners.typing, l),
     },
     images: {
       addImage: vi.fn(),
@@ -235,46 +252,17 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
       setChannelImages: vi.fn(),
       deleteChannelImages: vi.fn(),
     },
-    downloads: { enqueue: vi.fn(), notifyImageDone: vi.fn() },
-    syncEvents: {
-      subscribe: (l: (e: ImageDoneEvent | { type: string }) => void) => {
-        listeners.sync.push(l);
-        return () => remove(listeners.sync, l);
-      },
-    },
-    typing: {
-      getFakeTypingMessage: () => typer,
-      addTypingListener: (l: (c: Channel, t: boolean) => void) => listeners.typing.push(l),
-      removeTypingListener: (l: (c: Channel, t: boolean) => void) => remove(listeners.typing, l),
-    },
-    tasks: {
-      addListener: (l: (t: { id: string; status: number }) => void) => listeners.task.push(l),
-      removeListener: (l: (t: { id: string; status: number }) => void) => remove(listeners.task, l),
-    },
-    members: {
-      getChannelInfo: vi.fn((c: Channel): ChannelInfo | undefined => infos.get(c.getChannelKey())),
-      fetchChannelInfo: vi.fn(async (_c: Channel) => {}),
-      getSubscribes: vi.fn((_c: Channel): Subscriber[] => subscribers),
-      syncSubscribes: vi.fn(async (_c: Channel) => {}),
-      fetchSubscribers: vi.fn(async (_c: Channel, _page: number, _limit: number) => subscribers),
-      setSubscribersCache: vi.fn(),
-      addSubscriberChangeListener: (l: (c: Channel) => void) => listeners.members.push(l),
-      removeSubscriberChangeListener: (l: (c: Channel) => void) => remove(listeners.members, l),
-      putChannelInfo: vi.fn((info: ChannelInfo) => {
-        infos.set(info.channel.getChannelKey(), info);
-      }),
-      avatarURL: (uid: string) => `users/${uid}/avatar`,
-    },
-    reportDoneReminders: vi.fn(),
+    subscribers: vi.fn(async (_c: Channel, _p: { page: number; limit: number }) => subscribers),
     onClearChannelMessages: (handler: (c: Channel) => void) => {
       listeners.clear.push(handler);
       return () => remove(listeners.clear, handler);
     },
-    filterText: (text: string) => text.replace(/bad/g, "***"),
-    receiptEnabled: () => false,
     notifyMessageDeleted: vi.fn(),
+    markChannelInfoFresh: vi.fn(),
+    avatarUser: (uid: string) => `users/${uid}/avatar`,
     imageURL: (path: string) => `https://chat.example/${path}`,
-    isEphemeralGameMessage: () => false,
+    token: () => "tok",
+    filterText: (text: string) => text.replace(/bad/g, "***"),
     pageSize: 30,
     timers: {
       now: () => now,
@@ -293,7 +281,9 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
 
   return {
     deps,
-    infos,
+    im,
+    pages,
+    infos: im.infos,
     subscribers,
     listeners,
     conversation: () => conversation,
@@ -310,6 +300,21 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
     },
     now: () => now,
   };
+}
+
+/** An acknowledgement packet of the service. */
+export function ackPacket(
+  clientSeq: number,
+  messageID: string,
+  messageSeq: number,
+  reasonCode = 1,
+) {
+  return Object.assign(new SendackPacket(), {
+    clientSeq,
+    messageID: new BigNumber(messageID),
+    messageSeq,
+    reasonCode,
+  });
 }
 
 function remove<T>(list: T[], item: T): void {

@@ -1,0 +1,42 @@
+#include "gateway/disconnect_watch.hpp"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include <boost/asio/as_tuple.hpp>
+
+namespace varnik::gateway {
+namespace {
+
+enum class Peek { Nothing, Waiting, Broken };
+
+// What the socket holds now, without taking it and without blocking: bytes or the end of the
+// client's stream (Waiting), nothing yet, or an error.
+Peek peek(asio::ip::tcp::socket& socket) {
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0) return Peek::Waiting;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Peek::Nothing : Peek::Broken;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> watch_disconnect(asio::ip::tcp::socket& socket) {
+  constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+  for (;;) {
+    const auto [waited] = co_await socket.async_wait(asio::ip::tcp::socket::wait_read, kTuple);
+    if (waited) co_return;
+    const Peek seen = peek(socket);
+    if (seen == Peek::Broken) co_return;
+    if (seen == Peek::Waiting) break;
+  }
+  asio::steady_timer forever(co_await asio::this_coro::executor,
+                             asio::steady_timer::time_point::max());
+  (void)co_await forever.async_wait(kTuple);
+}
+
+}  // namespace varnik::gateway
