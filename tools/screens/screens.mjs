@@ -454,7 +454,105 @@ const MAIN_SCREENS = [
     },
     hide: (app) => invokeFrom(app, "main", "hide_notify_window", {}),
   },
+  {
+    name: "main-contacts",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-contacts"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="contacts-row"]');
+      await sleep(800);
+      return shown;
+    },
+  },
+  {
+    name: "main-new-friends",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="contacts-header-friends.new"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="new-friend-row"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => backInMiddleColumn(app),
+  },
+  {
+    name: "main-friend-add",
+    async show(app) {
+      await openChatMenu(app, "添加朋友");
+      return appears(app, "main", '[data-testid="friend-add"]');
+    },
+    hide: (app) => backInMiddleColumn(app),
+  },
+  {
+    name: "main-user-page",
+    async show(app) {
+      if (!(await rightClick(app, "main", '[data-testid="contacts-row"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="contacts-context-menu"]'))) return false;
+      await inPage(
+        app,
+        "main",
+        `[...document.querySelectorAll('[data-testid="contacts-context-menu"] button')]
+           .find((b) => b.textContent === "查看资料")?.click();`,
+      );
+      const shown = await appears(app, "main", '[data-testid="user-info-action"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "main-group-new",
+    async show(app) {
+      await openChatMenu(app, "发起群聊");
+      const shown = await appears(app, "main", '[data-testid="group-new-candidate"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "main-me-info",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="drawer-profile"]'))) return false;
+      await click(app, "main", '[data-testid="drawer-profile"]');
+      const shown = await appears(app, "main", '[data-testid="me-info"]');
+      await sleep(500);
+      return shown;
+    },
+    async hide(app) {
+      await pressEscape(app, "main");
+      await inPage(
+        app,
+        "main",
+        `document.querySelector('[data-testid="drawer-backdrop"]')?.click();
+         await new Promise((r) => setTimeout(r, 500));`,
+      );
+    },
+  },
 ];
+
+// Goes back one page in the middle column.
+function backInMiddleColumn(app) {
+  return inPage(
+    app,
+    "main",
+    `document.querySelector('[data-view-queue="left"] > div:not([aria-hidden]):not([hidden]) [aria-label="返回"]')?.click();
+     await new Promise((r) => setTimeout(r, 300));`,
+  );
+}
+
+// Opens the chat page's "+" menu and chooses an entry.
+async function openChatMenu(app, title) {
+  await click(app, "main", '[data-testid="menu-chat"]');
+  await appears(app, "main", '[data-testid="chat-add"]');
+  await click(app, "main", '[data-testid="chat-add"]');
+  await sleep(300);
+  await inPage(
+    app,
+    "main",
+    `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0])?.click();`,
+    title,
+  );
+}
 
 // The state of the live window's page ("loading", "playing", "error") and its buttons.
 function liveView(app) {

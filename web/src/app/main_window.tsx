@@ -6,7 +6,10 @@ import { initGatewayBridge } from "../gateway";
 import { clientPort } from "../im/page_port";
 import { ImageViewerHost } from "../image_viewer";
 import { App } from "../layout/App";
+import { AdvancedModule } from "../modules/advanced/advanced_module";
 import { BaseModule } from "../modules/base";
+import { ContactsModule } from "../modules/contacts/contacts_module";
+import { GroupManagerModule } from "../modules/group_manager/group_manager_module";
 import { LoginModule } from "../modules/login/login_module";
 import { WalletModule } from "../modules/wallet";
 import { ToastProviders } from "../ui/Toasts";
@@ -26,7 +29,10 @@ export const mainWindow: RoleParts = {
       new BaseModule(),
       new LoginModule(),
       new DataSourceModule(),
-      // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
+      new ContactsModule(),
+      new GroupManagerModule(),
+      new AdvancedModule(),
+      // the wallet is registered tenth, after the modules still to come (pinned ... rooms)
       new WalletModule(),
     ];
   },

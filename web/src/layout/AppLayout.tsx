@@ -13,6 +13,7 @@ import { relaunch } from "../native/process";
 import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
+import { renderUserPage } from "../contacts";
 import { VnBase } from "./base_context/VnBase";
 import { UpdateBanner } from "./UpdateBanner";
 import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
@@ -121,7 +122,7 @@ function MainBase({ children }: { children: ReactNode }) {
     [kept],
   );
   return (
-    <VnBase onContext={keep} webRoot={RUZoz.apiClient.baseURL()}>
+    <VnBase onContext={keep} userPage={renderUserPage} webRoot={RUZoz.apiClient.baseURL()}>
       {children}
     </VnBase>
   );

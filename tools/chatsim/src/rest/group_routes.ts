@@ -133,8 +133,7 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     return ok({
       day: 7,
       qrcode: `varnik-group://${group.group_no}/join`,
-      expire:
-        "7天内(" + new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10) + ")前有效",
+      expire: new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10),
     });
   });
 

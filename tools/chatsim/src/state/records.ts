@@ -126,7 +126,7 @@ export function groupRecord(
     show_nick: Number(settings.show_nick ?? 0),
     forbidden: group.forbidden,
     invite: group.invite,
-    forbidden_add_friend: 0,
+    forbidden_add_friend: Number(group.extra.forbidden_add_friend ?? 0),
     receipt: Number(settings.receipt ?? 0),
     status: group.disbanded ? 2 : 1,
     member_count: world.activeMembers(group).length,
@@ -228,7 +228,7 @@ export function channelRecord(
       extra: {
         ...(g.extra as object),
         group_type: 0,
-        forbidden_add_friend: 0,
+        forbidden_add_friend: Number(group.extra.forbidden_add_friend ?? 0),
         member_count: g.member_count,
         role: g.role,
         quit: g.quit,

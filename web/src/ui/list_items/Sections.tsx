@@ -2,19 +2,33 @@
 // and its subtitle under the card.
 
 import { Fragment } from "react";
-import type { Row, Section } from "../core/section_manager";
+import type { ReactNode } from "react";
 
-function RowView({ row }: { row: Row }) {
+/** A row as the section registries build it. */
+export interface SectionRow {
+  readonly cell: (props: Record<string, unknown>) => ReactNode;
+  readonly properties: Record<string, unknown>;
+}
+
+/** A titled group of rows; `sortRows` (when given) is the order to show. */
+export interface SectionLike {
+  readonly title?: string;
+  readonly subtitle?: string;
+  readonly rows: readonly SectionRow[];
+  readonly sortRows?: readonly SectionRow[];
+}
+
+function RowView({ row }: { row: SectionRow }) {
   const props = Object.fromEntries(Object.entries(row.properties).filter(([k]) => k !== "key"));
   const Cell = row.cell;
   return <Cell {...props} />;
 }
 
-function rowsOf(section: Section): Row[] {
+function rowsOf(section: SectionLike): readonly SectionRow[] {
   return typeof section.sortRows !== "undefined" ? section.sortRows : section.rows;
 }
 
-export function Sections({ sections }: { sections: Section[] }) {
+export function Sections({ sections }: { sections: readonly SectionLike[] }) {
   return (
     <div className="flex flex-col gap-3 px-3 py-3" data-testid="sections">
       {sections.map((section, i) => (

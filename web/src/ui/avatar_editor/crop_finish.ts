@@ -3,7 +3,8 @@
 
 import type { FinishButtonControl } from "../route/route_page_model";
 import { canvasToPngFile } from "./avatar_crop";
-import type { UploadOutcome } from "./group_avatar_upload";
+
+export type UploadOutcome = { ok: true } | { ok: false; error: string };
 
 export interface CropFinishDeps {
   /** The cropped picture, none before it has loaded. */
@@ -14,6 +15,8 @@ export interface CropFinishDeps {
   /** "处理图片失败" or the upload's failure. */
   failed(text: string, error?: string): void;
   done(): void;
+  /** The PNG's file name (the group avatar's by default). */
+  fileName?: string;
 }
 
 /** The finish action; a click while one runs does nothing. */
@@ -26,7 +29,7 @@ export function cropFinisher(deps: CropFinishDeps): () => Promise<void> {
     button?.loading(true);
     try {
       const canvas = deps.canvas();
-      const png = canvas ? await canvasToPngFile(canvas) : undefined;
+      const png = canvas ? await canvasToPngFile(canvas, deps.fileName) : undefined;
       if (!png) {
         deps.failed("处理图片失败");
         return;

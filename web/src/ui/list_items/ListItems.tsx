@@ -5,8 +5,9 @@ import { ChevronRight } from "lucide-react";
 import { useRef, useState, type ReactNode } from "react";
 import { ListItemButtonType } from "./list_item_types";
 
-const rowLook =
-  "flex w-full min-h-11 items-center gap-3 px-3 py-2 text-left text-sm text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]";
+const rowShape =
+  "flex w-full min-h-11 items-center gap-3 px-3 py-2 text-left text-sm outline-none transition hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]";
+const rowLook = `${rowShape} text-[var(--vn-text)]`;
 
 export interface ListItemProps {
   title: string;
@@ -107,7 +108,7 @@ export function ListItemButton({
   const colour =
     type === ListItemButtonType.warn ? "text-[var(--vn-danger)]" : "text-[var(--vn-theme)]";
   return (
-    <button type="button" className={`${rowLook} justify-center ${colour}`} onClick={onClick}>
+    <button type="button" className={`${rowShape} justify-center ${colour}`} onClick={onClick}>
       {title}
     </button>
   );
@@ -115,4 +116,34 @@ export function ListItemButton({
 
 export function ListItemTip({ tip }: { tip: ReactNode }) {
   return <div className="px-3 py-3 text-center text-xs text-[var(--vn-text-secondary)]">{tip}</div>;
+}
+
+export interface ListItemAvatarProps {
+  title: string;
+  avatar: ReactNode;
+  /** Chooses one image file; the owner pushes the cropper and uploads what it gives. */
+  onFile(file: File): void;
+}
+
+export function ListItemAvatar({ title, avatar, onFile }: ListItemAvatarProps) {
+  const input = useRef<HTMLInputElement>(null);
+  return (
+    <button type="button" className={rowLook} onClick={() => input.current?.click()}>
+      <span className="flex-1">{title}</span>
+      {avatar}
+      <ChevronRight size={16} className="shrink-0 text-[var(--vn-text-secondary)]" />
+      <input
+        ref={input}
+        type="file"
+        accept="image/*"
+        hidden
+        onClick={(e) => e.stopPropagation()}
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          e.target.value = "";
+          if (file) onFile(file);
+        }}
+      />
+    </button>
+  );
 }

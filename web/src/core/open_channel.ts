@@ -2,6 +2,6 @@
 // re-render does not reach (the pages of the middle column are kept as they were made).
 
 import { createContext } from "react";
-import type { ChannelRef } from "../core/im_link";
+import type { ChannelRef } from "./im_link";
 
 export const OpenChannelContext = createContext<ChannelRef | undefined>(undefined);

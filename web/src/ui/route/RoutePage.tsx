@@ -3,7 +3,7 @@
 
 import { X } from "lucide-react";
 import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
-import { IconButton } from "../../ui/Button";
+import { IconButton } from "../Button";
 import { RoutePageModel } from "./route_page_model";
 import { VnViewQueue } from "../../ui/VnViewQueue";
 import { BackButton, FinishButton, HeaderBar } from "./VnViewQueueHeader";

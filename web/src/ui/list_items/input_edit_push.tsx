@@ -1,9 +1,9 @@
 // `inputEditPush`: the one-field text editor pushed as a sub-page with a finish button.
 
-import { consoleLogger } from "../lib/log";
+import { consoleLogger } from "../../lib/log";
 import { finishDisabled } from "./input_edit";
 import { InputEdit } from "./InputEdit";
-import type { RouteContext } from "./route/route_page_model";
+import type { RouteContext } from "../route/route_page_model";
 
 const log = consoleLogger("【InputEdit】");
 

@@ -3,8 +3,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { finishDisabled } from "./input_edit";
 import { inputEditPush } from "./input_edit_push";
-import { RoutePage } from "./route/RoutePage";
-import type { RoutePageModel } from "./route/route_page_model";
+import { RoutePage } from "../route/RoutePage";
+import type { RoutePageModel } from "../route/route_page_model";
 
 function must<T>(value: T | undefined | null): T {
   if (value === undefined || value === null) throw new Error("missing");

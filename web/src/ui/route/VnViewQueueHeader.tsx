@@ -2,7 +2,7 @@
 
 import { ChevronLeft } from "lucide-react";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { IconButton } from "../../ui/Button";
+import { IconButton } from "../Button";
 import type { FinishButtonControl } from "./route_page_model";
 
 export interface VnViewQueueHeaderProps {
