@@ -90,6 +90,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   onMessageAppended: (() => void) | undefined;
 
   private lastWindowTrimAt = 0;
+  /** Bumped by every jump to a message; a jump whose page lands after a later one is dropped. */
+  private locateTicket = 0;
+  /** The jump whose page is in the window but not scrolled to yet: trims wait for it. */
+  private trimHoldTicket: number | undefined;
   private firstPageLoaded = false;
   private unsubscribeSync: (() => void) | undefined;
   private removeClearHandler: (() => void) | undefined;
@@ -509,6 +513,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const now = this.deps.timers.now();
     if (now - this.lastWindowTrimAt < TRIM_THROTTLE_MS) return;
     if (this.loading || this.editOn || this.pendingInitialLocateSeq !== undefined) return;
+    if (this.trimHoldTicket !== undefined) return;
     if (this.messagesOfOrigin.length <= MAX_UNTRIMMED) return;
     this.lastWindowTrimAt = now;
     const cut = this.window.trimmedAround(startIndex, endIndex);
@@ -833,8 +838,15 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- jumping
 
+  /**
+   * Scrolls to the message of that sequence, fetching the page around it when it is not in the
+   * window. The latest jump wins: an earlier one whose page lands after it changes nothing. From
+   * the page's arrival until the scroll (1 s at most) trims wait, so that the range the list
+   * reports from its old position cannot cut the page away before the scroll reaches it.
+   */
   async locateMessageBySeq(seq: number): Promise<void> {
     if (seq <= 0) return;
+    const ticket = ++this.locateTicket;
     if (offersJumpBack(this.browseToMessageSeq, seq)) {
       this.jumpBackSeq = this.browseToMessageSeq;
       this.notifyListener();
@@ -857,15 +869,23 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       this.deps.logger.warn("[ConversationVM] locateMessageBySeq fetch failed", error);
       return;
     }
-    if (page.length === 0) return;
+    if (page.length === 0 || ticket !== this.locateTicket) return;
     const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
+    this.trimHoldTicket = ticket;
+    this.later(() => this.releaseTrimHold(ticket), INITIAL_LOCATE_HOLD_MS);
     this.refreshMessages(this.window.withPage(wraps), () => {
+      this.releaseTrimHold(ticket);
+      if (ticket !== this.locateTicket) return;
       const target = this.findMessageWithMessageSeq(seq);
       if (!target) return;
       this.scrollToMessage(target);
       target.locateRemind = true;
       this.notifyListener();
     });
+  }
+
+  private releaseTrimHold(ticket: number): void {
+    if (this.trimHoldTicket === ticket) this.trimHoldTicket = undefined;
   }
 
   async jumpBack(): Promise<void> {
