@@ -60,11 +60,47 @@ const layerRules = LAYERS.slice(0, -1).map((folders, index) => ({
 }));
 
 /**
- * The rules. A later rule goes beside these as one more entry, e.g. one that lets only
- * `*.page.ts(x)` files import native/:
- *   { name: "…", severity: "error", from: { path: "^src/", pathNot: "\\.page\\.tsx?$" },
- *     to: { path: "^src/native/" } }
+ * Above the core, only page files (named `*.page.ts(x)`) reach the application object and the
+ * native platform; components get what they need as props or through a page file's hook.
  */
+const PAGE_FILE = "\\.page\\.tsx?$";
+const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
+/**
+ * Files that still reach them directly, to be split into a page file and the components it
+ * feeds. The list only shrinks: a new file follows the rule.
+ */
+const PAGE_PENDING = [
+  "channel_settings/channel_setting_manager.ts",
+  "channel_settings/channel_setting_port.ts",
+  "channel_settings/group_avatar/ChannelAvatar.tsx",
+  "channel_settings/group_avatar/avatar_cropper_push.tsx",
+  "channel_settings/rows/ChannelQRCode.tsx",
+  "channel_settings/rows/SubscriberList.tsx",
+  "channel_settings/rows/Subscribers.tsx",
+  "channel_settings/rows/members.ts",
+  "channel_settings/rows/register_rows.tsx",
+  "chat/input/ChatToolbars.tsx",
+  "chat/input/MessageInput.tsx",
+  "chat/menus/index.tsx",
+  "chat/screen/base_view.ts",
+  "chat/screen/page_cell_services.ts",
+  "chat/screen/page_screen_deps.ts",
+  "chat/screen/page_vm_deps.ts",
+  "conversation_list/live_chat_port.ts",
+  "gateway/settings/GatewaySettingsDialog.tsx",
+  "layout/AppLayout.tsx",
+  "layout/MainPage.tsx",
+  "layout/TabNormalScreen.tsx",
+  "layout/WindowButtons.tsx",
+  "layout/chat_page/ChatContentPage.tsx",
+  "layout/chat_page/ChatMenusPopover.tsx",
+  "layout/chat_page/ChatPage.tsx",
+  "layout/settings/ProfileDialog.tsx",
+  "layout/settings/SettingsDrawer.tsx",
+  "pickers/ContactsSelect.tsx",
+  "windows/notify/index.ts",
+];
+
 const rules = [
   ...layerRules,
   {
@@ -76,6 +112,21 @@ const rules = [
       path: anyOf(FEATURES),
       pathNot: ["^src/$1/", `^src/(${FEATURES.join("|")})/index\\.tsx?$`],
     },
+  },
+  {
+    name: "page-files-only",
+    comment: "above the core, only *.page.ts(x) files import core/ruzoz and native/",
+    severity: "error",
+    from: {
+      path: anyOf(ABOVE_CORE),
+      pathNot: [
+        PAGE_FILE,
+        "\\.test\\.tsx?$",
+        "/testing/",
+        ...PAGE_PENDING.map((f) => `^src/${f}$`),
+      ],
+    },
+    to: { path: ["^src/core/ruzoz\\.ts$", "^src/native/"], dependencyTypesNot: ["type-only"] },
   },
   {
     name: "known-folder",

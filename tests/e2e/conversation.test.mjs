@@ -308,3 +308,61 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
   }
   await inPage(app, "main", `document.body.removeAttribute("theme-mode"); return true;`);
 });
+
+test("a mention, a name card and a merged-forward card open what they show", async (t) => {
+  if (noChatPage) return t.skip(noChatPage);
+  await post("u_bob", "u_alice", {
+    type: 1,
+    content: "@Alice 看一下",
+    mention: { uids: ["u_alice"] },
+  });
+  await openConversation("u_bob");
+  await scrollTo(1e9);
+  const dialogText = (label) =>
+    inPage(
+      app,
+      "main",
+      `const d = document.querySelector('[role="dialog"][aria-label="${label}"]');
+       return d ? d.textContent : "";`,
+    );
+  const clickIn = (selector, text) =>
+    inPage(
+      app,
+      "main",
+      `const e = [...document.querySelectorAll(arguments[0])].find((n) => n.textContent.includes(arguments[1]));
+       if (!e) return false;
+       e.scrollIntoView({ block: "center" });
+       e.click();
+       return true;`,
+      selector,
+      text,
+    );
+  const closeDialog = async (label) => {
+    await inPage(
+      app,
+      "main",
+      `document.querySelector('[role="dialog"] [aria-label="关闭"]').click(); return true;`,
+    );
+    await waitFor(`the ${label} dialog closed`, async () => (await dialogText(label)) === "");
+  };
+
+  await waitFor("the mention", () => clickIn("#viewport span.underline", "@Alice"));
+  await waitFor("the mentioned user's page", async () =>
+    (await dialogText("用户信息")).includes("u_alice"),
+  );
+  await closeDialog("用户信息");
+
+  assert.ok(await clickIn("#viewport button", "个人名片"), "a name card");
+  await waitFor("the card's user page", async () =>
+    (await dialogText("用户信息")).includes("u_bob"),
+  );
+  await new Promise((r) => setTimeout(r, 500));
+  await screenshot(app, "main", "conversation-user-page");
+  await closeDialog("用户信息");
+
+  assert.ok(await clickIn("#viewport button", "的聊天记录"), "a merged-forward card");
+  await waitFor("the record list", async () => (await dialogText("窗口")).includes("周五发版吗？"));
+  await new Promise((r) => setTimeout(r, 500));
+  await screenshot(app, "main", "conversation-merged-records");
+  await closeDialog("窗口");
+});

@@ -14,12 +14,10 @@ import { DataSourceModule } from "../core/data_source_module";
 import { ProhibitwordsService } from "../services/words/prohibit_words_service";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { NotificationHost } from "../windows/notify/host/NotificationHost";
-import { ensureNotificationPermission } from "../windows/notify/permission";
+import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { StorageService } from "../storage";
 import { ToastProviders } from "../ui/Toasts";
 import { ImageViewerHost } from "../image_viewer";
-import { ChannelSearchHost, ConfirmHost } from "../channel_settings";
-import { ToastSinkBridge } from "../ui/ToastSinkBridge";
 import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
 import { RolePlaceholder } from "./RolePlaceholder";
@@ -42,9 +40,6 @@ function viewOf(view: RoleView): ReactNode {
   return (
     <ToastProviders>
       <App />
-      <ToastSinkBridge />
-      <ConfirmHost />
-      <ChannelSearchHost />
       <ImageViewerHost />
     </ToastProviders>
   );

@@ -7,7 +7,7 @@ import { REDAD } from "../im/client";
 import type { Channel } from "../im/model/channel";
 import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
 import type { ChannelInfo } from "../im/managers/channel_info";
-import { errorMessage, showToast } from "../ui/panel_toasts";
+import { errorMessage, showToast } from "../ui/toast";
 
 export interface ChannelSettingEnv {
   /** PUT of the group's or the person's setting. */

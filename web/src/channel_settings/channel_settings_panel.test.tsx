@@ -9,7 +9,7 @@ import { ok } from "../lib/result";
 import { ChannelSetting } from "./ChannelSetting";
 import { channelSettingTitle, type ChannelSettingPort } from "./channel_setting_vm";
 import { imChannelSettingPort } from "./channel_setting_port";
-import { setToastSink } from "../ui/panel_toasts";
+import { appToasts } from "../ui/toast";
 import { registerChannelSettingRows } from "./rows/register_rows";
 
 function info(channel: Channel, title: string, org: Record<string, unknown> = {}): ChannelInfo {
@@ -65,7 +65,10 @@ describe("the 聊天信息 panel", () => {
       .spyOn(RUZoz.apiClient, "put")
       .mockRejectedValue({ msg: "模拟的服务错误" } as never);
     const toasts: string[] = [];
-    setToastSink((_kind, text) => toasts.push(text));
+    vi.spyOn(appToasts, "add").mockImplementation(({ title }) => {
+      toasts.push(String(title));
+      return "";
+    });
     render(
       <ChannelSetting
         channel={group}
@@ -130,7 +133,10 @@ describe("the 聊天信息 panel", () => {
     const group = new Channel("g_plain", 2);
     REDAD.shared().channelManager.setChannleInfoForCache(info(group, "普通群"));
     const toasts: string[] = [];
-    setToastSink((_kind, text) => toasts.push(text));
+    vi.spyOn(appToasts, "add").mockImplementation(({ title }) => {
+      toasts.push(String(title));
+      return "";
+    });
     render(<ChannelSetting channel={group} onClose={() => {}} port={port([member("u_alice")])} />);
     fireEvent.click(await screen.findByText("群聊名称"));
     expect(toasts).toEqual(["只有管理者才能修改群名字"]);

@@ -14,17 +14,12 @@ export type { ChannelSettingRouteData } from "./channel_setting_vm";
 export { InputEdit } from "./InputEdit";
 export { inputEditPush } from "./input_edit_push";
 export { ListItemButtonType } from "./list_item_types";
-export { showConfirm } from "./confirm_store";
-export { ConfirmHost } from "./confirm";
-export { ChannelSearchHost } from "./rows/ChannelSearch";
 export { RoutePage } from "./route/RoutePage";
-export { VnViewQueue } from "./route/VnViewQueue";
 export { VnViewQueueHeader } from "./route/VnViewQueueHeader";
-export { ViewQueue, VnViewQueueStatus } from "./route/view_queue";
 export type { RouteContext, RouteContextConfig } from "./route/route_page_model";
 export { Sections } from "./Sections";
 export * from "./ListItems";
-export { setToastSink, showToast } from "../ui/panel_toasts";
+export { showToast } from "../ui/toast";
 
 export interface ChannelSettingsPanelProps {
   channel: Channel;

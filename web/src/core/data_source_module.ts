@@ -9,7 +9,7 @@ import type { Channel } from "../im/model/channel";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge } from "../native/bridge";
 import { invoke } from "../native/index";
-import { toastError } from "../ui/app_toasts";
+import { showToast } from "../ui/toast";
 import { AvatarCache } from "../services/avatar/avatar_cache";
 import { CacheService } from "../services/cache/cache_service";
 import { clientPort } from "../im/page_port";
@@ -34,12 +34,10 @@ function appPort(): AppPort {
   };
 }
 
-let layer: DataLayer | undefined;
-
 /** The page's data layer (built by the module's `init`; built on first use otherwise). */
 export function dataLayer(): DataLayer {
-  layer ??= buildDataLayer();
-  return layer;
+  RUZoz.dataLayer ??= buildDataLayer();
+  return RUZoz.dataLayer;
 }
 
 function buildDataLayer(): DataLayer {
@@ -54,7 +52,7 @@ function buildDataLayer(): DataLayer {
     tokenFor: (url) => tokenForURL(url, RUZoz.loginInfo.token) ?? "",
     showError: (text) => {
       log.error(text);
-      toastError(text);
+      showToast("error", text);
     },
   });
 }

@@ -1,5 +1,6 @@
 // What the application core uses of the IM client: connect and disconnect with the signed-in
-// user, an address source, the connection status and the conversations' unread state; a slice
+// user, an address source, the connection status, the conversations' unread state and the
+// cached channel information (for logos); a slice
 // of the one IM interface. Windows without the chat get `noImLink`.
 
 import { ConnectStatus } from "../im/connection/connect_status";
@@ -29,6 +30,7 @@ export type ImLink = Pick<
   | "onStatus"
   | "setDeviceId"
   | "findConversation"
+  | "getChannelInfo"
 >;
 
 /** An IM link that does nothing (windows without the chat). */
@@ -40,4 +42,5 @@ export const noImLink: ImLink = {
   onStatus: () => () => {},
   setDeviceId: () => {},
   findConversation: () => undefined,
+  getChannelInfo: () => undefined,
 };

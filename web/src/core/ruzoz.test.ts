@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ConnectStatus, noImLink, type ConnectStatus as Status, type ImLink } from "./im_link";
 import { RUZoz } from "./ruzoz";
 import type { CommonDataSource } from "./data_source";
+import { wrapContext } from "../data/wrap_context";
+import { ChannelInfo } from "../im/managers/channel_info";
+import { Channel } from "../im/model/channel";
 
 function fakeIm() {
   const calls: string[] = [];
@@ -135,5 +138,33 @@ describe("the signed-in session", () => {
     fake.status(ConnectStatus.ConnectFail, 2);
     fake.status(ConnectStatus.ConnectKick, 12);
     expect(fake.calls.filter((c) => c === "logout")).toHaveLength(2);
+  });
+
+  it("avatars: a channel's logo when its information has one, else the REST path by type; the wraps use the same rule", () => {
+    localStorage.setItem("channelAvatarTag:2g1", "7");
+    RUZoz.apiClient.config.apiURL = "http://api.test/v1/";
+    RUZoz.im = {
+      ...fake.im,
+      getChannelInfo: (c) => {
+        const info = new ChannelInfo();
+        info.logo = c.channelID === "g1" ? "file/g1.png" : "";
+        return info;
+      },
+    };
+    const source = RUZoz.dataSource.commonDataSource;
+    if (source) source.getImageURL = (path) => `http://files.test/${path}`;
+    RUZoz.shared.startup("test-agent");
+    const cases: [Channel, string][] = [
+      [new Channel("g1", 2), "http://files.test/file/g1.png?v=7"],
+      [new Channel("g2", 2), "http://api.test/v1/groups/g2/avatar?v="],
+      [new Channel("u_bob", 1), "http://api.test/v1/users/u_bob/avatar?v="],
+      [new Channel("c1", 9), ""],
+    ];
+    for (const [channel, address] of cases) {
+      expect(RUZoz.shared.avatarChannel(channel)).toBe(address);
+      expect(wrapContext().avatarChannel(channel)).toBe(address);
+    }
+    expect(wrapContext().avatarTag(new Channel("g1", 2))).toBe("7");
+    expect(wrapContext().loginUID()).toBe("u_alice");
   });
 });

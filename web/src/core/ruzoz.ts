@@ -6,6 +6,7 @@ import { APIClient } from "../api";
 import { consoleLogger } from "../lib/log";
 import { LoginInfo, StorageKeys, StorageService } from "../storage";
 import { Avatars } from "./avatar";
+import type { BaseContext } from "./base_context";
 import { DataSource } from "./data_source";
 import { deviceModelOf, deviceNameOf, loadDeviceId } from "./device";
 import { EndpointCommon } from "./endpoint_common";
@@ -17,6 +18,9 @@ import { MenusManager } from "./menus_manager";
 import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
 import { ProviderListener } from "../data/provider_listener";
+import type { DefaultEmojiService } from "../data/emoji";
+import { registerWrapContext, wrapContext } from "../data/wrap_context";
+import type { DataLayer } from "../services/datasource/data_layer";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
 import { ShowImages } from "./show_images";
@@ -52,8 +56,11 @@ export class RUZoz extends ProviderListener {
   static readonly messageManager = new MessageManager();
   static readonly sectionManager = new SectionManager();
   static readonly dataSource = new DataSource();
-  /** The emoji service of the data layer (set by it). */
-  static emojiService: unknown;
+  /** The emoji service of the data layer (set by the base module). */
+  static emojiService: DefaultEmojiService | undefined;
+  /** The main window's data layer over the IM client, the store and the REST client (built by
+   * the data-source module). */
+  static dataLayer: DataLayer | undefined;
   /** The IM client as the core uses it. */
   static im: ImLink = noImLink;
   /** The native commands the core calls (tests replace them). */
@@ -91,16 +98,20 @@ export class RUZoz extends ProviderListener {
   deviceModel = "";
   isLoggingOut = false;
   openChannel: ChannelRef | undefined;
-  baseContext: unknown;
+  /** The main screen's shared dialogs (set by the main layout while it is mounted). */
+  baseContext: BaseContext | undefined;
   private notificationOff = false;
   private stopStatusWatch: (() => void) | undefined;
+  private stopWrapContext: (() => void) | undefined;
   /** Signs the user out (installed by the sign-in module); the next login window shows the error given. */
   logoutHandler: (signInError?: string) => Promise<void> = async () => {};
 
   readonly avatars = new Avatars({
     storage: StorageService.shared,
     apiBase: () => RUZoz.apiClient.baseURL(),
-    logoOf: () => undefined,
+    logoOf: (channel) =>
+      RUZoz.im.getChannelInfo(new Channel(channel.channelID, channel.channelType))?.logo ||
+      undefined,
     imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
   });
 
@@ -137,6 +148,7 @@ export class RUZoz extends ProviderListener {
     const storage = StorageService.shared;
     RUZoz.loginInfo.load();
     this.loadDeviceIdentity(userAgent);
+    this.registerWrapContext();
     if (storage.getItem(StorageKeys.themeMode) === "1") RUZoz.config.themeMode = ThemeMode.dark;
     RUZoz.im.setAddressSource(() => this.imAddress());
     RUZoz.endpoints.addOnLogin(() => void this.startMain());
@@ -144,6 +156,19 @@ export class RUZoz extends ProviderListener {
     this.watchConnection();
     this.notificationOff = storage.getItem(StorageKeys.notificationIsClose) === "1";
     RUZoz.remoteConfig.startRequest((path) => RUZoz.apiClient.get(path));
+  }
+
+  /** The wraps read the signed-in user, image addresses and avatars from the application. */
+  private registerWrapContext(): void {
+    this.stopWrapContext?.();
+    const client = wrapContext();
+    this.stopWrapContext = registerWrapContext({
+      loginUID: () => RUZoz.loginInfo.uid ?? "",
+      channelInfo: (channel) => client.channelInfo(channel),
+      imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
+      avatarTag: (channel) => this.avatars.tag(channel),
+      avatarChannel: (channel) => this.avatars.avatarChannel(channel),
+    });
   }
 
   /**

@@ -4,7 +4,7 @@
 import { Paperclip } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ConversationContext } from "../chat";
-import { errorMessage, showToast } from "../ui/panel_toasts";
+import { errorMessage, showToast } from "../ui/toast";
 import { consoleLogger } from "../lib/log";
 import { ImageDialog } from "./ImageDialog";
 import {

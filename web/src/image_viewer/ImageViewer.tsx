@@ -6,8 +6,8 @@ import { useEffect, useSyncExternalStore } from "react";
 import { PhotoSlider } from "react-photo-view";
 import "react-photo-view/dist/react-photo-view.css";
 import { consoleLogger } from "../lib/log";
-import { pageViewerActions, type ViewerActions } from "./viewer_actions";
-import { closeImageViewer } from "./open_viewer";
+import { pageViewerActions, type ViewerActions } from "./viewer_actions.page";
+import { closeImageViewer } from "./open_viewer.page";
 import { imageViewerStore, type ImageViewerStore, type ViewerMenu } from "./viewer_store";
 
 const log = consoleLogger("【ImageViewer】");

@@ -2,7 +2,7 @@
 // picture fetched and written under its own type; else drawn onto a canvas and written as PNG.
 // Each way that fails hands over to the next; the user sees one success or failure toast.
 
-import type { ToastKind } from "../ui/panel_toasts";
+import type { ToastKind } from "../ui/toast";
 
 export const COPIED = "图片已复制到剪贴板";
 export const COPY_FAILED = "复制图片失败，请重试";

@@ -6,7 +6,7 @@ export {
   openImageViewer,
   openImageViewerWith,
   closeImageViewer,
-} from "./open_viewer";
-export { copyImageToClipboard } from "./page_clipboard";
-export { saveImage } from "./save_image";
-export { ImageViewerHost } from "./ImageViewerHost";
+} from "./open_viewer.page";
+export { copyImageToClipboard } from "./clipboard.page";
+export { saveImage } from "./save_image.page";
+export { ImageViewerHost } from "./ImageViewerHost.page";

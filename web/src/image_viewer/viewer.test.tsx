@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ImageEntry } from "../core/show_images";
 import { ImageViewer } from "./ImageViewer";
-import type { ViewerActions } from "./viewer_actions";
+import type { ViewerActions } from "./viewer_actions.page";
 import { stepIndex, viewerList, type ViewerRequest } from "./viewer_model";
 import { ImageViewerStore } from "./viewer_store";
 
@@ -50,6 +50,19 @@ describe("the viewer's list", () => {
     );
     expect(sent.index).toBe(3);
     expect(sent.items).toHaveLength(4);
+  });
+});
+
+describe("the viewer's store", () => {
+  it("stops following a list when it closes or opens on another", () => {
+    const store = new ImageViewerStore();
+    const [first, second] = [vi.fn(), vi.fn()];
+    store.open("g1", { items: [], index: 0 }, first);
+    store.open("g2", { items: [], index: 0 }, second);
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 0]);
+    store.close();
+    store.close();
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 1]);
   });
 });
 

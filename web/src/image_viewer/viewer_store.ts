@@ -27,6 +27,8 @@ const closed: ViewerState = {
 
 export class ImageViewerStore {
   private state: ViewerState = closed;
+  /** Stops following the shown channel's image list. */
+  private stopWatching: (() => void) | undefined;
   private readonly listeners = new Set<() => void>();
 
   snapshot = (): ViewerState => this.state;
@@ -36,7 +38,10 @@ export class ImageViewerStore {
     return () => this.listeners.delete(listener);
   };
 
-  open(channelId: string, list: ViewerList): void {
+  /** Opens on the list; `stopWatching` runs when the viewer closes or opens on another list. */
+  open(channelId: string, list: ViewerList, stopWatching?: () => void): void {
+    this.stopWatching?.();
+    this.stopWatching = stopWatching;
     this.set({ open: true, channelId, list, menu: undefined });
   }
 
@@ -61,6 +66,8 @@ export class ImageViewerStore {
   }
 
   close(): void {
+    this.stopWatching?.();
+    this.stopWatching = undefined;
     this.set(closed);
   }
 

@@ -2,9 +2,9 @@
 // shows. The tab column's menus are registered once, when it first renders.
 
 import { useState } from "react";
-import { WalletHost } from "../wallet/WalletHost";
+import { WalletHost } from "../wallet/WalletHost.page";
 import { AppLayout } from "./AppLayout";
-import { registerMenus } from "./menus";
+import { registerMenus } from "./menus.page";
 
 export function App() {
   useState(() => {

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RUZoz } from "../core/ruzoz";
+import { ToastProviders } from "../ui/Toasts";
 import { AppLayout } from "./AppLayout";
 
 const label = vi.hoisted(() => ({ value: "main" as string | undefined }));
@@ -45,5 +46,20 @@ describe("AppLayout", () => {
     expect(screen.getByText("windowLabel: unknown")).toBeTruthy();
     expect(screen.getByText("hash: #/login")).toBeTruthy();
     expect(screen.getByText("pathname: /index.html")).toBeTruthy();
+  });
+
+  it("signed in: the main page inside the base context, kept as the application's while mounted", async () => {
+    RUZoz.loginInfo.token = "t";
+    RUZoz.loginInfo.uid = "u_alice";
+    const { unmount } = render(
+      <ToastProviders>
+        <AppLayout />
+      </ToastProviders>,
+    );
+    await waitFor(() => expect(RUZoz.shared.baseContext).toBeDefined());
+    act(() => RUZoz.shared.baseContext?.showAlert({ content: "是否重新发送？" }));
+    expect(await screen.findByText("是否重新发送？")).toBeTruthy();
+    unmount();
+    expect(RUZoz.shared.baseContext).toBeUndefined();
   });
 });

@@ -1,7 +1,8 @@
 // The application view's frame: initialising, the sign-in screen in the login window, the
 // waiting screen of a signed-out main window, and the signed-in main page.
 
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
+import type { BaseContext } from "../core/base_context";
 import { EndpointID } from "../core/endpoint_manager";
 import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -11,6 +12,7 @@ import { relaunch } from "../native/process";
 import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
+import { VnBase } from "./base_context/VnBase";
 import { MainPage } from "./MainPage";
 import { UpdateBanner } from "./UpdateBanner";
 import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
@@ -91,7 +93,7 @@ export function AppLayout() {
       return <LoadingScreen message="等待登录..." />;
     case "main":
       return (
-        <>
+        <MainBase>
           {updateInfo && (
             <UpdateBanner
               update={updateInfo}
@@ -100,7 +102,27 @@ export function AppLayout() {
             />
           )}
           <MainPage />
-        </>
+        </MainBase>
       );
   }
+}
+
+/** The base context around the main page, kept as the application's while it is mounted. */
+function MainBase({ children }: { children: ReactNode }) {
+  const [kept, setKept] = useState<BaseContext | undefined>();
+  const keep = useCallback((context: BaseContext) => {
+    RUZoz.shared.baseContext = context;
+    setKept(context);
+  }, []);
+  useEffect(
+    () => () => {
+      if (kept && RUZoz.shared.baseContext === kept) RUZoz.shared.baseContext = undefined;
+    },
+    [kept],
+  );
+  return (
+    <VnBase onContext={keep} webRoot={RUZoz.apiClient.baseURL()}>
+      {children}
+    </VnBase>
+  );
 }

@@ -11,9 +11,8 @@ import { ChatContentPage } from "./chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
 import { OpenChannelContext } from "./open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
-import { ViewStack } from "./view_stack";
-import { useStackViews } from "./use_stack_views";
-import { ViewQueue } from "./ViewQueue";
+import { ViewStack } from "../ui/view_stack";
+import { VnViewQueue, useStackViews } from "../ui/VnViewQueue";
 import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
 import { ProfileDialog } from "./settings/ProfileDialog";
@@ -75,7 +74,8 @@ export function MainPage() {
   );
   const rooms = vm.currentMenus?.routePath === "/rooms";
   const right = rooms ? stacks.rooms : stacks.chat;
-  const rightViews = useStackViews(right);
+  useStackViews(right);
+  const rightOpen = right.viewCount() > 0;
 
   useEffect(() => stacks.left.bind(RUZoz.routeLeft), [stacks]);
   useEffect(() => right.bind(RUZoz.routeRight), [right]);
@@ -95,23 +95,34 @@ export function MainPage() {
       >
         <TabNormalScreen vm={vm} />
         <div
-          className={`vn-layout-content ${rightViews.length > 0 ? "vn-layout-open" : ""}`}
+          className={`vn-layout-content ${rightOpen ? "vn-layout-open" : ""}`}
           data-testid="layout-content"
         >
           {!rooms && (
             <div className="vn-layout-middle">
-              <ViewQueue stack={stacks.left} name="left" root={<MainContentLeft vm={vm} />} />
+              <VnViewQueue
+                stack={stacks.left}
+                name="left"
+                keepMounted
+                root={<MainContentLeft vm={vm} />}
+              />
             </div>
           )}
           <div className="vn-layout-right" data-testid="layout-right">
             {rooms ? (
-              <ViewQueue
+              <VnViewQueue
+                keepMounted
                 stack={stacks.rooms}
                 name="rooms"
                 root={RUZoz.route.get("/rooms") ?? null}
               />
             ) : (
-              <ViewQueue stack={stacks.chat} name="chat" root={<EmptyConversation />} />
+              <VnViewQueue
+                stack={stacks.chat}
+                name="chat"
+                keepMounted
+                root={<EmptyConversation />}
+              />
             )}
           </div>
           <WindowButtons />

@@ -9,9 +9,9 @@ import { VnAvatar } from "../services/avatar/VnAvatar";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import { SettingsDrawer } from "./settings/SettingsDrawer";
 import { useCacheSize } from "./settings/use_cache_size";
-import { startWindowDrag } from "./drag_region";
+import { startWindowDrag } from "./drag_region.page";
 import type { MainVM } from "./main_vm";
-import { useConnectStatus } from "./use_connect_status";
+import { useConnectStatus } from "./use_connect_status.page";
 
 function MenuEntry({
   menu,

@@ -2,7 +2,7 @@
 // optional view at the right. The header is a window-drag region.
 
 import type { ReactNode } from "react";
-import { startWindowDrag } from "./drag_region";
+import { startWindowDrag } from "./drag_region.page";
 
 export function VnNavMainHeader({ title, rightView }: { title: string; rightView?: ReactNode }) {
   return (

@@ -1,12 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Menus } from "../core/menus_manager";
-import { createElement } from "react";
 import { Conversation } from "../im/managers/conversation";
 import { Channel } from "../im/model/channel";
 import { MainVM, readVersionAnswer, versionPlatform, type MainDeps } from "./main_vm";
-import { chatBadge } from "./menus";
+import { chatBadge } from "./menus.page";
 import { installUpdate } from "./update_offer";
-import { ViewStack } from "./view_stack";
 
 const menus: Menus[] = [
   { id: "chat", routePath: "/", title: "会话" },
@@ -118,26 +116,5 @@ describe("update offer", () => {
     expect(result).toBe(done);
     expect(relaunch.mock.calls.length > 0).toBe(relaunched);
     vi.restoreAllMocks();
-  });
-});
-
-describe("view stack", () => {
-  it("pushes, pops and replaces; the same keyed view again keeps its place", () => {
-    const stack = new ViewStack();
-    let changes = 0;
-    stack.subscribe(() => changes++);
-    stack.replaceToRoot(createElement("div", { key: "a-1" }));
-    const first = stack.views[0]?.id;
-    stack.replaceToRoot(createElement("div", { key: "a-1" }));
-    expect(stack.views[0]?.id).toBe(first);
-    stack.replaceToRoot(createElement("div", { key: "a-1-95" }));
-    expect(stack.views[0]?.id).not.toBe(first);
-    stack.push(createElement("span"));
-    expect(stack.viewCount()).toBe(2);
-    stack.pop();
-    stack.popToRoot();
-    stack.pop();
-    expect(stack.viewCount()).toBe(0);
-    expect(changes).toBe(6);
   });
 });

@@ -14,7 +14,7 @@ import {
   type PickEntry,
   type RecentConversation,
 } from "./conversation_choice";
-import { clientConversationSource, type ConversationSource } from "./conversation_source";
+import { clientConversationSource, type ConversationSource } from "./conversation_source.page";
 
 export interface ConversationSelectProps {
   title?: string;

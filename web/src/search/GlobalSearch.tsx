@@ -4,11 +4,7 @@
 import { FileText, Search, X } from "lucide-react";
 import type { ReactNode, UIEvent } from "react";
 import { getTimeStringAutoShort2 } from "../data/date_texts";
-import { REDAD } from "../im/client";
-import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
-import { UnknownContent } from "../im/model/contents/unknown";
-import { requestChannelInfo } from "../data/channel_info_queue";
 import { useProviderListener } from "../data/use_provider_listener";
 import { VnAvatar } from "../services/avatar/VnAvatar";
 import { Spinner } from "../ui/Spinner";
@@ -18,8 +14,7 @@ import { Highlighted } from "./Highlighted";
 import type { SearchKind } from "./search_click";
 import { fileOf, messageDigest, type SearchChannel, type SearchMessage } from "./search_records";
 import { GlobalSearchVM, type SearchDeps } from "./search_vm";
-import { RUZoz } from "../core/ruzoz";
-import { Toast } from "@base-ui/react/toast";
+import { useSearchDeps } from "./search_deps.page";
 
 export interface GlobalSearchProps {
   channel?: Channel;
@@ -27,30 +22,6 @@ export interface GlobalSearchProps {
   onClick(item: SearchChannel | SearchMessage, kind: SearchKind): void;
   /** The page's services unless given (tests). */
   deps?: SearchDeps;
-}
-
-function useLiveDeps(): SearchDeps {
-  const toasts = Toast.useToastManager();
-  return {
-    post: (path, body) => RUZoz.apiClient.post(path, body),
-    decode: (payload) => {
-      const client = REDAD.shared();
-      const content = client.getMessageContent(Number(payload.type) || 0);
-      content.decodeObject(payload);
-      return content instanceof UnknownContent ? undefined : content;
-    },
-    toast: (title) => toasts.add({ type: "error", title }),
-    channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
-    requestChannelInfo: (channel) => requestChannelInfo(channel),
-    onChannelInfo: (listener) => {
-      const manager = REDAD.shared().channelManager;
-      const relay = (info: ChannelInfo) => listener(info);
-      manager.addListener(relay);
-      return () => manager.removeListener(relay);
-    },
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-  };
 }
 
 function SectionTitle({ children }: { children: ReactNode }) {
@@ -249,7 +220,7 @@ function Results({ vm, onClick }: { vm: GlobalSearchVM; onClick: GlobalSearchPro
 }
 
 export function GlobalSearch({ channel, onClose, onClick, deps }: GlobalSearchProps) {
-  const live = useLiveDeps();
+  const live = useSearchDeps();
   const vm = useProviderListener(() => new GlobalSearchVM(deps ?? live, channel));
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     const el = event.currentTarget;

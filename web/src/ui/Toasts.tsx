@@ -2,7 +2,7 @@
 
 import { Toast } from "@base-ui/react/toast";
 import type { ReactNode } from "react";
-import { appToasts } from "./app_toasts";
+import { appToasts } from "./toast";
 
 function ToastList() {
   const { toasts } = Toast.useToastManager();

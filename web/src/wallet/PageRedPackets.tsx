@@ -2,7 +2,7 @@
 // services.
 
 import type { CellProps, ConversationContext } from "../chat";
-import { pageWalletServices } from "./page_wallet_services";
+import { pageWalletServices } from "./wallet_services.page";
 import { RedPacketCell } from "./RedPacketCell";
 import { RedPacketToolbar } from "./RedPacketToolbar";
 import { WalletServicesContext } from "./wallet_services";

@@ -6,7 +6,7 @@ import type { Channel } from "../../im/model/channel";
 import { consoleLogger } from "../../lib/log";
 import { hasNativeBridge, invoke } from "../../native";
 import { tokenForURL } from "../../services/token_scope";
-import { errorMessage, showToast } from "../../ui/panel_toasts";
+import { errorMessage, showToast } from "../../ui/toast";
 import type { RouteContext } from "../route/route_page_model";
 import { cropFinisher } from "./crop_finish";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";

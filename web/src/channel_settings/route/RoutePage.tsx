@@ -5,7 +5,7 @@ import { X } from "lucide-react";
 import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { IconButton } from "../../ui/Button";
 import { RoutePageModel } from "./route_page_model";
-import { VnViewQueue } from "./VnViewQueue";
+import { VnViewQueue } from "../../ui/VnViewQueue";
 import { BackButton, FinishButton, HeaderBar } from "./VnViewQueueHeader";
 
 export interface RoutePageProps<D> {
@@ -51,7 +51,12 @@ export function RoutePage<D>({ title, onClose, render, onPage }: RoutePageProps<
           ) : undefined
         }
       />
-      <VnViewQueue queue={page.queue} root={render(page)} />
+      <VnViewQueue
+        stack={page.queue}
+        root={render(page)}
+        className="relative min-h-0 flex-1 overflow-hidden"
+        viewClassName="bg-[var(--vn-bg-secondary)]"
+      />
     </div>
   );
 }

@@ -3,7 +3,6 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { RoutePage } from "./RoutePage";
 import type { RoutePageModel } from "./route_page_model";
-import { ViewQueue } from "./view_queue";
 
 function must<T>(value: T | undefined | null): T {
   if (value === undefined || value === null) throw new Error("missing");
@@ -76,25 +75,5 @@ describe("settings page stack", () => {
     expect(screen.getByRole("button", { name: "完成" })).toHaveAttribute("aria-busy", "true");
     act(() => page().popToRoot());
     expect(screen.queryByRole("button", { name: "完成" })).toBeNull();
-  });
-});
-
-describe("ViewQueue", () => {
-  it("a pop leaves the view until its slide-out ends; listeners hear every change", () => {
-    const queue = new ViewQueue();
-    const heard = vi.fn();
-    queue.addRouteListener(heard);
-    queue.push("a");
-    queue.push("b");
-    queue.pop();
-    expect(queue.viewCount()).toBe(1);
-    expect(queue.entries()).toHaveLength(2);
-    queue.finishPop(must(queue.entries()[1]).id);
-    expect(queue.entries().map((e) => e.view)).toEqual(["a"]);
-    queue.replaceToRoot("root");
-    expect(queue.entries()).toHaveLength(0);
-    expect(queue.rootView()).toBe("root");
-    expect(heard).toHaveBeenCalledTimes(5);
-    expect(() => queue.pushToFirst("x")).toThrow("Method not implemented.");
   });
 });

@@ -3,7 +3,7 @@
 // sub-page. The header is derived from it; the component only draws it.
 
 import type { ReactNode } from "react";
-import { ViewQueue } from "./view_queue";
+import { ViewStack } from "../../ui/view_stack";
 
 /** The finish button of one pushed sub-page, as its owner drives it. */
 export interface FinishButtonControl {
@@ -45,7 +45,7 @@ interface Pushed {
 }
 
 export class RoutePageModel<D = unknown> implements RouteContext<D> {
-  readonly queue = new ViewQueue();
+  readonly queue = new ViewStack();
   private pushed: Pushed[] = [];
   private data: D | undefined;
   private readonly listeners = new Set<() => void>();

@@ -6,7 +6,7 @@ import type { ChannelInfo } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
 import { QrImage } from "../../ui/QrImage";
 import { Spinner } from "../../ui/Spinner";
-import { errorMessage, showToast } from "../../ui/panel_toasts";
+import { errorMessage, showToast } from "../../ui/toast";
 
 export interface QrCodeSource {
   qrcode(channel: Channel): Promise<{ qrcode: string; expire: unknown }>;

@@ -15,14 +15,9 @@ export function memberName(member: Subscriber): string {
   return member.remark.trim() ? member.remark : member.name;
 }
 
-interface UserInfoHost {
-  showUserInfo(uid: string, fromChannel?: Channel, vercode?: string): void;
-}
-
-/** Opens the user page through the base context (when the page has one). */
+/** Opens the user page in the base context. */
 export function showUser(uid: string, channel?: Channel, vercode?: string): void {
-  const base = RUZoz.shared.baseContext as Partial<UserInfoHost> | undefined;
-  base?.showUserInfo?.(uid, channel, vercode);
+  RUZoz.shared.baseContext?.showUserInfo(uid, channel, vercode);
 }
 
 /** The person's own remark, else the group nickname, else the name. */

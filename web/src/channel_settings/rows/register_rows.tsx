@@ -12,7 +12,6 @@ import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/cha
 import { dataLayer } from "../../core/data_source_module";
 import { channelSettingManager } from "../channel_setting_manager";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
-import { showConfirm } from "../confirm_store";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
 import { inputEditPush } from "../input_edit_push";
 import {
@@ -24,11 +23,10 @@ import {
   type SwitchRowControl,
 } from "../ListItems";
 import { ListItemButtonType } from "../list_item_types";
-import { errorMessage, showToast } from "../../ui/panel_toasts";
+import { errorMessage, showToast } from "../../ui/toast";
 import type { RouteContext } from "../route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";
-import { openChannelSearch } from "./channel_search_store";
 import { memberName } from "./members";
 import { SubscriberList } from "./SubscriberList";
 import { Subscribers } from "./Subscribers";
@@ -258,10 +256,12 @@ function messageHistorySection(param: unknown): Section | undefined {
     row(ListItem, {
       key: "search",
       title: "查找聊天内容",
-      onClick: () =>
-        openChannelSearch(data.channel, (close) => (
-          <ChannelSearchBody channel={data.channel} onClose={close} />
-        )),
+      onClick: () => {
+        const base = RUZoz.shared.baseContext;
+        base?.showGlobalModal({
+          body: <ChannelSearchBody channel={data.channel} onClose={() => base.hideGlobalModal()} />,
+        });
+      },
     }),
   ]);
 }
@@ -362,19 +362,24 @@ function dangerSection(param: unknown): Section | undefined {
       key: "clear",
       title: "清空聊天记录",
       type: ListItemButtonType.warn,
-      onClick: () => showConfirm("是否清空此会话的所有消息？", () => void clearMessages(channel)),
+      onClick: () => confirm("是否清空此会话的所有消息？", () => void clearMessages(channel)),
     }),
     row(ListItemButton, {
       key: "exit",
       title: "删除并退出",
       type: ListItemButtonType.warn,
       onClick: () =>
-        showConfirm(
+        confirm(
           "退出后不会通知群里其他成员，且不会再接收此群聊消息",
           () => void exitGroup(channel),
         ),
     }),
   ]);
+}
+
+/** Asks in the base context's confirmation; `onOk` runs only on "确定". */
+function confirm(content: string, onOk: () => void): void {
+  RUZoz.shared.baseContext?.showAlert({ content, onOk });
 }
 
 /** Registers the rows once per page (again replaces them). */

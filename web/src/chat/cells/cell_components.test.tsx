@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { MessageWrap } from "../../data/message_wrap";
 import type { WrapContext } from "../../data/wrap_context";
 import { ChannelInfo } from "../../im/managers/channel_info";
@@ -69,7 +71,6 @@ function context(over: Partial<CellContext> = {}): CellContext {
     personInfo,
     requestPersonInfo: vi.fn(),
     onChannelInfo: () => () => {},
-    avatarURL: (uid) => `users/${uid}/avatar`,
     localFileURL: (p) => `varnik-file://${p}`,
     // like the data source: service paths join its address, http(s) addresses stay
     imageURL: (p) => (/^https?:\/\//.test(p) ? p : `https://chat.example/${p}`),
@@ -84,12 +85,13 @@ const queue = { enqueue: vi.fn(), cancel: vi.fn() };
 const played: unknown[] = [];
 const fetchJSON = vi.fn(async (url: string) => ({ from: url }));
 const openInvitation = vi.fn();
+const openRecords = vi.fn<(list: ReactNode) => void>();
 const fetchVideo = vi.fn(async () => "AAEC");
 const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
   openCard: vi.fn(),
   openInvitation,
-  openRecords: vi.fn(),
+  openRecords,
   voice: new VoiceClips({
     fetchBase64: async () => "",
     fileURL: (p) => p,
@@ -243,7 +245,32 @@ describe("cells by content type", () => {
     expect(screen.getByText("Ann： hi")).toBeInTheDocument();
     expect(screen.getByText("： [未知消息]")).toBeInTheDocument();
     expect(screen.getByText("聊天记录")).toBeInTheDocument();
+    fireEvent.click(screen.getByText("Ann、Peter的聊天记录"));
+    const list = render(<>{openRecords.mock.calls[0]?.[0]}</>);
+    expect(list.container.textContent).toContain("Ann、Peter的聊天记录");
+    expect(list.container.textContent).toContain("hi");
   });
+
+  it.each(["text", "card", "mergeForward"] as const)(
+    "%s: the sender's avatar comes from the avatar cache, never the remote address",
+    async (name) => {
+      const resolve = vi
+        .spyOn(AvatarCache.shared, "resolve")
+        .mockResolvedValue("varnik-file:///a.jpg");
+      const message = wrap(fixtures[name]);
+      const { container } = show(message);
+      await waitFor(() =>
+        expect(container.querySelector("img[src='varnik-file:///a.jpg']")).not.toBeNull(),
+      );
+      expect(resolve.mock.calls.map(([channel]) => channel.channelID)).toContain(message.fromUID);
+      expect(
+        [...container.querySelectorAll("img")]
+          .map((img) => img.src)
+          .filter((src) => src.includes("avatar")),
+      ).toEqual([]);
+      resolve.mockRestore();
+    },
+  );
 
   it("typing: three dots in the typer's frame", () => {
     const m = wrap(fixtures.text);

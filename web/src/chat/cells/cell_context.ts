@@ -21,7 +21,6 @@ export interface CellContext {
   requestPersonInfo(uid: string): void;
   /** Calls `listener` whenever channel information arrives; gives the removal. */
   onChannelInfo(listener: (info: ChannelInfo) => void): () => void;
-  avatarURL(uid: string): string;
   /** The local-file address of a cached file. */
   localFileURL(path: string): string;
   /** The image address of a content path. */

@@ -2,7 +2,7 @@
 // need services beyond the conversation context get them here, once, so that every row keeps
 // the same component.
 
-import type { ComponentType } from "react";
+import type { ComponentType, ReactNode } from "react";
 import type { MessageWrap } from "../../data/message_wrap";
 import { TypingCell } from "../typing/TypingCell";
 import type { CellContext } from "./cell_context";
@@ -37,8 +37,8 @@ export interface CellServices<J> {
   image: ImageCellServices<J>;
   openCard(uid: string, vercode: string): void;
   openInvitation(orgId: string, inviter: string, code: string): void;
-  /** Opens the record list of a merged-forward message. */
-  openRecords(message: MessageWrap): void;
+  /** Shows the record list of a merged-forward message in a dialog. */
+  openRecords(list: ReactNode): void;
   voice: VoiceClips;
   videos: VideoSources;
   sticker: StickerServices;

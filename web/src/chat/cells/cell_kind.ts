@@ -52,6 +52,13 @@ export function cellKindForType(contentType: number): CellKind {
   return BY_TYPE.get(contentType) ?? (isSystemMessage(contentType) ? "system" : "unknown");
 }
 
+/** A content type drawn by the cell of a kind (the first in the table; 1000 for system). */
+export function contentTypeOfKind(kind: CellKind): number {
+  if (kind === "system") return 1000;
+  for (const [type, k] of BY_TYPE) if (k === kind) return type;
+  return 0;
+}
+
 export function cellKindFor(message: {
   revoked: boolean;
   flame: boolean;

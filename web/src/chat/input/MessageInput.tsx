@@ -7,7 +7,7 @@ import { AtSign } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Mention, MentionsInput, type SuggestionDataItem } from "react-mentions";
 import { RUZoz } from "../../core/ruzoz";
-import { toastError } from "../../ui/app_toasts";
+import { showToast } from "../../ui/toast";
 import type { MessageInputContext } from "../screen/conversation_context";
 import {
   MENTION_ALL_UID,
@@ -48,7 +48,10 @@ const NEW_LINE_KEYS = "ctrl+enter";
 const MENTION_TRIGGER = /(@([^"'\s@]*))$/;
 
 export function MessageInput({ members, toolbar, onContext, onSend, toast }: MessageInputProps) {
-  const showError = useCallback((text: string) => (toast ?? toastError)(text), [toast]);
+  const showError = useCallback(
+    (text: string) => (toast ?? ((t: string) => showToast("error", t)))(text),
+    [toast],
+  );
   const [value, setValue] = useState("");
   const valueRef = useRef(value);
   const cache = useRef(new Map<string, MentionEntry>());

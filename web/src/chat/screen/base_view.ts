@@ -1,20 +1,9 @@
 // The base view's dialogs as the conversation screen and its cells reach them: the main layout
-// keeps the base context as `RUZoz.shared.baseContext`; each operation is used only when that
-// context has it.
+// keeps the base context as `RUZoz.shared.baseContext`.
 
+import type { BaseContext } from "../../core/base_context";
 import { RUZoz } from "../../core/ruzoz";
-import type { Channel } from "../../im/model/channel";
-import type { MessageWrap } from "../../data/message_wrap";
 
-export interface BaseView {
-  showUserInfo?(uid: string, fromChannel: Channel | undefined, vercode: string | undefined): void;
-  showAlert?(options: { content: string; title?: string; onOk: () => void }): void;
-  showConversationSelect?(onFinished: (channels: Channel[]) => void, title?: string): void;
-  showJoinOrgInfo?(orgId: string, uid: string, code: string): void;
-  showMergeforwardRecords?(message: MessageWrap): void;
-}
-
-export function baseView(): BaseView | undefined {
-  const context = RUZoz.shared.baseContext;
-  return typeof context === "object" && context !== null ? (context as BaseView) : undefined;
+export function baseView(): BaseContext | undefined {
+  return RUZoz.shared.baseContext;
 }

@@ -2,7 +2,6 @@
 // reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
 // (`ConversationScreen`) that holds the view-model and every rule.
 
-import { Toast } from "@base-ui/react/toast";
 import { useCallback, useEffect, useRef, type ComponentType } from "react";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
@@ -17,9 +16,10 @@ import { SelectionBar } from "../selection";
 import { baseView } from "./base_view";
 import type { ConversationContext, MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenUI } from "./conversation_screen";
-import { ensureCellContents, pageCellFor, setCellToasts } from "./page_cell_services";
+import { ensureCellContents, pageCellFor } from "./page_cell_services";
 import { pageScreenDeps } from "./page_screen_deps";
 import { isFileDrag } from "./screen_logic";
+import { showToast } from "../../ui/toast";
 
 export type { ConversationContext } from "./conversation_context";
 
@@ -31,9 +31,8 @@ export interface ConversationProps {
 }
 
 export function Conversation({ channel, initLocateMessageSeq, onContext }: ConversationProps) {
-  const toasts = Toast.useToastManager();
   const ui: ScreenUI = {
-    toast: (text) => toasts.add({ description: text, type: "error" }),
+    toast: (text) => showToast("error", text),
     confirm: (text) => confirmWithBaseView(text),
   };
   return (
@@ -49,10 +48,13 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
   );
 }
 
+/** The base context's confirmation: true on "确定", false on "取消" or without one. */
 function confirmWithBaseView(text: string): Promise<boolean> {
-  const alert = baseView()?.showAlert;
-  if (!alert) return Promise.resolve(globalThis.confirm?.(text) ?? false);
-  return new Promise((resolve) => alert({ content: text, onOk: () => resolve(true) }));
+  const base = baseView();
+  if (!base) return Promise.resolve(false);
+  return new Promise((resolve) =>
+    base.showAlert({ content: text, onOk: () => resolve(true), onCancel: () => resolve(false) }),
+  );
 }
 
 export interface ConversationViewProps {
@@ -69,7 +71,6 @@ export function ConversationView({ create, cellFor, ui, onContext }: Conversatio
   screen.setUI(ui);
   const reported = useRef(false);
   useEffect(() => {
-    setCellToasts(ui.toast);
     if (reported.current) return;
     reported.current = true;
     onContext?.(screen);

@@ -17,23 +17,13 @@ import { VideoSources } from "../cells/media/video_sources";
 import { VoiceClips } from "../cells/media/voice_playback";
 import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_player";
 import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
-import { conversationIdOf } from "../view_model/conversation_vm";
+import { channelToConvId } from "../../services/cache/conversions";
+import { showToast } from "../../ui/toast";
 import { baseView } from "./base_view";
-
-/** Where the cells' toasts go: the screen shown last sets it. */
-export interface ToastSink {
-  toast(text: string): void;
-}
 
 type CellFor = (message: MessageWrap) => ComponentType<CellProps> | undefined;
 
 let factory: CellFor | undefined;
-const toasts: ToastSink = { toast: () => {} };
-
-/** Points the cells' toasts at the shown screen. */
-export function setCellToasts(sink: (text: string) => void): void {
-  toasts.toast = sink;
-}
 
 /** The address of a content path (absolute addresses stay as they are). */
 export function fileURL(path: string): string {
@@ -92,7 +82,7 @@ function buildServices(): CellServices<DownloadJob> {
           priority: true,
           onDone: (paths) =>
             dataLayer().syncManager.notifyImageDone(
-              conversationIdOf(message.channel),
+              channelToConvId(message.channel),
               id,
               paths.local_path,
               paths.thumb_path,
@@ -102,14 +92,14 @@ function buildServices(): CellServices<DownloadJob> {
       openViewer: (message, url) =>
         RUZoz.endpointManager.invoke(OPEN_IMAGE_VIEWER, { message, url }),
     },
-    openCard: (uid, vercode) => baseView()?.showUserInfo?.(uid, undefined, vercode),
-    openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo?.(orgId, inviter, code),
-    openRecords: (message) => baseView()?.showMergeforwardRecords?.(message),
+    openCard: (uid, vercode) => baseView()?.showUserInfo(uid, undefined, vercode),
+    openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo(orgId, inviter, code),
+    openRecords: (list) => baseView()?.showGlobalModal({ body: list }),
     voice: new VoiceClips({
       fetchBase64: (url) => invoke<string>("download_voice_base64", { url }),
       fileURL,
       createPlayer: createClipPlayer,
-      toast: (text) => toasts.toast(text),
+      toast: (text) => showToast("error", text),
       setInterval: (fn, ms) => setInterval(fn, ms),
       clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
     }),

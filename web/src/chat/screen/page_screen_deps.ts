@@ -38,7 +38,7 @@ export function pageScreenDeps(): ScreenDeps {
       const href = safeLinkHref(url);
       if (href) globalThis.open?.(href, "_blank", "noopener,noreferrer");
     },
-    openUserCard: (uid, origin, vercode) => baseView()?.showUserInfo?.(uid, origin, vercode),
+    openUserCard: (uid, origin, vercode) => baseView()?.showUserInfo(uid, origin, vercode),
     pickConversations: () => pickConversations({ title: "转发" }),
     addReceiptMessages: (channel, messages) =>
       client.receiptManager.addReceiptMessages(channel, messages),

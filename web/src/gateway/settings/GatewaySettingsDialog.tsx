@@ -3,7 +3,6 @@
 
 import { Dialog } from "@base-ui/react/dialog";
 import { Switch } from "@base-ui/react/switch";
-import { Toast } from "@base-ui/react/toast";
 import { Copy, RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { consoleLogger } from "../../lib/log";
@@ -16,6 +15,7 @@ import {
   type SettingsEnv,
   type TestLevel,
 } from "./gateway_settings_model";
+import { showToast } from "../../ui/toast";
 
 const log = consoleLogger("【GatewaySettings】");
 
@@ -65,7 +65,6 @@ export interface GatewaySettingsDialogProps {
 }
 
 export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogProps) {
-  const toasts = Toast.useToastManager();
   const model = useMemo(
     () =>
       new GatewaySettingsModel({
@@ -74,7 +73,7 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
         invoke: env?.invoke ?? ((cmd, args) => invoke(cmd, args)),
         copy: env?.copy ?? ((text) => navigator.clipboard.writeText(text)),
         log: env?.log ?? log,
-        toast: (type, title) => toasts.add({ title, type }),
+        toast: (type, title) => showToast(type, title),
         close: onClose,
       }),
     // one model for the dialog's lifetime

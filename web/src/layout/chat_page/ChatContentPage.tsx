@@ -12,7 +12,7 @@ import { requestChannelInfo } from "../../data/channel_info_queue";
 import { REDAD } from "../../im/client";
 import type { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel } from "../../im/model/channel";
-import { startWindowDrag } from "../drag_region";
+import { startWindowDrag } from "../drag_region.page";
 import { VnAvatar } from "../../services/avatar/VnAvatar";
 import { headerTitle, memberCountText } from "./channel_header";
 

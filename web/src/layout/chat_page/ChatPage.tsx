@@ -1,7 +1,6 @@
 // The chat tab's list column: the header ("消息", search, "+"), then the conversation list.
 // A click on a row opens its conversation on the right.
 
-import { Toast } from "@base-ui/react/toast";
 import { Plus, Search } from "lucide-react";
 import { useCallback, useContext, useMemo } from "react";
 import { channelSettingManager } from "../../channel_settings";
@@ -14,12 +13,13 @@ import { liveChatPort } from "../../conversation_list/live_chat_port";
 import { liveListWatch } from "../../conversation_list/live_list_watch";
 import { rowActions } from "../../conversation_list/row_actions";
 import { dataLayer } from "../../core/data_source_module";
-import { startWindowDrag } from "../drag_region";
+import { startWindowDrag } from "../drag_region.page";
 import { OpenChannelContext } from "../open_channel";
 import { IconButton } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { ChatMenusPopover } from "./ChatMenusPopover";
 import { GlobalSearchDialog } from "./GlobalSearchDialog";
+import { showToast } from "../../ui/toast";
 
 function listScroll() {
   const element = () => document.getElementById(CONVERSATION_LIST_ID);
@@ -36,7 +36,6 @@ export function ChatPage() {
   const port = useMemo(() => liveChatPort(), []);
   const vm = useProviderListener(() => new ChatVM(port, listScroll()));
   const openChannel = useContext(OpenChannelContext);
-  const toasts = Toast.useToastManager();
   const watch = useMemo(() => liveListWatch(), []);
   const actions = useMemo(
     () =>
@@ -44,9 +43,9 @@ export function ChatPage() {
         settings: channelSettingManager,
         deleteConversation: (channel) =>
           dataLayer().conversationProvider.deleteConversation(channel),
-        toast: (type, title) => toasts.add({ type, title }),
+        toast: (type, title) => showToast(type, title),
       }),
-    [toasts],
+    [],
   );
   const open = useCallback(
     (wrap: ConversationWrap) => {

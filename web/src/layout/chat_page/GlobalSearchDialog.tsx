@@ -3,7 +3,7 @@
 
 import { Dialog } from "@base-ui/react/dialog";
 import { GlobalSearch } from "../../search/GlobalSearch";
-import { useSearchClick } from "../../search/use_search_click";
+import { useSearchClick } from "../../search/use_search_click.page";
 
 export function GlobalSearchDialog({ onClose }: { onClose(): void }) {
   const onClick = useSearchClick(onClose);

@@ -2,7 +2,6 @@
 // wallet, theme, notifications, gateway, version and cache rows, and signing out.
 
 import { Switch } from "@base-ui/react/switch";
-import { Toast } from "@base-ui/react/toast";
 import {
   ChevronRight,
   Globe,
@@ -26,6 +25,7 @@ import type { MainVM } from "../main_vm";
 import { clearCache, formatCacheSize } from "./cache_size";
 import { refreshOwnRecord } from "./profile";
 import type { CacheSizeState } from "./use_cache_size";
+import { showToast } from "../../ui/toast";
 
 const log = consoleLogger("【SettingsDrawer】");
 
@@ -90,8 +90,7 @@ function DrawerSwitch({
 }
 
 export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeState }) {
-  const toasts = Toast.useToastManager();
-  const toast = (type: "success" | "error", title: string) => toasts.add({ title, type });
+  const toast = (type: "success" | "error", title: string) => showToast(type, title);
   const open = vm.settingSelected;
   const close = () => {
     vm.setFlag("settingSelected", false);

@@ -1,36 +1,38 @@
-// The message manager's cell factory: a content type maps to its cell, the first matching row
-// winning; types without a row get no cell from here, and the unknown type (0) has its own.
+// The message manager's cell factory: the base module draws the cells of its kinds (the chat's
+// one table from content type to cell kind); other types get no cell from here, and the
+// unknown type (0) has its own.
 
 import type { ComponentType } from "react";
 import type { CellProps } from "../../chat/cells/cell_factory";
-import type { CellKind } from "../../chat/cells/cell_kind";
+import { cellKindForType, contentTypeOfKind, type CellKind } from "../../chat/cells/cell_kind";
 import { UnknownCell } from "../../chat/cells/notices/NoticeCells";
 import type { MessageWrap } from "../../data/message_wrap";
-import { isSystemMessage, MessageContentType as T } from "../../im/model/content_type";
 import type { CellFactory, MessageManager } from "../../core/message_manager";
 
-const ROWS: ReadonlyArray<readonly [readonly number[], CellKind]> = [
-  [[T.text], "text"],
-  [[T.image], "image"],
-  [[T.card], "card"],
-  [[T.gif], "gif"],
-  [[T.voice], "voice"],
-  [[T.mergeForward], "mergeForward"],
-  [[T.joinOrganization], "joinOrganization"],
-  [[T.smallVideo], "video"],
-  [[-2], "typing"],
-  [[T.lottieSticker, T.lottieEmojiSticker], "lottieSticker"],
-  [[T.location], "location"],
-  [[T.screenshot], "screenshot"],
-  [[T.signalMessage, T.approveGroupMember], "approval"],
-  [[T.signalError], "signalError"],
-  [[T.game], "game"],
-];
+/** The kinds the base module draws; files and red envelopes come from their own modules. */
+const BASE_KINDS: ReadonlySet<CellKind> = new Set<CellKind>([
+  "text",
+  "image",
+  "card",
+  "gif",
+  "voice",
+  "mergeForward",
+  "joinOrganization",
+  "video",
+  "typing",
+  "lottieSticker",
+  "location",
+  "screenshot",
+  "approval",
+  "signalError",
+  "game",
+  "system",
+]);
 
 /** The cell kind the base factory gives a content type, or none. */
 export function baseCellKind(contentType: number): CellKind | undefined {
-  for (const [types, kind] of ROWS) if (types.includes(contentType)) return kind;
-  return isSystemMessage(contentType) ? "system" : undefined;
+  const kind = cellKindForType(contentType);
+  return BASE_KINDS.has(kind) ? kind : undefined;
 }
 
 /** The cell of a kind, as the conversation's cell factory draws it. */
@@ -44,18 +46,12 @@ export function cellsOfFactory(
   const byKind = new Map<CellKind, ComponentType<CellProps> | undefined>();
   return (kind) => {
     if (!byKind.has(kind)) {
-      const contentType = kindTypes[kind] ?? typeOfKind(kind);
+      const contentType = kindTypes[kind] ?? contentTypeOfKind(kind);
       const probe = { revoke: false, flame: false, contentType } as unknown as MessageWrap;
       byKind.set(kind, factory(probe));
     }
     return byKind.get(kind);
   };
-}
-
-function typeOfKind(kind: CellKind): number {
-  if (kind === "system") return 1000;
-  for (const [types, k] of ROWS) if (k === kind) return types[0] ?? 0;
-  return 0;
 }
 
 export function installCellFactory(manager: MessageManager, cells: CellOfKind): void {

@@ -9,7 +9,7 @@ import type { ContextMenuItem } from "../../chat/menus/menu_item";
 import { canRevoke } from "../../chat/menus/revoke_rule";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { errorText } from "../../ui/error_text";
-import { copyImageToClipboard } from "../../image_viewer/page_clipboard";
+import { copyImageToClipboard } from "../../image_viewer/clipboard.page";
 import { invoke } from "../../native";
 
 /** The page's ways of saving a picture (the native command) and copying one (the routine). */

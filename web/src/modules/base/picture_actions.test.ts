@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setToastSink } from "../../ui/panel_toasts";
+import { appToasts } from "../../ui/toast";
 import { installMockNative } from "../../native/mock";
 import { pagePictureActions } from "./context_menus";
 
@@ -54,11 +54,14 @@ describe("the message menu's image 复制 in the page", () => {
       value: { write: async () => {} },
     });
     const shown: string[][] = [];
-    const removeSink = setToastSink((kind, text) => shown.push([kind, text]));
+    const add = vi.spyOn(appToasts, "add").mockImplementation(({ type, title }) => {
+      shown.push([String(type), String(title)]);
+      return "";
+    });
     try {
       await pagePictureActions.copyImage("https://chat.test/file/a.png").catch(() => {});
     } finally {
-      removeSink();
+      add.mockRestore();
       uninstall();
     }
     expect(shown).toEqual(toasts);

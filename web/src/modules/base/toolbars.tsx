@@ -8,7 +8,7 @@ import { takeScreenClip } from "../../chat/input/screen_clip";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { ChannelTypePerson } from "../../im/model/channel";
 import { ImageToolbar } from "../../image_send";
-import { toastError } from "../../ui/app_toasts";
+import { showToast } from "../../ui/toast";
 
 export interface ToolbarRegistration {
   sid: string;
@@ -44,7 +44,7 @@ function ScreenClipButton({ invoke }: { invoke: (cmd: string) => Promise<unknown
       className={buttonLook}
       onClick={() => {
         void takeScreenClip(invoke).then((failure) => {
-          if (failure) toastError(failure);
+          if (failure) showToast("error", failure);
         });
       }}
     >

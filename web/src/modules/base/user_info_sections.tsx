@@ -11,7 +11,7 @@ import { REDAD } from "../../im/client";
 import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { errorText } from "../../ui/error_text";
-import { toastError } from "../../ui/app_toasts";
+import { showToast } from "../../ui/toast";
 
 export interface UserInfoRouteData {
   uid: string;
@@ -78,14 +78,11 @@ function row(props: Parameters<typeof InfoRow>[0]): Row {
 }
 
 function confirm(content: string, onOk: () => void): void {
-  const base = RUZoz.shared.baseContext as
-    { showAlert?: (o: { content: string; onOk(): void }) => void } | undefined;
-  if (base?.showAlert) base.showAlert({ content, onOk });
-  else if (window.confirm(content)) onOk();
+  RUZoz.shared.baseContext?.showAlert({ content, onOk });
 }
 
 function report(error: unknown): void {
-  toastError(errorText(error, "操作失败"));
+  showToast("error", errorText(error, "操作失败"));
 }
 
 function displayNameOf(data: UserInfoRouteData): string {

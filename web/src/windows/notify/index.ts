@@ -17,7 +17,7 @@ import { TipsAudio } from "./tips_audio";
 
 export { cardAllowed, notificationText } from "./decision";
 export { AVATAR_PALETTE, avatarColorFor, type NotificationPayload } from "./payload";
-export { ensureNotificationPermission } from "./permission";
+export { ensureNotificationPermission } from "./permission.page";
 export type { NotifyEnv } from "./notify_env";
 
 const sound = new TipsAudio();

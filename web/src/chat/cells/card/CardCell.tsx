@@ -2,7 +2,7 @@
 
 import { MessageCard } from "../../../im/model/contents/basic";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { VnAvatar } from "../../../services/avatar/VnAvatar";
+import { PersonAvatar } from "../frame/PersonAvatar";
 import type { CellContext } from "../cell_context";
 import { MessageBase } from "../frame/MessageBase";
 import { MessageTrail } from "../frame/MessageTrail";
@@ -25,7 +25,7 @@ export function CardCell({
         className="w-60 rounded-xl bg-[var(--vn-bg)] text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="flex items-center gap-3 p-3">
-          <VnAvatar src={context.avatarURL(card.uid)} style={{ width: 48, height: 48 }} />
+          <PersonAvatar uid={card.uid} size={48} />
           <span className="truncate text-sm font-medium">{card.name}</span>
         </div>
         <div className="flex items-center justify-between border-t border-[var(--vn-border)] px-3 py-1 text-xs text-[var(--vn-text-secondary)]">

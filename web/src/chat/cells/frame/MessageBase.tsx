@@ -4,7 +4,7 @@
 import { CircleAlert } from "lucide-react";
 import type { CSSProperties, ReactNode } from "react";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { VnAvatar } from "../../../services/avatar/VnAvatar";
+import { PersonAvatar } from "./PersonAvatar";
 import { usePersonInfo, type CellContext } from "../cell_context";
 import { frameLayout, senderDisplayName } from "./frame_layout";
 import { getTitleColor } from "./name_color";
@@ -77,10 +77,7 @@ export function MessageBase({
                 className="rounded-full focus-visible:outline-2 focus-visible:outline-[var(--vn-theme)]"
                 onClick={(e) => context.onTapAvatar(message.fromUID, e)}
               >
-                <VnAvatar
-                  src={context.avatarURL(message.fromUID)}
-                  style={{ width: AVATAR, height: AVATAR }}
-                />
+                <PersonAvatar uid={message.fromUID} size={AVATAR} />
               </button>
             )}
           </div>

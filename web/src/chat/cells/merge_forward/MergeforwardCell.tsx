@@ -1,12 +1,12 @@
 // A merged-forward message: the card with its title, up to four records and the footer; a click
 // opens the record list (in a dialog the conversation screen provides).
 
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { MergeforwardContent } from "../../../im/model/contents/merge_forward";
 import { MessageImage } from "../../../im/model/contents/media";
 import type { Message } from "../../../im/model/message";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { VnAvatar } from "../../../services/avatar/VnAvatar";
+import { PersonAvatar } from "../frame/PersonAvatar";
 import { getTimeStringAutoShort2 } from "../../../data/date_texts";
 import type { CellContext } from "../cell_context";
 import { mergeForwardImageBox } from "../frame/box_scaling";
@@ -43,7 +43,8 @@ export function MergeforwardCell({
 }: {
   message: MessageWrap;
   context: CellContext;
-  openRecords(message: MessageWrap): void;
+  /** Shows the record list in a dialog. */
+  openRecords(list: ReactNode): void;
 }) {
   const content = contentOf(message);
   useAuthors(
@@ -56,7 +57,7 @@ export function MergeforwardCell({
     <MessageBase message={message} context={context} hiddeBubble>
       <button
         type="button"
-        onClick={() => openRecords(message)}
+        onClick={() => openRecords(<MergeforwardMessageList message={message} context={context} />)}
         className="w-64 rounded-xl bg-[var(--vn-bg)] p-3 text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="truncate text-sm font-medium">{title}</div>
@@ -120,9 +121,7 @@ export function MergeforwardMessageList({
       {records.map((record, i) => (
         <div key={`${record.messageID}-${i}`} className="flex gap-3 px-4 py-2">
           <div className="w-9 shrink-0">
-            {showsRecordAvatar(records, i) && (
-              <VnAvatar src={context.avatarURL(record.fromUID)} style={{ width: 36, height: 36 }} />
-            )}
+            {showsRecordAvatar(records, i) && <PersonAvatar uid={record.fromUID} size={36} />}
           </div>
           <div className="flex min-w-0 flex-1 flex-col gap-1">
             <div className="flex justify-between text-xs text-[var(--vn-text-secondary)]">

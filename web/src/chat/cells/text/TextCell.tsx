@@ -3,7 +3,7 @@
 
 import { PartType, type Part } from "../../../data/text_parts";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { VnAvatar } from "../../../services/avatar/VnAvatar";
+import { PersonAvatar } from "../frame/PersonAvatar";
 import type { CellContext } from "../cell_context";
 import { MessageBase } from "../frame/MessageBase";
 import { MessageTrail } from "../frame/MessageTrail";
@@ -56,7 +56,7 @@ export function TextCell({ message, context }: { message: MessageWrap; context: 
           onClick={() => context.locateMessage(reply.messageSeq)}
         >
           <span className="flex items-center gap-1">
-            <VnAvatar src={context.avatarURL(reply.fromUID)} style={{ width: 12, height: 12 }} />
+            <PersonAvatar uid={reply.fromUID} size={12} />
             {reply.fromName}
           </span>
           <span className="truncate">{reply.content?.conversationDigest ?? ""}</span>

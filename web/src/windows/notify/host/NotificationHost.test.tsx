@@ -3,8 +3,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NotificationPayload } from "../payload";
 import { AUTO_DISMISS_MS } from "./card_stack";
-import type { HostNative } from "./host_native";
-import { readPayload } from "./host_native";
+import type { HostNative } from "./host_native.page";
+import { readPayload } from "./host_native.page";
 import { NotificationHost } from "./NotificationHost";
 
 const CARD_HEIGHT = 60;

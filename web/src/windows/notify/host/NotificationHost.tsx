@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { removeLoading } from "../../../core/page_shell";
 import { StorageKeys, StorageService } from "../../../storage";
 import { CardStack, type Card } from "./card_stack";
-import { hostNative, windowHeightOf, type HostNative } from "./host_native";
+import { hostNative, windowHeightOf, type HostNative } from "./host_native.page";
 import { NotificationCard } from "./NotificationCard";
 
 /** The page sits on the desktop: no background, margin or scroll bars of its own. */

@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { RUZoz } from "../core/ruzoz";
 import type { MessageWrap } from "../data/message_wrap";
 import { ImageViewer } from "./ImageViewer";
-import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer";
+import { OPEN_IMAGE_VIEWER, openImageViewer } from "./open_viewer.page";
 
 export function ImageViewerHost() {
   useEffect(() => {

@@ -1,6 +1,5 @@
 // The search-result click handler bound to the page's services and a close function.
 
-import { Toast } from "@base-ui/react/toast";
 import { useCallback } from "react";
 import { RUZoz } from "../core/ruzoz";
 import { hasNativeBridge } from "../native";
@@ -10,6 +9,7 @@ import { httpFetch } from "../native/http";
 import { tokenForURL } from "../services/token_scope";
 import { handleGlobalSearchClick, type SearchKind } from "./search_click";
 import type { SearchChannel, SearchMessage } from "./search_records";
+import { showToast } from "../ui/toast";
 
 async function fetchBytes(url: string) {
   const token = tokenForURL(url, RUZoz.loginInfo.token);
@@ -28,7 +28,6 @@ async function fetchBytes(url: string) {
 export function useSearchClick(
   close: () => void,
 ): (item: SearchChannel | SearchMessage, kind: SearchKind) => void {
-  const toasts = Toast.useToastManager();
   return useCallback(
     (item, kind) =>
       void handleGlobalSearchClick(item, kind, close, {
@@ -39,8 +38,8 @@ export function useSearchClick(
         fetchBytes,
         writeFile: (path, bytes) => writeFile(path, bytes),
         openWindow: (url) => void window.open(url, "_blank", "noopener"),
-        toast: (type, title) => toasts.add({ type, title }),
+        toast: (type, title) => showToast(type, title),
       }),
-    [close, toasts],
+    [close],
   );
 }

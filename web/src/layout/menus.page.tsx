@@ -3,7 +3,7 @@
 
 import { MessageCircle, Users } from "lucide-react";
 import { RUZoz } from "../core/ruzoz";
-import { EndpointCategory } from "../core/endpoint_manager";
+import { EndpointCategory, EndpointID } from "../core/endpoint_manager";
 import { REDAD } from "../im/client";
 import { ChannelTypeLive } from "../im/model/channel";
 import type { Conversation } from "../im/managers/conversation";
@@ -17,11 +17,9 @@ export function chatBadge(conversations: readonly Conversation[]): number {
   return sum;
 }
 
-let registered = false;
-
+/** Once per page: the chat menu's endpoint tells that it ran. */
 export function registerMenus(): void {
-  if (registered) return;
-  registered = true;
+  if (RUZoz.endpointManager.get(EndpointID.menusPrefix + "chat")) return;
   const client = REDAD.shared();
   client.conversationManager.addConversationListener(() => RUZoz.menus.refresh());
   RUZoz.endpointManager.setMethod("menus.friendapply.change", () => RUZoz.menus.refresh(), {

@@ -1,7 +1,7 @@
 // The clipboard routine over this page: the native command in the program, the page's fetch,
 // clipboard and canvas, and the panels' toasts.
 
-import { showToast } from "../ui/panel_toasts";
+import { showToast } from "../ui/toast";
 import { consoleLogger } from "../lib/log";
 import { hasNativeBridge, invoke } from "../native";
 import { copyImageToClipboard as copyWith, drawImageAsPng, type ClipboardEnv } from "./clipboard";

@@ -5,13 +5,12 @@ import { RUZoz } from "../core/ruzoz";
 import { walletApi } from "./wallet_api";
 import type { WalletServices } from "./wallet_services";
 
-let services: WalletServices | undefined;
+const services: WalletServices = {
+  api: walletApi,
+  uid: () => RUZoz.loginInfo.uid ?? "",
+  avatarURL: (uid) => RUZoz.shared.avatarUser(uid),
+};
 
 export function pageWalletServices(): WalletServices {
-  services ??= {
-    api: walletApi,
-    uid: () => RUZoz.loginInfo.uid ?? "",
-    avatarURL: (uid) => RUZoz.shared.avatarUser(uid),
-  };
   return services;
 }

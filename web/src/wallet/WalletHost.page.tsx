@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { RUZoz } from "../core/ruzoz";
-import { pageWalletServices } from "./page_wallet_services";
+import { pageWalletServices } from "./wallet_services.page";
 import { WalletModal } from "./WalletModal";
 import { WalletServicesContext } from "./wallet_services";
 

@@ -2,8 +2,8 @@
 // caller's to log), the page's download and clipboard elsewhere.
 
 import { hasNativeBridge, invoke } from "../native";
-import { copyImageToClipboard as pageCopy } from "./page_clipboard";
-import { saveImage } from "./save_image";
+import { copyImageToClipboard as pageCopy } from "./clipboard.page";
+import { saveImage } from "./save_image.page";
 import type { ViewerMenu } from "./viewer_store";
 
 /** What the menu items do (tests give their own). */

@@ -35,13 +35,9 @@ function viewerRemote(path: string): string {
 /** The endpoint id under which the host registers `openImageViewer` ({message, url}). */
 export const OPEN_IMAGE_VIEWER = "imageViewer.open";
 
-let stopWatching: (() => void) | undefined;
-
 export function openImageViewerWith(request: ViewerRequest): void {
   const images = RUZoz.showImages;
   const build = () => viewerList(images.getImagesByChannel(request.channelId), request, imageURL);
-  imageViewerStore.open(request.channelId, build());
-  stopWatching?.();
   const onChange = (channelId: string) => {
     if (channelId !== request.channelId || !imageViewerStore.snapshot().open) return;
     const current = imageViewerStore.snapshot().list;
@@ -50,8 +46,10 @@ export function openImageViewerWith(request: ViewerRequest): void {
     const keep = next.items.findIndex((item) => item.src === shown);
     imageViewerStore.replaceList({ ...next, index: keep >= 0 ? keep : next.index });
   };
+  imageViewerStore.open(request.channelId, build(), () =>
+    RUZoz.mittBus.off("images-list-changed", onChange),
+  );
   RUZoz.mittBus.on("images-list-changed", onChange);
-  stopWatching = () => RUZoz.mittBus.off("images-list-changed", onChange);
 }
 
 /** The image cells' `openViewer`. */
@@ -60,7 +58,5 @@ export function openImageViewer(message: MessageWrap, url: string): void {
 }
 
 export function closeImageViewer(): void {
-  stopWatching?.();
-  stopWatching = undefined;
   imageViewerStore.close();
 }

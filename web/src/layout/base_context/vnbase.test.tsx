@@ -2,7 +2,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
-import { VnBase, joinOrgPageURL, type VnBaseContext } from "./VnBase";
+import type { BaseContext } from "../../core/base_context";
+import { joinOrgPageURL } from "./join_org";
+import { VnBase } from "./VnBase";
 
 const source = {
   recent: () => [
@@ -13,22 +15,23 @@ const source = {
 };
 
 function mount() {
-  let base: VnBaseContext | undefined;
+  let base: BaseContext | undefined;
   render(<VnBase onContext={(c) => (base = c)} conversationSource={source} />);
   if (!base) throw new Error("no base context");
   return base;
 }
 
 describe("base context", () => {
-  it("the confirmation runs its action on 确定 only", async () => {
+  it("the confirmation runs its action on 确定 only, and reports 取消", async () => {
     const base = mount();
     const onOk = vi.fn();
-    act(() => base.showAlert({ content: "是否清空此会话的所有消息？", onOk }));
+    const onCancel = vi.fn();
+    act(() => base.showAlert({ content: "是否重新发送？", onOk, onCancel }));
     fireEvent.click(await screen.findByText("取消"));
-    expect(onOk).not.toHaveBeenCalled();
-    act(() => base.showAlert({ content: "是否清空此会话的所有消息？", onOk }));
+    expect([onOk.mock.calls.length, onCancel.mock.calls.length]).toEqual([0, 1]);
+    act(() => base.showAlert({ content: "是否重新发送？", onOk, onCancel }));
     fireEvent.click(await screen.findByText("确定"));
-    expect(onOk).toHaveBeenCalledTimes(1);
+    expect([onOk.mock.calls.length, onCancel.mock.calls.length]).toEqual([1, 1]);
   });
 
   it("the conversation picker gives the chosen channels, and nothing once nothing is chosen", async () => {
