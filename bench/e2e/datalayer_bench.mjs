@@ -10,7 +10,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 
 import { chatDbOf, startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
-import { inPage } from "../../tests/e2e/windows.mjs";
+import { startProbe, stopProbe } from "../common/page_probe.mjs";
 import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
@@ -20,43 +20,10 @@ const GOAL_BLOCK_MS = 50;
 
 function storedCount(db) {
   if (!fs.existsSync(db)) return 0;
-  const run = spawnSync("sqlite3", [db, "select count(*) from messages"], { encoding: "utf8" });
+  const run = spawnSync("sqlite3", [db, "select count(*) from messages"], {
+    encoding: "utf8",
+  });
   return run.status === 0 ? Number(run.stdout.trim()) : 0;
-}
-
-
-// Starts the event-loop probes in the main page (again for each run).
-function startProbe(app) {
-  return inPage(
-    app,
-    "main",
-    `const probe = (window.__benchProbe = { worstLate: 0, longest: 0, longtasks: false });
-     if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
-       const observer = new PerformanceObserver((list) => {
-         for (const entry of list.getEntries()) probe.longest = Math.max(probe.longest, entry.duration);
-       });
-       observer.observe({ type: "longtask", buffered: false });
-       probe.longtasks = true;
-       probe.observer = observer;
-     }
-     let last = performance.now();
-     probe.timer = setInterval(() => {
-       const now = performance.now();
-       probe.worstLate = Math.max(probe.worstLate, now - last - 5);
-       last = now;
-     }, 5);`,
-  );
-}
-
-function stopProbe(app) {
-  return inPage(
-    app,
-    "main",
-    `const probe = window.__benchProbe;
-     clearInterval(probe.timer);
-     probe.observer?.disconnect();
-     return { worstLate: probe.worstLate, longest: probe.longest, longtasks: probe.longtasks };`,
-  );
 }
 
 async function main() {
@@ -67,7 +34,9 @@ async function main() {
     await startProbe(app);
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const idle = await stopProbe(app);
-    console.log(`idle page: interval late ${idle.worstLate.toFixed(1)} ms at worst`);
+    console.log(
+      `idle page: interval late ${idle.worstLate.toFixed(1)} ms at worst`,
+    );
     const persisted = [];
     const blocks = [];
     for (let run = 0; run < runs; run++) {
@@ -87,7 +56,9 @@ async function main() {
       let stored = 0;
       while ((stored = storedCount(db)) < target) {
         if (performance.now() - startedAt > 60000) {
-          throw new Error(`only ${stored - (target - count)} of ${count} persisted after 60 s`);
+          throw new Error(
+            `only ${stored - (target - count)} of ${count} persisted after 60 s`,
+          );
         }
         await new Promise((resolve) => setTimeout(resolve, 10));
       }

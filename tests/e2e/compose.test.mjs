@@ -186,7 +186,8 @@ test("a reply quotes its target and the bar goes once sent", async () => {
     "main",
     `return [...document.querySelectorAll('[data-testid="message-menu"] [role="menuitem"]')].map((e) => e.textContent);`,
   );
-  assert.deepEqual(titles.slice(0, 3), ["回复", "复制", "转发"]);
+  // Alice owns the group: the pin entry stands between 复制 and 转发
+  assert.deepEqual(titles.slice(0, 4), ["回复", "复制", "置顶", "转发"]);
   await chooseMenuItem("回复");
   await waitFor("the reply bar", () =>
     inPage(

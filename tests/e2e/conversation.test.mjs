@@ -346,16 +346,21 @@ test("a mention, a name card and a merged-forward card open what they show", asy
     await waitFor(`the ${label} dialog closed`, async () => (await dialogText(label)) === "");
   };
 
+  // the user page names the person it shows
+  const userPageName = () =>
+    inPage(
+      app,
+      "main",
+      `const n = document.querySelector('[role="dialog"][aria-label="用户信息"] [data-testid="user-info-name"]');
+       return n ? n.textContent : "";`,
+    );
+
   await waitFor("the mention", () => clickIn("#viewport span.underline", "@Alice"));
-  await waitFor("the mentioned user's page", async () =>
-    (await dialogText("用户信息")).includes("u_alice"),
-  );
+  await waitFor("the mentioned user's page", async () => (await userPageName()).includes("Alice"));
   await closeDialog("用户信息");
 
   assert.ok(await clickIn("#viewport button", "个人名片"), "a name card");
-  await waitFor("the card's user page", async () =>
-    (await dialogText("用户信息")).includes("u_bob"),
-  );
+  await waitFor("the card's user page", async () => (await userPageName()).includes("Bob"));
   await new Promise((r) => setTimeout(r, 500));
   await screenshot(app, "main", "conversation-user-page");
   await closeDialog("用户信息");

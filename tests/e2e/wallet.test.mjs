@@ -133,7 +133,10 @@ test("with a password: balances, trades paged, top-up channels", async () => {
     await page(`q('[aria-label="下一页"]').click();`);
     await waitFor(`page ${label}`, async () => (await text("trade-pager")) === label);
   }
-  assert.equal(await page(`return document.querySelectorAll('[data-testid="trade-row"]').length;`), 5);
+  // the pager moves at the click; the last page's five rows follow with their answer
+  await waitFor("the last page's rows", () =>
+    page(`return document.querySelectorAll('[data-testid="trade-row"]').length === 5;`),
+  );
   assert.equal(await page(`return q('[aria-label="下一页"]').disabled;`), true);
 
   await page(`testid("wallet-tab-充值").click();`);

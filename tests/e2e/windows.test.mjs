@@ -325,8 +325,13 @@ test("the live window is built once and reused with a new route", async () => {
   );
   await waitFor("the second route", () => routeIs(second), SLOW_MS);
 
-  // One live window, the same page (only its hash changed, no reload).
-  assert.equal(await inPage(app, "live", "return window.__e2eFirstPage === true;"), true);
+  // One live window; its page starts over on the new route (the live page reloads itself when
+  // its hash changes, which is how a reused window switches streams).
+  await waitFor(
+    "the live page to start over",
+    async () => (await inPage(app, "live", "return window.__e2eFirstPage === true;")) === false,
+    SLOW_MS,
+  );
   const windows = await openWindows(app);
   assert.deepEqual(windows.get("live"), [liveHandle]);
   assert.equal(await visibility(app, "live"), "visible");

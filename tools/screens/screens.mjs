@@ -6,18 +6,30 @@
 //   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
 
 import fs from "node:fs";
+import net from "node:net";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 
 import { startChatsim } from "../chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "../../tests/e2e/harness.mjs";
+import {
+  screenshot,
+  startApp,
+  stopApp,
+  waitFor,
+} from "../../tests/e2e/harness.mjs";
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
 import { inPage, invokeFrom, openWindows } from "../../tests/e2e/windows.mjs";
 
-const { Key } = createRequire(import.meta.url)("../../tests/e2e/node_modules/selenium-webdriver");
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
-const binary = process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
+const { Key } = createRequire(import.meta.url)(
+  "../../tests/e2e/node_modules/selenium-webdriver",
+);
+const root = path.resolve(
+  path.dirname(new URL(import.meta.url).pathname),
+  "../..",
+);
+const binary =
+  process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
 process.env.VARNIK_SCREENS_DIR ??= path.join(root, "build/screens/screens");
 const DEMO_UID = "u_demo";
 
@@ -46,7 +58,9 @@ async function shoot(app, label, name, { themed = true } = {}) {
   for (const dark of [false, true]) {
     await setTheme(app, label, dark);
     await sleep(150);
-    shots.push(await screenshot(app, label, `${name}-${dark ? "dark" : "light"}`));
+    shots.push(
+      await screenshot(app, label, `${name}-${dark ? "dark" : "light"}`),
+    );
   }
   await setTheme(app, label, false);
 }
@@ -65,7 +79,12 @@ function click(app, label, selector) {
 }
 
 function exists(app, label, selector) {
-  return inPage(app, label, `return !!document.querySelector(arguments[0]);`, selector);
+  return inPage(
+    app,
+    label,
+    `return !!document.querySelector(arguments[0]);`,
+    selector,
+  );
 }
 
 // A right click (contextmenu) on the first match.
@@ -146,14 +165,22 @@ async function appears(app, label, selector, ms = 8000) {
 async function payAs(sim, uid, method, route, body) {
   const answer = await fetch(`${sim.base}payment/${route}`, {
     method,
-    headers: { "content-type": "application/json", token: `token-${uid.slice(2)}` },
+    headers: {
+      "content-type": "application/json",
+      token: `token-${uid.slice(2)}`,
+    },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   return (await answer.json()).result;
 }
 
 // A red envelope from `uid` in the group, with its message; gives the envelope's id.
-async function envelopeFrom(sim, uid, group, { count, amount, type = "Random", blessing }) {
+async function envelopeFrom(
+  sim,
+  uid,
+  group,
+  { count, amount, type = "Random", blessing },
+) {
   await sim.control("POST", "payment/password", { uid, password: "000000" });
   const envelope = await payAs(sim, uid, "POST", "red-envelope/send", {
     currencyId: "cur_cny",
@@ -179,19 +206,30 @@ const WALLET_GATE = '[data-testid="wallet-gate"]';
 // Opens the wallet from the drawer and waits for its password check to end as `gate`.
 async function openWallet(app, gate) {
   if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
-  if (!(await appears(app, "main", '[data-testid="settings-drawer"][data-open="1"]'))) return false;
+  if (
+    !(await appears(
+      app,
+      "main",
+      '[data-testid="settings-drawer"][data-open="1"]',
+    ))
+  )
+    return false;
   await click(app, "main", '[data-testid="drawer-wallet"]');
   return appears(app, "main", `${WALLET_GATE}[data-gate="${gate}"]`);
 }
 
-const closeWallet = (app) => click(app, "main", '[data-testid="wallet-modal"] [aria-label="关闭"]');
+const closeWallet = (app) =>
+  click(app, "main", '[data-testid="wallet-modal"] [aria-label="关闭"]');
 
 // A wallet tab, shown once its content has loaded.
 function walletTab(tab, ready) {
   return {
     name: `wallet-${tab.name}`,
     async show(app) {
-      if (!(await click(app, "main", `[data-testid="wallet-tab-${tab.label}"]`))) return false;
+      if (
+        !(await click(app, "main", `[data-testid="wallet-tab-${tab.label}"]`))
+      )
+        return false;
       const shown = await appears(app, "main", ready);
       await sleep(500);
       return shown;
@@ -247,7 +285,10 @@ const WALLET_SCREENS = [
   {
     name: "wallet-overview",
     async show(app, sim) {
-      await sim.control("POST", "payment/password", { uid: DEMO_UID, password: "000000" });
+      await sim.control("POST", "payment/password", {
+        uid: DEMO_UID,
+        password: "000000",
+      });
       await sim.control("POST", "payment/trades", { uid: DEMO_UID, count: 45 });
       if (!(await openWallet(app, "ready"))) return false;
       const shown = await appears(app, "main", '[data-testid="wallet-card"]');
@@ -256,10 +297,19 @@ const WALLET_SCREENS = [
     },
   },
   walletTab({ name: "trades", label: "明细" }, '[data-testid="trade-pager"]'),
-  walletTab({ name: "recharge", label: "充值" }, '[data-testid="wallet-channel"]'),
-  walletTab({ name: "withdraw", label: "提现" }, '[data-testid="withdraw-amount"]'),
+  walletTab(
+    { name: "recharge", label: "充值" },
+    '[data-testid="wallet-channel"]',
+  ),
+  walletTab(
+    { name: "withdraw", label: "提现" },
+    '[data-testid="withdraw-amount"]',
+  ),
   {
-    ...walletTab({ name: "transfer", label: "转账" }, '[data-testid="transfer-to"]'),
+    ...walletTab(
+      { name: "transfer", label: "转账" },
+      '[data-testid="transfer-to"]',
+    ),
     hide: closeWallet,
   },
   {
@@ -271,7 +321,9 @@ const WALLET_SCREENS = [
         type: "Normal",
         blessing: "周末愉快",
       });
-      await payAs(sim, "u_chen", "PUT", "red-envelope-claim/claiming", { id: envelopes.finished });
+      await payAs(sim, "u_chen", "PUT", "red-envelope-claim/claiming", {
+        id: envelopes.finished,
+      });
       envelopes.expired = await envelopeFrom(sim, "u_wang", "g_product", {
         count: 3,
         amount: 5,
@@ -283,7 +335,9 @@ const WALLET_SCREENS = [
         amount: 10,
         blessing: "新版本上线大吉",
       });
-      await payAs(sim, "u_zhao", "PUT", "red-envelope-claim/claiming", { id: envelopes.open });
+      await payAs(sim, "u_zhao", "PUT", "red-envelope-claim/claiming", {
+        id: envelopes.open,
+      });
       await openConversation(app, "g_product", 2);
       const shown = await appears(
         app,
@@ -296,13 +350,19 @@ const WALLET_SCREENS = [
   },
   {
     name: "redpacket-detail-open",
-    show: (app) => openEnvelope(app, envelopes.open, '[data-testid="redpacket-open"]'),
+    show: (app) =>
+      openEnvelope(app, envelopes.open, '[data-testid="redpacket-open"]'),
   },
   {
     name: "redpacket-detail-claimed",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="redpacket-open"]'))) return false;
-      const shown = await appears(app, "main", '[data-testid="redpacket-claimed"]');
+      if (!(await click(app, "main", '[data-testid="redpacket-open"]')))
+        return false;
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-claimed"]',
+      );
       await sleep(500);
       return shown;
     },
@@ -310,23 +370,240 @@ const WALLET_SCREENS = [
   },
   {
     name: "redpacket-detail-finished",
-    show: (app) => openEnvelope(app, envelopes.finished, '[data-testid="redpacket-chip"]'),
+    show: (app) =>
+      openEnvelope(app, envelopes.finished, '[data-testid="redpacket-chip"]'),
     hide: closeEnvelope,
   },
   {
     name: "redpacket-detail-expired",
-    show: (app) => openEnvelope(app, envelopes.expired, '[data-testid="redpacket-chip"]'),
+    show: (app) =>
+      openEnvelope(app, envelopes.expired, '[data-testid="redpacket-chip"]'),
     hide: closeEnvelope,
   },
   {
     name: "redpacket-send-group",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="toolbar-redpacket"]'))) return false;
-      if (!(await appears(app, "main", '[data-testid="redpacket-amount"]'))) return false;
+      if (!(await click(app, "main", '[data-testid="toolbar-redpacket"]')))
+        return false;
+      if (!(await appears(app, "main", '[data-testid="redpacket-amount"]')))
+        return false;
       await typeInto(app, "main", '[data-testid="redpacket-count"]', "3");
       await typeInto(app, "main", '[data-testid="redpacket-amount"]', "0.1");
       await sleep(400);
       return true;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+];
+
+// Pastes a file into the main window the way the clipboard offers one.
+function pasteFile(app, name, type, bytes) {
+  return inPage(
+    app,
+    "main",
+    `const bin = atob(arguments[2]);
+     const data = new Uint8Array(bin.length);
+     for (let i = 0; i < bin.length; i++) data[i] = bin.charCodeAt(i);
+     const event = new Event("paste", { bubbles: true, cancelable: true });
+     Object.defineProperty(event, "clipboardData", {
+       value: { files: [new File([data], arguments[0], { type: arguments[1] })], types: ["Files"] },
+     });
+     document.dispatchEvent(event);`,
+    name,
+    type,
+    Buffer.from(bytes).toString("base64"),
+  );
+}
+
+const cancelFileDialog = (app) =>
+  inPage(
+    app,
+    "main",
+    `[...document.querySelectorAll('[data-testid="file-dialog"] button')].find((b) => b.textContent === "取消")?.click();
+     await new Promise((r) => setTimeout(r, 300));`,
+  );
+
+// A message of the demo world, from `from` in the person chat of the demo user and u_lin.
+function demoMessage(sim, from, payload) {
+  return sim.control("POST", "messages", {
+    from_uid: from,
+    channel_id: from === DEMO_UID ? "u_lin" : DEMO_UID,
+    channel_type: 1,
+    ...(typeof payload === "string" ? { text: payload } : { payload }),
+  });
+}
+
+// Files, pinned messages and merged-forward records in the person chat with u_lin.
+const FILE_SCREENS = [
+  {
+    name: "file-cards",
+    async show(app, sim) {
+      const plan = await sim.control("POST", "files", {
+        name: "产品路线图 2026.pdf",
+        size: 2_400_000,
+      });
+      await demoMessage(sim, "u_lin", {
+        type: 8,
+        name: "产品路线图 2026.pdf",
+        size: plan.size,
+        url: plan.path,
+      });
+      const sheet = await sim.control("POST", "files", {
+        name: "预算.xlsx",
+        size: 48_000,
+      });
+      await demoMessage(sim, DEMO_UID, {
+        type: 8,
+        name: "预算.xlsx",
+        size: sheet.size,
+        url: sheet.path,
+      });
+      await openConversation(app, "u_lin", 1);
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="file-card"][data-file-name="预算.xlsx"]',
+      );
+      await sleep(1200);
+      return shown;
+    },
+  },
+  {
+    name: "file-send-dialog-file",
+    async show(app) {
+      await pasteFile(
+        app,
+        "会议纪要.docx",
+        "application/msword",
+        Buffer.alloc(18_000, 1),
+      );
+      return appears(app, "main", '[data-testid="file-dialog"]');
+    },
+    hide: cancelFileDialog,
+  },
+  {
+    name: "file-send-dialog-image",
+    async show(app) {
+      await pasteFile(
+        app,
+        "截图.png",
+        "image/png",
+        fs.readFileSync(path.join(root, "web/public/logo.png")),
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="file-dialog"] img',
+      );
+      await sleep(500);
+      return shown;
+    },
+    hide: cancelFileDialog,
+  },
+  {
+    name: "pinned-bar",
+    async show(app, sim) {
+      const pins = [
+        await demoMessage(
+          sim,
+          "u_lin",
+          "下周一上午十点评审新版本的设计稿，请大家提前看一下文档并准备好问题，会议室在三楼",
+        ),
+        await demoMessage(sim, DEMO_UID, "收到，我会准时参加"),
+      ];
+      for (const m of pins) {
+        await fetch(`${sim.base}message/pinned`, {
+          method: "POST",
+          headers: { "content-type": "application/json", token: "token-demo" },
+          body: JSON.stringify({
+            message_id: m.message_idstr,
+            message_seq: m.message_seq,
+            channel_id: "u_lin",
+            channel_type: 1,
+          }),
+        });
+      }
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="pinned-bar-counter"]',
+      );
+      await sleep(600);
+      return shown;
+    },
+  },
+  {
+    name: "pinned-panel",
+    async show(app) {
+      if (
+        !(await click(
+          app,
+          "main",
+          '[data-testid="pinned-bar"] [aria-label="查看所有置顶消息"]',
+        ))
+      )
+        return false;
+      return appears(app, "main", '[data-testid="pinned-panel"]');
+    },
+    hide: (app) =>
+      click(
+        app,
+        "main",
+        '[data-testid="pinned-panel"] [aria-label="关闭列表"]',
+      ),
+  },
+  {
+    name: "merge-forward-records",
+    async show(app, sim) {
+      const now = Math.floor(Date.now() / 1000);
+      await demoMessage(sim, "u_lin", {
+        type: 11,
+        channel_type: 1,
+        users: [
+          { uid: "u_lin", name: "林晓" },
+          { uid: "u_chen", name: "陈建国" },
+        ],
+        msgs: [
+          {
+            message_id: "910001",
+            from_uid: "u_chen",
+            timestamp: now - 7200,
+            payload: { type: 1, content: "接口文档今天下午发出来" },
+          },
+          {
+            message_id: "910002",
+            from_uid: "u_chen",
+            timestamp: now - 7100,
+            payload: { type: 1, content: "测试环境已经部署好了" },
+          },
+          {
+            message_id: "910003",
+            from_uid: "u_lin",
+            timestamp: now - 7000,
+            payload: {
+              type: 8,
+              name: "接口文档.pdf",
+              size: 120000,
+              url: "file/preview/chat/x.pdf",
+            },
+          },
+        ],
+      });
+      if (!(await appears(app, "main", '[data-testid="merge-forward-card"]')))
+        return false;
+      await sleep(600);
+      await inPage(
+        app,
+        "main",
+        `const all = document.querySelectorAll('[data-testid="merge-forward-card"]'); all[all.length - 1].click();`,
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="merge-forward-records"]',
+      );
+      await sleep(600);
+      return shown;
     },
     hide: (app) => pressEscape(app, "main"),
   },
@@ -338,7 +615,11 @@ const MAIN_SCREENS = [
     name: "main-chat",
     async show(app) {
       await openConversation(app, "g_product", 2);
-      const shown = await appears(app, "main", '[data-testid="conversation-page"]');
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="conversation-page"]',
+      );
       await sleep(1500);
       return shown;
     },
@@ -364,17 +645,30 @@ const MAIN_SCREENS = [
   {
     name: "channel-settings",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="conversation-header-avatar"]'))) return false;
-      const shown = await appears(app, "main", '[data-testid="channel-settings-panel"]');
+      if (
+        !(await click(
+          app,
+          "main",
+          '[data-testid="conversation-header-avatar"]',
+        ))
+      )
+        return false;
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="channel-settings-panel"]',
+      );
       await sleep(1000);
       return shown;
     },
-    hide: (app) => click(app, "main", '[data-testid="conversation-header-avatar"]'),
+    hide: (app) =>
+      click(app, "main", '[data-testid="conversation-header-avatar"]'),
   },
   {
     name: "conversation-list-menu",
     async show(app) {
-      if (!(await rightClick(app, "main", '[data-testid="conversation-row"]'))) return false;
+      if (!(await rightClick(app, "main", '[data-testid="conversation-row"]')))
+        return false;
       return appears(app, "main", '[data-testid="conversation-menu"]');
     },
     hide: (app) => pressEscape(app, "main"),
@@ -382,8 +676,13 @@ const MAIN_SCREENS = [
   {
     name: "settings-drawer",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
-      const shown = await appears(app, "main", '[data-testid="settings-drawer"][data-open="1"]');
+      if (!(await click(app, "main", '[data-testid="menu-avatar"]')))
+        return false;
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="settings-drawer"][data-open="1"]',
+      );
       await sleep(500);
       return shown;
     },
@@ -399,9 +698,18 @@ const MAIN_SCREENS = [
   {
     name: "global-search",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="chat-search"]'))) return false;
-      if (!(await appears(app, "main", '[data-testid="global-search"]'))) return false;
-      if (await typeInto(app, "main", '[data-testid="global-search"] input', "跑步")) {
+      if (!(await click(app, "main", '[data-testid="chat-search"]')))
+        return false;
+      if (!(await appears(app, "main", '[data-testid="global-search"]')))
+        return false;
+      if (
+        await typeInto(
+          app,
+          "main",
+          '[data-testid="global-search"] input',
+          "跑步",
+        )
+      ) {
         await sleep(1500);
       }
       return true;
@@ -416,21 +724,29 @@ const MAIN_SCREENS = [
         ["林晓", "早上好！今天的站会改到十点", "u_lin", 1],
         ["产品研发群", "陈建国: 新版本的需求文档已经更新", "g_product", 2],
       ];
-      for (const [i, [title, body, channelId, channelType]] of cards.entries()) {
-        const [outcome, value] = await invokeFrom(app, "main", "push_notification", {
-          payload: {
-            id: `screens-${i}`,
-            channelId,
-            channelType,
-            title,
-            body,
-            avatarUrl: "",
-            avatarText: title.slice(0, 1),
-            avatarColor: "#4a90d9",
-            fromUid: channelType === 1 ? channelId : "u_chen",
-            messageId: `screens-${i}`,
+      for (const [
+        i,
+        [title, body, channelId, channelType],
+      ] of cards.entries()) {
+        const [outcome, value] = await invokeFrom(
+          app,
+          "main",
+          "push_notification",
+          {
+            payload: {
+              id: `screens-${i}`,
+              channelId,
+              channelType,
+              title,
+              body,
+              avatarUrl: "",
+              avatarText: title.slice(0, 1),
+              avatarColor: "#4a90d9",
+              fromUid: channelType === 1 ? channelId : "u_chen",
+              messageId: `screens-${i}`,
+            },
           },
-        });
+        );
         if (outcome !== "ok") throw new Error(`push_notification: ${value}`);
       }
       try {
@@ -453,6 +769,183 @@ const MAIN_SCREENS = [
     },
     hide: (app) => invokeFrom(app, "main", "hide_notify_window", {}),
   },
+  {
+    name: "main-contacts",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-contacts"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="contacts-row"]');
+      await sleep(800);
+      return shown;
+    },
+  },
+  {
+    name: "main-new-friends",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="contacts-header-friends.new"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="new-friend-row"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => backInMiddleColumn(app),
+  },
+  {
+    name: "main-friend-add",
+    async show(app) {
+      await openChatMenu(app, "添加朋友");
+      return appears(app, "main", '[data-testid="friend-add"]');
+    },
+    hide: (app) => backInMiddleColumn(app),
+  },
+  {
+    name: "main-user-page",
+    async show(app) {
+      if (!(await rightClick(app, "main", '[data-testid="contacts-row"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="contacts-context-menu"]'))) return false;
+      await inPage(
+        app,
+        "main",
+        `[...document.querySelectorAll('[data-testid="contacts-context-menu"] button')]
+           .find((b) => b.textContent === "查看资料")?.click();`,
+      );
+      const shown = await appears(app, "main", '[data-testid="user-info-action"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "main-group-new",
+    async show(app) {
+      await openChatMenu(app, "发起群聊");
+      const shown = await appears(app, "main", '[data-testid="group-new-candidate"]');
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
+  {
+    name: "main-me-info",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
+      if (!(await appears(app, "main", '[data-testid="drawer-profile"]'))) return false;
+      await click(app, "main", '[data-testid="drawer-profile"]');
+      const shown = await appears(app, "main", '[data-testid="me-info"]');
+      await sleep(500);
+      return shown;
+    },
+    async hide(app) {
+      await pressEscape(app, "main");
+      await inPage(
+        app,
+        "main",
+        `document.querySelector('[data-testid="drawer-backdrop"]')?.click();
+         await new Promise((r) => setTimeout(r, 500));`,
+      );
+    },
+  },
+];
+
+// Goes back one page in the middle column.
+function backInMiddleColumn(app) {
+  return inPage(
+    app,
+    "main",
+    `document.querySelector('[data-view-queue="left"] > div:not([aria-hidden]):not([hidden]) [aria-label="返回"]')?.click();
+     await new Promise((r) => setTimeout(r, 300));`,
+  );
+}
+
+// Opens the chat page's "+" menu and chooses an entry.
+async function openChatMenu(app, title) {
+  await click(app, "main", '[data-testid="menu-chat"]');
+  await appears(app, "main", '[data-testid="chat-add"]');
+  await click(app, "main", '[data-testid="chat-add"]');
+  await sleep(300);
+  await inPage(
+    app,
+    "main",
+    `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0])?.click();`,
+    title,
+  );
+}
+
+// The state of the live window's page ("loading", "playing", "error") and its buttons.
+function liveView(app) {
+  return inPage(
+    app,
+    "live",
+    `return {
+       state: document.querySelector('[data-window="live"]')?.dataset.liveState ?? null,
+       buttons: [...document.querySelectorAll("button")].map((b) => b.textContent.trim()),
+     };`,
+  ).catch(() => undefined);
+}
+
+async function liveReaches(app, state, button) {
+  try {
+    await waitFor(
+      `the live window ${state}`,
+      async () => {
+        const view = await liveView(app);
+        return (
+          view?.state === state && (!button || view.buttons.includes(button))
+        );
+      },
+      20000,
+    );
+    await sleep(500);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A server that takes connections and never answers: the live window stays "connecting".
+let silentServer;
+
+// The live window: connecting, playing (with the sound button while the web view keeps the
+// sound off) and the error after the stream stopped, with "重试".
+const LIVE_SCREENS = [
+  {
+    name: "live-loading",
+    label: "live",
+    async show(app) {
+      silentServer = net.createServer(() => {});
+      await new Promise((resolve) =>
+        silentServer.listen(0, "127.0.0.1", resolve),
+      );
+      const url = `http://127.0.0.1:${silentServer.address().port}/live.flv`;
+      const query = `url=${encodeURIComponent(url)}&title=${encodeURIComponent("直播")}`;
+      await invokeFrom(app, "main", "open_live_window", {
+        query,
+        title: "直播",
+      });
+      return liveReaches(app, "loading");
+    },
+  },
+  {
+    name: "live-playing",
+    label: "live",
+    async show(app) {
+      silentServer?.close();
+      await openConversation(app, "g_product", 2);
+      if (!(await appears(app, "main", '[data-testid="toolbar-grouplive"]')))
+        return false;
+      await click(app, "main", '[data-testid="toolbar-grouplive"]');
+      return liveReaches(app, "playing", "点击开启声音");
+    },
+  },
+  {
+    name: "live-error",
+    label: "live",
+    async show(app, sim) {
+      await sim.control("POST", "live/a/stop");
+      return liveReaches(app, "error", "重试");
+    },
+    hide: async (app) => {
+      await inPage(app, "live", "window.close(); return true;").catch(() => {});
+    },
+  },
 ];
 
 async function mainScreens(dataHome) {
@@ -465,7 +958,12 @@ async function mainScreens(dataHome) {
     });
     await signInByQr(app, sim, DEMO_UID);
     await sleep(1000);
-    for (const screen of [...MAIN_SCREENS, ...WALLET_SCREENS]) {
+    for (const screen of [
+      ...MAIN_SCREENS,
+      ...WALLET_SCREENS,
+      ...LIVE_SCREENS,
+      ...FILE_SCREENS,
+    ]) {
       const label = screen.label ?? "main";
       let shown = false;
       try {
@@ -488,7 +986,8 @@ async function mainScreens(dataHome) {
 }
 
 async function main() {
-  if (!fs.existsSync(binary)) throw new Error(`no binary at ${binary} (make app builds it)`);
+  if (!fs.existsSync(binary))
+    throw new Error(`no binary at ${binary} (make app builds it)`);
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
   try {
     await loginScreens(dataHome);

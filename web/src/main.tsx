@@ -5,4 +5,4 @@ import "./index.css";
 import { boot } from "./app/boot";
 
 const root = document.getElementById("root");
-if (root) boot(root);
+if (root) void boot(root);

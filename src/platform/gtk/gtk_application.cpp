@@ -66,7 +66,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
       main_id_(std::this_thread::get_id()),
       tray_(make_tray()),
       clipboard_(make_clipboard()),
-      dialogs_(make_dialogs()),
+      dialogs_(make_dialogs(automation)),
       processes_(make_posix_process_launcher()),
       notifier_(make_notifier()) {
   std::filesystem::path chat_dir;

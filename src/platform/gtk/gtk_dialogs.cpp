@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
+
+#include "platform/scripted_dialogs.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
@@ -73,7 +76,11 @@ class GtkDialogs final : public Dialogs {
 
 }  // namespace
 
-std::unique_ptr<Dialogs> make_dialogs() {
+std::unique_ptr<Dialogs> make_dialogs(bool automation) {
+  if (const char* answers = std::getenv("VARNIK_TEST_SAVE_DIALOG");
+      automation && answers != nullptr && *answers != '\0') {
+    return make_scripted_dialogs(answers);
+  }
   return std::make_unique<GtkDialogs>();
 }
 

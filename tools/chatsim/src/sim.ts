@@ -3,6 +3,9 @@
 
 import { Faults } from "./faults.ts";
 import { Hub, type LinkSettings } from "./im/hub.ts";
+import { LiveRooms } from "./rooms/live.ts";
+import { LiveGame } from "./rooms/live_game.ts";
+import { LiveStreams } from "./media/live_streams.ts";
 import { Payment, worldDirectory } from "./payment/payment.ts";
 import { Signin, type SigninSettings } from "./signin.ts";
 import { loadFixture, type Fixture } from "./state/fixture.ts";
@@ -26,7 +29,12 @@ export class Sim {
   readonly hub: Hub;
   signin: Signin;
   readonly uploads = new Map<string, Upload>();
+  /** How pinned/sync spells its answer: the service's snake case, or camel case. */
+  pinnedSpelling: "snake" | "camel" = "snake";
+  readonly live = new LiveStreams();
   payment: Payment;
+  liveRooms: LiveRooms;
+  readonly liveGame: LiveGame;
   /** Called after every reset (demo mode puts its images back). */
   onReset: (() => void) | undefined;
   /** "http://127.0.0.1:PORT" once listening. */
@@ -42,6 +50,13 @@ export class Sim {
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.liveRooms = this.newLiveRooms();
+    this.liveGame = new LiveGame(this);
+    this.hub.storedListeners.push((m) => this.liveGame.onStored(m));
+  }
+
+  private newLiveRooms(): LiveRooms {
+    return new LiveRooms((uid) => this.world.users.get(uid)?.name);
   }
 
   get base(): string {
@@ -64,18 +79,24 @@ export class Sim {
     this.signin = new Signin({ ...this.options.signin });
     this.signin.onNewCode = onNewCode;
     this.uploads.clear();
+    this.pinnedSpelling = "snake";
+    this.live.reset();
     this.world = new World(this.fixture);
     this.hub.world = this.world;
     this.payment = new Payment(
       this.fixture.payment,
       worldDirectory(() => this.world),
     );
+    this.liveGame.stopAll();
+    this.liveRooms = this.newLiveRooms();
     Object.assign(this.hub.settings, this.options.link);
     this.onReset?.();
   }
 
   close(): void {
     this.hub.closeAll();
+    this.live.close();
     this.signin.close();
+    this.liveGame.stopAll();
   }
 }

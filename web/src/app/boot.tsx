@@ -1,56 +1,38 @@
 // The page's composition: what each window role becomes, with the application's own services.
+// This module is in every window's first chunk; the views and modules of a role are loaded
+// only in the windows of that role.
 
-import { StrictMode, type ReactNode } from "react";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { RUZoz } from "../core/ruzoz";
-import { startApplication, type RoleView } from "../core/startup";
-import type { Module } from "../core/module_manager";
-import { App } from "../layout/App";
-import { BaseModule } from "../modules/base";
-import { LoginModule } from "../modules/login/login_module";
-import { WalletModule } from "../modules/wallet";
-import { initGatewayBridge } from "../gateway";
-import { DataSourceModule } from "../core/data_source_module";
-import { ProhibitwordsService } from "../services/words/prohibit_words_service";
+import { startApplication, type RoleChunk, type RoleView } from "../core/startup";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
-import { NotificationHost } from "../windows/notify/host/NotificationHost";
 import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { StorageService } from "../storage";
-import { ToastProviders } from "../ui/Toasts";
-import { ImageViewerHost } from "../image_viewer";
-import { clientPort } from "../im/page_port";
 import { restBase } from "./rest_base";
-import { RolePlaceholder } from "./RolePlaceholder";
+import type { RoleParts } from "./role_parts";
 
-/** The modules of the window, in registration order. */
-function windowModules(main: boolean): Module[] {
-  const modules: Module[] = [new BaseModule(), new LoginModule()];
-  if (!main) return modules;
-  // The chat of the main window runs on the page's IM client.
-  RUZoz.im = clientPort();
-  modules.push(new DataSourceModule());
-  // the wallet is registered tenth, after the modules still to come (contacts ... rooms)
-  modules.push(new WalletModule());
-  return modules;
-}
+const roleLoaders: Record<RoleChunk, () => Promise<RoleParts>> = {
+  notify: () => import("./notify_window").then((chunk) => chunk.notifyWindow),
+  live: () => import("./live_window").then((chunk) => chunk.liveWindow),
+  login: () => import("./login_window").then((chunk) => chunk.loginWindow),
+  main: () => import("./main_window").then((chunk) => chunk.mainWindow),
+};
 
-function viewOf(view: RoleView): ReactNode {
-  if (view === "notify") return <NotificationHost />;
-  if (view === "live") return <RolePlaceholder role="live" />;
-  return (
-    <ToastProviders>
-      <App />
-      <ImageViewerHost />
-    </ToastProviders>
-  );
-}
-
-export function boot(rootElement: HTMLElement): RoleView {
+export function boot(rootElement: HTMLElement): Promise<RoleView> {
   const root = createRoot(rootElement);
+  let parts: RoleParts | undefined;
+  const loaded = (): RoleParts => {
+    if (!parts) throw new Error("the window's role is not loaded");
+    return parts;
+  };
   if (hasNativeBridge()) void ensureNotificationPermission();
   RUZoz.session = {
     ...RUZoz.session,
-    syncProhibitWords: () => void ProhibitwordsService.shared.sync(),
+    syncProhibitWords: () =>
+      void import("../services/words/prohibit_words_service").then(({ ProhibitwordsService }) =>
+        ProhibitwordsService.shared.sync(),
+      ),
   };
   // Any 401 answer signs the user out.
   RUZoz.apiClient.logoutCallback = () => void RUZoz.shared.logout();
@@ -65,9 +47,13 @@ export function boot(rootElement: HTMLElement): RoleView {
     readLabel: windowLabel,
     hash: () => location.hash,
     desktop: hasNativeBridge(),
-    modules: windowModules,
+    loadRole: async (chunk) => {
+      parts = await roleLoaders[chunk]();
+    },
+    modules: () => loaded().modules(),
+    laterModules: () => loaded().laterModules(),
     registerModule: (module) => RUZoz.shared.registerModule(module),
-    initGatewayBridge,
+    initGatewayBridge: () => loaded().initGatewayBridge(),
     listenOpenConversation: (open) => {
       listen<{ channelId?: unknown; channelType?: unknown }>("open-conversation", (event) => {
         const { channelId, channelType } = event.payload ?? {};
@@ -78,7 +64,7 @@ export function boot(rootElement: HTMLElement): RoleView {
     },
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
-    render: (view) => root.render(<StrictMode>{viewOf(view)}</StrictMode>),
+    render: () => root.render(<StrictMode>{loaded().view()}</StrictMode>),
     watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {

@@ -12,9 +12,9 @@ import {
   type ChannelSettingRouteData,
 } from "./channel_setting_vm";
 import { imChannelSettingPort } from "./channel_setting_port";
-import { RoutePage } from "./route/RoutePage";
-import type { RoutePageModel } from "./route/route_page_model";
-import { Sections } from "./Sections";
+import { RoutePage } from "../ui/route/RoutePage";
+import type { RoutePageModel } from "../ui/route/route_page_model";
+import { Sections } from "../ui/list_items/Sections";
 
 export interface ChannelSettingProps {
   channel: Channel;

@@ -9,7 +9,7 @@ import { Subscriber } from "../im/managers/channel_info";
 import { Channel, ChannelTypeCustomerService, ChannelTypePerson } from "../im/model/channel";
 import type { Section } from "../core/section_manager";
 import type { ConversationContext } from "../chat";
-import type { RouteContext } from "./route/route_page_model";
+import type { RouteContext } from "../ui/route/route_page_model";
 
 export interface ChannelSettingRouteData {
   channel: Channel;

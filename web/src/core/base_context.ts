@@ -29,3 +29,11 @@ export interface BaseContext {
   hideGlobalModal(): void;
   showJoinOrgInfo(orgId: string, uid: string, code: string): void;
 }
+
+/** Draws the user page of a uid (the profile screens install it). */
+export type UserPageRenderer = (props: {
+  uid: string;
+  fromChannel?: Channel;
+  vercode?: string;
+  onClose(): void;
+}) => ReactNode;

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { StorageService } from "../storage";
 import { Avatars } from "./avatar";
+import { DataSource, type Contact } from "./data_source";
 import { deviceModelOf, deviceNameOf, newDeviceId } from "./device";
 import { EndpointCommon, locateMessageSeq } from "./endpoint_common";
 import { EndpointManager } from "./endpoint_manager";
@@ -335,6 +336,7 @@ describe("friend requests", () => {
       del: async (path) => calls.push("DELETE " + path),
       dataChanged: () => calls.push("changed"),
       refreshMenus: () => calls.push("menus"),
+      unreadCountChanged: (count) => calls.push(`count ${count}`),
     });
     return { applys, calls };
   }
@@ -358,9 +360,65 @@ describe("friend requests", () => {
       "changed",
       "changed",
       "changed",
+      "count 3",
       "menus",
       "DELETE /user/reddot/friendApply",
     ]);
     expect(make(undefined).applys.getFriendApplysUnreadCount()).toBe(0);
+  });
+
+  it("a stored list keeps only well-formed records, rebuilt from their fields", () => {
+    const { applys } = make("u_alice");
+    localStorage.setItem(
+      "u_alicefriendApplys",
+      JSON.stringify([
+        { uid: "u_a", token: "t", createdAt: 2, unread: true, extra: 1 },
+        { uid: 5 },
+        "x",
+      ]),
+    );
+    expect(applys.getFriendApplys()).toEqual([
+      { uid: "u_a", to_name: "", remark: "", status: 0, token: "t", unread: true, createdAt: 2 },
+    ]);
+    localStorage.setItem("u_alicefriendApplys", "");
+    expect(applys.getFriendApplys()).toEqual([]);
+  });
+});
+
+describe("contacts synchronisation", () => {
+  it("asks from the last contact's version and merges what changed, listeners told once", async () => {
+    const versions: string[] = [];
+    const answers: Contact[][] = [
+      [
+        { uid: "a", name: "A", remark: "", version: "1" },
+        { uid: "b", name: "B", remark: "", version: "2" },
+      ],
+      [],
+      [
+        { uid: "a", name: "A2", remark: "", version: "3" },
+        { uid: "c", name: "C", remark: "", version: "4" },
+      ],
+    ];
+    const source = new DataSource();
+    source.commonDataSource = {
+      contactsSync: async (version) => {
+        versions.push(version);
+        return answers.shift() ?? [];
+      },
+      imConnectAddrs: async () => [],
+      getImageURL: (path) => path,
+    };
+    let told = 0;
+    source.addContactsChangeListener(() => told++);
+    await source.contactsSync();
+    await source.contactsSync();
+    await source.contactsSync();
+    expect(versions).toEqual(["", "2", "2"]);
+    expect(source.contactsList.map((c) => [c.uid, c.name])).toEqual([
+      ["b", "B"],
+      ["a", "A2"],
+      ["c", "C"],
+    ]);
+    expect(told).toBe(2);
   });
 });

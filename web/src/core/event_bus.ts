@@ -6,6 +6,7 @@ export type AppEvents = {
   "images-list-changed": string;
   "wallet-open": undefined;
   "userinfo-show-remark-edit": undefined;
+  "friend-applys-unread-count": number;
 };
 
 export function createEventBus() {

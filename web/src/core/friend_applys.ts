@@ -3,6 +3,8 @@
 import { isRecord } from "../lib/json";
 import { StorageKeys, type StorageService } from "../storage";
 
+export const FriendApplyState = { apply: 0, accepted: 1 } as const;
+
 export interface FriendApply {
   uid: string;
   to_name?: string;
@@ -13,6 +15,22 @@ export interface FriendApply {
   createdAt?: number;
 }
 
+/** A stored record rebuilt from its known fields; anything else in it is dropped. */
+function storedApply(record: Record<string, unknown>): FriendApply | undefined {
+  if (typeof record.uid !== "string" || !record.uid) return undefined;
+  const text = (v: unknown) => (typeof v === "string" ? v : "");
+  const count = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+  return {
+    uid: record.uid,
+    to_name: text(record.to_name),
+    remark: text(record.remark),
+    status: count(record.status),
+    token: text(record.token),
+    unread: record.unread === true,
+    createdAt: count(record.createdAt),
+  };
+}
+
 export interface FriendApplyDeps {
   storage: StorageService;
   uid: () => string | undefined;
@@ -21,6 +39,8 @@ export interface FriendApplyDeps {
   /** Invokes every endpoint of the `friendApplyDataChange` category. */
   dataChanged: () => void;
   refreshMenus: () => void;
+  /** Tells the page the unread count the service gave. */
+  unreadCountChanged: (count: number) => void;
 }
 
 export class FriendApplys {
@@ -34,7 +54,9 @@ export class FriendApplys {
     let list: FriendApply[] = [];
     try {
       const parsed: unknown = text ? JSON.parse(text) : [];
-      if (Array.isArray(parsed)) list = parsed.filter(isRecord) as unknown as FriendApply[];
+      if (Array.isArray(parsed)) {
+        list = parsed.filter(isRecord).flatMap((r) => storedApply(r) ?? []);
+      }
     } catch {
       list = [];
     }
@@ -63,6 +85,7 @@ export class FriendApplys {
     if (!uid) return;
     const answer = await this.deps.get("/user/reddot/friendApply");
     const count = isRecord(answer) && typeof answer.count === "number" ? answer.count : 0;
+    this.deps.unreadCountChanged(count);
     this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), String(count));
     this.deps.refreshMenus();
   }

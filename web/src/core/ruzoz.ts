@@ -124,6 +124,7 @@ export class RUZoz extends ProviderListener {
       RUZoz.endpointManager.invokes(EndpointCategory.friendApplyDataChange);
     },
     refreshMenus: () => RUZoz.menus.refresh(),
+    unreadCountChanged: (count) => RUZoz.mittBus.emit("friend-applys-unread-count", count),
   });
 
   get notificationIsClose(): boolean {

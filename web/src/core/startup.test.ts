@@ -10,7 +10,7 @@ import {
   unhandledRejectionText,
   uncaughtErrorText,
 } from "./page_shell";
-import { startApplication, type RoleView, type StartupEnv } from "./startup";
+import { startApplication, type RoleChunk, type RoleView, type StartupEnv } from "./startup";
 
 function shell() {
   document.body.innerHTML =
@@ -22,6 +22,7 @@ function env(label: string | Error, over: Partial<StartupEnv> = {}) {
   const calls: string[] = [];
   const rendered: RoleView[] = [];
   const registered: string[] = [];
+  const loaded: RoleChunk[] = [];
   const module = (id: string): Module => ({ id: () => id, init: () => {} });
   const e: StartupEnv = {
     apiClient: new APIClient({ pluginFetch: null }),
@@ -35,6 +36,9 @@ function env(label: string | Error, over: Partial<StartupEnv> = {}) {
     },
     hash: () => "",
     desktop: true,
+    loadRole: async (chunk) => {
+      loaded.push(chunk);
+    },
     modules: (main) =>
       main ? [module("Base"), module("Login"), module("Data")] : [module("Base"), module("Login")],
     registerModule: (m) => registered.push(m.id()),
@@ -50,7 +54,7 @@ function env(label: string | Error, over: Partial<StartupEnv> = {}) {
     doc: document,
     ...over,
   };
-  return { env: e, calls, rendered, registered };
+  return { env: e, calls, rendered, registered, loaded };
 }
 
 describe("start-up by window role", () => {
@@ -61,7 +65,7 @@ describe("start-up by window role", () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it("a login window removes every key that begins with a sign-in prefix and starts signed out", () => {
+  it("a login window removes every key that begins with a sign-in prefix and starts signed out", async () => {
     const keys = [
       "token",
       "uid",
@@ -78,7 +82,7 @@ describe("start-up by window role", () => {
     localStorage.setItem("theme-mode", "1");
     localStorage.setItem("showImages", "[]");
     const t = env("login");
-    startApplication(t.env);
+    await startApplication(t.env);
     expect(keys.filter((k) => localStorage.getItem(k) !== null)).toEqual([]);
     expect(localStorage.getItem("theme-mode")).toBe("1");
     expect(localStorage.getItem("showImages")).toBe("[]");
@@ -86,13 +90,14 @@ describe("start-up by window role", () => {
     expect(t.registered).toEqual(["Base", "Login"]);
   });
 
-  it("the main window keeps and loads the sign-in record and registers every module", () => {
+  it("the main window keeps and loads the sign-in record and registers every module", async () => {
     localStorage.setItem("token", "t1");
     localStorage.setItem("uid", "u1");
     const t = env("main");
-    expect(startApplication(t.env)).toBe("app");
+    expect(await startApplication(t.env)).toBe("app");
     expect(t.env.loginInfo).toMatchObject({ uid: "u1", token: "t1" });
     expect(t.registered).toEqual(["Base", "Login", "Data"]);
+    expect(t.loaded).toEqual(["main"]);
     expect(t.env.apiClient.config.apiURL).toBe("http://127.0.0.1:9/v1/");
     expect(t.env.apiClient.token()).toBe("t1");
   });
@@ -101,24 +106,25 @@ describe("start-up by window role", () => {
     ["notify", "", "notify"],
     ["live", "", "live"],
     ["main", "#/live?url=x", "live"],
-  ])("the %s window with hash %j renders %s; no module, no start", (label, hash, view) => {
+  ])("the %s window with hash %j renders %s; no module, no start", async (label, hash, view) => {
     const t = env(label, { hash: () => hash });
-    expect(startApplication(t.env)).toBe(view);
+    expect(await startApplication(t.env)).toBe(view);
     vi.runAllTimers();
     expect(t.rendered).toEqual([view]);
+    expect(t.loaded).toEqual([view]);
     expect(t.registered).toEqual([]);
     expect(t.calls).toEqual(["version 1.0.0"]);
   });
 
-  it("an unreadable label falls back to the main role", () => {
+  it("an unreadable label falls back to the main role", async () => {
     const t = env(new Error("no label"));
-    expect(startApplication(t.env)).toBe("app");
+    expect(await startApplication(t.env)).toBe("app");
     expect(t.registered).toEqual(["Base", "Login", "Data"]);
   });
 
-  it("follows the history, starts after the render, then shows the login window and fades the loading element out", () => {
+  it("follows the history, starts after the render, then shows the login window and fades the loading element out", async () => {
     const t = env("login");
-    startApplication(t.env);
+    await startApplication(t.env);
     expect(t.calls).toEqual(["version 1.0.0", "history", "gateway", "listen"]);
     vi.advanceTimersByTime(0);
     expect(t.calls.slice(4)).toEqual(["startup", "show"]);
@@ -127,14 +133,28 @@ describe("start-up by window role", () => {
     expect(document.getElementById("initial-loading")).toBeNull();
   });
 
-  it("a failing start leaves STARTUP ERROR and its message on screen", () => {
+  it("the login window loads its own chunk and registers the later modules once it has started", async () => {
+    const t = env("login", {
+      modules: () => [{ id: () => "Login", init: () => {} }],
+      laterModules: async () => [{ id: () => "Base", init: () => {} }],
+    });
+    await startApplication(t.env);
+    expect(t.loaded).toEqual(["login"]);
+    expect(t.registered).toEqual(["Login"]);
+    expect(t.rendered).toEqual(["app"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.calls.slice(-2)).toEqual(["startup", "show"]);
+    expect(t.registered).toEqual(["Login", "Base"]);
+  });
+
+  it("a failing start leaves STARTUP ERROR and its message on screen", async () => {
     const error = new Error("<b>boom</b>");
     const t = env("main", {
       startup: () => {
         throw error;
       },
     });
-    startApplication(t.env);
+    await startApplication(t.env);
     vi.advanceTimersByTime(1000);
     const loading = document.getElementById("initial-loading");
     expect(loading?.querySelector("pre")?.textContent).toBe(
@@ -143,13 +163,13 @@ describe("start-up by window role", () => {
     expect(loading?.querySelector("b")).toBeNull();
   });
 
-  it("a login window whose start failed is shown all the same, with the error left on screen", () => {
+  it("a login window whose start failed is shown all the same, with the error left on screen", async () => {
     const t = env("login", {
       startup: () => {
         throw new Error("boom");
       },
     });
-    startApplication(t.env);
+    await startApplication(t.env);
     vi.advanceTimersByTime(1000);
     expect(t.calls).toContain("show");
     expect(document.querySelector("#initial-loading pre")?.textContent).toMatch(

@@ -1,7 +1,8 @@
 // The application module's start-up, in order: the REST client's address and token, the
 // version, the login window's purge of the sign-in keys, the sign-in record, then what the
-// window's role makes of the page. The application's own start runs in a zero-delay timer
-// after the first render.
+// window's role makes of the page. Each role's code is its own chunk, loaded once the role is
+// known, so that a window parses only what it shows. The application's own start runs in a
+// zero-delay timer after the first render.
 
 import type { APIClient } from "../api";
 import { consoleLogger } from "../lib/log";
@@ -24,6 +25,9 @@ export function roleFlags(label: string | undefined): RoleFlags {
 
 export type RoleView = "notify" | "live" | "app";
 
+/** The code a window loads: the notify or live page, or the application view of its role. */
+export type RoleChunk = "notify" | "live" | "login" | "main";
+
 export function roleView(flags: RoleFlags, hash: string): RoleView {
   if (flags.isNotify) return "notify";
   if (flags.isLive || hash.startsWith("#/live")) return "live";
@@ -40,8 +44,13 @@ export interface StartupEnv {
   readLabel(): string;
   hash(): string;
   desktop: boolean;
+  /** Loads the code of the window's role; the members below that belong to it answer after. */
+  loadRole(chunk: RoleChunk): Promise<void>;
   /** The modules of the window, in registration order. */
   modules(main: boolean): Module[];
+  /** Modules that the window registers once it has started (their code is not needed to show
+   *  the window's first screen); none when absent. */
+  laterModules?(main: boolean): Promise<Module[]>;
   registerModule(module: Module): void;
   initGatewayBridge(): void;
   /** Subscribes to the native `open-conversation` event (may throw). */
@@ -55,8 +64,8 @@ export interface StartupEnv {
   doc: Document;
 }
 
-/** Runs the start-up sequence; answers the view the page became. */
-export function startApplication(env: StartupEnv): RoleView {
+/** Runs the start-up sequence; answers the view the page became once it has rendered. */
+export async function startApplication(env: StartupEnv): Promise<RoleView> {
   env.apiClient.config.apiURL = env.apiBase;
   env.apiClient.config.tokenCallback = () => env.loginInfo.token;
   env.setAppVersion("1.0.0");
@@ -74,11 +83,13 @@ export function startApplication(env: StartupEnv): RoleView {
   const flags = roleFlags(label);
   const view = roleView(flags, env.hash());
   if (view !== "app") {
+    await env.loadRole(view);
     env.render(view);
     return view;
   }
 
   const main = !flags.isLogin;
+  await env.loadRole(main ? "main" : "login");
   for (const module of env.modules(main)) env.registerModule(module);
   env.watchHistory();
   if (env.desktop) {
@@ -107,6 +118,12 @@ export function startApplication(env: StartupEnv): RoleView {
       env.showLoginWindow().catch((error: unknown) => log.error("显示登录窗口失败", error));
     }
     if (!failed) fadeOutLoading(env.doc);
+    env
+      .laterModules?.(main)
+      .then((modules) => {
+        for (const module of modules) env.registerModule(module);
+      })
+      .catch((error: unknown) => log.error("模块加载失败", error));
   }, 0);
   return view;
 }

@@ -16,6 +16,7 @@ export const EndpointID = {
   clearChannelMessages: "clearChannelMessages",
   emojiService: "emojiService",
   messageNotify: "messageNotify",
+  pinnedMessageBar: "pinned.message.bar",
 } as const;
 
 export const EndpointCategory = {
@@ -32,6 +33,7 @@ export const EndpointCategory = {
   channelHeaderRightItems: "channelHeaderRightItems",
   organizational: "organizational",
   organizationalLayer: "organizationalLayer",
+  pinnedMessageBar: "pinnedMessageBar",
 } as const;
 
 export const GroupRole = { normal: 0, owner: 1, manager: 2 } as const;

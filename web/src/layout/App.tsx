@@ -1,9 +1,10 @@
-// The application view of the login and main windows, with the wallet dialog that "wallet-open"
-// shows. The tab column's menus are registered once, when it first renders.
+// The application view of the main window, with the wallet dialog that "wallet-open" shows.
+// The tab column's menus are registered once, when it first renders.
 
 import { useState } from "react";
 import { WalletHost } from "../wallet/WalletHost.page";
 import { AppLayout } from "./AppLayout";
+import { MainPage } from "./MainPage";
 import { registerMenus } from "./menus.page";
 
 export function App() {
@@ -13,7 +14,7 @@ export function App() {
   });
   return (
     <>
-      <AppLayout />
+      <AppLayout MainPage={MainPage} />
       <WalletHost />
     </>
   );

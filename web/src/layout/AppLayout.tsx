@@ -1,7 +1,8 @@
 // The application view's frame: initialising, the sign-in screen in the login window, the
-// waiting screen of a signed-out main window, and the signed-in main page.
+// waiting screen of a signed-out main window, and the signed-in main page (given by the main
+// window, so that the login window's code holds none of it).
 
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ComponentType, type ReactNode } from "react";
 import type { BaseContext } from "../core/base_context";
 import { EndpointID } from "../core/endpoint_manager";
 import { RUZoz } from "../core/ruzoz";
@@ -12,8 +13,8 @@ import { relaunch } from "../native/process";
 import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
+import { renderUserPage } from "../contacts";
 import { VnBase } from "./base_context/VnBase";
-import { MainPage } from "./MainPage";
 import { UpdateBanner } from "./UpdateBanner";
 import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
 
@@ -27,7 +28,7 @@ function safeLabel(): string {
   }
 }
 
-export function AppLayout() {
+export function AppLayout({ MainPage }: { MainPage?: ComponentType }) {
   useProviderListener(() => RUZoz.shared);
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
@@ -101,7 +102,7 @@ export function AppLayout() {
               onLater={() => setUpdateInfo(null)}
             />
           )}
-          <MainPage />
+          {MainPage && <MainPage />}
         </MainBase>
       );
   }
@@ -121,7 +122,7 @@ function MainBase({ children }: { children: ReactNode }) {
     [kept],
   );
   return (
-    <VnBase onContext={keep} webRoot={RUZoz.apiClient.baseURL()}>
+    <VnBase onContext={keep} userPage={renderUserPage} webRoot={RUZoz.apiClient.baseURL()}>
       {children}
     </VnBase>
   );

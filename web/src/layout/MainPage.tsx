@@ -9,7 +9,7 @@ import { hasNativeBridge } from "../native";
 import { useProviderListener } from "../data/use_provider_listener";
 import { ChatContentPage } from "./chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
-import { OpenChannelContext } from "./open_channel";
+import { OpenChannelContext } from "../core/open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
 import { ViewStack } from "../ui/view_stack";
 import { VnViewQueue, useStackViews } from "../ui/VnViewQueue";

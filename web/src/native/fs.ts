@@ -1,7 +1,7 @@
 // The fs plug-in: writes bytes to a file. The program writes only to paths that its save
 // dialog returned in this run; any other path is refused.
 
-import { decodeBase64, encodeBase64 } from "../lib/base64";
+import { decodeBase64, encodeBase64Sliced } from "../lib/base64";
 import type { MockNative } from "./mock";
 import { plugin } from "./index";
 
@@ -16,7 +16,8 @@ export async function writeFile(
       : data instanceof Uint8Array
         ? data
         : new Uint8Array(data);
-  await plugin("fs", "write_file", { path, data: encodeBase64(bytes) });
+  // a large file is encoded in slices, so that the page keeps painting meanwhile
+  await plugin("fs", "write_file", { path, data: await encodeBase64Sliced(bytes) });
 }
 
 /**

@@ -1,14 +1,11 @@
 // The contacts picker's items: every contact but the blacklisted ones (status 2), as uid, name
-// and avatar, in the order of their names.
+// and avatar.
 
 import type { Contact } from "../core/data_source";
 import { SubscriberStatus } from "../data/constants";
+import type { IndexTableItem } from "../ui/index_table/index_table";
 
-export interface ContactItem {
-  id: string;
-  name: string;
-  avatar: string;
-}
+export type ContactItem = IndexTableItem;
 
 export function contactItems(
   contacts: readonly Contact[],
@@ -16,18 +13,5 @@ export function contactItems(
 ): ContactItem[] {
   return contacts
     .filter((c) => c.status !== SubscriberStatus.blacklist)
-    .map((c) => ({ id: c.uid, name: c.remark || c.name, avatar: avatar(c.uid) }))
-    .sort((a, b) => a.name.localeCompare(b.name, "zh-Hans-CN"));
-}
-
-/** Adds or removes one item; fixed (disabled) ids never change. */
-export function toggleContact(
-  chosen: readonly ContactItem[],
-  item: ContactItem,
-  disabled: readonly string[],
-): ContactItem[] {
-  if (disabled.includes(item.id)) return [...chosen];
-  return chosen.some((c) => c.id === item.id)
-    ? chosen.filter((c) => c.id !== item.id)
-    : [...chosen, item];
+    .map((c) => ({ id: c.uid, name: c.remark || c.name, avatar: avatar(c.uid) }));
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { Channel } from "../im/model/channel";
-import { contactItems, toggleContact } from "./contact_choice";
+import { contactItems } from "./contact_choice";
 import {
   filterFriends,
   filterRecent,
@@ -71,7 +71,7 @@ describe("conversation picker", () => {
 });
 
 describe("contacts picker", () => {
-  it("leaves out the blacklisted and never changes fixed ones", () => {
+  it("leaves out the blacklisted, a remark before the name", () => {
     const items = contactItems(
       [
         { uid: "u1", name: "Bob", remark: "" },
@@ -80,11 +80,9 @@ describe("contacts picker", () => {
       ],
       () => "",
     );
-    expect(items.map((i) => i.id).sort()).toEqual(["u1", "u3"]);
-    const bob = items.find((i) => i.id === "u1");
-    if (!bob) throw new Error("no Bob");
-    expect(toggleContact([], bob, ["u1"])).toEqual([]);
-    expect(toggleContact([], bob, [])).toEqual([bob]);
-    expect(toggleContact([bob], bob, [])).toEqual([]);
+    expect(items.map((i) => [i.id, i.name])).toEqual([
+      ["u1", "Bob"],
+      ["u3", "阿猫"],
+    ]);
   });
 });

@@ -1,6 +1,7 @@
 // The control API under /__sim/ that tests use: sign-in codes, injected messages, what the
 // service received, kicks, faults, settings, reset and a dump of the state.
 
+import { registerFileControl } from "./file_control.ts";
 import { fail, ok, type Router } from "../http/router.ts";
 import { LINK_FAULTS, type LinkFaultName } from "../faults.ts";
 import { Reason } from "../im/link.ts";
@@ -9,6 +10,8 @@ import { messageRecord } from "../state/records.ts";
 import { GROUP, PERSON, type User } from "../state/world.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
+import { registerLiveControlRoutes } from "../rooms/live_control.ts";
+import { toGroup } from "../rest/notify.ts";
 import { registerPaymentControlRoutes } from "../payment/payment_control.ts";
 
 function codeAnswer(code: {
@@ -28,6 +31,7 @@ function codeAnswer(code: {
 }
 
 export function registerControlRoutes(r: Router<User>, sim: Sim): void {
+  registerFileControl(r, sim);
   r.open("GET", "health", () => ok({ ok: true, base: sim.base, ws_addr: sim.wsAddr }));
 
   r.open("POST", "reset", (req) => {
@@ -45,6 +49,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
 
   r.open("GET", "state", () => ok(dumpState(sim)));
   registerPaymentControlRoutes(r, sim);
+  registerLiveControlRoutes(r, sim);
 
   // ---- sign-in codes -----------------------------------------------------------------------
 
@@ -208,6 +213,25 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
   });
 
   r.open("GET", "settings", () => ok(settingsAnswer(sim)));
+
+  r.open("GET", "live", () => ok({ streams: sim.live.names() }));
+
+  r.open("POST", "live/:name/:action", (req) => {
+    const action = req.params.action;
+    if (action !== "start" && action !== "stop") return fail(400, "action: start or stop");
+    if (!sim.live.set(req.params.name ?? "", action === "start"))
+      return fail(404, "no such stream");
+    return ok({ streams: sim.live.names() });
+  });
+
+  r.open("POST", "groups/:no/video_url", (req) => {
+    const group = sim.world.groups.get(req.params.no ?? "");
+    if (!group) return fail(404, "no such group");
+    group.video_url = str(bodyOf(req).video_url);
+    group.version = sim.world.bump();
+    toGroup(sim, group, "channelUpdate", { channel_id: group.group_no, channel_type: GROUP });
+    return ok({ video_url: group.video_url.replaceAll("{origin}", sim.origin) });
+  });
 
   r.open("GET", "faults", () => ok(sim.faults.dump()));
 

@@ -143,6 +143,8 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
       managers: g.no === "g_product" ? ["u_chen"] : [],
       members: [DEMO_UID, ...g.members],
       saved_by: [DEMO_UID],
+      // the product group carries a live stream: the simulator's own test pattern
+      ...(g.no === "g_product" ? { video_url: "{origin}/live/a.flv" } : {}),
     })),
     messages,
     prohibit_words: ["违禁词"],

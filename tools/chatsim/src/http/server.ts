@@ -7,6 +7,7 @@ import { WebSocketServer } from "ws";
 import { log } from "../log.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
+import { serveMedia, watchOverWebSocket } from "./live_serving.ts";
 import { parseJsonLossless, toJson } from "./json.ts";
 import { fail, type Answer, type Router } from "./router.ts";
 
@@ -69,7 +70,11 @@ export function startServer(sim: Sim, routers: Routers, port: number): Promise<S
   });
   const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_BODY });
   server.on("upgrade", (req, socket, head) => {
-    const path = (req.url ?? "").split("?")[0];
+    const path = (req.url ?? "").split("?")[0] ?? "";
+    if (path.startsWith("/live/")) {
+      wss.handleUpgrade(req, socket, head, (ws) => watchOverWebSocket(sim, path.slice(1), ws));
+      return;
+    }
     if (path !== "/im") {
       socket.destroy();
       return;
@@ -109,6 +114,7 @@ async function handle(
     });
     return;
   }
+  if (serveMedia(sim, url.pathname.slice(1), req, res)) return;
   let router: Router<User>;
   let path: string;
   const isRest = url.pathname.startsWith("/v1/");

@@ -55,6 +55,8 @@ export class Hub {
   private nextLinkId = 1;
   /** Called after a SEND is stored (demo bots answer from here). */
   onStored: ((message: Message) => void) | undefined;
+  /** Services that read every stored message (the live rooms' game server). */
+  readonly storedListeners: ((message: Message) => void)[] = [];
 
   constructor(
     public world: World,
@@ -170,6 +172,7 @@ export class Hub {
     if (duplicate) return;
     this.deliver(message, link);
     this.onStored?.(message);
+    for (const listener of this.storedListeners) listener(message);
   }
 
   private sendRefusal(uid: string, channelId: string, channelType: number): number {

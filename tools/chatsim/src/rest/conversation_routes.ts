@@ -73,7 +73,7 @@ export function registerConversationRoutes(r: Router<User>, sim: Sim): void {
       groups: [...groups]
         .map((no) => w().groups.get(no))
         .filter((g) => g !== undefined)
-        .map((g) => groupRecord(w(), g, me)),
+        .map((g) => groupRecord(w(), g, me, sim.origin)),
     });
   });
 

@@ -62,7 +62,7 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
       [names([me.uid])[0]!, ...names(all.slice(1))],
       me.uid,
     );
-    return ok({ ...groupRecord(w(), group, me.uid) });
+    return ok({ ...groupRecord(w(), group, me.uid, sim.origin) });
   });
 
   r.on("GET", "group/my", (req) => {
@@ -72,14 +72,14 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
       .filter(
         (g) => !g.disbanded && w().isMember(g, me) && Number(g.settings.get(me)?.save ?? 0) === 1,
       )
-      .map((g) => groupRecord(w(), g, me));
+      .map((g) => groupRecord(w(), g, me, sim.origin));
     return ok(list.slice(0, limit));
   });
 
   r.on("GET", "groups/:no", (req) => {
     const group = w().groups.get(req.params.no ?? "");
     if (!group) return fail(400, "群不存在");
-    return ok(groupRecord(w(), group, req.user.uid));
+    return ok(groupRecord(w(), group, req.user.uid, sim.origin));
   });
 
   r.on("PUT", "groups/:no", (req) => {
@@ -133,8 +133,7 @@ export function registerGroupRoutes(r: Router<User>, sim: Sim): void {
     return ok({
       day: 7,
       qrcode: `varnik-group://${group.group_no}/join`,
-      expire:
-        "7天内(" + new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10) + ")前有效",
+      expire: new Date(Date.now() + 7 * 86400_000).toISOString().slice(0, 10),
     });
   });
 

@@ -116,6 +116,15 @@ export function registerMediaRoutes(r: Router<User>, sim: Sim): void {
   r.open("GET", "file/preview/*", (req) => {
     const stored = sim.uploads.get(`file/preview/${req.params["*"] ?? ""}`);
     if (!stored) return fail(404, "文件不存在");
-    return { status: 200, body: stored.bytes, contentType: stored.contentType };
+    // a download names its file: "?filename=" (the client's), else the uploaded name
+    const name = req.query.get("filename") || stored.name;
+    return {
+      status: 200,
+      body: stored.bytes,
+      contentType: stored.contentType,
+      headers: {
+        "Content-Disposition": `attachment; filename*=UTF-8''${encodeURIComponent(name)}`,
+      },
+    };
   });
 }

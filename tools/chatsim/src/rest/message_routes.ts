@@ -7,6 +7,7 @@ import { messageExtraRecord, messageRecord } from "../state/records.ts";
 import { GROUP, nowSeconds, type Message, type User } from "../state/world.ts";
 import { bodyOf, int, str } from "./helpers.ts";
 import { toChannelOf } from "./notify.ts";
+import { spelledPinnedAnswer } from "./pinned_spelling.ts";
 
 const PULL_DOWN = 0;
 
@@ -276,22 +277,24 @@ export function registerMessageRoutes(r: Router<User>, sim: Sim): void {
     const store = w().channels.get(key);
     const version = int(b.version, 0);
     const entries = [...(store?.pinned.values() ?? [])].filter((p) => p.version > version);
-    return ok({
-      version: store?.pinnedVersion ?? 0,
-      pinned_messages: entries.map((p) => ({
-        message_id: p.message.messageId,
-        message_idstr: p.message.messageId.toString(),
-        message_seq: p.message.messageSeq,
-        channel_id: channel.id,
-        channel_type: channel.type,
-        is_deleted: p.is_deleted,
-        version: p.version,
-        created_at: new Date(p.created_at).toISOString(),
-      })),
-      messages: entries
-        .filter((p) => p.is_deleted === 0)
-        .map((p) => messageRecord(p.message, me, w())),
-    });
+    return ok(
+      spelledPinnedAnswer(sim.pinnedSpelling, {
+        version: store?.pinnedVersion ?? 0,
+        pinned_messages: entries.map((p) => ({
+          message_id: p.message.messageId,
+          message_idstr: p.message.messageId.toString(),
+          message_seq: p.message.messageSeq,
+          channel_id: channel.id,
+          channel_type: channel.type,
+          is_deleted: p.is_deleted,
+          version: p.version,
+          created_at: new Date(p.created_at).toISOString(),
+        })),
+        messages: entries
+          .filter((p) => p.is_deleted === 0)
+          .map((p) => messageRecord(p.message, me, w())),
+      }),
+    );
   });
 
   r.on("POST", "/message/pinned/clear", (req) => {

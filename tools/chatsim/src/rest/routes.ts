@@ -3,6 +3,7 @@
 import type { Router } from "../http/router.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
+import { registerLiveRoutes } from "../rooms/live_routes.ts";
 import { registerPaymentRoutes } from "../payment/payment_routes.ts";
 import { registerConversationRoutes } from "./conversation_routes.ts";
 import { registerFriendRoutes } from "./friend_routes.ts";
@@ -21,4 +22,5 @@ export function registerRestRoutes(r: Router<User>, sim: Sim): void {
   registerConversationRoutes(r, sim);
   registerMessageRoutes(r, sim);
   registerPaymentRoutes(r, sim);
+  registerLiveRoutes(r, sim);
 }

@@ -22,6 +22,8 @@ export interface FixtureGroup {
   members: string[];
   /** Members who saved the group to their contacts (`group/my`). */
   saved_by?: string[];
+  /** The group's live-stream address; "{origin}" stands for the service's own origin. */
+  video_url?: string;
 }
 
 export interface FixtureMessage {

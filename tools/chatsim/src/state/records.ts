@@ -104,7 +104,12 @@ export function userRecord(
   };
 }
 
-export function groupRecord(world: World, group: Group, viewer: string): Record<string, unknown> {
+export function groupRecord(
+  world: World,
+  group: Group,
+  viewer: string,
+  origin = "",
+): Record<string, unknown> {
   const settings = group.settings.get(viewer) ?? {};
   return {
     group_no: group.group_no,
@@ -121,7 +126,7 @@ export function groupRecord(world: World, group: Group, viewer: string): Record<
     show_nick: Number(settings.show_nick ?? 0),
     forbidden: group.forbidden,
     invite: group.invite,
-    forbidden_add_friend: 0,
+    forbidden_add_friend: Number(group.extra.forbidden_add_friend ?? 0),
     receipt: Number(settings.receipt ?? 0),
     status: group.disbanded ? 2 : 1,
     member_count: world.activeMembers(group).length,
@@ -130,7 +135,7 @@ export function groupRecord(world: World, group: Group, viewer: string): Record<
     quit: world.isMember(group, viewer) ? 0 : 1,
     version: group.version,
     created_at: group.created_at,
-    video_url: "",
+    video_url: group.video_url.replaceAll("{origin}", origin),
     extra: { ...group.extra },
   };
 }
@@ -223,7 +228,7 @@ export function channelRecord(
       extra: {
         ...(g.extra as object),
         group_type: 0,
-        forbidden_add_friend: 0,
+        forbidden_add_friend: Number(group.extra.forbidden_add_friend ?? 0),
         member_count: g.member_count,
         role: g.role,
         quit: g.quit,

@@ -70,6 +70,8 @@ export interface Group {
   /** Per-member settings of the group channel (mute, top, save, remark ...). */
   settings: Map<string, Record<string, unknown>>;
   extra: Record<string, unknown>;
+  /** The live-stream address of the group record; "{origin}" is the service's origin. */
+  video_url: string;
 }
 
 export interface MessageHeader {
@@ -213,6 +215,7 @@ export class World {
     for (const g of fixture.groups ?? []) {
       const group = this.newGroup(g.group_no, g.name, g.owner, g.members);
       group.notice = g.notice ?? "";
+      group.video_url = g.video_url ?? "";
       for (const m of g.managers ?? []) {
         const member = group.members.get(m);
         if (member && member.role === 0) member.role = 2;
@@ -335,6 +338,7 @@ export class World {
       created_at: at,
       settings: new Map(),
       extra: {},
+      video_url: "",
     };
     this.groups.set(no, group);
     this.addMembers(group, [owner, ...members.filter((m) => m !== owner)], owner);

@@ -4,7 +4,7 @@
 import { useRef, useState } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
-import type { RouteContext } from "../route/route_page_model";
+import type { RouteContext } from "../../ui/route/route_page_model";
 import { defaultAvatarUploadEnv, pushAvatarCropper } from "./avatar_cropper_push";
 import type { AvatarUploadEnv } from "./group_avatar_upload";
 

@@ -6,10 +6,10 @@ import {
   centredCropRect,
   cropPixels,
   editorOuterSize,
-} from "./avatar_crop";
-import { RoutePageModel, type RouteContext } from "../route/route_page_model";
-import { cropFinisher } from "./crop_finish";
-import { uploadGroupAvatar, type AvatarUploadEnv, type UploadOutcome } from "./group_avatar_upload";
+} from "../../ui/avatar_editor/avatar_crop";
+import { RoutePageModel, type RouteContext } from "../../ui/route/route_page_model";
+import { cropFinisher, type UploadOutcome } from "../../ui/avatar_editor/crop_finish";
+import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
 
 describe("the avatar cropper's arithmetic", () => {
   it("the canvas of 262 px sits inside a 70 px border", () => {

@@ -2,55 +2,24 @@
 // part "file" and the login token, then the group's avatar tag is renewed so every avatar of the
 // group is fetched again. A failure is an error value: the old avatar and its tag stay.
 
+import { apiPath } from "../../api/url";
 import type { Channel } from "../../im/model/channel";
-import { encodeBase64 } from "../../lib/base64";
+import type { Result } from "../../lib/result";
+import {
+  uploadAvatar,
+  type AvatarUploadEnv as UploadEnv,
+} from "../../services/upload/avatar_upload";
 
-export interface AvatarUploadEnv {
-  /** The REST base, ending in "/". */
-  apiBase(): string;
-  token(): string;
-  uploadMultipart(args: {
-    url: string;
-    fileBase64: string;
-    fileName: string;
-    contentType: string;
-    token: string;
-  }): Promise<{ status: number; body: unknown }>;
+export interface AvatarUploadEnv extends UploadEnv {
   renewAvatarTag(channel: Channel): void;
-}
-
-export type UploadOutcome = { ok: true } | { ok: false; error: string };
-
-function answerMessage(body: unknown): string {
-  if (typeof body === "object" && body !== null) {
-    const msg = (body as { msg?: unknown }).msg;
-    if (typeof msg === "string" && msg) return msg;
-  }
-  return "";
 }
 
 export async function uploadGroupAvatar(
   env: AvatarUploadEnv,
   channel: Channel,
   file: File,
-): Promise<UploadOutcome> {
-  const url = `${env.apiBase()}groups/${encodeURIComponent(channel.channelID)}/avatar`;
-  let answer: { status: number; body: unknown };
-  try {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    answer = await env.uploadMultipart({
-      url,
-      fileBase64: encodeBase64(bytes),
-      fileName: file.name,
-      contentType: file.type || "image/png",
-      token: env.token(),
-    });
-  } catch (error) {
-    return { ok: false, error: typeof error === "string" ? error : String(error) };
-  }
-  if (answer.status < 200 || answer.status >= 300) {
-    return { ok: false, error: answerMessage(answer.body) || `上传失败（${answer.status}）` };
-  }
-  env.renewAvatarTag(channel);
-  return { ok: true };
+): Promise<Result<void>> {
+  const uploaded = await uploadAvatar(env, apiPath`groups/${channel.channelID}/avatar`, file);
+  if (uploaded.ok) env.renewAvatarTag(channel);
+  return uploaded;
 }

@@ -6,8 +6,8 @@ import type { ReactNode } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
-import type { RouteContext } from "../route/route_page_model";
-import { memberName, memberTileCount, showUser } from "./members";
+import type { RouteContext } from "../../ui/route/route_page_model";
+import { memberGrid, memberName, showUser } from "./members";
 import { SubscriberList } from "./SubscriberList";
 
 function Tile({
@@ -49,8 +49,7 @@ export function Subscribers({
   canRemove: boolean;
   onRemove: () => void;
 }) {
-  const tiles = memberTileCount(canRemove);
-  const shown = subscribers.slice(0, tiles);
+  const { shown, more } = memberGrid(subscribers, canRemove);
   const addTile = (
     <Tile label="添加">
       <span className={actionFace}>
@@ -84,7 +83,7 @@ export function Subscribers({
           </Tile>
         )}
       </div>
-      {subscribers.length > tiles && (
+      {more && (
         <button
           type="button"
           className="mt-2 w-full py-1 text-center text-xs text-[var(--vn-text-secondary)] hover:text-[var(--vn-theme)]"

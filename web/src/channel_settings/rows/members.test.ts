@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Subscriber } from "../../im/managers/channel_info";
 import { Channel } from "../../im/model/channel";
 import { silentLogger } from "../../lib/log";
-import { memberTileCount, shownMemberName } from "./members";
+import { memberGrid, memberTileCount, shownMemberName } from "./members";
 import { SubscriberListVM, type MemberPageFetch } from "./subscriber_list_vm";
 
 function member(uid: string, name = uid, remark = ""): Subscriber {
@@ -20,6 +20,17 @@ describe("the members grid and names", () => {
   it("19 tiles for a plain member, 18 for owners and managers", () => {
     expect(memberTileCount(false)).toBe(19);
     expect(memberTileCount(true)).toBe(18);
+  });
+
+  it.each([
+    [19, false, 19, false],
+    [19, true, 18, true],
+    [18, true, 18, false],
+    [3, false, 3, false],
+  ])("%i members, remove tile %s: %i tiles, more %s", (count, canRemove, tiles, more) => {
+    const members = Array.from({ length: count }, (_, i) => i);
+    const grid = memberGrid(members, canRemove);
+    expect([grid.shown.length, grid.more]).toEqual([tiles, more]);
   });
 
   it.each([
@@ -42,6 +53,8 @@ describe("SubscriberListVM", () => {
   it("asks 250 ms after mounting; a short first page ends paging", async () => {
     const fetch = vi.fn<MemberPageFetch>(async () => many(0, 4));
     const vm = vmWith(fetch);
+    // the fill check of the empty list comes first: it must not skip page 1
+    vm.loadMore();
     await vi.advanceTimersByTimeAsync(249);
     expect(fetch).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);

@@ -11,6 +11,15 @@ export function memberTileCount(canRemove: boolean): number {
   return GRID_TILES - 1 - (canRemove ? 1 : 0);
 }
 
+/** The members with a tile, and whether "查看更多群成员" leads to the others. */
+export function memberGrid<T>(
+  members: readonly T[],
+  canRemove: boolean,
+): { shown: T[]; more: boolean } {
+  const tiles = memberTileCount(canRemove);
+  return { shown: members.slice(0, tiles), more: members.length > tiles };
+}
+
 export function memberName(member: Subscriber): string {
   return member.remark.trim() ? member.remark : member.name;
 }

@@ -13,7 +13,7 @@ import { dataLayer } from "../../core/data_source_module";
 import { channelSettingManager } from "../channel_setting_manager";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
-import { inputEditPush } from "../input_edit_push";
+import { inputEditPush } from "../../ui/list_items/input_edit_push";
 import {
   ListItem,
   ListItemButton,
@@ -21,10 +21,10 @@ import {
   ListItemMuliteLine,
   ListItemSwitch,
   type SwitchRowControl,
-} from "../ListItems";
-import { ListItemButtonType } from "../list_item_types";
+} from "../../ui/list_items/ListItems";
+import { ListItemButtonType } from "../../ui/list_items/list_item_types";
 import { errorMessage, showToast } from "../../ui/toast";
-import type { RouteContext } from "../route/route_page_model";
+import type { RouteContext } from "../../ui/route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";
 import { memberName } from "./members";

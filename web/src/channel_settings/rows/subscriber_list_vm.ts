@@ -1,6 +1,7 @@
 // The paged, searchable member list of a group: 10 a page, the first request 250 ms after the
 // list is shown, later pages appended without members already listed; a search starts again
-// at page 1 at once. An answer to an older search or page is dropped.
+// at page 1 at once. An answer to an older search or page is dropped. Loading more waits for the
+// first page: a fill check before it would skip page 1.
 
 import { ProviderListener } from "../../data/provider_listener";
 import type { Subscriber } from "../../im/managers/channel_info";
@@ -23,6 +24,8 @@ export class SubscriberListVM extends ProviderListener {
   hasMore = true;
   keyword = "";
   private requestGeneration = 0;
+  /** Page 1 has been asked for: before it, there is no next page to load. */
+  private started = false;
   private firstTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
@@ -48,7 +51,7 @@ export class SubscriberListVM extends ProviderListener {
   }
 
   loadMore(): void {
-    if (this.loading || !this.hasMore) return;
+    if (!this.started || this.loading || !this.hasMore) return;
     this.currPage += 1;
     void this.request();
   }
@@ -66,6 +69,7 @@ export class SubscriberListVM extends ProviderListener {
   async request(): Promise<void> {
     const generation = ++this.requestGeneration;
     const page = this.currPage;
+    this.started = true;
     this.loading = true;
     this.notifyListener();
     try {

@@ -43,3 +43,7 @@ export const mentionStyle = {
   backgroundColor: "color-mix(in srgb, var(--vn-theme) 22%, transparent)",
   borderRadius: 3,
 };
+
+/** The square icon buttons of the chat toolbar. */
+export const toolbarButtonLook =
+  "inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none";

@@ -2,7 +2,7 @@
 // reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
 // (`ConversationScreen`) that holds the view-model and every rule.
 
-import { useCallback, useEffect, useRef, type ComponentType } from "react";
+import { useCallback, useEffect, useRef, type ComponentType, type ReactNode } from "react";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
@@ -17,7 +17,7 @@ import { baseView } from "./base_view";
 import type { ConversationContext, MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenUI } from "./conversation_screen";
 import { ensureCellContents, pageCellFor } from "./page_cell_services";
-import { pageScreenDeps } from "./page_screen_deps";
+import { pagePinnedBar, pageScreenDeps } from "./page_screen_deps";
 import { isFileDrag } from "./screen_logic";
 import { showToast } from "../../ui/toast";
 
@@ -42,6 +42,7 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
         return new ConversationScreen(channel, pageScreenDeps(), initLocateMessageSeq ?? 0);
       }}
       cellFor={pageCellFor}
+      pinnedBar={pagePinnedBar}
       ui={ui}
       onContext={onContext}
     />
@@ -62,10 +63,18 @@ export interface ConversationViewProps {
   cellFor(message: MessageWrap): ComponentType<CellProps> | undefined;
   ui: ScreenUI;
   onContext?(conversation: ConversationContext): void;
+  /** The bar of the channel's pinned messages, when a module offers one. */
+  pinnedBar?(channel: Channel, locate: (messageSeq: number) => void): ReactNode;
 }
 
 /** The screen over a screen object (the page's, or one over fakes in tests). */
-export function ConversationView({ create, cellFor, ui, onContext }: ConversationViewProps) {
+export function ConversationView({
+  create,
+  cellFor,
+  ui,
+  onContext,
+  pinnedBar,
+}: ConversationViewProps) {
   const screen = useProviderListener(create);
   const vm = screen.vm();
   screen.setUI(ui);
@@ -102,6 +111,7 @@ export function ConversationView({ create, cellFor, ui, onContext }: Conversatio
       }}
     >
       {vm.editOn && <SelectionBar context={screen} />}
+      {pinnedBar?.(screen.channel(), (seq) => screen.locateMessage(seq))}
       <MessageList
         context={screen}
         scrollerRef={scrollerRef}

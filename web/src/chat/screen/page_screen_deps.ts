@@ -1,5 +1,7 @@
 // The page's own services for the conversation screen (the main window's singletons).
 
+import type { ReactNode } from "react";
+import { EndpointID } from "../../core/endpoint_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { REDAD } from "../../im/client";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
@@ -66,4 +68,13 @@ export function pageScreenDeps(): ScreenDeps {
     },
     later: (fn, ms) => void setTimeout(fn, ms),
   };
+}
+
+/** The pinned-message bar that a module registered for the conversation screen, if any. */
+export function pagePinnedBar(channel: Channel, locate: (messageSeq: number) => void): ReactNode {
+  return RUZoz.endpointManager.invoke<ReactNode>(EndpointID.pinnedMessageBar, {
+    channel,
+    onMessageClick: (_messageId: string, messageSeq: number) => locate(messageSeq),
+    onPinnedMessageScroll: () => {},
+  });
 }

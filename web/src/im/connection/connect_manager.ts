@@ -65,7 +65,6 @@ export class ConnectManager {
 
   private readonly statusListeners = new ListenerList<ConnectStatusListener>();
   private readonly delayListeners = new ListenerList<ConnectDelayListener>();
-  private readonly splitter: PacketSplitter;
   private readonly slicer: ReceiveSlicer;
   private consumer: PacketConsumer | undefined;
   private subscriptions: SubscriptionHooks | undefined;
@@ -86,13 +85,15 @@ export class ConnectManager {
     private readonly config: VnConfig,
     options: ConnectManagerOptions = {},
   ) {
-    this.splitter = new PacketSplitter(config.logger);
     this.slicer = new ReceiveSlicer(
       (bytes) => this.handleBytes(bytes),
       () => config.receiveSliceBudget,
-      options.yieldTo,
-      undefined,
-      { begin: () => (this.inSlice = true), end: () => this.flushBatch() },
+      {
+        splitFailed: (why) => this.decodeFailed(why),
+        yieldTo: options.yieldTo,
+        hooks: { begin: () => (this.inSlice = true), end: () => this.flushBatch() },
+        splitter: new PacketSplitter(config.logger),
+      },
     );
   }
 
@@ -295,7 +296,6 @@ export class ConnectManager {
   }
 
   private onOpen(socket: VnWebsocket): void {
-    this.splitter.reset();
     this.slicer.clear();
     this.keyReady = false;
     const pair = generateKeyPair();
@@ -326,12 +326,7 @@ export class ConnectManager {
   }
 
   private onMessage(bytes: Uint8Array): void {
-    const split = this.splitter.unpacket(bytes);
-    if (split.error !== undefined) {
-      this.decodeFailed(split.error);
-      return;
-    }
-    this.slicer.push(split.packets);
+    this.slicer.push(bytes);
   }
 
   /** Decodes and handles one packet; a failure ends the run and reconnects. */

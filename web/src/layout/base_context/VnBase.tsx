@@ -3,20 +3,17 @@
 // hands itself to `onContext` when mounted.
 
 import { useEffect, useMemo, useState, type ReactNode } from "react";
-import type { AlertOptions, BaseContext, GlobalModalOptions } from "../../core/base_context";
+import type {
+  AlertOptions,
+  BaseContext,
+  GlobalModalOptions,
+  UserPageRenderer,
+} from "../../core/base_context";
 import type { Channel } from "../../im/model/channel";
 import { ConversationSelect, type ConversationSource } from "../../pickers";
 import { ConfirmDialog } from "../../ui/ConfirmDialog";
 import { Dialog } from "../../ui/Dialog";
 import { joinOrgPageURL } from "./join_org";
-
-/** Draws the user page of a uid (the profile screens install it). */
-export type UserPageRenderer = (props: {
-  uid: string;
-  fromChannel?: Channel;
-  vercode?: string;
-  onClose(): void;
-}) => ReactNode;
 
 export interface VnBaseProps {
   children?: ReactNode;
@@ -136,7 +133,14 @@ export function VnBase({
             <div className="px-4 pt-4 pb-2 text-base font-medium text-[var(--vn-text)]">
               加入组织
             </div>
-            <iframe title="加入组织" src={joinURL} className="min-h-0 flex-1 border-0" />
+            {/* scripts of the service's page run in an origin of their own, away from the page */}
+            <iframe
+              title="加入组织"
+              src={joinURL}
+              sandbox="allow-scripts allow-forms"
+              referrerPolicy="no-referrer"
+              className="min-h-0 flex-1 border-0"
+            />
           </div>
         )}
       </Dialog>

@@ -51,5 +51,7 @@ describe("base context", () => {
     expect(joinOrgPageURL("https://chat.example/api/v1/", "o1", "u1", "c&d")).toBe(
       "https://chat.example/api/web/join_org.html?org_id=o1&uid=u1&code=c%26d",
     );
+    expect(joinOrgPageURL("varnik://app/v1/", "o1", "u1", "c")).toBeUndefined();
+    expect(joinOrgPageURL("javascript:alert(1)//v1/", "o1", "u1", "c")).toBeUndefined();
   });
 });

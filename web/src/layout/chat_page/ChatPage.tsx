@@ -14,7 +14,7 @@ import { liveListWatch } from "../../conversation_list/live_list_watch";
 import { rowActions } from "../../conversation_list/row_actions";
 import { dataLayer } from "../../core/data_source_module";
 import { startWindowDrag } from "../drag_region.page";
-import { OpenChannelContext } from "../open_channel";
+import { OpenChannelContext } from "../../core/open_channel";
 import { IconButton } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { ChatMenusPopover } from "./ChatMenusPopover";

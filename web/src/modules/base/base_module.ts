@@ -6,8 +6,9 @@ import { StickerStore } from "../../chat/input/emoji/sticker_store";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { TypingManager } from "../../services/typing/typing_manager";
 import { registerChannelSettingRows } from "../../channel_settings";
-import { inputEditPush } from "../../channel_settings/input_edit_push";
-import { EndpointID } from "../../core/endpoint_manager";
+import { inputEditPush } from "../../ui/list_items/input_edit_push";
+import { EndpointCategory, EndpointID } from "../../core/endpoint_manager";
+import { FriendApplyState } from "../../core/friend_applys";
 import type { Module } from "../../core/module_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { DefaultEmojiService } from "../../data/emoji";
@@ -123,23 +124,28 @@ export class BaseModule implements Module {
         return true;
       },
       removeConversation: (channel) => conversations.removeConversation(channel),
-      addFriendRequest: (request) =>
-        RUZoz.shared.friendApplys.addFriendApply({
+      addFriendRequest: (request) => {
+        const applys = RUZoz.shared.friendApplys;
+        applys.addFriendApply({
           uid: request.uid,
           to_name: request.name,
           remark: request.remark,
           token: request.token,
-          status: 0,
+          status: FriendApplyState.apply,
           unread: true,
-          createdAt: Math.floor(Date.now() / 1000),
-        }),
+          createdAt: request.createdAt,
+        });
+        applys.setFriendApplysUnreadCount().catch(() => {});
+      },
       playSound: () => tipsAudio(),
       syncContacts: () =>
         void RUZoz.dataSource.contactsSync().catch((e: unknown) => log.warn("同步联系人失败", e)),
       markFriendRequestAccepted: (toUID) => {
         const applys = RUZoz.shared.friendApplys;
         const found = applys.getFriendApplys().find((a) => a.uid === toUID);
-        if (found) applys.updateFriendApply({ ...found, status: 1, unread: false });
+        if (!found) return;
+        applys.updateFriendApply({ ...found, status: FriendApplyState.accepted, unread: false });
+        RUZoz.endpointManager.invokes(EndpointCategory.friendApplyDataChange);
       },
       syncMembers: (channel) => void im.channelManager.syncSubscribes(channel),
       setOnline: (uid, online, now) => {

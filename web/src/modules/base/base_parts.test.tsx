@@ -54,12 +54,13 @@ describe("toolbars", () => {
   const context = (type: number) =>
     ({ channel: () => new Channel("x", type) }) as unknown as ConversationContext;
 
-  it("emoji, mention, screen clip and image, in that order; no at-sign in one-to-one chats", () => {
-    expect(toolbars.map((t) => t.sid)).toEqual([
-      "chattoolbar.emoji",
-      "chattoolbar.mention",
-      "chattoolbar.screenshot",
-      "chattoolbar.image",
+  it("emoji, mention, screen clip, image, then group live last; no at-sign in one-to-one chats", () => {
+    expect(toolbars.map((t) => [t.sid, t.sort])).toEqual([
+      ["chattoolbar.emoji", 0],
+      ["chattoolbar.mention", 0],
+      ["chattoolbar.screenshot", 0],
+      ["chattoolbar.image", 0],
+      ["chattoolbar.grouplive", 10],
     ]);
     const mention = toolbars[1];
     if (!mention) throw new Error("no mention toolbar");

@@ -44,6 +44,7 @@ function command(
   m.content = content;
   m.channel = channel;
   m.fromUID = from;
+  m.timestamp = 1700;
   return m;
 }
 
@@ -88,7 +89,7 @@ describe("system commands", () => {
       "friendRequest",
       { apply_uid: "u3", apply_name: "Cat", remark: "hi", token: "t" },
       {
-        addFriendRequest: [[{ uid: "u3", name: "Cat", remark: "hi", token: "t" }]],
+        addFriendRequest: [[{ uid: "u3", name: "Cat", remark: "hi", token: "t", createdAt: 1700 }]],
         playSound: [[]],
       },
     ],

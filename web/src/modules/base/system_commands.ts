@@ -36,6 +36,8 @@ export interface FriendRequestParam {
   name: string;
   remark: string;
   token: string;
+  /** The command message's timestamp. */
+  createdAt: number;
 }
 
 type Param = Record<string, unknown>;
@@ -92,6 +94,7 @@ export function handleSystemCommand(message: Message, deps: CommandDeps): boolea
         name: str(p, "apply_name") || str(p, "from_name"),
         remark: str(p, "remark"),
         token: str(p, "token"),
+        createdAt: message.timestamp,
       });
       deps.playSound();
       return true;

@@ -1,10 +1,12 @@
 // The base module's toolbar buttons: emoji and stickers, the at-sign (not in one-to-one chats),
-// the screen clip and the image button.
+// the screen clip, the image button and the group live button.
 
 import { AtSign, Scissors } from "lucide-react";
 import type { ReactNode } from "react";
 import { EmojiToolbar, type EmojiPanelServices } from "../../chat/input/emoji/EmojiToolbar";
 import { takeScreenClip } from "../../chat/input/screen_clip";
+import { toolbarButtonLook } from "../../chat/input/input_style";
+import { PageGroupLiveToolbar } from "../../chat/input/group_live/GroupLiveToolbar.page";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
 import { ChannelTypePerson } from "../../im/model/channel";
 import { ImageToolbar } from "../../image_send";
@@ -16,8 +18,7 @@ export interface ToolbarRegistration {
   render(context: ConversationContext): ReactNode;
 }
 
-const buttonLook =
-  "inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none";
+const buttonLook = toolbarButtonLook;
 
 function MentionButton({ context }: { context: ConversationContext }) {
   return (
@@ -80,6 +81,12 @@ export function baseToolbars(deps: {
       sid: "chattoolbar.image",
       sort: 0,
       render: (context) => <ImageToolbar context={context} />,
+    },
+    {
+      // last in the row, after the other modules' buttons (red envelope)
+      sid: "chattoolbar.grouplive",
+      sort: 10,
+      render: (context) => <PageGroupLiveToolbar context={context} />,
     },
   ];
 }

@@ -58,6 +58,7 @@ export function MergeforwardCell({
       <button
         type="button"
         onClick={() => openRecords(<MergeforwardMessageList message={message} context={context} />)}
+        data-testid="merge-forward-card"
         className="w-64 rounded-xl bg-[var(--vn-bg)] p-3 text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="truncate text-sm font-medium">{title}</div>
@@ -111,7 +112,7 @@ export function MergeforwardMessageList({
     records.map((m) => m.fromUID),
   );
   return (
-    <div className="flex flex-col">
+    <div className="flex flex-col" data-testid="merge-forward-records">
       <div className="border-b border-[var(--vn-border)] px-4 py-3 text-center text-sm font-medium">
         {mergeForwardTitle(content)}
       </div>

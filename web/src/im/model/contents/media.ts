@@ -316,7 +316,10 @@ export class MessageFile extends MediaMessageContent {
   }
 }
 
-/** The application's file message: size, name and extension come from the chosen file. */
+/**
+ * The application's file message: size, name and extension come from the chosen file (the
+ * extension is the name's text from its last "." on, lower-cased, as the upload names it).
+ */
 export class FileContent extends MediaMessageContent {
   name = "";
   size = 0;
@@ -329,7 +332,7 @@ export class FileContent extends MediaMessageContent {
       this.name = file.name;
       this.size = file.size;
       const dot = file.name.lastIndexOf(".");
-      this.extension = dot < 0 ? "" : file.name.substring(dot + 1);
+      this.extension = dot < 0 ? "" : file.name.substring(dot).toLowerCase();
     }
   }
 

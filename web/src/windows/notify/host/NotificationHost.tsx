@@ -4,7 +4,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { removeLoading } from "../../../core/page_shell";
-import { StorageKeys, StorageService } from "../../../storage";
+import { followTheme } from "../../follow_theme";
 import { CardStack, type Card } from "./card_stack";
 import { hostNative, windowHeightOf, type HostNative } from "./host_native.page";
 import { NotificationCard } from "./NotificationCard";
@@ -16,21 +16,6 @@ function makePageTransparent(doc: Document): void {
   doc.body.style.margin = "0";
   doc.body.style.overflow = "hidden";
   removeLoading(doc);
-}
-
-/** The cards follow the application's light or dark palette, also when it is switched. */
-function followTheme(doc: Document): () => void {
-  const apply = () => {
-    const dark = StorageService.shared.getItem(StorageKeys.themeMode) === "1";
-    if (dark) doc.body.setAttribute("theme-mode", "dark");
-    else doc.body.removeAttribute("theme-mode");
-  };
-  apply();
-  const onStorage = (event: StorageEvent) => {
-    if (event.key === null || event.key === StorageKeys.themeMode) apply();
-  };
-  window.addEventListener("storage", onStorage);
-  return () => window.removeEventListener("storage", onStorage);
 }
 
 export function NotificationHost({ native = hostNative }: { native?: HostNative }) {

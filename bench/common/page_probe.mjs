@@ -1,0 +1,38 @@
+// The event-loop probe of the main page: a 5 ms interval's worst late tick, and the longest
+// "longtask" entry where the engine reports them.
+
+import { inPage } from "../../tests/e2e/windows.mjs";
+
+// Starts the event-loop probes in the main page (again for each run).
+export function startProbe(app) {
+  return inPage(
+    app,
+    "main",
+    `const probe = (window.__benchProbe = { worstLate: 0, longest: 0, longtasks: false });
+     if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
+       const observer = new PerformanceObserver((list) => {
+         for (const entry of list.getEntries()) probe.longest = Math.max(probe.longest, entry.duration);
+       });
+       observer.observe({ type: "longtask", buffered: false });
+       probe.longtasks = true;
+       probe.observer = observer;
+     }
+     let last = performance.now();
+     probe.timer = setInterval(() => {
+       const now = performance.now();
+       probe.worstLate = Math.max(probe.worstLate, now - last - 5);
+       last = now;
+     }, 5);`,
+  );
+}
+
+export function stopProbe(app) {
+  return inPage(
+    app,
+    "main",
+    `const probe = window.__benchProbe;
+     clearInterval(probe.timer);
+     probe.observer?.disconnect();
+     return { worstLate: probe.worstLate, longest: probe.longest, longtasks: probe.longtasks };`,
+  );
+}

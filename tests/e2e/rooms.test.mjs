@@ -1,0 +1,199 @@
+// The live rooms through the real binary against chatsim's rooms and game server, with the
+// rooms' development switch built in (`VITE_SHOW_ROOMS_TAB=1`, test mode): the lobby by category,
+// entering (the online panel lists the user first after the host), a scripted round with a bet
+// composed and sent, a second bet that replaces the stake, a cancel, the history, a mute, a kick
+// and a banned user's refused entry. Screenshots light and dark. Skipped in a build without the
+// switch (no rooms tab).
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { screenshot, waitFor } from "./harness.mjs";
+import { signedInSuite } from "./signed_in_suite.mjs";
+import { inPage } from "./windows.mjs";
+
+let sim;
+let app;
+
+signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
+
+const page = (body, ...args) =>
+  inPage(
+    app,
+    "main",
+    `const q = (s) => document.querySelector(s);
+     const all = (s) => [...document.querySelectorAll(s)];
+     const testid = (id) => q('[data-testid="' + id + '"]');
+     ${body}`,
+    ...args,
+  );
+
+const clickText = (text, selector = "button") =>
+  page(
+    `const el = all(arguments[1]).find((e) => e.textContent.trim() === arguments[0]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    text,
+    selector,
+  );
+
+const typeAndSend = (text) =>
+  page(
+    `const el = testid("room-chat-input");
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[0]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+     return true;`,
+    text,
+  );
+
+const stake = (code) =>
+  page(
+    `return q('[data-testid="play-cell"][data-code="' + arguments[0] + '"]')?.dataset.amount ?? null;`,
+    code,
+  );
+
+async function painted(name) {
+  for (const dark of [false, true]) {
+    await page(
+      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
+       else document.body.removeAttribute("theme-mode");
+       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+      dark,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await screenshot(app, "main", `rooms-${name}-${dark ? "dark" : "light"}`);
+  }
+  await page(`document.body.removeAttribute("theme-mode"); return true;`);
+}
+
+test("the live rooms", async (t) => {
+  const hasTab = await waitFor("the tab column", () =>
+    page(`return !!testid("menu-avatar");`),
+  ).then(() => page(`return !!testid("menu-rooms");`));
+  if (!hasTab) {
+    t.skip("built without the rooms' development switch");
+    return;
+  }
+  await sim.control("POST", "rooms/settings", {
+    bettingSeconds: 30,
+    stoppingSeconds: 2,
+    secondMs: 1000,
+    drawingMs: 500,
+  });
+
+  await page(`testid("menu-rooms").click(); return true;`);
+  await waitFor("the lobby's rooms", () =>
+    page(`return all('[data-testid="room-card"]').length === 3;`),
+  );
+  await painted("lobby");
+  await clickText("贵宾厅");
+  assert.deepEqual(
+    await page(
+      `return all('[data-testid="room-card"]').map((c) => c.dataset.room);`,
+    ),
+    ["room-3"],
+  );
+  await clickText("全部");
+
+  await page(
+    `q('[data-testid="room-card"][data-room="room-1"] button').click(); return true;`,
+  );
+  await waitFor("the room page", () => page(`return !!testid("room-page");`));
+  const online = await waitFor("the online members", async () => {
+    const uids = await page(
+      `return all('[data-testid="online-member"]').map((m) => m.dataset.uid);`,
+    );
+    return uids.length >= 2 ? uids : null;
+  });
+  assert.deepEqual(online.slice(0, 2), ["host-room-1", "u_alice"]);
+
+  // the road maps reload when the issue number changes: at the next round's opening
+  await sim.control("POST", "rooms/room-1/round", {
+    hands: ["H2#SA", "D4#C4"],
+    rounds: 2,
+  });
+  await waitFor("the countdown ring", () =>
+    page(`return testid("countdown")?.dataset.phase === "betting";`),
+  );
+  await typeAndSend("庄 100");
+  await waitFor("the stake on 庄", async () => (await stake("B")) === "100");
+  await typeAndSend("庄 300");
+  await waitFor("the stake replaced", async () => (await stake("B")) === "300");
+  await typeAndSend("闲 50");
+  await waitFor("the stake on 闲", async () => (await stake("P")) === "50");
+  await page(`all('button[title="快捷键盘"]')[0].click(); return true;`);
+  await painted("room");
+  await clickText("取消");
+  await waitFor("the cancel", async () => (await stake("P")) === "0");
+  await page(`all('button[title="快捷键盘"]')[0].click(); return true;`);
+
+  await waitFor(
+    "the finished round",
+    () => page(`return !!testid("result-card");`),
+    60_000,
+  );
+  await waitFor("the road maps", () =>
+    page(`return testid("road-map")?.dataset.rounds === "1";`),
+  );
+  await painted("finished");
+
+  await clickText("记录");
+  await waitFor("the history", () =>
+    page(`return all('[data-testid="history-order"]').length >= 1;`),
+  );
+  const profit = await page(`return testid("history-profit")?.innerText;`);
+  assert.match(profit, /^\+/);
+  await painted("history");
+  await clickText("×");
+  await page(
+    `all("button").find((b) => b.textContent.startsWith("CNY"))?.click(); return true;`,
+  );
+  await waitFor("the limits", () => page(`return !!testid("limit-modal");`));
+  await painted("limits");
+  await page(
+    `testid("limit-modal").querySelector('button[title="关闭"]').click(); return true;`,
+  );
+  await clickText("奖励");
+  await waitFor("the rewards", () => page(`return !!testid("rewards-panel");`));
+  await painted("rewards");
+
+  await sim.control("POST", "rooms/room-1/command", {
+    cmd: "memberMuted",
+    user_id: "u_alice",
+    reason: "刷屏",
+  });
+  await waitFor("the mute banner", () =>
+    page(`return testid("mute-banner")?.innerText === "已被禁言（永久）";`),
+  );
+  await painted("muted");
+
+  await sim.control("POST", "rooms/room-1/command", {
+    cmd: "memberKicked",
+    user_id: "u_alice",
+    reason: "违规",
+  });
+  await waitFor("back in the lobby", () =>
+    page(`return !!testid("rooms-lobby");`),
+  );
+  assert.ok(
+    await page(
+      `return document.body.innerText.includes("已被移出房间：违规");`,
+    ),
+  );
+
+  await sim.control("POST", "rooms/room-2/command", {
+    cmd: "memberBanned",
+    user_id: "u_alice",
+  });
+  await page(
+    `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+  );
+  await waitFor("the ban toast", () =>
+    page(
+      `return document.body.innerText.includes("你已被该房间拉黑，无法进入");`,
+    ),
+  );
+  assert.ok(await page(`return !!testid("rooms-lobby");`));
+});

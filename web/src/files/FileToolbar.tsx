@@ -1,0 +1,95 @@
+// The file button of the message toolbar. A chosen file, the first file of a paste into the
+// page, or a file dropped on the conversation opens the send dialog; an image goes as an image
+// message, anything else as a file message (the upload task sends the file first).
+
+import { Paperclip } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { ConversationContext } from "../chat";
+import { consoleLogger } from "../lib/log";
+import { errorMessage, showToast } from "../ui/toast";
+import { FileSendDialog } from "./FileSendDialog";
+import {
+  closedSend,
+  contentToSend,
+  firstFile,
+  previewLoaded,
+  readAsDataURL,
+  sendStateOf,
+  type FileSendState,
+} from "./send_preview";
+
+const log = consoleLogger("【FileToolbar】");
+
+export function FileToolbar({ context }: { context: ConversationContext }) {
+  const chooser = useRef<HTMLInputElement>(null);
+  const [state, setState] = useState<FileSendState>(closedSend);
+  // the file offered last: an earlier image's late preview does not replace it
+  const offered = useRef<File | undefined>(undefined);
+
+  const take = useCallback((file: File | undefined) => {
+    if (!file) return;
+    offered.current = file;
+    sendStateOf(file, readAsDataURL)
+      .then((next) => {
+        if (offered.current === file) setState(next);
+      })
+      .catch((error: unknown) => log.error("读取文件失败", error));
+  }, []);
+
+  useEffect(() => {
+    const onPaste = (event: ClipboardEvent) => take(firstFile(event.clipboardData?.files));
+    document.addEventListener("paste", onPaste);
+    context.setDragFileCallback((files) => take(firstFile(files)));
+    return () => {
+      document.removeEventListener("paste", onPaste);
+      context.setDragFileCallback(undefined);
+    };
+  }, [context, take]);
+
+  const close = () => {
+    offered.current = undefined;
+    setState(closedSend);
+  };
+  const send = () => {
+    const content = contentToSend(state);
+    if (!content) return;
+    close();
+    context.sendMessage(content).catch((error: unknown) => {
+      log.error("发送文件失败", error);
+      showToast("error", errorMessage(error, "发送失败"));
+    });
+  };
+
+  return (
+    <>
+      <button
+        type="button"
+        title="文件"
+        aria-label="文件"
+        data-testid="toolbar-file"
+        onClick={() => {
+          if (chooser.current) chooser.current.value = "";
+          chooser.current?.click();
+        }}
+        className="inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] outline-none transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
+      >
+        <Paperclip size={18} />
+      </button>
+      <input
+        ref={chooser}
+        type="file"
+        hidden
+        data-testid="file-chooser"
+        onChange={(e) => take(firstFile(e.target.files))}
+      />
+      {state.showDialog && (
+        <FileSendDialog
+          state={state}
+          onLoad={(url, width, height) => setState((s) => previewLoaded(s, url, width, height))}
+          onClose={close}
+          onSend={send}
+        />
+      )}
+    </>
+  );
+}

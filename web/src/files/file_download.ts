@@ -1,0 +1,60 @@
+// Saving a received file: the address with the file's name as query, the save dialog (its
+// proposed name made safe), a GET of the address and the write of its bytes to the chosen path.
+// The login token goes only to the chat service's own addresses.
+
+/** The file's address with "?filename=" (or "&filename=" after a query) and the encoded name. */
+export function downloadAddress(absoluteURL: string, name: string): string {
+  const joiner = absoluteURL.includes("?") ? "&" : "?";
+  return `${absoluteURL}${joiner}filename=${encodeURIComponent(name)}`;
+}
+
+/**
+ * The name the save dialog proposes: a message's file name is not a path, so only its last
+ * component is kept, without control characters; nothing left gives "file".
+ */
+export function saveDialogName(name: string): string {
+  const base = name.split(/[/\\]/).pop() ?? "";
+  // eslint-disable-next-line no-control-regex
+  const cleaned = base.replace(/[\u0000-\u001f\u007f]/g, "").trim();
+  return cleaned === "" || cleaned === "." || cleaned === ".." ? "file" : cleaned;
+}
+
+export interface DownloadAnswer {
+  status: number;
+  ok: boolean;
+  body: Uint8Array;
+}
+
+export interface FileSaveDeps {
+  /** The save dialog: the chosen path, or null when cancelled. */
+  chooseSavePath(defaultName: string, title: string): Promise<string | null>;
+  /** GET `url`, with the token header when `withToken`. */
+  get(url: string, withToken: boolean): Promise<DownloadAnswer>;
+  /** Whether `url` is the chat service's (only those get the token). */
+  isServiceAddress(url: string): boolean;
+  write(path: string, bytes: Uint8Array): Promise<void>;
+  toastSuccess(text: string): void;
+  toastError(text: string): void;
+}
+
+export type FileSaveOutcome = "saved" | "cancelled" | "failed";
+
+/** Saves the file at `address` (made by `downloadAddress`) named `name`. */
+export async function saveReceivedFile(
+  address: string,
+  name: string,
+  deps: FileSaveDeps,
+): Promise<FileSaveOutcome> {
+  try {
+    const path = await deps.chooseSavePath(saveDialogName(name), "保存文件");
+    if (path === null) return "cancelled";
+    const answer = await deps.get(address, deps.isServiceAddress(address));
+    if (!answer.ok) throw new Error(`下载失败: ${answer.status}`);
+    await deps.write(path, answer.body);
+    deps.toastSuccess("文件保存成功");
+    return "saved";
+  } catch (error) {
+    deps.toastError(`保存文件失败: ${error instanceof Error ? error.message : String(error)}`);
+    return "failed";
+  }
+}

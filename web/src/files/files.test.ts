@@ -1,0 +1,161 @@
+import { describe, expect, it, vi } from "vitest";
+import { FileContent, ImageContent } from "../im/model/contents/media";
+import {
+  downloadAddress,
+  saveDialogName,
+  saveReceivedFile,
+  type FileSaveDeps,
+} from "./file_download";
+import { fileLookOf, fileSizeText } from "./file_types";
+import { contentToSend, previewLoaded, sendStateOf } from "./send_preview";
+
+describe("file texts", () => {
+  it.each([
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1024, "1.00 KB"],
+    [1_048_575, "1024.00 KB"],
+    [1_048_576, "1.00 M"],
+    [1_073_741_824, "1.00G"],
+    [5 * 1_073_741_824 + 1_073_741_824 / 2, "5.50G"],
+  ])("%d bytes read %s", (bytes, text) => {
+    expect(fileSizeText(bytes)).toBe(text);
+  });
+
+  it.each([
+    ["report.PDF", "pdf", "#FF5B10", "rgb(255, 91, 16)"],
+    ["a.b.docx", "word", "#497EF7", "rgb(73, 126, 247)"],
+    ["sheet.xls", "excel", "#27CCA3", "rgb(39, 204, 163)"],
+    ["talk.ppt", "ppt", "#FF7A45", "rgb(255, 182, 24)"],
+    ["slides.pptx", "plain", "#8A94A6", "rgb(255, 182, 24)"],
+    ["notes", "plain", "#8A94A6", "rgb(255, 182, 24)"],
+    ["pack.zip", "zip", "#F5A94E", "rgb(234, 156, 112)"],
+    ["pack.rar", "rar", "#F5A94E", "rgb(245, 180, 80)"],
+    ["photo.JPEG", "image", "#8A94A6", "rgb(255, 182, 24)"],
+  ])("%s is %s", (name, kind, cell, tile) => {
+    const look = fileLookOf(name);
+    expect([look.kind, look.cellColor, look.tileColor]).toEqual([kind, cell, tile]);
+  });
+
+  it("a file content carries name, size and url, and its extension when made from a file", () => {
+    const content = new FileContent(new File(["12345"], "Report.PDF"));
+    expect([content.name, content.size, content.extension]).toEqual(["Report.PDF", 5, ".pdf"]);
+    content.url = "file/preview/chat/1/x.pdf";
+    expect(content.encodeJSON()).toEqual({
+      size: 5,
+      name: "Report.PDF",
+      url: "file/preview/chat/1/x.pdf",
+    });
+    const received = new FileContent();
+    received.decodeJSON({});
+    expect([received.name, received.size, received.url, received.conversationDigest]).toEqual([
+      "",
+      0,
+      "",
+      "[文件]",
+    ]);
+  });
+});
+
+describe("saving a received file", () => {
+  it.each([
+    [
+      "http://h/v1/file/a.pdf",
+      "季度 报告.pdf",
+      "http://h/v1/file/a.pdf?filename=%E5%AD%A3%E5%BA%A6%20%E6%8A%A5%E5%91%8A.pdf",
+    ],
+    ["http://h/v1/file/a?x=1", "a&b.txt", "http://h/v1/file/a?x=1&filename=a%26b.txt"],
+  ])("%s named %s is fetched from %s", (url, name, address) => {
+    expect(downloadAddress(url, name)).toBe(address);
+  });
+
+  it.each([
+    ["report.pdf", "report.pdf"],
+    ["../../etc/passwd", "passwd"],
+    ["C:\\Users\\x\\evil.exe", "evil.exe"],
+    ["a\u0000b\nc.txt", "abc.txt"],
+    ["dir/", "file"],
+    ["..", "file"],
+    ["", "file"],
+  ])("the dialog proposes %j as %j", (name, proposed) => {
+    expect(saveDialogName(name)).toBe(proposed);
+  });
+
+  function deps(over: Partial<FileSaveDeps> = {}) {
+    const calls = {
+      write: vi.fn(async (_path: string, _bytes: Uint8Array) => {}),
+      success: vi.fn(),
+      error: vi.fn(),
+      get: vi.fn(async (_url: string, _withToken: boolean) => ({
+        status: 200,
+        ok: true,
+        body: new Uint8Array([1, 2, 3]),
+      })),
+      choose: vi.fn(
+        async (_name: string, _title: string): Promise<string | null> => "/tmp/out.pdf",
+      ),
+    };
+    const d: FileSaveDeps = {
+      chooseSavePath: calls.choose,
+      get: calls.get,
+      isServiceAddress: (url) => url.startsWith("http://svc/"),
+      write: calls.write,
+      toastSuccess: calls.success,
+      toastError: calls.error,
+      ...over,
+    };
+    return { d, calls };
+  }
+
+  it("saves the body to the chosen path; the token only goes to the service", async () => {
+    const { d, calls } = deps();
+    expect(await saveReceivedFile("http://svc/v1/f?filename=x", "../x.pdf", d)).toBe("saved");
+    expect(calls.choose).toHaveBeenCalledWith("x.pdf", "保存文件");
+    expect(calls.get).toHaveBeenCalledWith("http://svc/v1/f?filename=x", true);
+    expect(calls.write).toHaveBeenCalledWith("/tmp/out.pdf", new Uint8Array([1, 2, 3]));
+    expect(calls.success).toHaveBeenCalledWith("文件保存成功");
+    await saveReceivedFile("http://elsewhere/f?filename=x", "x", d);
+    expect(calls.get).toHaveBeenLastCalledWith("http://elsewhere/f?filename=x", false);
+  });
+
+  it("cancelling fetches nothing and says nothing; failures say why and write nothing", async () => {
+    const cancelled = deps({ chooseSavePath: async () => null });
+    expect(await saveReceivedFile("http://svc/f", "x", cancelled.d)).toBe("cancelled");
+    expect(
+      [cancelled.calls.get, cancelled.calls.error, cancelled.calls.success].map(
+        (f) => f.mock.calls.length,
+      ),
+    ).toEqual([0, 0, 0]);
+
+    const missing = deps({ get: async () => ({ status: 404, ok: false, body: new Uint8Array() }) });
+    expect(await saveReceivedFile("http://svc/f", "x", missing.d)).toBe("failed");
+    expect(missing.calls.error).toHaveBeenCalledWith("保存文件失败: 下载失败: 404");
+    expect(missing.calls.write).not.toHaveBeenCalled();
+
+    const refused = deps({ write: async () => Promise.reject("forbidden path") });
+    await saveReceivedFile("http://svc/f", "x", refused.d);
+    expect(refused.calls.error).toHaveBeenCalledWith("保存文件失败: forbidden path");
+  });
+});
+
+describe("the send dialog's state", () => {
+  const read = async () => "data:image/png;base64,AAAA";
+
+  it("a file can be sent at once, as a file content", async () => {
+    const state = await sendStateOf(new File(["x"], "a.pdf", { type: "application/pdf" }), read);
+    expect([state.fileType, state.canSend, state.showDialog]).toEqual(["file", true, true]);
+    expect(contentToSend(state)).toBeInstanceOf(FileContent);
+  });
+
+  it("an image waits for its own preview, then goes as an image content with its size", async () => {
+    const state = await sendStateOf(new File(["x"], "a.png", { type: "image/png" }), read);
+    expect([state.fileType, state.canSend]).toEqual(["image", false]);
+    expect(contentToSend(state)).toBeUndefined();
+    // a late load of an earlier preview does not count
+    expect(previewLoaded(state, "data:other", 10, 10).canSend).toBe(false);
+    const loaded = previewLoaded(state, state.previewUrl, 640, 480);
+    const content = contentToSend(loaded);
+    expect(content).toBeInstanceOf(ImageContent);
+    expect([(content as ImageContent).width, (content as ImageContent).height]).toEqual([640, 480]);
+  });
+});

@@ -1,0 +1,6 @@
+// File messages: the file content (type 8), its card with the download, and the toolbar's file
+// button with its send dialog.
+
+export { FileContent } from "../im/model/contents/media";
+export { PageFileCell, PageFileToolbar } from "./files.page";
+export { fileLookOf, fileSizeText } from "./file_types";

@@ -1,0 +1,1 @@
+export { PinnedModule } from "./pinned_module";

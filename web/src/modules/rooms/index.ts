@@ -1,0 +1,1 @@
+export { RoomsModule, roomsTabShown, SHOW_ROOMS_TAB } from "./rooms_module";

@@ -1,0 +1,266 @@
+// The room's chat: the first page and live messages of the room's channel, the game bubbles,
+// sending with a local echo, the mute banner and the bet keyboard.
+
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
+import type { Play } from "../game/plays";
+import { MessageGame } from "../../im/model/contents/basic";
+import { roomPort } from "../room_port.page";
+import { useRoomCMD } from "../room/room_hooks";
+import { BetKeyboard } from "./BetKeyboard";
+import {
+  acceptsLive,
+  isListed,
+  keepNewest,
+  localEcho,
+  mergeLoaded,
+  UNLOADED_ACTIONS,
+} from "./chat_list";
+import {
+  getUserName,
+  sdkMessageToChatMsg,
+  usersOf,
+  type ChatLookup,
+  type ChatMsg,
+} from "./chat_message";
+import { GameBubble } from "./GameBubble";
+import { fetchMissingUserInfo, loadUserNameCache } from "./user_names";
+import { armMuteLift, isMuted, isPermanent, muteBanner, muteEnd, PERMANENT_MUTE } from "./mute";
+
+const lookup: ChatLookup = {
+  selfUid: () => roomPort().selfUid(),
+  personTitle: (uid) => roomPort().personTitle(uid),
+};
+
+function useMute(roomId: string, initial: string | undefined, onMuted: () => void) {
+  const [end, setEnd] = useState(() => muteEnd(initial));
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => (end ? armMuteLift(end, () => setEnd(undefined)) : undefined), [end]);
+  const muted = isMuted(end, now);
+  useEffect(() => {
+    if (!muted) return;
+    const id = setInterval(() => setNow(new Date()), 1000);
+    return () => clearInterval(id);
+  }, [muted]);
+  useRoomCMD(roomId, (cmd, param) => {
+    if (param.user_id !== roomPort().selfUid()) return;
+    const reason = typeof param.reason === "string" ? param.reason : "";
+    if (cmd === "memberMuted") {
+      setEnd(muteEnd(typeof param.expires_at === "string" ? param.expires_at : PERMANENT_MUTE));
+      setNow(new Date());
+      onMuted();
+      roomPort().toast("warning", reason ? `已被禁言：${reason}` : "你已被禁言");
+    } else if (cmd === "memberUnmuted") {
+      setEnd(undefined);
+      roomPort().toast("success", "禁言已解除");
+    }
+  });
+  return {
+    muted: muted && !!end,
+    banner: end && muted ? muteBanner(end, now) : "",
+    permanent: !!end && isPermanent(end),
+  };
+}
+
+export function ChatPanel({
+  roomId,
+  plays,
+  initialMutedUntil,
+}: {
+  roomId: string;
+  plays: readonly Play[];
+  initialMutedUntil: string | undefined;
+}) {
+  const [messages, setMessages] = useState<ChatMsg[]>([]);
+  const [input, setInput] = useState("");
+  const [keyboard, setKeyboard] = useState(false);
+  const [, setTick] = useState(0);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const list = useRef<VirtuosoHandle>(null);
+  const atBottom = useRef(true);
+  const mute = useMute(roomId, initialMutedUntil, () => setKeyboard(false));
+  const self = roomPort().selfUid();
+
+  useEffect(() => {
+    let alive = true;
+    void (async () => {
+      await loadUserNameCache(roomId);
+      try {
+        const page = await roomPort().firstPage(roomId, 50);
+        const converted = page
+          .filter(
+            (m) => !(m.content instanceof MessageGame && UNLOADED_ACTIONS.has(m.content.action)),
+          )
+          .flatMap((m) => sdkMessageToChatMsg(m, lookup) ?? []);
+        if (!alive) return;
+        setMessages((shown) => mergeLoaded(converted, shown));
+        fetchMissingUserInfo(converted.flatMap(usersOf));
+      } catch (error) {
+        console.warn("[ChatPanel] history", error);
+      }
+    })();
+    const offMessages = roomPort().onMessage((message) => {
+      if (!acceptsLive(message, roomId, roomPort().selfUid())) return;
+      const msg = sdkMessageToChatMsg(message, lookup);
+      if (!msg) return;
+      setMessages((shown) => keepNewest([...shown, msg]));
+      fetchMissingUserInfo(usersOf(msg));
+    });
+    const offInfo = roomPort().onChannelInfo(() => setTick((n) => n + 1));
+    return () => {
+      alive = false;
+      offMessages();
+      offInfo();
+    };
+  }, [roomId]);
+
+  const listed = useMemo(() => messages.filter((m) => isListed(m, self)), [messages, self]);
+  const last = listed.at(-1);
+  useEffect(() => {
+    if (!last) return;
+    if (last.isSelf) list.current?.scrollToIndex({ index: "LAST" });
+    else if (atBottom.current) list.current?.scrollToIndex({ index: "LAST", behavior: "smooth" });
+  }, [last]);
+
+  function send(raw: string, fromInput: boolean) {
+    if (mute.muted) {
+      roomPort().toast("warning", "你已被禁言，无法发送消息");
+      return;
+    }
+    const text = raw.trim();
+    if (!text) return;
+    const port = roomPort();
+    setMessages((shown) =>
+      keepNewest([
+        ...shown,
+        localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, new Date()),
+      ]),
+    );
+    port.sendText(roomId, text).catch((error: unknown) => console.error("[ChatPanel] send", error));
+    if (fromInput) setInput("");
+  }
+
+  const edit = (text: string) => {
+    setInput(text);
+    requestAnimationFrame(() => {
+      const el = inputRef.current;
+      if (!el) return;
+      el.focus();
+      el.setSelectionRange(text.length, text.length);
+    });
+  };
+
+  const selfName = roomPort().selfName();
+  return (
+    <section
+      data-testid="room-chat"
+      className="flex w-80 shrink-0 flex-col border-l border-[var(--vn-border)] bg-[var(--vn-bg)] text-[var(--vn-text)]"
+    >
+      <div className="px-3 py-2 text-[13px] font-medium">聊天</div>
+      <div className="min-h-0 flex-1">
+        {listed.length === 0 ? (
+          <div className="p-4 text-center text-[12px] text-[var(--vn-text-secondary)]">
+            暂无消息
+          </div>
+        ) : (
+          <Virtuoso
+            ref={list}
+            data={listed}
+            initialTopMostItemIndex={listed.length - 1}
+            atBottomThreshold={80}
+            atBottomStateChange={(bottom) => {
+              atBottom.current = bottom;
+            }}
+            computeItemKey={(_, m) => m.id}
+            itemContent={(_, m) => {
+              const name = m.isSelf
+                ? selfName || getUserName(m.uid, lookup)
+                : getUserName(m.uid, lookup);
+              return (
+                <div
+                  data-testid="chat-message"
+                  data-action={m.gameAction}
+                  className={`flex gap-2 px-3 py-1.5 ${m.isSelf ? "flex-row-reverse" : ""}`}
+                >
+                  <span
+                    className="flex h-7 w-7 shrink-0 items-center justify-center rounded-full text-[12px] text-white"
+                    style={{ background: m.avatarColor }}
+                  >
+                    {[...name][0] ?? "?"}
+                  </span>
+                  <div className={`flex min-w-0 flex-col ${m.isSelf ? "items-end" : ""}`}>
+                    <div className="flex gap-2 text-[11px] text-[var(--vn-text-secondary)]">
+                      {!m.isSelf && <span style={{ color: m.avatarColor }}>{name}</span>}
+                      <span>{m.time}</span>
+                    </div>
+                    <div className="max-w-full rounded-lg bg-[var(--vn-bg-secondary)] px-2 py-1 text-[12px] break-words">
+                      {!m.isSelf && m.replyFromUid && (
+                        <div className="mb-1 border-l-2 border-[var(--vn-border)] pl-1 text-[11px] text-[var(--vn-text-secondary)]">
+                          {m.replyFromName}: {m.replyContent}
+                        </div>
+                      )}
+                      {m.gameAction !== undefined ? (
+                        <GameBubble msg={m} plays={plays} lookup={lookup} />
+                      ) : (
+                        m.text
+                      )}
+                    </div>
+                  </div>
+                </div>
+              );
+            }}
+          />
+        )}
+      </div>
+      {mute.muted ? (
+        <div
+          data-testid="mute-banner"
+          className="border-t border-[var(--vn-border)] p-3 text-center text-[13px] text-[var(--vn-danger)]"
+        >
+          {mute.permanent ? "已被禁言（永久）" : mute.banner}
+        </div>
+      ) : (
+        <>
+          {keyboard && (
+            <BetKeyboard
+              plays={plays}
+              text={input}
+              onChange={edit}
+              onSendWord={(w) => send(w, false)}
+            />
+          )}
+          <div className="flex items-center gap-1 border-t border-[var(--vn-border)] p-2">
+            <input
+              ref={inputRef}
+              data-testid="room-chat-input"
+              value={input}
+              placeholder="输入消息..."
+              onChange={(e) => setInput(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === "Enter" && !e.nativeEvent.isComposing) send(input, true);
+              }}
+              className="min-w-0 flex-1 rounded border border-[var(--vn-border)] bg-transparent px-2 py-1 text-[13px]"
+            />
+            <button
+              type="button"
+              title="快捷键盘"
+              onClick={() => setKeyboard(!keyboard)}
+              className="px-1 text-[16px]"
+            >
+              ⌨
+            </button>
+            <button
+              type="button"
+              disabled={!input.trim()}
+              onClick={() => send(input, true)}
+              className="rounded bg-[var(--vn-theme)] px-2 py-1 text-[12px] text-white disabled:opacity-40"
+            >
+              发送
+            </button>
+          </div>
+          <div className="px-2 pb-1 text-[10px] text-[var(--vn-text-secondary)]">Enter 发送</div>
+        </>
+      )}
+    </section>
+  );
+}

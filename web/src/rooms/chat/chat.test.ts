@@ -1,0 +1,280 @@
+// The room chat's messages: conversion and caches, what is kept and listed, order and
+// settlement tables, the mute and the configuration cache.
+
+import { describe, expect, it, vi } from "vitest";
+import { Channel } from "../../im/model/channel";
+import { MessageGame, MessageText } from "../../im/model/contents/basic";
+import { Message } from "../../im/model/message";
+import { Reply, type MessageContent } from "../../im/model/message_content";
+import { ChannelConfigCache, CONFIG_TTL_MS } from "./channel_config";
+import { acceptsLive, isListed, keepNewest, localEcho, mergeLoaded } from "./chat_list";
+import {
+  chatColor,
+  getUserName,
+  RoomChatCaches,
+  sdkMessageToChatMsg,
+  type ChatMsg,
+} from "./chat_message";
+import { isMuted, MAX_TIMER_MS, armMuteLift, muteBanner, muteEnd, nextMuteWait } from "./mute";
+import { aggregateOrders, groupsWithStakes, orderTotals, settlementRows } from "./orders";
+
+const lookup = {
+  selfUid: () => "me",
+  personTitle: (uid: string) => ({ u1: "小红" })[uid],
+};
+
+function message(content: MessageContent, from = "u1", seq = 1, id = `m${seq}`): Message {
+  const m = new Message();
+  m.content = content;
+  m.fromUID = from;
+  m.messageSeq = seq;
+  m.messageID = id;
+  m.timestamp = 1_765_800_000;
+  m.channel = new Channel("room1", 9);
+  return m;
+}
+
+function game(action: string, data?: unknown): MessageGame {
+  const g = new MessageGame();
+  g.action = action;
+  g.data = data;
+  return g;
+}
+
+describe("sdkMessageToChatMsg", () => {
+  it("converts a text with its reply, remembering digests", () => {
+    const caches = new RoomChatCaches();
+    sdkMessageToChatMsg(message(new MessageText("庄 100"), "me", 1, "bet1"), lookup, caches);
+    const answer = game("order.placed", {
+      order_id: 7,
+      betting_number: ["B"],
+      betting_amount: "100",
+    });
+    answer.reply = Object.assign(new Reply(), { messageID: "bet1", fromUID: "me" });
+    const msg = sdkMessageToChatMsg(message(answer, "host-room1", 2), lookup, caches);
+    expect(msg).toMatchObject({
+      id: "m2",
+      name: "host-room1",
+      seq: 2,
+      isSelf: false,
+      gameAction: "order.placed",
+      replyFromUid: "me",
+      replyFromName: "me",
+      replyContent: "庄 100",
+    });
+    expect(caches.orders.get("7")).toEqual({ betting_number: ["B"], betting_amount: 100 });
+    sdkMessageToChatMsg(message(game("issue.opening"), "host-room1", 3), lookup, caches);
+    expect(caches.orders.size).toBe(0);
+  });
+
+  it("drops an empty text, names by the person channel, and takes the client number as id", () => {
+    expect(sdkMessageToChatMsg(message(new MessageText("")), lookup)).toBeUndefined();
+    const m = message(new MessageText("hi"), "u1", 0, "");
+    m.clientMsgNo = "c-9";
+    expect(sdkMessageToChatMsg(m, lookup)).toMatchObject({ id: "c-9", name: "小红", seq: 0 });
+  });
+
+  it.each([
+    ["", "#E8534A"],
+    ["a", "#4A90D9"],
+    ["user-1000", "#4A90D9"],
+    // past 2^53 the double's own rounding decides
+    ["abcdefghijklmnop", "#E8534A"],
+  ])("colour of %j", (uid, color) => expect(chatColor(uid)).toBe(color));
+
+  it("names users", () => {
+    const caches = new RoomChatCaches();
+    caches.userNames.set("u2", "阿明");
+    expect(["host-x", "u2", "u1", "u3"].map((u) => getUserName(u, lookup, caches))).toEqual([
+      "主持人",
+      "阿明",
+      "小红",
+      "u3",
+    ]);
+  });
+});
+
+const msg = (seq: number, extra: Partial<ChatMsg> = {}): ChatMsg => ({
+  id: `m${seq}`,
+  uid: "u1",
+  name: "u1",
+  avatarColor: "",
+  text: "t",
+  time: "",
+  ts: 0,
+  seq,
+  isSelf: false,
+  ...extra,
+});
+
+describe("what the chat keeps and lists", () => {
+  it("keeps the newest 200 with the local echoes sorted among them", () => {
+    const shown = [msg(250.1, { id: "local_1" }), msg(3)];
+    const loaded = Array.from({ length: 260 }, (_, i) => msg(i + 1));
+    const kept = mergeLoaded(loaded, shown);
+    expect(kept).toHaveLength(200);
+    expect(kept[0]?.seq).toBe(62);
+    expect(kept.findIndex((m) => m.id === "local_1")).toBe(189);
+    expect(keepNewest([msg(2), msg(1)]).map((m) => m.seq)).toEqual([1, 2]);
+  });
+
+  it("an echo sorts after the highest sequence shown", () => {
+    const echo = localEcho(
+      "庄 100",
+      { uid: "me", name: undefined },
+      [msg(5), msg(9)],
+      new Date(42),
+    );
+    expect(echo).toMatchObject({ id: "local_42", name: "我", seq: 9.1, isSelf: true });
+  });
+
+  it.each([
+    ["another channel", message(new MessageText("x")), "room2", false],
+    ["a text", message(new MessageText("x")), "room1", true],
+    ["the user's own text", message(new MessageText("x"), "me"), "room1", false],
+    ["a countdown", message(game("issue.countdown")), "room1", false],
+    ["an unknown action", message(game("issue.future")), "room1", true],
+    ["a settlement", message(game("order.settled")), "room1", true],
+  ])("live: %s", (_, m, room, accepted) => expect(acceptsLive(m, room, "me")).toBe(accepted));
+
+  it("live: a text not to be stored", () => {
+    const m = message(new MessageText("x"));
+    m.header.noPersist = true;
+    expect(acceptsLive(m, "room1", "me")).toBe(false);
+  });
+
+  const settled = (replyFromUid: string, gameData: unknown) =>
+    msg(1, { gameAction: "order.settled", replyFromUid, gameData });
+  it.each([
+    ["a settlement of the user's bet", settled("me", [{ betting_number: ["B"] }]), true],
+    ["one object", settled("me", { winning_status: 2 }), true],
+    ["another user's", settled("u2", [{ betting_number: ["B"] }]), false],
+    ["an empty one", settled("me", []), false],
+    ["entries without anything", settled("me", [{ winning_state: 0, amount_after_tax: 0 }]), false],
+    ["a drawing", msg(1, { gameAction: "issue.drawing" }), false],
+    ["a finished round", msg(1, { gameAction: "issue.finished" }), true],
+  ])("lists %s: %s", (_, m, listed) => expect(isListed(m, "me")).toBe(listed));
+});
+
+describe("order tables", () => {
+  const plays = [
+    { id: "p1", betting_number: "B", display_name: "庄", command: "Z" },
+    { id: "p2", betting_number: "SB", display_name: "超级" },
+  ];
+  it("sums per user and play, by the play's own code", () => {
+    const users = aggregateOrders(
+      [
+        { uid: "u1", betting_number: ["Z"], betting_amount: 100 },
+        { uid: "u1", betting_number: "B", betting_amount: "50" },
+        { betting_number: [], lottery_play_id: "p2", betting_amount: 10 },
+        { uid: "u2", lottery_play_id: "p2", betting_amount: 5 },
+        "junk",
+      ],
+      plays,
+    );
+    expect([...users].map(([u, codes]) => [u, Object.fromEntries(codes)])).toEqual([
+      ["u1", { B: 150 }],
+      ["?", { "": 10 }],
+      ["u2", { SB: 5 }],
+    ]);
+    expect(groupsWithStakes(users)).toEqual([
+      ["B", "P", "T", "BP", "PP"],
+      ["SB", "FB", "D7", "P8"],
+    ]);
+  });
+
+  it("settles per user", () => {
+    const rows = settlementRows([
+      {
+        uid: "u1",
+        betting_amount: 100,
+        amount_after_tax: 195,
+        rewards: { cashbacks: [{ amount: 1.5 }, { amount: -3 }] },
+      },
+      { uid: "u1", betting_amount: 50, winning_amount: 0, rewards: { points: [{ points: 10 }] } },
+      { betting_amount: 20 },
+    ]);
+    expect(rows).toEqual([
+      { uid: "u1", stake: 150, payout: 195, profit: 45, cashback: 1.5, points: 10 },
+      { uid: "?", stake: 20, payout: 0, profit: -20, cashback: 0, points: 0 },
+    ]);
+    expect(orderTotals({ orders: [{ betting_amount: 5 }, { betting_amount: 7 }] })).toEqual({
+      count: 2,
+      amount: 12,
+    });
+    expect(orderTotals({ orders: [], total_order_count: 9, total_betting_amount: "90" })).toEqual({
+      count: 9,
+      amount: 90,
+    });
+  });
+});
+
+describe("mute", () => {
+  const now = new Date("2026-12-15T10:00:00Z");
+  it.each([
+    [undefined, false, undefined],
+    ["not a date", false, undefined],
+    ["2026-12-15T10:01:05.200Z", true, "已被禁言，剩余 1:06"],
+    ["9999-12-31T23:59:59Z", true, "已被禁言（永久）"],
+    ["2026-12-15T09:00:00Z", false, undefined],
+  ])("%s", (text, muted, banner) => {
+    const end = muteEnd(text);
+    expect(isMuted(end, now)).toBe(muted);
+    if (banner) expect(end && muteBanner(end, now)).toBe(banner);
+  });
+
+  it("re-arms a 30-day mute in steps and lifts it after its end", () => {
+    let t = now.getTime();
+    const timers: [() => void, number][] = [];
+    const clock = {
+      now: () => new Date(t),
+      setTimeout: (f: () => void, ms: number) => timers.push([f, ms]),
+      clearTimeout: vi.fn(),
+    };
+    const end = new Date(t + 30 * 24 * 3600 * 1000);
+    const lift = vi.fn();
+    armMuteLift(end, lift, clock);
+    while (timers.length > 0 && !lift.mock.calls.length) {
+      const [f, ms] = timers.shift() ?? [() => {}, 0];
+      expect(ms).toBeLessThanOrEqual(MAX_TIMER_MS);
+      t += ms;
+      f();
+    }
+    expect(lift).toHaveBeenCalledOnce();
+    expect(t).toBe(end.getTime() + 100);
+    expect(timers.length).toBe(0);
+  });
+
+  it("times no permanent mute and none more than a year away", () => {
+    expect(nextMuteWait(new Date("9999-12-31T23:59:59Z"), now)).toBeUndefined();
+    expect(nextMuteWait(new Date("2028-01-01T00:00:00Z"), now)).toBeUndefined();
+    expect(nextMuteWait(new Date(now.getTime() + 1000), now)).toBe(1100);
+  });
+});
+
+describe("channel configuration cache", () => {
+  it("shares a request in flight and refetches after a minute", async () => {
+    let t = 0;
+    const fetch = vi.fn(async (room: string) => ({
+      lottery_game: { play_categories: [{ plays: [{ id: room }] }] },
+    }));
+    const cache = new ChannelConfigCache(fetch, () => t);
+    const [a, b] = await Promise.all([cache.get("r"), cache.get("r")]);
+    expect(a).toBe(b);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    t = CONFIG_TTL_MS - 1;
+    expect(cache.fresh("r")).toBe(a);
+    await cache.get("r");
+    expect(fetch).toHaveBeenCalledTimes(1);
+    t = CONFIG_TTL_MS;
+    await cache.get("r");
+    expect(fetch).toHaveBeenCalledTimes(2);
+  });
+
+  it("a failed load is not cached", async () => {
+    const fetch = vi.fn().mockRejectedValueOnce(new Error("down")).mockResolvedValue({});
+    const cache = new ChannelConfigCache(fetch);
+    await expect(cache.get("r")).rejects.toThrow("down");
+    await expect(cache.get("r")).resolves.toEqual({});
+  });
+});

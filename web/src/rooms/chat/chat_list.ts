@@ -1,0 +1,86 @@
+// Which messages a room's chat keeps and lists: the newest 200 by sequence, the local echo
+// standing for the user's own send, ephemeral game events and other users' settlements left out.
+
+import { isRecord } from "../../lib/json";
+import { lookupMeta, ActionCategory, UnknownActionError } from "../../im/game/game_actions";
+import type { Message } from "../../im/model/message";
+import { MessageContentType } from "../../im/model/content_type";
+import { MessageGame } from "../../im/model/contents/basic";
+import { chatColor, clockText, toAmount, type ChatMsg } from "./chat_message";
+
+export const MAX_MESSAGES = 200;
+export const LOCAL_PREFIX = "local_";
+
+/** Game actions that never reach the chat, not even from the first page. */
+export const UNLOADED_ACTIONS = new Set(["issue.countdown", "issue.drawing"]);
+
+export function isEphemeral(action: string | undefined): boolean {
+  if (action === undefined) return false;
+  const meta = lookupMeta(action);
+  return !(meta instanceof UnknownActionError) && meta.category === ActionCategory.EphemeralEvent;
+}
+
+/** Sorted by sequence, the newest `MAX_MESSAGES`. */
+export function keepNewest(messages: readonly ChatMsg[]): ChatMsg[] {
+  return [...messages].sort((a, b) => a.seq - b.seq).slice(-MAX_MESSAGES);
+}
+
+/** The first page merged with the local echoes already shown. */
+export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[]): ChatMsg[] {
+  return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);
+}
+
+/** Whether a live message of the room's channel is taken into the chat. */
+export function acceptsLive(message: Message, roomId: string, selfUid: string): boolean {
+  if (message.channel.channelID !== roomId) return false;
+  const content = message.content;
+  if (message.contentType === MessageContentType.game) {
+    if (content instanceof MessageGame && isEphemeral(content.action)) return false;
+  } else if (message.header.noPersist) return false;
+  return message.fromUID !== selfUid;
+}
+
+function settlementEntries(data: unknown): Record<string, unknown>[] {
+  const list = Array.isArray(data) ? data : data === undefined || data === null ? [] : [data];
+  return list.filter(isRecord);
+}
+
+/** A settlement with something in it: a play, a winning status or an amount. */
+function isRealSettlement(data: unknown): boolean {
+  return settlementEntries(data).some(
+    (e) =>
+      e.betting_number !== undefined ||
+      toAmount(e.winning_status ?? e.winning_state) !== 0 ||
+      toAmount(e.winning_amount ?? e.amount_after_tax) !== 0,
+  );
+}
+
+export function isListed(msg: ChatMsg, selfUid: string): boolean {
+  if (isEphemeral(msg.gameAction)) return false;
+  if (msg.gameAction === "order.settled") {
+    return msg.replyFromUid === selfUid && isRealSettlement(msg.gameData);
+  }
+  return true;
+}
+
+export function localEcho(
+  text: string,
+  self: { uid: string; name: string | undefined },
+  shown: readonly ChatMsg[],
+  now: Date,
+): ChatMsg {
+  const top = shown.reduce((max, m) => Math.max(max, m.seq), 0);
+  return {
+    id: LOCAL_PREFIX + String(now.getTime()),
+    uid: self.uid,
+    name: self.name || "我",
+    avatarColor: chatColor(self.uid),
+    text,
+    time: clockText(now),
+    ts: Math.floor(now.getTime() / 1000),
+    seq: top + 0.1,
+    isSelf: true,
+  };
+}
+
+export { settlementEntries };

@@ -1,0 +1,111 @@
+// The room page: the header (back to the lobby, the game, the name, the limits and rewards
+// buttons) over the online members, the central panel and the chat. Leaving the page sends
+// the leave request, also when the page itself goes away.
+
+import { useEffect, useState } from "react";
+import { fireLeaveRoom, roomsApi, type Room } from "../api/rooms_api";
+import { gameMetaOf } from "../game/game_meta";
+import { resolvePlays } from "../game/plays";
+import { ChatPanel } from "../chat/ChatPanel";
+import { RewardsPanel } from "../chat/RewardsPanel";
+import { useChannelConfig, useMemberRewards } from "../chat/chat_hooks";
+import { OnlinePanel } from "../online/OnlinePanel";
+import { LimitModal } from "./LimitModal";
+import { LivePanel } from "./LivePanel";
+
+function useLeaveOnExit(roomId: string): void {
+  useEffect(() => {
+    const onPageHide = () => void fireLeaveRoom(roomId);
+    window.addEventListener("pagehide", onPageHide);
+    return () => {
+      window.removeEventListener("pagehide", onPageHide);
+      roomsApi.leaveRoom(roomId).catch(() => {});
+    };
+  }, [roomId]);
+}
+
+export function RoomPage({
+  room,
+  token,
+  serverUrl,
+  initialMutedUntil,
+  onBack,
+}: {
+  room: Room;
+  token: string | undefined;
+  serverUrl: string | undefined;
+  initialMutedUntil: string | undefined;
+  onBack(): void;
+}) {
+  useLeaveOnExit(room.id);
+  const meta = gameMetaOf(room.lottery_game_id);
+  const config = useChannelConfig(room.id);
+  const rewards = useMemberRewards(room.id);
+  const [limits, setLimits] = useState(false);
+  const [rewardsOpen, setRewardsOpen] = useState(false);
+  const openRewards = () => {
+    setRewardsOpen(true);
+    rewards.refresh();
+  };
+  const plays = resolvePlays(config.config);
+  const n = (v: number | undefined) => (v ?? 0).toLocaleString();
+  return (
+    <div data-testid="room-page" className="flex h-full flex-col bg-[var(--vn-bg-secondary)]">
+      <header className="flex items-center gap-3 border-b border-[var(--vn-border)] bg-[var(--vn-bg)] py-2 pr-[132px] pl-4 text-[13px]">
+        <button
+          type="button"
+          onClick={onBack}
+          className="rounded px-2 py-1 text-[var(--vn-theme)] hover:bg-[var(--vn-hover)]"
+        >
+          ‹ 大厅
+        </button>
+        <span className="flex items-center gap-1" style={{ color: meta.color }}>
+          <span className="h-2 w-2 rounded-full" style={{ background: meta.color }} />
+          {meta.label}
+        </span>
+        <span className="truncate font-medium text-[var(--vn-text)]">{room.name}</span>
+        <button
+          type="button"
+          onClick={() => setLimits(true)}
+          className="ml-auto rounded border border-[var(--vn-border)] px-2 py-0.5 text-[var(--vn-text-secondary)]"
+        >
+          {room.currency || "CNY"} {n(room.min_bet)}–{n(room.max_bet)}
+        </button>
+        <button
+          type="button"
+          title="查看本频道积分/返水余额"
+          onClick={openRewards}
+          className="rounded border border-[var(--vn-border)] px-2 py-0.5 text-[var(--vn-text-secondary)]"
+        >
+          奖励
+        </button>
+      </header>
+      <div className="flex min-h-0 flex-1">
+        <OnlinePanel roomId={room.id} />
+        <div className="relative min-w-0 flex-1 overflow-y-auto">
+          <LivePanel
+            room={room}
+            config={config}
+            plays={plays}
+            points={rewards.points}
+            cashbacks={rewards.cashbacks}
+            onOpenRewards={openRewards}
+            token={token}
+            serverUrl={serverUrl}
+          />
+          {limits && (
+            <LimitModal
+              room={room}
+              plays={plays}
+              loading={config.loading}
+              error={config.error}
+              onClose={() => setLimits(false)}
+            />
+          )}
+        </div>
+        <ChatPanel roomId={room.id} plays={plays} initialMutedUntil={initialMutedUntil} />
+      </div>
+      {rewardsOpen && <RewardsPanel rewards={rewards} onClose={() => setRewardsOpen(false)} />}
+    </div>
+  );
+}

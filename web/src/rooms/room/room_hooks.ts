@@ -1,0 +1,252 @@
+// The room's hooks over the IM client: member commands, game messages of the room, and the
+// current issue, countdown, stakes and wallet balance built from them.
+
+import { useEffect, useReducer, useRef, useState } from "react";
+import { isRecord } from "../../lib/json";
+import { ChannelTypeLive } from "../../im/model/channel";
+import { MessageContentType } from "../../im/model/content_type";
+import { CMDContent, MessageGame } from "../../im/model/contents/basic";
+import type { Message } from "../../im/model/message";
+import { walletApi, type Wallet } from "../../wallet";
+import type { PlayConfig } from "../game/plays";
+import {
+  countdownOnMessage,
+  countdownTick,
+  emptyStakes,
+  noCountdown,
+  stakeCanceled,
+  stakePlaced,
+  type RoundStakes,
+} from "../game/round_stakes";
+import { roomPort } from "../room_port.page";
+
+export const ROOM_COMMANDS = new Set([
+  "memberEntered",
+  "memberLeft",
+  "memberMuted",
+  "memberUnmuted",
+  "memberBanned",
+  "memberUnbanned",
+  "memberKicked",
+  "memberPromoted",
+  "memberDemoted",
+  "ownerTransferred",
+]);
+
+export type RoomCommandHandler = (
+  cmd: string,
+  param: Record<string, unknown>,
+  message: Message,
+) => void;
+
+/** The room command of a message, when it is one for the room. */
+export function roomCommandOf(
+  message: Message,
+  roomId: string,
+): { cmd: string; param: Record<string, unknown> } | undefined {
+  const content = message.content;
+  if (!(content instanceof CMDContent)) return undefined;
+  if (message.channel.channelID !== roomId || message.channel.channelType !== ChannelTypeLive)
+    return undefined;
+  if (!ROOM_COMMANDS.has(content.cmd)) return undefined;
+  return { cmd: content.cmd, param: isRecord(content.param) ? content.param : {} };
+}
+
+export function useRoomCMD(roomId: string | undefined, handler: RoomCommandHandler): void {
+  const latest = useRef(handler);
+  useEffect(() => {
+    latest.current = handler;
+  });
+  useEffect(() => {
+    if (!roomId) return;
+    return roomPort().onCommand((message) => {
+      const command = roomCommandOf(message, roomId);
+      if (!command) return;
+      try {
+        latest.current(command.cmd, command.param, message);
+      } catch (error) {
+        console.error("[useRoomCMD] handler threw", error);
+      }
+    });
+  }, [roomId]);
+}
+
+export interface GameEvent {
+  action: string;
+  data: Record<string, unknown>;
+  message: Message;
+}
+
+export function gameEventOf(message: Message, roomId: string): GameEvent | undefined {
+  if (message.channel.channelID !== roomId || message.contentType !== MessageContentType.game)
+    return undefined;
+  const content = message.content;
+  if (!(content instanceof MessageGame)) return undefined;
+  return { action: content.action, data: isRecord(content.data) ? content.data : {}, message };
+}
+
+/** Calls `handler` for each game message of the room. */
+export function useRoomGame(roomId: string | undefined, handler: (event: GameEvent) => void): void {
+  const latest = useRef(handler);
+  useEffect(() => {
+    latest.current = handler;
+  });
+  useEffect(() => {
+    if (!roomId) return;
+    return roomPort().onMessage((message) => {
+      const event = gameEventOf(message, roomId);
+      if (event) latest.current(event);
+    });
+  }, [roomId]);
+}
+
+export function useNow(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const id = setInterval(() => setNow(new Date()), 1000);
+    return () => clearInterval(id);
+  }, []);
+  return now;
+}
+
+export function useCurrentIssue(roomId: string): string | undefined {
+  const [issue, setIssue] = useState<{ room: string; number: string }>();
+  useRoomGame(roomId, ({ action, data }) => {
+    if (action === "issue.opening" || action === "issue.drawing" || action === "issue.finished") {
+      if (typeof data.issue_number === "string")
+        setIssue({ room: roomId, number: data.issue_number });
+    }
+  });
+  return issue?.room === roomId ? issue.number : undefined;
+}
+
+export function useGameCountdown(roomId: string) {
+  const [state, dispatch] = useReducer(
+    (
+      s: { room: string; c: ReturnType<typeof noCountdown> },
+      a: { room: string; event?: GameEvent },
+    ) => {
+      const base = s.room === a.room ? s.c : noCountdown();
+      const c = a.event
+        ? countdownOnMessage(base, a.event.action, a.event.data)
+        : countdownTick(base);
+      return { room: a.room, c };
+    },
+    { room: roomId, c: noCountdown() },
+  );
+  useRoomGame(roomId, (event) => dispatch({ room: roomId, event }));
+  useEffect(() => {
+    const id = setInterval(() => dispatch({ room: roomId }), 1000);
+    return () => clearInterval(id);
+  }, [roomId]);
+  return state.room === roomId ? state.c.shown : undefined;
+}
+
+const fromSelf = (event: GameEvent) => {
+  const self = roomPort().selfUid();
+  return !!self && event.message.content.reply?.fromUID === self;
+};
+
+export function useBetAmounts(roomId: string, plays: readonly PlayConfig[]): RoundStakes {
+  const [stakes, setStakes] = useState<{ room: string; s: RoundStakes }>({
+    room: roomId,
+    s: emptyStakes(),
+  });
+  useRoomGame(roomId, (event) => {
+    setStakes((prev) => {
+      const s = prev.room === roomId ? prev.s : emptyStakes();
+      if (event.action === "issue.opening" || event.action === "issue.finished")
+        return { room: roomId, s: emptyStakes() };
+      if (event.action === "order.placed" && fromSelf(event))
+        return { room: roomId, s: stakePlaced(s, plays, event.data) };
+      if (event.action === "order.canceled")
+        return { room: roomId, s: stakeCanceled(s, event.data.order_id) };
+      return prev;
+    });
+  });
+  return stakes.room === roomId ? stakes.s : emptyStakes();
+}
+
+/** The CNY wallet's balance (else the first wallet's). */
+export function balanceOf(wallets: readonly Wallet[]): number | undefined {
+  const wallet = wallets.find((w) => w.currency.shortName === "CNY") ?? wallets[0];
+  return wallet?.balance;
+}
+
+export function useWalletBalance(roomId: string): number | undefined {
+  const [balance, setBalance] = useState<number>();
+  const reload = useRef(() => {});
+  useEffect(() => {
+    let alive = true;
+    reload.current = () => {
+      walletApi.getWallets().then(
+        (wallets) => {
+          const value = balanceOf(wallets);
+          if (alive && value !== undefined) setBalance(value);
+        },
+        (error: unknown) => console.warn("[useWalletBalance]", error),
+      );
+    };
+    reload.current();
+    const id = setInterval(() => reload.current(), 30_000);
+    return () => {
+      alive = false;
+      clearInterval(id);
+    };
+  }, [roomId]);
+  useRoomGame(roomId, (event) => {
+    if (
+      (event.action === "order.placed" && fromSelf(event)) ||
+      event.action === "order.canceled" ||
+      event.action === "issue.finished"
+    ) {
+      reload.current();
+    }
+  });
+  return balance;
+}
+
+/** Writes every message of the room and every send acknowledgement to the console. */
+export function useRoomDiagnostics(roomId: string): void {
+  useEffect(() => {
+    const port = roomPort();
+    const offMessages = port.onMessage((message) => {
+      if (message.channel.channelID !== roomId) return;
+      const reply = message.content.reply?.fromUID;
+      const game = gameEventOf(message, roomId);
+      if (game) {
+        if (game.action === "issue.countdown" || game.action === "issue.drawing") return;
+        console.log(
+          "[LivePanel] game",
+          game.action,
+          message.fromUID,
+          message.messageSeq,
+          reply,
+          game.data,
+        );
+      } else {
+        console.log(
+          "[LivePanel] message",
+          message.contentType,
+          message.fromUID,
+          message.messageSeq,
+          message.content.conversationDigest,
+        );
+      }
+    });
+    const offAcks = port.onSendAck((ack) =>
+      console.log(
+        "[LivePanel] sendack",
+        ack.clientSeq,
+        ack.messageID,
+        ack.messageSeq,
+        ack.reasonCode,
+        new Date().toISOString(),
+      ),
+    );
+    return () => {
+      offMessages();
+      offAcks();
+    };
+  }, [roomId]);
+}

@@ -1,0 +1,101 @@
+// The page's services as the rooms read them: the signed-in user, the IM client's messages, commands,
+// channel information and sends, the toasts. Tests put a fake in place.
+
+import { RUZoz } from "../core/ruzoz";
+import { REDAD } from "../im/client";
+import type { ChannelInfo } from "../im/managers/channel_info";
+import { Channel, ChannelTypeLive, ChannelTypePerson } from "../im/model/channel";
+import { MessageText } from "../im/model/contents/basic";
+import type { Message } from "../im/model/message";
+import type { SendackPacket } from "../im/proto/packets";
+import { SyncMessageOptions, PullMode } from "../im/chat/sync_options";
+import { showToast } from "../ui/toast";
+
+export type Unlisten = () => void;
+
+export interface RoomPort {
+  selfUid(): string;
+  selfName(): string | undefined;
+  onMessage(listener: (message: Message) => void): Unlisten;
+  onCommand(listener: (message: Message) => void): Unlisten;
+  onChannelInfo(listener: () => void): Unlisten;
+  onSendAck(
+    listener: (ack: {
+      clientSeq: number;
+      messageID: string;
+      messageSeq: number;
+      reasonCode: number;
+    }) => void,
+  ): Unlisten;
+  personTitle(uid: string): string | undefined;
+  hasPersonInfo(uid: string): boolean;
+  fetchPersonInfo(uid: string): void;
+  sendText(roomId: string, text: string): Promise<unknown>;
+  firstPage(roomId: string, limit: number): Promise<Message[]>;
+  toast(type: "error" | "warning" | "success", text: string): void;
+}
+
+const personChannel = (uid: string) => new Channel(uid, ChannelTypePerson);
+
+export const pageRoomPort: RoomPort = {
+  selfUid: () => RUZoz.loginInfo.uid ?? "",
+  selfName: () => RUZoz.loginInfo.name || undefined,
+  onMessage(listener) {
+    const chat = REDAD.shared().chatManager;
+    chat.addMessageListener(listener);
+    return () => chat.removeMessageListener(listener);
+  },
+  onCommand(listener) {
+    const chat = REDAD.shared().chatManager;
+    chat.addCMDListener(listener);
+    return () => chat.removeCMDListener(listener);
+  },
+  onChannelInfo(listener) {
+    const channels = REDAD.shared().channelManager;
+    const on = (_: ChannelInfo) => listener();
+    channels.addListener(on);
+    return () => channels.removeListener(on);
+  },
+  onSendAck(listener) {
+    const chat = REDAD.shared().chatManager;
+    const on = (ack: SendackPacket) =>
+      listener({
+        clientSeq: ack.clientSeq,
+        messageID: ack.messageID.toFixed(),
+        messageSeq: ack.messageSeq,
+        reasonCode: ack.reasonCode,
+      });
+    chat.addMessageStatusListener(on);
+    return () => chat.removeMessageStatusListener(on);
+  },
+  personTitle: (uid) =>
+    REDAD.shared().channelManager.getChannelInfo(personChannel(uid))?.title || undefined,
+  hasPersonInfo: (uid) => !!REDAD.shared().channelManager.getChannelInfo(personChannel(uid)),
+  fetchPersonInfo: (uid) => void REDAD.shared().channelManager.fetchChannelInfo(personChannel(uid)),
+  sendText: (roomId, text) =>
+    REDAD.shared().chatManager.send(new MessageText(text), new Channel(roomId, ChannelTypeLive)),
+  async firstPage(roomId, limit) {
+    const options = new SyncMessageOptions();
+    options.limit = limit;
+    options.pullMode = PullMode.Up;
+    const result = await REDAD.shared().chatManager.syncMessages(
+      new Channel(roomId, ChannelTypeLive),
+      options,
+    );
+    if (!result.ok) throw new Error(result.error);
+    return result.value;
+  },
+  toast: (type, text) => showToast(type, text),
+};
+
+let current: RoomPort = pageRoomPort;
+
+export const roomPort = (): RoomPort => current;
+
+/** For tests: the port the rooms use until the returned function puts the page's back. */
+export function useRoomPortForTests(port: RoomPort): () => void {
+  current = port;
+  return () => {
+    current = pageRoomPort;
+  };
+}

@@ -1,0 +1,122 @@
+// @vitest-environment jsdom
+// The lobby and the room chat over a fake page: categories, entering with a ban, a kick back
+// to the lobby, sending with its echo, and the mute.
+
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Channel } from "../im/model/channel";
+import { CMDContent } from "../im/model/contents/basic";
+import { Message } from "../im/model/message";
+import { roomsApi, RoomEnterBannedError, type Room } from "./api/rooms_api";
+import { ChatPanel } from "./chat/ChatPanel";
+import { RoomsLobby } from "./lobby/RoomsLobby";
+import { useRoomPortForTests, type RoomPort } from "./room_port.page";
+
+vi.mock("./room/RoomPage", () => ({
+  RoomPage: ({ room }: { room: Room }) => <div data-testid="room-page">{room.name}</div>,
+}));
+
+const rooms: Room[] = [
+  { id: "r1", name: "一号厅", category_id: "c1", live_status: 1 },
+  { id: "r2", name: "二号厅", category_id: "c2" },
+];
+
+function fakePort() {
+  const commands = new Set<(m: Message) => void>();
+  const port: RoomPort & {
+    sent: string[];
+    toasts: string[];
+    command(cmd: string, param: unknown): void;
+  } = {
+    sent: [],
+    toasts: [],
+    selfUid: () => "me",
+    selfName: () => "小明",
+    onMessage: () => () => {},
+    onCommand: (l) => (commands.add(l), () => commands.delete(l)),
+    onChannelInfo: () => () => {},
+    onSendAck: () => () => {},
+    personTitle: () => undefined,
+    hasPersonInfo: () => true,
+    fetchPersonInfo: () => {},
+    sendText: async (_, text) => void port.sent.push(text),
+    firstPage: async () => [],
+    toast: (type, text) => void port.toasts.push(`${type}:${text}`),
+    command(cmd, param) {
+      const content = new CMDContent();
+      content.cmd = cmd;
+      content.param = param;
+      const m = new Message();
+      m.content = content;
+      m.channel = new Channel("r1", 9);
+      act(() => commands.forEach((l) => l(m)));
+    },
+  };
+  return port;
+}
+
+let port: ReturnType<typeof fakePort>;
+let restore: () => void;
+beforeEach(() => {
+  port = fakePort();
+  restore = useRoomPortForTests(port);
+  vi.spyOn(roomsApi, "fetchLotteryTypes").mockResolvedValue({
+    list: [
+      { id: "c1", name: "百家乐" },
+      { id: "c2", name: "贵宾厅" },
+    ],
+  });
+  vi.spyOn(roomsApi, "fetchLiveRooms").mockResolvedValue({ list: rooms });
+  vi.spyOn(roomsApi, "fetchRoomToken").mockResolvedValue({ token: "t", livekit_url: "ws://lk" });
+  vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+});
+afterEach(() => {
+  cleanup();
+  restore();
+  vi.restoreAllMocks();
+});
+
+describe("RoomsLobby", () => {
+  it("lists rooms by category; a live room shows no badge before live.changed", async () => {
+    render(<RoomsLobby />);
+    await screen.findByText("2 个房间");
+    expect(screen.queryByTestId("live-badge")).toBeNull();
+    fireEvent.click(screen.getByText("贵宾厅"));
+    expect(screen.getAllByTestId("room-card").map((c) => c.dataset.room)).toEqual(["r2"]);
+  });
+
+  it("a ban shows its message; entering works; a kick goes back with the reason", async () => {
+    const join = vi
+      .spyOn(roomsApi, "joinRoom")
+      .mockRejectedValueOnce(new RoomEnterBannedError("你已被该房间拉黑，无法进入"));
+    render(<RoomsLobby />);
+    const [first] = await screen.findAllByText("进入");
+    fireEvent.click(first as HTMLElement);
+    await waitFor(() => expect(port.toasts).toEqual(["error:你已被该房间拉黑，无法进入"]));
+    join.mockResolvedValue({});
+    fireEvent.click(first as HTMLElement);
+    await screen.findByTestId("room-page");
+    expect(roomsApi.fetchRoomToken).toHaveBeenCalledWith("r1", "me", "小明", false);
+    port.command("memberKicked", { user_id: "someone-else" });
+    expect(screen.getByTestId("room-page")).toBeTruthy();
+    port.command("memberKicked", { user_id: "me", reason: "刷屏" });
+    await screen.findByTestId("rooms-lobby");
+    expect(port.toasts.at(-1)).toBe("warning:已被移出房间：刷屏");
+  });
+});
+
+describe("ChatPanel", () => {
+  it("sends the trimmed text, then shows the permanent mute banner until unmuted", async () => {
+    render(<ChatPanel roomId="r1" plays={[]} initialMutedUntil={undefined} />);
+    const input = screen.getByTestId("room-chat-input");
+    fireEvent.change(input, { target: { value: " 庄 100 " } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(port.sent).toEqual(["庄 100"]));
+    // the virtualised list draws nothing without a layout; the echo is checked end to end
+    port.command("memberMuted", { user_id: "me" });
+    expect(screen.getByTestId("mute-banner").textContent).toBe("已被禁言（永久）");
+    expect(port.toasts.at(-1)).toBe("warning:你已被禁言");
+    port.command("memberUnmuted", { user_id: "me" });
+    expect(screen.queryByTestId("mute-banner")).toBeNull();
+  });
+});
