@@ -46,4 +46,21 @@ describe("Provider", () => {
     view.unmount();
     expect(model.unmounted).toBe(1);
   });
+
+  it("keeps an after-render callback when a later request without one comes before the render", async () => {
+    const model = new Counter();
+    const view = render(<Provider create={() => model} render={(m) => <span>{m.count}</span>} />);
+    const seen: string[] = [];
+    await act(async () => {
+      // a jump's page: render, then scroll to the message
+      model.notifyListener(() => seen.push("scroll to the message"));
+      await Promise.resolve();
+      // another page lands in a later microtask, before the render is applied
+      model.count = 1;
+      model.notifyListener();
+      await Promise.resolve();
+    });
+    expect(seen).toEqual(["scroll to the message"]);
+    view.unmount();
+  });
 });

@@ -1,6 +1,8 @@
 // The one hook through which components read a view-model: made once, mounted with the
 // component, re-rendering it on every `notifyListener`, running the after-render callback once
-// that render has been applied.
+// that render has been applied. A callback waits for its render even when later requests without
+// one come first (a page landing between a jump's render request and its render would otherwise
+// drop the jump's scroll); a later callback replaces it.
 
 import { useEffect, useRef, useState } from "react";
 import type { ProviderListener } from "./provider_listener";
@@ -12,7 +14,7 @@ export function useProviderListener<T extends ProviderListener>(create: () => T)
 
   useEffect(() => {
     model.listen((after) => {
-      afterRender.current = after;
+      if (after) afterRender.current = after;
       setTick((t) => t + 1);
     });
     model.didMount();

@@ -18,6 +18,7 @@ import {
   PEER,
   range,
   SELF,
+  serverOf,
   settle,
 } from "./testing/fake_deps";
 
@@ -556,6 +557,72 @@ describe("locating", () => {
     await vm.jumpBack();
     expect(scrolls.at(-1)).toEqual(["c100", "center"]);
     expect(vm.jumpBackSeq).toBeUndefined();
+  });
+});
+
+describe("a jump racing other pages", () => {
+  /** A page answer the test lets through when it chooses. */
+  function holdNextPage(h: Harness, lastSeq: number) {
+    let release = () => {};
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    h.pages.syncGetMessages.mockImplementationOnce(async (_c, request) => {
+      await held;
+      return serverOf(lastSeq)(request);
+    });
+    return release;
+  }
+
+  it("a long window is not trimmed away from the page by the range reported before the scroll", async () => {
+    const h = makeDeps({ lastSeq: 2000 });
+    const { vm, scrolls } = await open(h);
+    vm.refreshMessages(range(900, 2000).map((m) => new FakeWrap(m)));
+    h.advance(1000);
+    // the list renders the page while still at the bottom and reports that range first
+    vm.listen((afterRender) => {
+      if (afterRender) vm.trimToVisibleWindow(vm.messages.length - 10, vm.messages.length - 1);
+      afterRender?.();
+    });
+    await vm.locateMessageBySeq(20);
+    await settle();
+    expect(scrolls.at(-1)).toEqual(["c20", "center"]);
+    expect(vm.findMessageWithMessageSeq(20)?.locateRemind).toBe(true);
+    // once scrolled, trims go on
+    h.advance(1000);
+    vm.trimToVisibleWindow(0, 10);
+    expect(vm.messages.length).toBeLessThan(1000);
+  });
+
+  it("of two jumps the later wins, also when the earlier page lands last", async () => {
+    const h = makeDeps({ lastSeq: 100 });
+    const { vm, scrolls } = await open(h);
+    const release = holdNextPage(h, 100);
+    const earlier = vm.locateMessageBySeq(10);
+    await vm.locateMessageBySeq(40);
+    await settle();
+    release();
+    await earlier;
+    await settle();
+    expect(scrolls.at(-1)).toEqual(["c40", "center"]);
+    expect(vm.findMessageWithMessageSeq(10)).toBeUndefined();
+  });
+
+  it("a newer page asked before a jump further down lands in order", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm, scrolls } = await open(h);
+    expect(seqs(vm)).toEqual(range(16, 45).map((m) => m.messageSeq));
+    const release = holdNextPage(h, 200);
+    const newer = vm.pullupMessages();
+    await vm.locateMessageBySeq(150);
+    await settle();
+    release();
+    await newer;
+    await settle();
+    const shown = seqs(vm);
+    expect(shown).toEqual([...shown].sort((a, b) => a - b));
+    expect(new Set(shown).size).toBe(shown.length);
+    expect(scrolls.at(-1)).toEqual(["c150", "center"]);
   });
 });
 

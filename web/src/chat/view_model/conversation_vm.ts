@@ -6,7 +6,6 @@
 //
 // Changed wraps are replaced by shallow copies: rows are memoised on the wrap object.
 
-import { PullMode } from "../../im/chat/sync_options";
 import { TaskStatus } from "../../im/chat/task";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
 import type { Subscriber } from "../../im/managers/channel_info";
@@ -18,7 +17,6 @@ import type { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import type { SendackPacket } from "../../im/proto/packets";
 import { Setting } from "../../im/proto/setting";
-import { MessageContentType } from "../../im/model/content_type";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
 import { isRecord } from "../../lib/json";
@@ -32,7 +30,6 @@ import {
   failed,
   isImage,
   isImageOf,
-  isUnconfirmedSend,
   joinsWindow,
   receiptEnabledFor,
   revoked,
@@ -43,23 +40,17 @@ import {
 } from "./live_updates";
 import { ConversationMembers } from "./members";
 import { MessageWindow, viewerImagesOf } from "./message_window";
-import type { ConversationVMDeps, ImageDoneEvent, MediaPaths } from "./ports";
+import { type ScrollAlign, ScrollHooks } from "./scroll_hooks";
+import { WindowPages } from "./window_pages";
+import type { ConversationVMDeps, ImageDoneEvent } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
-import {
-  firstPageStart,
-  MAX_UNTRIMMED,
-  offersJumpBack,
-  openingState,
-  pageStartAround,
-  sortByOrder,
-  TRIM_THROTTLE_MS,
-} from "./window_rules";
+import { firstPageStart, offersJumpBack, openingState, sortByOrder } from "./window_rules";
 
 const CONVERSATION_UPDATE = 1;
 const INITIAL_LOCATE_HOLD_MS = 1000;
 const IDLE_FALLBACK_MS = 200;
 
-export type ScrollAlign = "center" | "start";
+export type { ScrollAlign } from "./scroll_hooks";
 
 /** The local conversation id of the store and the sync manager: channel type, "_", channel id. */
 export function conversationIdOf(channel: Channel): string {
@@ -67,7 +58,6 @@ export function conversationIdOf(channel: Channel): string {
 }
 
 export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListener {
-  loading = false;
   lastMessage: W | undefined;
   browseToMessageSeq = 0;
   initLocateMessageSeq: number | undefined;
@@ -77,20 +67,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   orgUnreadCount = 0;
   unreadCount = 0;
   private needSetUnreadFlag = false;
-  pulldownFinished = false;
   jumpBackSeq: number | undefined;
   currentConversation: Conversation | undefined;
   readonly messageContainerId = "viewport";
 
-  // screen hooks
-  scrollToKeyImpl: ((clientMsgNo: string, align: ScrollAlign) => boolean) | undefined;
-  scrollToBottomImpl: (() => void) | undefined;
-  queryAtBottom: (() => boolean) | undefined;
+  // screen hooks (the scrolling ones are accessors below)
   onFirstMessagesLoaded: (() => void) | undefined;
   onMessageAppended: (() => void) | undefined;
 
-  private lastWindowTrimAt = 0;
-  private firstPageLoaded = false;
+  private readonly scroll: ScrollHooks;
+  private readonly pages: WindowPages<W>;
   private unsubscribeSync: (() => void) | undefined;
   private removeClearHandler: (() => void) | undefined;
   private readonly timers = new Set<unknown>();
@@ -115,11 +101,73 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   ) {
     super();
     this.window = new MessageWindow<W>(deps.filterText);
+    this.scroll = new ScrollHooks(this.messageContainerId);
+    this.pages = new WindowPages<W>(
+      {
+        channel,
+        window: this.window,
+        scroll: this.scroll,
+        refresh: (list, afterRender) => this.refreshMessages(list, afterRender),
+        notify: () => this.notifyListener(),
+        hasMoreBelow: () => this.hasMoreBelow(),
+        sendingMessages: () => this.getSendingMessages(),
+        onNewerBackground: (messages) => this.appendNewerBackgroundMessages(messages, channel),
+        preloadThumbsWhenIdle: () => this.whenIdle(() => this.preloadCachedThumbs()),
+        later: (fn, ms) => this.later(fn, ms),
+      },
+      deps,
+    );
     this.members = new ConversationMembers(channel, deps, () => this.notifyListener());
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
     }
+  }
+
+  // ---- the screen's hooks and the paging state
+
+  /** Scrolls the row of a client number to the alignment; whether it was found. */
+  get scrollToKeyImpl(): ((clientMsgNo: string, align: ScrollAlign) => boolean) | undefined {
+    return this.scroll.toKey;
+  }
+
+  set scrollToKeyImpl(hook: ((clientMsgNo: string, align: ScrollAlign) => boolean) | undefined) {
+    this.scroll.toKey = hook;
+  }
+
+  get scrollToBottomImpl(): (() => void) | undefined {
+    return this.scroll.toBottom;
+  }
+
+  set scrollToBottomImpl(hook: (() => void) | undefined) {
+    this.scroll.toBottom = hook;
+  }
+
+  /** Whether the list is at its end (true when unset). */
+  get queryAtBottom(): (() => boolean) | undefined {
+    return this.scroll.atBottom;
+  }
+
+  set queryAtBottom(hook: (() => boolean) | undefined) {
+    this.scroll.atBottom = hook;
+  }
+
+  /** An older or newer page is being fetched. */
+  get loading(): boolean {
+    return this.pages.loading;
+  }
+
+  set loading(value: boolean) {
+    this.pages.loading = value;
+  }
+
+  /** No older messages are left. */
+  get pulldownFinished(): boolean {
+    return this.pages.pulldownFinished;
+  }
+
+  set pulldownFinished(value: boolean) {
+    this.pages.pulldownFinished = value;
   }
 
   /** The window, sorted by `order`. */
@@ -345,73 +393,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     fallbackStart?: number,
   ): Promise<void> {
     this.initLocateMessageSeq = locateSeq > 0 ? locateSeq : 0;
-    const start = firstPageStart(this.initLocateMessageSeq, fallbackStart);
-    const { provider, pageSize } = this.deps;
-    let page: Message[];
-    let media = new Map<Message, MediaPaths>();
-    try {
-      if (start > 0) {
-        page = await provider.syncGetMessages(this.channel, {
-          startMessageSeq: pageStartAround(start),
-          limit: pageSize,
-          pullMode: PullMode.Up,
-        });
-      } else {
-        const first = await provider.syncMessagesFirstLoad(
-          this.channel,
-          { limit: pageSize },
-          (messages) => this.appendNewerBackgroundMessages(messages, this.channel),
-        );
-        page = first.messages;
-        media = await this.storedMediaOf(page);
-      }
-    } catch (error) {
-      this.deps.logger.warn("[ConversationVM] 首屏消息加载失败", error);
-      this.loading = false;
-      callback?.();
-      return;
-    }
-    const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
-    // Sends shown while the page loaded keep their live state (a failed upload stays failed);
-    // the page's stored copy of such a send would read back as sent.
-    const live = this.window.origin.filter(isUnconfirmedSend);
-    const liveNos = new Set(live.map((w) => w.clientMsgNo));
-    const fresh = (no: string) => !liveNos.has(no);
-    const window = sortByOrder([
-      ...kept.filter((m) => fresh(m.clientMsgNo)).map((m) => this.deps.wrap(m, media.get(m))),
-      ...this.getSendingMessages().filter((w) => fresh(w.clientMsgNo)),
-      ...live,
-    ]);
-    const again = this.firstPageLoaded;
-    this.firstPageLoaded = true;
-    this.loading = false;
-    this.refreshMessages(window, () => {
-      if (start > 0) {
-        const target = this.findMessageWithMessageSeq(start);
-        if (target) this.scrollToMessage(target);
-      } else if (again) {
-        this.scrollToBottom();
-      }
-      callback?.();
-    });
-  }
-
-  /** The media paths the store holds for the page's images. */
-  private async storedMediaOf(page: Message[]): Promise<Map<Message, MediaPaths>> {
-    const out = new Map<Message, MediaPaths>();
-    const images = page.filter((m) => m.contentType === MessageContentType.image && m.messageID);
-    if (images.length === 0) return out;
-    try {
-      const paths = await this.deps.store.getMediaPaths(images.map((m) => m.messageID));
-      for (const m of images) {
-        const found = paths.get(m.messageID);
-        if (found) out.set(m, found);
-      }
-    } catch (error) {
-      this.deps.logger.warn("[ConversationVM] 读取图片本地路径失败", error);
-    }
-    return out;
+    await this.pages.firstPage(firstPageStart(this.initLocateMessageSeq, fallbackStart), callback);
   }
 
   /** The channel's unconfirmed sends of the last 600 s. */
@@ -428,93 +410,26 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- paging
 
-  async pulldownMessages(): Promise<void> {
-    if (this.loading || this.pulldownFinished) return;
-    const first = this.messagesOfOrigin[0];
-    if (first?.messageSeq === 1) return;
-    if (!first || first.messageSeq <= 0) {
-      this.pulldownFinished = true;
-      return;
-    }
-    this.loading = true;
-    this.notifyListener();
-    let page: Message[];
-    try {
-      page = await this.deps.provider.syncGetMessages(this.channel, {
-        startMessageSeq: first.messageSeq - 1,
-        limit: this.deps.pageSize,
-        pullMode: PullMode.Down,
-      });
-    } catch (error) {
-      this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
-      this.loading = false;
-      this.notifyListener();
-      return;
-    }
-    const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
-    if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
-    this.loading = false;
-    const wraps = kept.map((m) => this.deps.wrap(m));
-    await this.patchMediaFromCache(wraps);
-    this.refreshMessages(this.window.withOlder(wraps));
-    this.whenIdle(() => this.preloadCachedThumbs());
+  pulldownMessages(): Promise<void> {
+    return this.pages.older();
   }
 
-  async pullupMessages(): Promise<void> {
-    if (this.loading || !this.hasMoreBelow()) return;
-    const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
-    if (!last || last.messageSeq <= 0) return;
-    this.loading = true;
-    let page: Message[];
-    try {
-      page = await this.deps.provider.syncGetMessages(this.channel, {
-        startMessageSeq: last.messageSeq,
-        limit: this.deps.pageSize,
-        pullMode: PullMode.Up,
-      });
-    } catch (error) {
-      this.deps.logger.warn("[pullup] 拉取新消息失败", error);
-      this.loading = false;
-      return;
-    }
-    const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
-    this.loading = false;
-    const wraps = kept.map((m) => this.deps.wrap(m));
-    await this.patchMediaFromCache(wraps);
-    this.refreshMessages(this.window.withNewer(wraps));
+  pullupMessages(): Promise<void> {
+    return this.pages.newer();
   }
 
   /** Fills missing media paths of image wraps from the store. */
-  async patchMediaFromCache(wraps: W[]): Promise<void> {
-    const targets = wraps.filter((w) => isImage(w) && w.messageID && !w.localPath);
-    if (targets.length === 0) return;
-    try {
-      const paths = await this.deps.store.getMediaPaths(targets.map((w) => w.messageID));
-      for (const wrap of targets) {
-        const found = paths.get(wrap.messageID);
-        if (!found) continue;
-        wrap.localPath ||= found.localPath;
-        wrap.thumbPath ||= found.thumbPath;
-        wrap.mediaStatus ||= found.mediaStatus;
-      }
-    } catch (error) {
-      this.deps.logger.warn("[pullup] 从缓存补图片本地路径失败", error);
-    }
+  patchMediaFromCache(wraps: W[]): Promise<void> {
+    return this.pages.patchMediaFromCache(wraps);
   }
 
   /** Keeps the window within 400 messages of the visible rows (called on every range change). */
   trimToVisibleWindow(startIndex: number, endIndex: number): void {
-    const now = this.deps.timers.now();
-    if (now - this.lastWindowTrimAt < TRIM_THROTTLE_MS) return;
-    if (this.loading || this.editOn || this.pendingInitialLocateSeq !== undefined) return;
-    if (this.messagesOfOrigin.length <= MAX_UNTRIMMED) return;
-    this.lastWindowTrimAt = now;
-    const cut = this.window.trimmedAround(startIndex, endIndex);
-    if (!cut) return;
-    if (cut.droppedAbove) this.pulldownFinished = false;
-    this.refreshMessages(cut.kept);
+    this.pages.trim(
+      startIndex,
+      endIndex,
+      this.editOn || this.pendingInitialLocateSeq !== undefined,
+    );
   }
 
   /** The scroll-to-bottom button. */
@@ -833,39 +748,14 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- jumping
 
+  /** Scrolls to the message of that sequence (the latest jump wins); a far one offers the way back. */
   async locateMessageBySeq(seq: number): Promise<void> {
     if (seq <= 0) return;
     if (offersJumpBack(this.browseToMessageSeq, seq)) {
       this.jumpBackSeq = this.browseToMessageSeq;
       this.notifyListener();
     }
-    const shown = this.findMessageWithMessageSeq(seq);
-    if (shown) {
-      this.scrollToMessage(shown);
-      shown.locateRemind = true;
-      this.notifyListener();
-      return;
-    }
-    let page: Message[];
-    try {
-      page = await this.deps.provider.syncGetMessages(this.channel, {
-        startMessageSeq: pageStartAround(seq),
-        limit: this.deps.pageSize,
-        pullMode: PullMode.Up,
-      });
-    } catch (error) {
-      this.deps.logger.warn("[ConversationVM] locateMessageBySeq fetch failed", error);
-      return;
-    }
-    if (page.length === 0) return;
-    const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
-    this.refreshMessages(this.window.withPage(wraps), () => {
-      const target = this.findMessageWithMessageSeq(seq);
-      if (!target) return;
-      this.scrollToMessage(target);
-      target.locateRemind = true;
-      this.notifyListener();
-    });
+    await this.pages.locate(seq);
   }
 
   async jumpBack(): Promise<void> {
@@ -926,17 +816,11 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   }
 
   scrollToMessage(wrap: W): void {
-    if (this.scrollToKeyImpl?.(wrap.clientMsgNo, "center")) return;
-    globalThis.document?.getElementById(wrap.clientMsgNo)?.scrollIntoView({ block: "center" });
+    this.scroll.scrollToMessage(wrap.clientMsgNo);
   }
 
   scrollToBottom(): void {
-    if (this.scrollToBottomImpl) {
-      this.scrollToBottomImpl();
-      return;
-    }
-    const viewport = globalThis.document?.getElementById(this.messageContainerId);
-    if (viewport) viewport.scrollTop = viewport.scrollHeight;
+    this.scroll.scrollToBottom();
   }
 
   // ---- helpers

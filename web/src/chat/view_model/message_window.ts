@@ -64,9 +64,12 @@ export class MessageWindow<W extends ChatWrap> {
     return sortByOrder([...page, ...this.origin]);
   }
 
-  /** The window with a page of newer messages below it. */
+  /**
+   * The window with a page of newer messages below it, sorted: a jump that landed while the
+   * page was asked may have put later messages there already.
+   */
   withNewer(page: W[]): W[] {
-    return [...this.origin, ...page];
+    return sortByOrder([...this.origin, ...page]);
   }
 
   /** The window with a page somewhere in it (a jump to a message not shown). */

@@ -1,0 +1,282 @@
+// The pages of the open conversation's window: the first page (store first, or from the server
+// around a sequence), older and newer pages as the list reaches an end, the page around a
+// message jumped to, and the trim around the visible rows that these pages make necessary.
+// It fetches and merges; the conversation view-model decides when.
+
+import { PullMode } from "../../im/chat/sync_options";
+import type { Channel } from "../../im/model/channel";
+import { MessageContentType } from "../../im/model/content_type";
+import type { Message } from "../../im/model/message";
+import type { ChatWrap } from "./chat_wrap";
+import { isImage, isUnconfirmedSend } from "./live_updates";
+import { type MessageWindow, viewerImagesOf } from "./message_window";
+import type { ConversationVMDeps, MediaPaths } from "./ports";
+import type { ScrollHooks } from "./scroll_hooks";
+import { MAX_UNTRIMMED, pageStartAround, sortByOrder, TRIM_THROTTLE_MS } from "./window_rules";
+
+/** How long a jump's page holds trims at most while its scroll has not come. */
+const LOCATE_TRIM_HOLD_MS = 1000;
+
+/** What the pages need of the conversation that holds them. */
+export interface PagesHost<W extends ChatWrap> {
+  readonly channel: Channel;
+  readonly window: MessageWindow<W>;
+  readonly scroll: ScrollHooks;
+  /** Takes the list as the window and renders it; `afterRender` runs once it is rendered. */
+  refresh(list: W[], afterRender?: () => void): void;
+  notify(): void;
+  /** Whether the window stops short of the newest message seen. */
+  hasMoreBelow(): boolean;
+  /** The channel's unconfirmed sends, which every first page keeps. */
+  sendingMessages(): W[];
+  /** Newer messages that the first page's background catch-up found. */
+  onNewerBackground(messages: Message[]): void;
+  /** Queues the shown images without local files once the page is idle. */
+  preloadThumbsWhenIdle(): void;
+  later(fn: () => void, ms: number): void;
+}
+
+export type PagesDeps<W extends ChatWrap> = Pick<
+  ConversationVMDeps<W>,
+  "provider" | "store" | "images" | "wrap" | "pageSize" | "logger" | "timers"
+>;
+
+export class WindowPages<W extends ChatWrap> {
+  /** An older or newer page is being fetched. */
+  loading = false;
+  /** No older messages are left. */
+  pulldownFinished = false;
+  private firstPageLoaded = false;
+  private lastTrimAt = 0;
+  /** Bumped by every jump to a message; a jump whose page lands after a later one is dropped. */
+  private locateTicket = 0;
+  /** The jump whose page is in the window but not scrolled to yet: trims wait for it. */
+  private trimHoldTicket: number | undefined;
+
+  constructor(
+    private readonly host: PagesHost<W>,
+    private readonly deps: PagesDeps<W>,
+  ) {}
+
+  private get channel(): Channel {
+    return this.host.channel;
+  }
+
+  private get window(): MessageWindow<W> {
+    return this.host.window;
+  }
+
+  /**
+   * The first page: from the server around `start` when above 0, else the store-first load
+   * from the bottom. It is scrolled to `start`, or from the second load on to the bottom.
+   */
+  async firstPage(start: number, callback?: () => void): Promise<void> {
+    const { provider, pageSize } = this.deps;
+    let page: Message[];
+    let media = new Map<Message, MediaPaths>();
+    try {
+      if (start > 0) {
+        page = await provider.syncGetMessages(this.channel, {
+          startMessageSeq: pageStartAround(start),
+          limit: pageSize,
+          pullMode: PullMode.Up,
+        });
+      } else {
+        const first = await provider.syncMessagesFirstLoad(
+          this.channel,
+          { limit: pageSize },
+          (messages) => this.host.onNewerBackground(messages),
+        );
+        page = first.messages;
+        media = await this.storedMediaOf(page);
+      }
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] 首屏消息加载失败", error);
+      this.loading = false;
+      callback?.();
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
+    // Sends shown while the page loaded keep their live state (a failed upload stays failed);
+    // the page's stored copy of such a send would read back as sent.
+    const live = this.window.origin.filter(isUnconfirmedSend);
+    const liveNos = new Set(live.map((w) => w.clientMsgNo));
+    const fresh = (no: string) => !liveNos.has(no);
+    const window = sortByOrder([
+      ...kept.filter((m) => fresh(m.clientMsgNo)).map((m) => this.deps.wrap(m, media.get(m))),
+      ...this.host.sendingMessages().filter((w) => fresh(w.clientMsgNo)),
+      ...live,
+    ]);
+    const again = this.firstPageLoaded;
+    this.firstPageLoaded = true;
+    this.loading = false;
+    this.host.refresh(window, () => {
+      if (start > 0) {
+        const target = this.window.bySeq(start);
+        if (target) this.host.scroll.scrollToMessage(target.clientMsgNo);
+      } else if (again) {
+        this.host.scroll.scrollToBottom();
+      }
+      callback?.();
+    });
+  }
+
+  /** The media paths the store holds for the page's images. */
+  private async storedMediaOf(page: Message[]): Promise<Map<Message, MediaPaths>> {
+    const out = new Map<Message, MediaPaths>();
+    const images = page.filter((m) => m.contentType === MessageContentType.image && m.messageID);
+    if (images.length === 0) return out;
+    try {
+      const paths = await this.deps.store.getMediaPaths(images.map((m) => m.messageID));
+      for (const m of images) {
+        const found = paths.get(m.messageID);
+        if (found) out.set(m, found);
+      }
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] 读取图片本地路径失败", error);
+    }
+    return out;
+  }
+
+  /** The page before the window's first message; the first message of all ends paging up. */
+  async older(): Promise<void> {
+    if (this.loading || this.pulldownFinished) return;
+    const first = this.window.origin[0];
+    if (first?.messageSeq === 1) return;
+    if (!first || first.messageSeq <= 0) {
+      this.pulldownFinished = true;
+      return;
+    }
+    this.loading = true;
+    this.host.notify();
+    let page: Message[];
+    try {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
+        startMessageSeq: first.messageSeq - 1,
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Down,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
+      this.loading = false;
+      this.host.notify();
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
+    if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
+    this.loading = false;
+    const wraps = kept.map((m) => this.deps.wrap(m));
+    await this.patchMediaFromCache(wraps);
+    this.host.refresh(this.window.withOlder(wraps));
+    this.host.preloadThumbsWhenIdle();
+  }
+
+  /** The page after the window's last message, while the window stops short of the newest. */
+  async newer(): Promise<void> {
+    if (this.loading || !this.host.hasMoreBelow()) return;
+    const last = this.window.origin[this.window.origin.length - 1];
+    if (!last || last.messageSeq <= 0) return;
+    this.loading = true;
+    let page: Message[];
+    try {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
+        startMessageSeq: last.messageSeq,
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Up,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[pullup] 拉取新消息失败", error);
+      this.loading = false;
+      return;
+    }
+    const kept = page.filter((m) => !m.isDeleted);
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
+    this.loading = false;
+    const wraps = kept.map((m) => this.deps.wrap(m));
+    await this.patchMediaFromCache(wraps);
+    this.host.refresh(this.window.withNewer(wraps));
+  }
+
+  /** Fills missing media paths of image wraps from the store. */
+  async patchMediaFromCache(wraps: W[]): Promise<void> {
+    const targets = wraps.filter((w) => isImage(w) && w.messageID && !w.localPath);
+    if (targets.length === 0) return;
+    try {
+      const paths = await this.deps.store.getMediaPaths(targets.map((w) => w.messageID));
+      for (const wrap of targets) {
+        const found = paths.get(wrap.messageID);
+        if (!found) continue;
+        wrap.localPath ||= found.localPath;
+        wrap.thumbPath ||= found.thumbPath;
+        wrap.mediaStatus ||= found.mediaStatus;
+      }
+    } catch (error) {
+      this.deps.logger.warn("[pullup] 从缓存补图片本地路径失败", error);
+    }
+  }
+
+  /**
+   * Keeps the window within 400 messages of the visible rows, at most once per 500 ms, not
+   * while a page is fetched, a jump's page waits for its scroll, or the caller `held` it.
+   */
+  trim(startIndex: number, endIndex: number, held: boolean): void {
+    const now = this.deps.timers.now();
+    if (now - this.lastTrimAt < TRIM_THROTTLE_MS) return;
+    if (this.loading || held || this.trimHoldTicket !== undefined) return;
+    if (this.window.origin.length <= MAX_UNTRIMMED) return;
+    this.lastTrimAt = now;
+    const cut = this.window.trimmedAround(startIndex, endIndex);
+    if (!cut) return;
+    if (cut.droppedAbove) this.pulldownFinished = false;
+    this.host.refresh(cut.kept);
+  }
+
+  /**
+   * Scrolls to the message of that sequence, fetching the page around it when it is not in the
+   * window. The latest jump wins: an earlier one whose page lands after it changes nothing. From
+   * the page's arrival until the scroll (1 s at most) trims wait, so that the range the list
+   * reports from its old position cannot cut the page away before the scroll reaches it.
+   */
+  async locate(seq: number): Promise<void> {
+    const ticket = ++this.locateTicket;
+    const shown = this.window.bySeq(seq);
+    if (shown) {
+      this.flash(shown);
+      return;
+    }
+    let page: Message[];
+    try {
+      page = await this.deps.provider.syncGetMessages(this.channel, {
+        startMessageSeq: pageStartAround(seq),
+        limit: this.deps.pageSize,
+        pullMode: PullMode.Up,
+      });
+    } catch (error) {
+      this.deps.logger.warn("[ConversationVM] locateMessageBySeq fetch failed", error);
+      return;
+    }
+    if (page.length === 0 || ticket !== this.locateTicket) return;
+    const wraps = page.filter((m) => !m.isDeleted).map((m) => this.deps.wrap(m));
+    this.trimHoldTicket = ticket;
+    this.host.later(() => this.releaseTrimHold(ticket), LOCATE_TRIM_HOLD_MS);
+    this.host.refresh(this.window.withPage(wraps), () => {
+      this.releaseTrimHold(ticket);
+      if (ticket !== this.locateTicket) return;
+      const target = this.window.bySeq(seq);
+      if (target) this.flash(target);
+    });
+  }
+
+  /** The message to the centre, flashed. */
+  private flash(wrap: W): void {
+    this.host.scroll.scrollToMessage(wrap.clientMsgNo);
+    wrap.locateRemind = true;
+    this.host.notify();
+  }
+
+  private releaseTrimHold(ticket: number): void {
+    if (this.trimHoldTicket === ticket) this.trimHoldTicket = undefined;
+  }
+}
