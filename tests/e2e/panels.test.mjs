@@ -162,12 +162,12 @@ test("a pasted picture opens the send preview and is sent after its file was upl
   );
   await waitFor("the send preview", async () => (await bodyText()).includes("发送图片"));
   await waitFor("the preview to load", () =>
-    page(`const b = [...document.querySelectorAll('[data-testid="image-dialog"] button')].find((e) => e.textContent === "发送");
+    page(`const b = [...document.querySelectorAll('[data-testid="file-dialog"] button')].find((e) => e.textContent === "发送");
           return !!b && !b.disabled;`),
   );
   await new Promise((r) => setTimeout(r, 500));
   await screenshot(app, "main", "image-send-preview");
-  assert.ok(await clickText('[data-testid="image-dialog"] button', "发送"));
+  assert.ok(await clickText('[data-testid="file-dialog"] button', "发送"));
   const send = await waitFor("the image SEND at chatsim", async () => {
     const sends = (await receivedSends()).slice(before);
     return sends.find((s) => s.channel_id === "g_team" && s.payload?.type === 2) ?? null;
