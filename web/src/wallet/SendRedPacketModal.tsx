@@ -24,7 +24,7 @@ import {
 } from "./red_envelope_send";
 import type { Wallet } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
-import { Field, Select, SubmitButton, TextInput } from "./wallet_kit";
+import { Field, Select, SubmitButton, TextInput, PaymentPasswordField } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
 
 const TYPES: [EnvelopeType, string][] = [
@@ -198,16 +198,11 @@ export function SendRedPacketModal({
                   onChange={(e) => set({ blessing: e.target.value })}
                 />
               </Field>
-              <Field label="支付密码">
-                <TextInput
-                  type="password"
-                  autoComplete="off"
-                  data-testid="redpacket-password"
-                  placeholder="输入支付密码"
-                  value={form.password}
-                  onChange={(e) => set({ password: e.target.value })}
-                />
-              </Field>
+              <PaymentPasswordField
+                testId="redpacket-password"
+                value={form.password}
+                onChange={(password) => set({ password })}
+              />
               {error && (
                 <div
                   data-testid="redpacket-send-error"

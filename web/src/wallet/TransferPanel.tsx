@@ -6,7 +6,7 @@ import { money } from "./money";
 import { feeText, transferEnabled, transferRequest, walletOf, type TransferForm } from "./panels";
 import { failureText } from "./wallet_fetch";
 import type { Wallet } from "./wallet_api";
-import { Field, Select, SubmitButton, TextInput } from "./wallet_kit";
+import { Field, Select, SubmitButton, TextInput, PaymentPasswordField } from "./wallet_kit";
 import { useWalletAlert, useWalletServices } from "./wallet_services";
 
 export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
@@ -102,16 +102,7 @@ export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
           onChange={(e) => setRemark(e.target.value)}
         />
       </Field>
-      <Field label="支付密码">
-        <TextInput
-          type="password"
-          autoComplete="off"
-          data-testid="transfer-password"
-          placeholder="输入支付密码"
-          value={password}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-      </Field>
+      <PaymentPasswordField testId="transfer-password" value={password} onChange={setPassword} />
       <SubmitButton
         testId="transfer-submit"
         disabled={!transferEnabled(form, sending)}

@@ -15,7 +15,14 @@ import {
 import { useChannels } from "./use_channels";
 import { failureText } from "./wallet_fetch";
 import type { Wallet } from "./wallet_api";
-import { Centered, ChannelPicker, Field, SubmitButton, TextInput } from "./wallet_kit";
+import {
+  Centered,
+  ChannelPicker,
+  Field,
+  SubmitButton,
+  TextInput,
+  PaymentPasswordField,
+} from "./wallet_kit";
 import { useWalletAlert, useWalletServices } from "./wallet_services";
 
 export function WithdrawPanel({ wallets }: { wallets: Wallet[] }) {
@@ -88,16 +95,7 @@ export function WithdrawPanel({ wallets }: { wallets: Wallet[] }) {
           onChange={(e) => setAddress(e.target.value)}
         />
       </Field>
-      <Field label="支付密码">
-        <TextInput
-          type="password"
-          autoComplete="off"
-          data-testid="withdraw-password"
-          placeholder="输入支付密码"
-          value={password}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-      </Field>
+      <PaymentPasswordField testId="withdraw-password" value={password} onChange={setPassword} />
       <SubmitButton
         testId="withdraw-submit"
         disabled={!withdrawEnabled(form, sending)}

@@ -40,6 +40,30 @@ export function TextInput(props: InputHTMLAttributes<HTMLInputElement>) {
   );
 }
 
+/** The payment password, typed for one operation: never filled in by the browser. */
+export function PaymentPasswordField({
+  testId,
+  value,
+  onChange,
+}: {
+  testId: string;
+  value: string;
+  onChange(value: string): void;
+}) {
+  return (
+    <Field label="支付密码">
+      <TextInput
+        type="password"
+        autoComplete="off"
+        data-testid={testId}
+        placeholder="输入支付密码"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </Field>
+  );
+}
+
 /** A select drawn by the page in both themes (the toolkit's own ignores the palette). */
 export function Select(props: SelectHTMLAttributes<HTMLSelectElement>) {
   return (
