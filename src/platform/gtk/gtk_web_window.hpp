@@ -12,6 +12,7 @@
 
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
+#include "platform/script_batch.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform::gtk {
@@ -79,6 +80,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status alive() const;
   void raise(WindowEventKind kind, WindowEvent& event);
   void run_script(const std::string& script);
+  void run_gathered_scripts();
   int scale() const;
 
   GtkApp& app_;
@@ -88,6 +90,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
+  ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;
