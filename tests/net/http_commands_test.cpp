@@ -123,7 +123,7 @@ class HttpCommandsTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<db::AppState> state_ = std::make_shared<db::AppState>();
   std::shared_ptr<platform::SaveScope> scope_ = std::make_shared<platform::SaveScope>();
-  std::string big_ = byte_pattern(std::size_t{3} << 20);
+  std::string big_ = byte_pattern(std::size_t{6} << 20);  // past the first writeback step
   std::unique_ptr<platform::memory::MemoryApp> app_;
 };
 
