@@ -293,14 +293,17 @@ export class ConnectManager {
       {
         onOpen: () => this.onOpen(socket),
         onMessage: (bytes) => this.slicer.push(bytes, socket),
-        onClose: () => {
-          this.log.info("连接关闭！");
-          this.onLost();
-        },
-        onError: () => {
-          this.log.warn("连接出错！");
-          this.onLost();
-        },
+        // told after the packets the socket delivered before it, as the server sent them
+        onClose: () =>
+          this.slicer.end(socket, () => {
+            this.log.info("连接关闭！");
+            this.onLost();
+          }),
+        onError: () =>
+          this.slicer.end(socket, () => {
+            this.log.warn("连接出错！");
+            this.onLost();
+          }),
       },
       this.log,
       this.config.platform,

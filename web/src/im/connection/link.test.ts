@@ -606,36 +606,53 @@ describe("receiving in slices", () => {
     expect(ackedSeqs(l.server)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
   });
 
-  it("a link that closes mid-burst loses nothing it delivered and hears the next socket after it", async () => {
+  it("a link that closes mid-burst loses nothing it delivered, and its close is told after it", async () => {
     const l = slicedLink(8);
     const texts: string[] = [];
+    const statuses: number[] = [];
+    l.im.connectManager.addConnectStatusListener((status) => statuses.push(status));
     l.im.chatManager.addMessageListener((m) => {
       l.heard.push(m.messageSeq);
       texts.push((m.content as MessageText).content);
       l.clock.now += 3;
     });
     const first = l.sockets[0] as FakeSocket;
-    const frames = burst(l.server, 1, 8);
-    first.deliver(joined(frames));
+    first.deliver(joined(burst(l.server, 1, 8)));
     // and the start of a packet that the closing socket never finishes
     const cut = burst(l.server, 99, 1)[0] as Uint8Array;
     first.deliver(cut.subarray(0, 10));
     expect(l.runTasks(1)).toEqual([[1, 2, 3]]);
     first.serverClose();
+    expect(statuses).toEqual([]);
     expect(l.runTasks(1)).toEqual([[4, 5, 6]]);
+    expect(statuses).toEqual([]);
+    expect(l.runTasks()).toEqual([[7, 8]]);
+    expect(statuses).toEqual([ConnectStatus.Disconnect]);
     await vi.advanceTimersByTimeAsync(3_000);
-    // the next socket opens and answers before the first one's packets are all handled
-    const second = l.sockets[1] as FakeSocket;
-    second.open();
-    const server2 = new FakeServerLink(second);
-    server2.connack();
-    second.deliver(joined(burst(server2, 9, 2)));
-    expect(l.runTasks()).toEqual([[7, 8, 9], [10]]);
+    const server2 = l.link();
+    (l.sockets[1] as FakeSocket).deliver(joined(burst(server2, 9, 2)));
+    expect(l.runTasks()).toEqual([[9, 10]]);
     expect(texts).toEqual(["m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"]);
     expect(l.im.connectManager.connected()).toBe(true);
     // RECVACKs answer on the socket of their packets: those due after the close are not sent
     expect(ackedSeqs(l.server)).toEqual([1, 2, 3]);
     expect(ackedSeqs(server2)).toEqual([9, 10]);
+  });
+
+  it("a kick delivered just before the socket closes is heard before the close: no reconnect", async () => {
+    const l = slicedLink(8);
+    const statuses: number[] = [];
+    l.im.connectManager.addConnectStatusListener((status) => statuses.push(status));
+    const socket = l.sockets[0] as FakeSocket;
+    const { DisconnectPacket } = await import("../proto/packets");
+    socket.deliver(
+      joined([...burst(l.server, 1, 3), l.server.peer.disconnect(new DisconnectPacket())]),
+    );
+    socket.serverClose();
+    l.runTasks();
+    expect(statuses).toEqual([ConnectStatus.ConnectKick, ConnectStatus.Disconnect]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(l.sockets).toHaveLength(1);
   });
 
   it("a link closed on purpose drops what it delivered and did not handle yet", () => {

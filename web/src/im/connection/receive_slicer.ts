@@ -6,7 +6,8 @@
 //
 // Every message is queued with the socket it came from. When the socket changes, the old one's
 // stream ends: its whole packets are still handled, in order, before the first of the new one;
-// an unfinished packet at its end is dropped.
+// an unfinished packet at its end is dropped. The end of a socket (its close or error) is told
+// in the same order: after the packets it delivered before it.
 
 import { defaultYield, type Yield } from "../../lib/yield_to";
 import { PacketSplitter } from "../proto/unpacket";
@@ -32,12 +33,19 @@ export interface ReceiveSlicerOptions<S> {
   splitter?: PacketSplitter;
 }
 
+/** The queued messages of one source, and what runs once they have been handled. */
+interface Stream<S> {
+  source: S;
+  ended: boolean;
+  onEnd: (() => void)[];
+}
+
 export class ReceiveSlicer<S> {
   private scheduled = false;
-  /** Bumped by `clear()`, so that a handler's failure after a clear drops nothing new. */
+  /** Bumped by `clear()`: a slice under way stops, and a handler's failure drops nothing new. */
   private generation = 0;
-  /** The sources of the streams queued, oldest (the one being handled) first. */
-  private sources: S[] = [];
+  /** The streams queued, oldest (the one being handled) first. */
+  private streams: Stream<S>[] = [];
   private readonly splitter: PacketSplitter;
   private readonly yieldTo: Yield;
   private readonly now: () => number;
@@ -59,20 +67,44 @@ export class ReceiveSlicer<S> {
 
   /** Queues a message of `source`; it is handled on a later task. */
   push(message: Uint8Array, source: S): void {
-    const last = this.sources[this.sources.length - 1];
-    if (this.sources.length === 0) this.sources.push(source);
-    else if (last !== source) {
-      this.splitter.endStream();
-      this.sources.push(source);
+    const last = this.streams[this.streams.length - 1];
+    if (!last || last.source !== source || last.ended) {
+      // the stream before ends where this one starts
+      if (last && !last.ended) this.splitter.endStream();
+      this.streams.push({ source, ended: false, onEnd: [] });
     }
     this.splitter.push(message);
     this.schedule();
   }
 
-  /** Drops what waits (the link was closed on purpose, or its bytes cannot be read). */
+  /**
+   * `source` is gone: `then` runs once the packets it delivered before have been handled, at
+   * once when none of them waits.
+   */
+  end(source: S, then: () => void): void {
+    const last = this.streams[this.streams.length - 1];
+    if (!last || last.source !== source) {
+      then();
+      return;
+    }
+    if (this.streams.length === 1 && !last.ended && !this.splitter.waiting) {
+      this.streams = [];
+      then();
+      return;
+    }
+    last.onEnd.push(then);
+    if (!last.ended) {
+      last.ended = true;
+      this.splitter.endStream();
+    }
+    this.schedule();
+  }
+
+  /** Drops what waits, and what was to run at the end of a stream (the link was closed on
+   *  purpose, or its bytes cannot be read). */
   clear(): void {
     this.splitter.reset();
-    this.sources = [];
+    this.streams = [];
     this.generation++;
   }
 
@@ -86,21 +118,26 @@ export class ReceiveSlicer<S> {
   }
 
   private runSlice(): void {
-    const source = this.sources[0];
-    if (source === undefined) return;
+    let stream: Stream<S> | undefined = this.streams[0];
+    if (!stream) return;
     const hooks = this.options.hooks;
+    const generation = this.generation;
+    const start = this.now();
+    const budget = this.budgetMs();
     hooks?.begin();
-    let current: S = source;
     try {
-      const start = this.now();
-      const budget = this.budgetMs();
       for (;;) {
         const next = this.splitter.take();
         if (!next) return;
         if ("endOfStream" in next) {
-          hooks?.end(current);
-          this.sources.shift();
-          current = this.sources[0] as S;
+          hooks?.end(stream.source);
+          const ended: Stream<S> = stream;
+          stream = undefined;
+          this.streams.shift();
+          for (const then of ended.onEnd) then();
+          if (generation !== this.generation) return;
+          stream = this.streams[0];
+          if (!stream) return;
           hooks?.begin();
           continue;
         }
@@ -109,19 +146,18 @@ export class ReceiveSlicer<S> {
           this.options.splitFailed(next.error);
           return;
         }
-        const generation = this.generation;
-        if (!this.handle(next.packet, current)) {
+        if (!this.handle(next.packet, stream.source)) {
           if (generation === this.generation) this.clear();
           return;
         }
         if (generation !== this.generation) return;
         if (this.now() - start >= budget) {
-          if (this.splitter.pending > 0) this.schedule();
+          if (this.splitter.waiting) this.schedule();
           return;
         }
       }
     } finally {
-      hooks?.end(current);
+      if (stream) hooks?.end(stream.source);
     }
   }
 }

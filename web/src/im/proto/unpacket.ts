@@ -53,6 +53,11 @@ export class PacketSplitter {
     return this.buffer.length - this.offset + this.queuedBytes;
   }
 
+  /** Whether anything waits to be taken: bytes, or the end of a stream. */
+  get waiting(): boolean {
+    return this.pending > 0 || this.head < this.queue.length;
+  }
+
   /** Every whole packet of the data and of what waited before it. */
   unpacket(data: Uint8Array): SplitResult {
     this.push(data);
