@@ -39,6 +39,17 @@ describe("the message sound", () => {
     expect(calls.slice(3)).toEqual(["stop", "play"]);
   });
 
+  it("makes the sound object ahead of the first play when asked, once", () => {
+    const { audio, calls, create, endTask } = recordedSound();
+    audio.prepare();
+    audio.prepare();
+    expect(calls).toEqual(["create msg-tip.mp3"]);
+    audio.play();
+    endTask();
+    expect(create).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+  });
+
   it("stays silent when no sound can be made", async () => {
     const silent = new TipsAudio({
       create: () => {

@@ -1,5 +1,6 @@
 // The short message sound, played with howler from the page's own asset. The sound object is
-// made on first use; every call plays it from the start. The calls of one task (a burst of
+// made on first use, or ahead of it while the page is idle (making it takes tens of milliseconds,
+// which the first message of a burst would otherwise wait for); every call plays it from the start. The calls of one task (a burst of
 // messages handled together) restart it once, at the end of the task: restarts microseconds
 // apart sound the same, and each costs the audio library's whole stop and play.
 
@@ -43,6 +44,15 @@ export class TipsAudio {
       this.due = false;
       this.restart();
     });
+  }
+
+  /** Makes the sound object now, if it is not made yet. */
+  prepare(): void {
+    try {
+      this.sound ??= this.deps.create(this.src);
+    } catch {
+      // no audio output: the first play tries again, and stays silent
+    }
   }
 
   private restart(): void {
