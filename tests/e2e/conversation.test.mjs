@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshot, setDarkTheme, waitFor } from "./harness.mjs";
 import { signedInApp, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 import { conversationFixture, rest, rowKeys, uploadMedia } from "./conversation_world.mjs";
@@ -283,13 +283,7 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
   // the kinds take three screens: the oldest first, then the places and cards, then the newest
   for (const dark of [false, true]) {
     const suffix = dark ? "-dark" : "";
-    await inPage(
-      app,
-      "main",
-      dark
-        ? `document.body.setAttribute("theme-mode", "dark"); return true;`
-        : `document.body.removeAttribute("theme-mode"); return true;`,
-    );
+    await setDarkTheme(app, "main", dark);
     await scrollTo(0);
     await new Promise((r) => setTimeout(r, 500));
     await screenshot(app, "main", `conversation-cells${suffix}`);

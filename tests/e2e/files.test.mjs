@@ -14,7 +14,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 
-import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { handleOf, screenshot, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
@@ -60,24 +60,7 @@ async function openConversation(channelId, channelType) {
   await new Promise((r) => setTimeout(r, 800));
 }
 
-function setDark(dark) {
-  return inPage(
-    app,
-    "main",
-    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-     else document.body.removeAttribute("theme-mode");`,
-    dark,
-  );
-}
-
-/** Screenshots in both themes. */
-async function shots(name) {
-  await screenshot(app, "main", `${name}-light`);
-  await setDark(true);
-  await new Promise((r) => setTimeout(r, 150));
-  await screenshot(app, "main", `${name}-dark`);
-  await setDark(false);
-}
+const shots = (name) => screenshotBothThemes(app, "main", name, { settleMs: 150 });
 
 /** Pastes a file made in the page (Base64 bytes) the way the clipboard offers one. */
 function pasteFile(name, type, bytes) {

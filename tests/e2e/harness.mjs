@@ -175,6 +175,14 @@ export function settle(label, body) {
   (error) => done(["err", typeof error === "string" ? error : String(error && error.message || error)]));`;
 }
 
+// Runs `body` (an async function body; arguments[0..] are `args`) in the window's page and
+// gives back its value; a rejection becomes a thrown error.
+export async function inPage(app, label, body, ...args) {
+  const [outcome, value] = await inWindow(app, label, settle(label, body), ...args);
+  if (outcome !== "ok") throw new Error(`${label}: ${value}`);
+  return value;
+}
+
 // Saves a screenshot of the window under build/screens (or VARNIK_SCREENS_DIR); gives its path.
 export async function screenshot(app, label, name) {
   const dir =
@@ -187,6 +195,57 @@ export async function screenshot(app, label, name) {
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(png, "base64"));
   return file;
+}
+
+// Waits until the window's page has painted what it shows now and colour transitions (rows,
+// cards, a theme switch) have ended.
+export async function painted(app, label, settleMs = 300) {
+  await inPage(
+    app,
+    label,
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+  );
+  await sleep(settleMs);
+}
+
+// A screenshot once the page has painted (see `painted`); gives its path.
+export async function paintedScreenshot(app, label, name, settleMs = 300) {
+  await painted(app, label, settleMs);
+  return screenshot(app, label, name);
+}
+
+// The dark theme on or off in the window's page, as the settings switch sets it on the body.
+export function setDarkTheme(app, label, dark) {
+  return inPage(
+    app,
+    label,
+    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
+     else document.body.removeAttribute("theme-mode");`,
+    dark,
+  );
+}
+
+// Screenshots of the window in the light theme and then in the dark one, each once painted, as
+// `${name}${light}` and `${name}${dark}`; the light theme is on again afterwards. `theme` turns
+// the dark theme on or off (by default in the window's own page); gives the two paths.
+export async function screenshotBothThemes(
+  app,
+  label,
+  name,
+  {
+    light = "-light",
+    dark = "-dark",
+    settleMs = 300,
+    theme = (on) => setDarkTheme(app, label, on),
+  } = {},
+) {
+  const files = [];
+  for (const on of [false, true]) {
+    await theme(on);
+    files.push(await paintedScreenshot(app, label, `${name}${on ? dark : light}`, settleMs));
+  }
+  await theme(false);
+  return files;
 }
 
 export async function stopApp(app) {

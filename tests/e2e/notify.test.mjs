@@ -5,11 +5,10 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import { By } from "selenium-webdriver";
 
-import { screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { screenshot, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import {
   handleOf,
@@ -115,17 +114,6 @@ async function sizedToCards() {
   });
 }
 
-// Once the notify page has painted what it shows now (its window may just have been resized),
-// and the cards' colour transitions have ended.
-async function painted() {
-  await inPage(
-    app,
-    "notify",
-    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
-  );
-  await sleep(300);
-}
-
 // The notify page in the application's dark or light palette, as the settings switch leaves it.
 async function setTheme(dark) {
   await inPage(app, "main", "localStorage.setItem('theme-mode', arguments[0]);", dark ? "1" : "0");
@@ -153,12 +141,8 @@ test("cards stack in the notify window, which is sized to them; a cached sender 
     ["u_dave", "新 新消息 你好，我是戴夫，明天的会议改到下午三点了"],
   ]);
   await sizedToCards();
-  await painted();
-  await screenshot(app, "notify", "notification-cards");
-  await setTheme(true);
-  await painted();
-  await screenshot(app, "notify", "notification-cards-dark");
-  await setTheme(false);
+  // (its window may just have been resized)
+  await screenshotBothThemes(app, "notify", "notification-cards", { light: "", theme: setTheme });
 });
 
 test("a click on a card brings the main window forward with that conversation", async () => {
