@@ -9,36 +9,31 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 
-import { handleOf, screenshot, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { openConversationShown } from "./session.mjs";
+import { inPage } from "./windows.mjs";
 
 let sim;
 let app;
 
 signedInSuite((started) => ({ sim, app } = started));
 
-async function mainWindow() {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  return app.driver;
-}
+const mainWindow = () => switchToWindow(app, "main");
 
 async function openConversation(channelId, channelType) {
-  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
+  await openConversationShown(
+    app,
     channelId,
     channelType,
-  });
-  assert.equal(outcome, "ok", String(value));
-  await waitFor(`the conversation ${channelType}_${channelId}`, () =>
-    inPage(
-      app,
-      "main",
-      `const c = document.querySelector('[data-testid="conversation"]');
-       return !!c && c.dataset.channel === "${channelType}_${channelId}" &&
-         !!document.querySelector('[data-testid="message-input"] textarea') &&
-         document.querySelectorAll('#viewport [data-key]').length > 0;`,
-    ),
+    `!!document.querySelector('[data-testid="message-input"] textarea') &&
+     document.querySelectorAll('#viewport [data-key]').length > 0`,
   );
   // the screen settles (members, draft) before keys go in
   await new Promise((r) => setTimeout(r, 1000));

@@ -20,9 +20,16 @@ import {
   pinFromOwnClient,
   storedFileMessage,
 } from "./file_messages.mjs";
-import { handleOf, screenshot, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { openConversationShown } from "./session.mjs";
+import { inPage } from "./windows.mjs";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-files-"));
 const dialogAnswer = path.join(work, "save-dialog");
@@ -37,31 +44,14 @@ signedInSuite((started) => ({ sim, app } = started), {
 const sha256 = (bytes) =>
   crypto.createHash("sha256").update(bytes).digest("hex");
 
-async function mainWindow() {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  return app.driver;
-}
+const mainWindow = () => switchToWindow(app, "main");
 
 async function openConversation(channelId, channelType) {
-  const [outcome, value] = await invokeFrom(
+  await openConversationShown(
     app,
-    "main",
-    "activate_main_and_open",
-    {
-      channelId,
-      channelType,
-    },
-  );
-  assert.equal(outcome, "ok", String(value));
-  await waitFor(`the conversation ${channelType}_${channelId}`, () =>
-    inPage(
-      app,
-      "main",
-      `const c = document.querySelector('[data-testid="conversation"]');
-       return !!c && c.dataset.channel === "${channelType}_${channelId}" &&
-         !!document.querySelector('[data-testid="toolbar-file"]');`,
-    ),
+    channelId,
+    channelType,
+    `!!document.querySelector('[data-testid="toolbar-file"]')`,
   );
   await new Promise((r) => setTimeout(r, 800));
 }

@@ -162,9 +162,15 @@ export async function handleOf(app, label) {
   });
 }
 
-export async function inWindow(app, label, script, ...args) {
+// Points the driver at the window with this label; gives the driver.
+export async function switchToWindow(app, label) {
   const handle = await handleOf(app, label);
   await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  return app.driver;
+}
+
+export async function inWindow(app, label, script, ...args) {
+  await switchToWindow(app, label);
   return withTimeout(app.driver.executeAsyncScript(script, ...args), `script in ${label}`);
 }
 
@@ -189,8 +195,7 @@ export async function screenshot(app, label, name) {
     process.env.VARNIK_SCREENS_DIR ??
     path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "build", "screens");
   fs.mkdirSync(dir, { recursive: true });
-  const handle = await handleOf(app, label);
-  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  await switchToWindow(app, label);
   const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`);
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(png, "base64"));

@@ -10,7 +10,7 @@ import { after, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { handleOf, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
+import { screenshotBothThemes, switchToWindow, waitFor, withTimeout } from "./harness.mjs";
 import { openConversation } from "./session.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage, invokeFrom, openWindows } from "./windows.mjs";
@@ -134,10 +134,7 @@ test("the live button follows the group record and opens the live window", async
   if (view.buttons.includes("点击开启声音")) {
     await painted("sound-off");
     // a click of the user's (not a script's) lets the web view play sound
-    await withTimeout(
-      app.driver.switchTo().window(await handleOf(app, "live")),
-      "switch to live",
-    );
+    await switchToWindow(app, "live");
     const button = await app.driver.findElement(
       By.xpath('//button[text()="点击开启声音"]'),
     );

@@ -13,10 +13,10 @@ import { after, before, test } from "node:test";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import {
   freePort,
-  handleOf,
   paintedScreenshot,
   screenshotBothThemes,
   stopApp,
+  switchToWindow,
   waitFor,
   withTimeout,
 } from "./harness.mjs";
@@ -294,8 +294,7 @@ test("clearing a conversation that is not open empties it, also in the store and
 });
 
 test("at 640 px the conversation slides over the list and back", async () => {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
+  await switchToWindow(app, "main");
   await withTimeout(app.driver.manage().window().setRect({ width: 600, height: 800 }), "resize");
   await waitFor("the narrow width", () => page(`return window.innerWidth <= 640;`));
   await clickRow("g_team-2");

@@ -8,10 +8,15 @@ import { test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { screenshot, screenshotBothThemes, waitFor, withTimeout } from "./harness.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import {
-  handleOf,
   inPage,
   recordEvents,
   recordedEvents,
@@ -150,7 +155,7 @@ test("a click on a card brings the main window forward with that conversation", 
   const hasCard = async () => (await cardsShown()).some(([, text]) => text.includes("看到请回复"));
   await waitFor("Carol's card", hasCard, SLOW_MS);
   await recordEvents(app, "main", "open-conversation");
-  await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
+  await switchToWindow(app, "notify");
   const card = await withTimeout(
     app.driver.findElement(
       By.xpath("//div[@data-testid='notification-card'][contains(., '看到请回复')]"),
@@ -192,7 +197,7 @@ test("隐藏全部 clears the cards and hides the notify window", async () => {
   await say("u_bob", "还有一件事");
   await say("u_bob", "明天见");
   await waitFor("several cards", async () => (await cardsShown()).length > 1, SLOW_MS);
-  await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
+  await switchToWindow(app, "notify");
   const button = await withTimeout(
     app.driver.findElement(By.xpath("//button[normalize-space()='隐藏全部']")),
     "find 隐藏全部",

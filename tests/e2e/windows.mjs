@@ -1,7 +1,7 @@
 // Helpers for cases where windows come and go while the app runs: the labels of every window
 // the driver sees now, a window's page state, and the bridge called from a window's page.
 
-import { handleOf, inPage, inWindow, settle, withTimeout } from "./harness.mjs";
+import { handleOf, inPage, inWindow, settle, switchToWindow, withTimeout } from "./harness.mjs";
 
 // Label → handles of every window open right now (a handle whose window went away is dropped
 // from the app's cache, so handleOf finds a new window of that label).
@@ -69,8 +69,7 @@ export function recordedEvents(app, label, event) {
 
 // The window's outer rectangle as the driver reports it: {x, y, width, height}.
 export async function windowRect(app, label) {
-  const handle = await handleOf(app, label);
-  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  await switchToWindow(app, label);
   return withTimeout(app.driver.manage().window().getRect(), `rect of ${label}`);
 }
 
