@@ -16,6 +16,7 @@ import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
 import { inputEditPush } from "../../ui/list_items/input_edit_push";
 import { ListItem, ListItemIcon, ListItemMuliteLine } from "../../ui/list_items/ListItems";
 import { errorMessage, showToast } from "../../ui/toast";
+import { pushChoicePage } from "../../ui/route/choice_page";
 import type { RouteContext } from "../../ui/route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";
@@ -56,36 +57,24 @@ async function reportedOrStay(work: Promise<unknown>, fallback = ""): Promise<vo
 }
 
 function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
-  let chosen: string[] = [];
-  let control: RouteContext | undefined;
-  page.push(
-    <SubscriberList
-      channel={data.channel}
-      canSelect
-      onSelect={(members) => {
-        chosen = members.map((m) => m.uid);
-        control?.disable(chosen.length === 0);
-      }}
-    />,
-    {
-      title: "删除群成员",
-      showFinishButton: true,
-      onFinishContext: (c) => {
-        control = c;
-        c.disable(true);
-      },
-      onFinish: async () => {
-        control?.loading(true);
-        try {
-          await dataLayer().channelDataSource.removeSubscribers(data.channel, chosen);
-        } catch (error) {
-          showToast("error", errorMessage(error));
-          control?.loading(false);
-          return;
-        }
-        control?.loading(false);
-        page.pop();
-      },
+  pushChoicePage(
+    page,
+    "删除群成员",
+    (choose) => (
+      <SubscriberList
+        channel={data.channel}
+        canSelect
+        onSelect={(members) => choose(members.map((m) => m.uid))}
+      />
+    ),
+    async (uids) => {
+      try {
+        await dataLayer().channelDataSource.removeSubscribers(data.channel, uids);
+        return true;
+      } catch (error) {
+        showToast("error", errorMessage(error));
+        return false;
+      }
     },
   );
 }
