@@ -61,6 +61,19 @@ async function signInAs(uid) {
   await sim.control("POST", "login/latest/confirm", { uid });
 }
 
+// Signs in as `uid` and waits until the main window is shown and the login window has gone.
+async function signInToMainWindow(uid) {
+  await signInAs(uid);
+  await waitFor(
+    "the main window to be shown",
+    async () => (await visibility(app, "main")) === "visible",
+  );
+  await waitFor(
+    "the login window to go",
+    async () => !(await openWindows(app)).has("login"),
+  );
+}
+
 async function signedInKeys(label) {
   return inPage(
     app,
@@ -98,15 +111,7 @@ test("a scan shows the scanning user and the green hint", async () => {
 });
 
 test("confirming the code as a user opens the main window and its IM link", async () => {
-  await signInAs("u_alice");
-  await waitFor(
-    "the main window to be shown",
-    async () => (await visibility(app, "main")) === "visible",
-  );
-  await waitFor(
-    "the login window to go",
-    async () => !(await openWindows(app)).has("login"),
-  );
+  await signInToMainWindow("u_alice");
 
   const links = await waitFor("one connected IM link for u_alice", async () => {
     const all = (await sim.control("GET", "links")).links.filter(
@@ -259,15 +264,7 @@ test("a service that refuses the configuration read before sign-in: the login wi
   });
   await shownCode();
   assert.deepEqual((await openWindows(app)).get("login"), before);
-  await signInAs("u_alice");
-  await waitFor(
-    "the main window to be shown",
-    async () => (await visibility(app, "main")) === "visible",
-  );
-  await waitFor(
-    "the login window to go",
-    async () => !(await openWindows(app)).has("login"),
-  );
+  await signInToMainWindow("u_alice");
   assert.equal(
     await inPage(
       app,
