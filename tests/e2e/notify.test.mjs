@@ -203,10 +203,11 @@ test("隐藏全部 clears the cards and hides the notify window", async () => {
     "find 隐藏全部",
   );
   await withTimeout(button.click(), "click 隐藏全部");
+  // (the window may not have been shown yet when the click lands: hidden alone proves nothing)
   await waitFor(
-    "the notify window hidden",
-    async () => (await visibility(app, "notify")) === "hidden",
+    "the cards cleared and the notify window hidden",
+    async () =>
+      (await cardsShown()).length === 0 && (await visibility(app, "notify")) === "hidden",
     SLOW_MS,
   );
-  assert.deepEqual(await cardsShown(), []);
 });
