@@ -14,9 +14,9 @@ import {
   closedSend,
   contentToSend,
   firstFile,
+  offers,
   previewLoaded,
   readAsDataURL,
-  offers,
   sendStateOf,
   type FileSendState,
   type SendOffer,
@@ -24,9 +24,12 @@ import {
 
 const log = consoleLogger("【FileToolbar】");
 
-const looks: Record<SendOffer, { label: string; button: string; chooser: string }> = {
-  files: { label: "文件", button: "toolbar-file", chooser: "file-chooser" },
-  pictures: { label: "图片", button: "toolbar-image", chooser: "image-chooser" },
+const looks: Record<
+  SendOffer,
+  { label: string; accept: string | undefined; button: string; chooser: string }
+> = {
+  files: { label: "文件", accept: undefined, button: "toolbar-file", chooser: "file-chooser" },
+  pictures: { label: "图片", accept: "image/*", button: "toolbar-image", chooser: "image-chooser" },
 };
 
 export interface FileToolbarProps {
@@ -97,7 +100,7 @@ export function FileToolbar({ context, offer = "files" }: FileToolbarProps) {
       <input
         ref={chooser}
         type="file"
-        accept={offer === "pictures" ? "image/*" : undefined}
+        accept={look.accept}
         hidden
         data-testid={look.chooser}
         onChange={(e) => take(firstFile(e.target.files))}
