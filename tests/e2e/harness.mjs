@@ -231,8 +231,9 @@ export function setDarkTheme(app, label, dark) {
 }
 
 // Screenshots of the window in the light theme and then in the dark one, each once painted, as
-// `${name}${light}` and `${name}${dark}`; the light theme is on again afterwards. `theme` turns
-// the dark theme on or off (by default in the window's own page); gives the two paths.
+// `${name}${light}` and `${name}${dark}`; the light theme is on (and painted) again afterwards.
+// `theme` turns the dark theme on or off (by default in the window's own page); gives the two
+// paths.
 export async function screenshotBothThemes(
   app,
   label,
@@ -250,6 +251,7 @@ export async function screenshotBothThemes(
     files.push(await paintedScreenshot(app, label, `${name}${on ? dark : light}`, settleMs));
   }
   await theme(false);
+  await painted(app, label, 0);
   return files;
 }
 
