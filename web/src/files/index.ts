@@ -3,5 +3,6 @@
 
 export { FileContent } from "../im/model/contents/media";
 export { PageFileCell, PageFileToolbar } from "./files.page";
+export { saveReceivedFileOnPage } from "./file_save.page";
 export { fileLookOf, fileSizeText } from "./file_types";
 export { FileToolbar, type FileToolbarProps } from "./FileToolbar";
