@@ -6,11 +6,13 @@ import { Channel } from "../../im/model/channel";
 import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
 import { Reply, type MessageContent } from "../../im/model/message_content";
+import { BottomFollower, type FollowBehavior } from "./bottom_follower";
 import { ChannelConfigCache, CONFIG_TTL_MS } from "./channel_config";
 import { acceptsLive, isListed, keepNewest, localEcho, mergeLoaded } from "./chat_list";
 import {
   chatColor,
   getUserName,
+  MESSAGE_DIGESTS_KEPT,
   RoomChatCaches,
   sdkMessageToChatMsg,
   type ChatMsg,
@@ -65,6 +67,28 @@ describe("sdkMessageToChatMsg", () => {
     expect(caches.orders.get("7")).toEqual({ betting_number: ["B"], betting_amount: 100 });
     sdkMessageToChatMsg(message(game("issue.opening"), "host-room1", 3), lookup, caches);
     expect(caches.orders.size).toBe(0);
+  });
+
+  it("remembers the newest digests only; an older reply shows the digest it carries", () => {
+    const caches = new RoomChatCaches();
+    for (let i = 0; i <= MESSAGE_DIGESTS_KEPT; i += 1)
+      sdkMessageToChatMsg(
+        message(new MessageText(`第${i}条`), "u1", i + 1, `id${i}`),
+        lookup,
+        caches,
+      );
+    expect(caches.messageDigests.size).toBe(MESSAGE_DIGESTS_KEPT);
+    const answer = new MessageText("回复");
+    answer.reply = Object.assign(new Reply(), {
+      messageID: "id0",
+      fromUID: "u1",
+      content: new MessageText("原文"),
+    });
+    const old = sdkMessageToChatMsg(message(answer, "u2", 9000, "r1"), lookup, caches);
+    expect(old?.replyContent).toBe("原文");
+    answer.reply.messageID = "id3";
+    const kept = sdkMessageToChatMsg(message(answer, "u2", 9001, "r2"), lookup, caches);
+    expect(kept?.replyContent).toBe("第3条");
   });
 
   it("drops an empty text, names by the person channel, and takes the client number as id", () => {
@@ -277,4 +301,74 @@ describe("channel configuration cache", () => {
     await expect(cache.get("r")).rejects.toThrow("down");
     await expect(cache.get("r")).resolves.toEqual({});
   });
+});
+
+describe("keeping to the bottom", () => {
+  type Step =
+    | ["scrolled", number]
+    | ["user"]
+    | ["last", boolean, FollowBehavior | undefined]
+    | ["resized", FollowBehavior | undefined];
+  const run = (steps: Step[]) => {
+    const follower = new BottomFollower();
+    for (const step of steps) {
+      if (step[0] === "scrolled") follower.scrolled(step[1]);
+      else if (step[0] === "user") follower.userScrolls();
+      else if (step[0] === "last") expect(follower.lastChanged(step[1])).toBe(step[2]);
+      else expect(follower.resized()).toBe(step[1]);
+    }
+  };
+  it.each<[string, Step[]]>([
+    [
+      "a long bubble measured after it was drawn",
+      [
+        ["last", false, "smooth"],
+        ["resized", "smooth"],
+        ["scrolled", 0],
+        ["resized", "auto"],
+      ],
+    ],
+    [
+      "at the bottom within 80 px",
+      [
+        ["scrolled", 80],
+        ["last", false, "smooth"],
+      ],
+    ],
+    [
+      "scrolled up: stays, even when the content grows",
+      [
+        ["scrolled", 81],
+        ["last", false, undefined],
+        ["resized", undefined],
+      ],
+    ],
+    [
+      "scrolled up: the user's own message is followed at once",
+      [
+        ["scrolled", 500],
+        ["last", true, "auto"],
+        ["resized", "auto"],
+      ],
+    ],
+    [
+      "the smooth follow's own scrolling on its way down",
+      [
+        ["last", false, "smooth"],
+        ["scrolled", 300],
+        ["resized", "smooth"],
+        ["last", false, "smooth"],
+      ],
+    ],
+    [
+      "the user scrolls up during a follow",
+      [
+        ["last", false, "smooth"],
+        ["user"],
+        ["scrolled", 300],
+        ["resized", undefined],
+        ["last", false, undefined],
+      ],
+    ],
+  ])("%s", (_, steps) => run(steps));
 });
