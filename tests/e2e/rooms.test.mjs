@@ -54,6 +54,17 @@ const stake = (code) =>
     code,
   );
 
+// The room chat's list shows its last message whole, at its bottom.
+const chatAtBottom = (when) =>
+  waitFor(`the chat at its bottom ${when}`, () =>
+    page(
+      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       const last = all('[data-testid="chat-message"]').at(-1);
+       return !!s && !!last && s.scrollHeight - s.scrollTop - s.clientHeight <= 2 &&
+         last.getBoundingClientRect().bottom <= s.getBoundingClientRect().bottom + 1;`,
+    ),
+  );
+
 async function painted(name) {
   for (const dark of [false, true]) {
     await page(
@@ -124,6 +135,7 @@ test("the live rooms", async (t) => {
   await typeAndSend("闲 50");
   await waitFor("the stake on 闲", async () => (await stake("P")) === "50");
   await page(`all('button[title="快捷键盘"]')[0].click(); return true;`);
+  await chatAtBottom("above the bet keyboard");
   await painted("room");
   await clickText("取消");
   await waitFor("the cancel", async () => (await stake("P")) === "0");
@@ -138,14 +150,7 @@ test("the live rooms", async (t) => {
     page(`return testid("road-map")?.dataset.rounds === "1";`),
   );
   // the result card is the chat's longest bubble: the list keeps to its bottom after it
-  await waitFor("the chat at its bottom", () =>
-    page(
-      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
-       const last = all('[data-testid="chat-message"]').at(-1);
-       return !!s && !!last && s.scrollHeight - s.scrollTop - s.clientHeight <= 2 &&
-         last.getBoundingClientRect().bottom <= s.getBoundingClientRect().bottom + 1;`,
-    ),
-  );
+  await chatAtBottom("after the result card");
   await painted("finished");
 
   await clickText("记录");

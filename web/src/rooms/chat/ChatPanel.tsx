@@ -133,9 +133,16 @@ export function ChatPanel({
     const inputs = ["wheel", "touchstart", "keydown", "mousedown"] as const;
     scroller.addEventListener("scroll", onScroll, { passive: true });
     for (const name of inputs) scroller.addEventListener(name, onUser, { passive: true });
+    // the view itself shrinks under the bet keyboard: the bottom stays in sight
+    const sized =
+      typeof ResizeObserver === "undefined"
+        ? undefined
+        : new ResizeObserver(() => toBottom(follower.resized()));
+    sized?.observe(scroller);
     return () => {
       scroller.removeEventListener("scroll", onScroll);
       for (const name of inputs) scroller.removeEventListener(name, onUser);
+      sized?.disconnect();
     };
   }, [scroller, follower]);
 

@@ -1,7 +1,8 @@
 // Whether the room chat's list keeps to its bottom. It follows a new last message at once when
 // it is the user's own and smoothly when the list was at the bottom (within 80 px); and while
 // it is at the bottom, or on its way there, it stays there when the content grows (a long
-// bubble measured after it was drawn, a name that arrives later).
+// bubble measured after it was drawn, a name that arrives later) or the view shrinks (the bet
+// keyboard opening below it).
 
 export type FollowBehavior = "auto" | "smooth";
 
@@ -38,7 +39,7 @@ export class BottomFollower {
     return behavior;
   }
 
-  /** The content's height changed without a scroll: how to go back to the bottom, if at all. */
+  /** The content or the view changed size without a scroll: how to go back to the bottom. */
   resized(): FollowBehavior | undefined {
     if (this.chasing) return this.chasing;
     return this.atBottom ? "auto" : undefined;
