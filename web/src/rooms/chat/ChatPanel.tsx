@@ -127,18 +127,19 @@ export function ChatPanel({
   }, [last]);
   useEffect(() => {
     if (!scroller) return;
-    const onScroll = () =>
-      follower.scrolled(scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight);
+    const onScroll = () => follower.scrolled(scroller);
     const onUser = () => follower.userScrolls();
     const inputs = ["wheel", "touchstart", "keydown", "mousedown"] as const;
     scroller.addEventListener("scroll", onScroll, { passive: true });
     for (const name of inputs) scroller.addEventListener(name, onUser, { passive: true });
-    // the view itself shrinks under the bet keyboard: the bottom stays in sight
+    // the items growing once measured, and the view shrinking under the bet keyboard
     const sized =
       typeof ResizeObserver === "undefined"
         ? undefined
-        : new ResizeObserver(() => toBottom(follower.resized()));
+        : new ResizeObserver(() => toBottom(follower.resized(scroller)));
     sized?.observe(scroller);
+    const items = scroller.querySelector('[data-testid="virtuoso-item-list"]');
+    if (items) sized?.observe(items);
     return () => {
       scroller.removeEventListener("scroll", onScroll);
       for (const name of inputs) scroller.removeEventListener(name, onUser);
@@ -192,7 +193,6 @@ export function ChatPanel({
             data={listed}
             initialTopMostItemIndex={{ index: listed.length - 1, align: "end" }}
             scrollerRef={(el) => setScroller(el instanceof HTMLElement ? el : null)}
-            totalListHeightChanged={() => toBottom(follower.resized())}
             computeItemKey={(_, m) => m.id}
             itemContent={(_, m) => {
               const name = m.isSelf

@@ -3,23 +3,40 @@
 // it is at the bottom, or on its way there, it stays there when the content grows (a long
 // bubble measured after it was drawn, a name that arrives later) or the view shrinks (the bet
 // keyboard opening below it).
+//
+// "At the bottom" is judged against the sizes the follower last took in: a scroll step that
+// comes between a growth and its measurement (a smooth follow still heading for the old
+// bottom) is not mistaken for the user scrolling away.
 
 export type FollowBehavior = "auto" | "smooth";
 
 export const AT_BOTTOM_PX = 80;
 
+export interface ScrollMetrics {
+  scrollTop: number;
+  scrollHeight: number;
+  clientHeight: number;
+}
+
 export class BottomFollower {
+  private height = 0;
+  private view = 0;
   private atBottom = true;
   // a follow under way, until the list reaches the bottom or the user takes over
   private chasing: FollowBehavior | undefined;
 
-  /** The list was scrolled (by anyone) to `distance` px above its bottom. */
-  scrolled(distance: number): void {
-    if (distance <= AT_BOTTOM_PX) {
+  private gap(m: ScrollMetrics): number {
+    return this.height - m.scrollTop - this.view;
+  }
+
+  /** The list was scrolled (by anyone). */
+  scrolled(m: ScrollMetrics): void {
+    const gap = this.gap(m);
+    if (gap <= 1) {
       this.atBottom = true;
       this.chasing = undefined;
     } else if (!this.chasing) {
-      this.atBottom = false;
+      this.atBottom = gap <= AT_BOTTOM_PX;
     }
   }
 
@@ -39,9 +56,12 @@ export class BottomFollower {
     return behavior;
   }
 
-  /** The content or the view changed size without a scroll: how to go back to the bottom. */
-  resized(): FollowBehavior | undefined {
-    if (this.chasing) return this.chasing;
-    return this.atBottom ? "auto" : undefined;
+  /** The content or the view changed size: how to go back to the bottom, if at all. */
+  resized(m: ScrollMetrics): FollowBehavior | undefined {
+    if (!this.chasing) this.atBottom = this.gap(m) <= AT_BOTTOM_PX;
+    this.height = m.scrollHeight;
+    this.view = m.clientHeight;
+    if (!this.chasing && this.atBottom && this.gap(m) > 1) this.chasing = "auto";
+    return this.chasing;
   }
 }

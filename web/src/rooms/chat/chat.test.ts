@@ -304,71 +304,80 @@ describe("channel configuration cache", () => {
 });
 
 describe("keeping to the bottom", () => {
+  // [scrollTop, scrollHeight, clientHeight]
+  type At = [number, number, number];
   type Step =
-    | ["scrolled", number]
+    | ["scrolled", At]
     | ["user"]
     | ["last", boolean, FollowBehavior | undefined]
-    | ["resized", FollowBehavior | undefined];
-  const run = (steps: Step[]) => {
-    const follower = new BottomFollower();
-    for (const step of steps) {
-      if (step[0] === "scrolled") follower.scrolled(step[1]);
-      else if (step[0] === "user") follower.userScrolls();
-      else if (step[0] === "last") expect(follower.lastChanged(step[1])).toBe(step[2]);
-      else expect(follower.resized()).toBe(step[1]);
-    }
-  };
+    | ["resized", At, FollowBehavior | undefined];
+  const metrics = ([scrollTop, scrollHeight, clientHeight]: At) => ({
+    scrollTop,
+    scrollHeight,
+    clientHeight,
+  });
+  const settled: Step = ["resized", [500, 1000, 500], undefined];
   it.each<[string, Step[]]>([
+    ["the first sizes go to the bottom", [["resized", [0, 1000, 500], "auto"]]],
     [
       "a long bubble measured after it was drawn",
       [
+        settled,
         ["last", false, "smooth"],
-        ["resized", "smooth"],
-        ["scrolled", 0],
-        ["resized", "auto"],
+        ["scrolled", [600, 1100, 500]],
+        ["resized", [600, 1500, 500], "auto"],
+        ["scrolled", [1000, 1500, 500]],
+        ["resized", [1000, 1500, 500], undefined],
       ],
     ],
     [
-      "at the bottom within 80 px",
+      "a smooth follow's step between the growth and its measurement",
       [
-        ["scrolled", 80],
+        settled,
         ["last", false, "smooth"],
+        ["scrolled", [560, 1100, 500]],
+        ["scrolled", [580, 1400, 500]],
+        ["resized", [580, 1400, 500], "auto"],
       ],
+    ],
+    [
+      "within 80 px of the bottom",
+      [settled, ["scrolled", [420, 1000, 500]], ["last", false, "smooth"]],
     ],
     [
       "scrolled up: stays, even when the content grows",
       [
-        ["scrolled", 81],
+        settled,
+        ["user"],
+        ["scrolled", [419, 1000, 500]],
         ["last", false, undefined],
-        ["resized", undefined],
+        ["resized", [419, 1300, 500], undefined],
       ],
     ],
     [
       "scrolled up: the user's own message is followed at once",
-      [
-        ["scrolled", 500],
-        ["last", true, "auto"],
-        ["resized", "auto"],
-      ],
+      [settled, ["scrolled", [0, 1000, 500]], ["last", true, "auto"]],
     ],
-    [
-      "the smooth follow's own scrolling on its way down",
-      [
-        ["last", false, "smooth"],
-        ["scrolled", 300],
-        ["resized", "smooth"],
-        ["last", false, "smooth"],
-      ],
-    ],
+    ["the view shrinks under the keyboard", [settled, ["resized", [500, 1000, 350], "auto"]]],
     [
       "the user scrolls up during a follow",
       [
+        settled,
         ["last", false, "smooth"],
         ["user"],
-        ["scrolled", 300],
-        ["resized", undefined],
+        ["scrolled", [200, 1000, 500]],
+        ["resized", [200, 1300, 500], undefined],
         ["last", false, undefined],
       ],
     ],
-  ])("%s", (_, steps) => run(steps));
+  ])("%s", (_, steps) => {
+    const follower = new BottomFollower();
+    follower.resized(metrics([0, 0, 0]));
+    for (const step of steps) {
+      if (step[0] === "scrolled") follower.scrolled(metrics(step[1]));
+      else if (step[0] === "user") follower.userScrolls();
+      else if (step[0] === "last") expect(follower.lastChanged(step[1])).toBe(step[2]);
+      else expect(follower.resized(metrics(step[1]))).toBe(step[2]);
+    }
+  });
 });
