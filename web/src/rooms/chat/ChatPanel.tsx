@@ -23,7 +23,7 @@ import {
   type ChatLookup,
   type ChatMsg,
 } from "./chat_message";
-import { BottomFollower, type FollowBehavior } from "./bottom_follower";
+import { BottomFollower, SMOOTH_FOLLOW_MS, type FollowBehavior } from "./bottom_follower";
 import { GameBubble } from "./GameBubble";
 import { fetchMissingUserInfo, loadUserNameCache } from "./user_names";
 import { armMuteLift, isMuted, isPermanent, muteBanner, muteEnd, PERMANENT_MUTE } from "./mute";
@@ -118,8 +118,17 @@ export function ChatPanel({
 
   const listed = useMemo(() => messages.filter((m) => isListed(m, self)), [messages, self]);
   const last = listed.at(-1);
+  const overdue = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(overdue.current), []);
   const toBottom = (behavior: FollowBehavior | undefined) => {
-    if (behavior) list.current?.scrollToIndex({ index: "LAST", align: "end", behavior });
+    if (!behavior) return;
+    list.current?.scrollToIndex({ index: "LAST", align: "end", behavior });
+    clearTimeout(overdue.current);
+    if (behavior === "smooth") {
+      overdue.current = setTimeout(() => {
+        if (follower.overdue()) list.current?.scrollToIndex({ index: "LAST", align: "end" });
+      }, SMOOTH_FOLLOW_MS);
+    }
   };
   useEffect(() => {
     if (last) toBottom(follower.lastChanged(last.isSelf));
@@ -145,6 +154,7 @@ export function ChatPanel({
       for (const name of inputs) scroller.removeEventListener(name, onUser);
       sized?.disconnect();
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- toBottom reads refs only
   }, [scroller, follower]);
 
   function send(raw: string, fromInput: boolean) {

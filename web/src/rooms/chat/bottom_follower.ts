@@ -11,6 +11,8 @@
 export type FollowBehavior = "auto" | "smooth";
 
 export const AT_BOTTOM_PX = 80;
+/** Long enough for a smooth follow to reach the bottom. */
+export const SMOOTH_FOLLOW_MS = 700;
 
 export interface ScrollMetrics {
   scrollTop: number;
@@ -54,6 +56,16 @@ export class BottomFollower {
         : undefined;
     if (behavior) this.chasing = behavior;
     return behavior;
+  }
+
+  /**
+   * The time a smooth follow takes has passed: when it has not reached the bottom (the web
+   * view dropped the animation, or it ended short of items measured meanwhile), go there at once.
+   */
+  overdue(): FollowBehavior | undefined {
+    if (!this.chasing) return undefined;
+    this.chasing = "auto";
+    return this.chasing;
   }
 
   /** The content or the view changed size: how to go back to the bottom, if at all. */

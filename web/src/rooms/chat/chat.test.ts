@@ -310,7 +310,8 @@ describe("keeping to the bottom", () => {
     | ["scrolled", At]
     | ["user"]
     | ["last", boolean, FollowBehavior | undefined]
-    | ["resized", At, FollowBehavior | undefined];
+    | ["resized", At, FollowBehavior | undefined]
+    | ["overdue", FollowBehavior | undefined];
   const metrics = ([scrollTop, scrollHeight, clientHeight]: At) => ({
     scrollTop,
     scrollHeight,
@@ -338,6 +339,28 @@ describe("keeping to the bottom", () => {
         ["scrolled", [560, 1100, 500]],
         ["scrolled", [580, 1400, 500]],
         ["resized", [580, 1400, 500], "auto"],
+      ],
+    ],
+    [
+      "a smooth follow the web view dropped half-way",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["resized", [500, 1100, 500], "smooth"],
+        ["scrolled", [540, 1100, 500]],
+        ["overdue", "auto"],
+      ],
+    ],
+    [
+      "a smooth follow that arrived, or that the user stopped",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["scrolled", [500, 1000, 500]],
+        ["overdue", undefined],
+        ["last", false, "smooth"],
+        ["user"],
+        ["overdue", undefined],
       ],
     ],
     [
@@ -377,6 +400,7 @@ describe("keeping to the bottom", () => {
       if (step[0] === "scrolled") follower.scrolled(metrics(step[1]));
       else if (step[0] === "user") follower.userScrolls();
       else if (step[0] === "last") expect(follower.lastChanged(step[1])).toBe(step[2]);
+      else if (step[0] === "overdue") expect(follower.overdue()).toBe(step[1]);
       else expect(follower.resized(metrics(step[1]))).toBe(step[2]);
     }
   });
