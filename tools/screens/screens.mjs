@@ -3,7 +3,8 @@
 // (or VARNIK_SCREENS_DIR), named by screen and theme ("main-chat-light.png", "main-chat-dark.png").
 // The login window is shot against a plain chatsim first: the demo scans every new code after a
 // second, which would leave no time to see the code itself.
-//   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
+//   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik, VARNIK_TESTPAGE_BIN
+//                        to build/testpage/src/main/varnik for the rooms; `--rooms` shoots only those)
 
 import fs from "node:fs";
 import net from "node:net";
@@ -37,6 +38,11 @@ const root = path.resolve(
 );
 const binary =
   process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
+// The live rooms have no tab in production: their screens come from the executable that
+// embeds the test-mode front end (`make app-testpage`).
+const testpageBinary =
+  process.env.VARNIK_TESTPAGE_BIN ??
+  path.join(root, "build/testpage/src/main/varnik");
 process.env.VARNIK_SCREENS_DIR ??= path.join(root, "build/screens/screens");
 const DEMO_UID = "u_demo";
 
@@ -874,6 +880,246 @@ const LIVE_SCREENS = [
   },
 ];
 
+// --- the live rooms (test-mode executable) ---
+
+const testid = (id) => `[data-testid="${id}"]`;
+
+// Sends a text from the room chat's input, the way the e2e suite types it.
+function roomSend(app, text) {
+  return inPage(
+    app,
+    "main",
+    `const el = document.querySelector('[data-testid="room-chat-input"]');
+     if (!el) return false;
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[0]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+     return true;`,
+    text,
+  );
+}
+
+function clickButton(app, text) {
+  return inPage(
+    app,
+    "main",
+    `const el = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    text,
+  );
+}
+
+// The chat's last bubble of a game action, once it is drawn.
+const bubble = (app, action, ms = 20000) =>
+  appears(
+    app,
+    "main",
+    `${testid("chat-message")}[data-action="${action}"]`,
+    ms,
+  );
+
+// Waits for the chat to keep to its bottom after its newest bubbles.
+async function chatSettled(app) {
+  await waitFor("the chat at its bottom", () =>
+    inPage(
+      app,
+      "main",
+      `const s = document.querySelector('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       return !!s && s.scrollHeight - s.scrollTop - s.clientHeight <= 2;`,
+    ),
+  );
+  await sleep(400);
+  return true;
+}
+
+const ROOM_SCREENS = [
+  {
+    name: "rooms-lobby",
+    async show(app) {
+      if (!(await click(app, "main", testid("menu-rooms")))) return false;
+      return appears(app, "main", testid("room-card"));
+    },
+  },
+  {
+    name: "rooms-room",
+    async show(app, sim) {
+      await click(
+        app,
+        "main",
+        `${testid("room-card")}[data-room="room-1"] button`,
+      );
+      if (!(await appears(app, "main", testid("room-page")))) return false;
+      await waitFor("the road maps", () =>
+        inPage(
+          app,
+          "main",
+          `return Number(document.querySelector('[data-testid="road-map"]')?.dataset.rounds) >= 12;`,
+        ),
+      );
+      await sim.control("POST", "rooms/room-1/round", {
+        hands: ["H2#SA#D9", "D4#C4"],
+      });
+      if (
+        !(await appears(
+          app,
+          "main",
+          `${testid("countdown")}[data-phase="betting"]`,
+        ))
+      )
+        return false;
+      await roomSend(app, "庄 100");
+      await bubble(app, "order.placed");
+      await roomSend(app, "闲 5");
+      await bubble(app, "order.rejected");
+      await roomSend(app, "和 20");
+      await roomSend(app, "取消");
+      await bubble(app, "order.canceled");
+      await roomSend(app, "查");
+      await bubble(app, "order.checked");
+      return chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-keyboard",
+    async show(app) {
+      if (!(await click(app, "main", 'button[title="快捷键盘"]'))) return false;
+      return chatSettled(app);
+    },
+    hide: (app) => click(app, "main", 'button[title="快捷键盘"]'),
+  },
+  {
+    name: "rooms-chat-orders",
+    async show(app) {
+      return (await bubble(app, "issue.checkout", 30000)) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-chat-result",
+    async show(app) {
+      if (!(await appears(app, "main", testid("result-card"), 30000)))
+        return false;
+      return (await bubble(app, "order.settled")) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-history",
+    async show(app) {
+      if (!(await clickButton(app, "记录"))) return false;
+      const shown = await appears(app, "main", testid("history-order"));
+      await sleep(300);
+      return shown;
+    },
+    hide: (app) => clickButton(app, "×"),
+  },
+  {
+    name: "rooms-limits",
+    async show(app) {
+      await inPage(
+        app,
+        "main",
+        `[...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("CNY"))?.click(); return true;`,
+      );
+      return appears(app, "main", testid("limit-modal"));
+    },
+    hide: (app) =>
+      click(app, "main", `${testid("limit-modal")} button[title="关闭"]`),
+  },
+  {
+    name: "rooms-rewards",
+    async show(app) {
+      if (!(await clickButton(app, "奖励"))) return false;
+      const shown = await appears(app, "main", testid("rewards-panel"));
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) =>
+      click(app, "main", `${testid("rewards-panel")} button[title="关闭"]`),
+  },
+  {
+    name: "rooms-chat-terminated",
+    async show(app, sim) {
+      await sim.control("POST", "rooms/room-1/terminate", {
+        reason: "shuffle",
+      });
+      return (await bubble(app, "issue.terminated")) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-muted",
+    async show(app, sim) {
+      await sim.control("POST", "rooms/room-1/command", {
+        cmd: "memberMuted",
+        user_id: DEMO_UID,
+        reason: "刷屏",
+      });
+      return appears(app, "main", testid("mute-banner"));
+    },
+  },
+];
+
+// The rooms' screens against a demo world whose room 1 has a shoe of rounds behind it.
+async function roomScreens(dataHome) {
+  if (!fs.existsSync(testpageBinary))
+    return ["rooms (no test-mode executable: make app-testpage)"];
+  const sim = await startChatsim({ args: ["--demo"] });
+  let app;
+  const skipped = [];
+  try {
+    await sim.control("POST", "rooms/settings", {
+      bettingSeconds: 1,
+      stoppingSeconds: 0,
+      secondMs: 20,
+      drawingMs: 20,
+    });
+    await sim.control("POST", "rooms/room-1/round", { rounds: 12 });
+    await waitFor(
+      "a shoe of rounds",
+      async () =>
+        ((await sim.control("GET", "rooms")).issues["room-1"] ?? []).filter(
+          (i) => i.status === "finished",
+        ).length >= 12,
+      60000,
+    );
+    await sim.control("POST", "rooms/settings", {
+      bettingSeconds: 15,
+      stoppingSeconds: 3,
+      secondMs: 1000,
+      drawingMs: 1500,
+    });
+    app = await startApp(testpageBinary, {
+      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    });
+    await signInByQr(app, sim, DEMO_UID);
+    await sleep(1000);
+    await runScreens(app, sim, ROOM_SCREENS, skipped);
+  } finally {
+    await stopApp(app);
+    await sim.stop();
+  }
+  return skipped;
+}
+
+// Shows and shoots each screen in turn; the names of those not reached go into `skipped`.
+async function runScreens(app, sim, screens, skipped) {
+  for (const screen of screens) {
+    const label = screen.label ?? "main";
+    let shown = false;
+    try {
+      shown = await screen.show(app, sim);
+    } catch (error) {
+      console.warn(`screens: ${screen.name}: ${error.message}`);
+    }
+    if (!shown) {
+      skipped.push(screen.name);
+      continue;
+    }
+    await shoot(app, label, screen.name, { themed: screen.themed ?? true });
+    await screen.hide?.(app);
+  }
+}
+
 async function mainScreens(dataHome) {
   const sim = await startChatsim({ args: ["--demo"] });
   let app;
@@ -884,26 +1130,12 @@ async function mainScreens(dataHome) {
     });
     await signInByQr(app, sim, DEMO_UID);
     await sleep(1000);
-    for (const screen of [
-      ...MAIN_SCREENS,
-      ...WALLET_SCREENS,
-      ...LIVE_SCREENS,
-      ...FILE_SCREENS,
-    ]) {
-      const label = screen.label ?? "main";
-      let shown = false;
-      try {
-        shown = await screen.show(app, sim);
-      } catch (error) {
-        console.warn(`screens: ${screen.name}: ${error.message}`);
-      }
-      if (!shown) {
-        skipped.push(screen.name);
-        continue;
-      }
-      await shoot(app, label, screen.name, { themed: screen.themed ?? true });
-      await screen.hide?.(app);
-    }
+    await runScreens(
+      app,
+      sim,
+      [...MAIN_SCREENS, ...WALLET_SCREENS, ...LIVE_SCREENS, ...FILE_SCREENS],
+      skipped,
+    );
   } finally {
     await stopApp(app);
     await sim.stop();
@@ -912,12 +1144,26 @@ async function mainScreens(dataHome) {
 }
 
 async function main() {
+  if (process.argv.includes("--rooms")) {
+    const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
+    try {
+      const skipped = await roomScreens(dataHome);
+      for (const file of shots) console.log(path.relative(root, file));
+      if (skipped.length) console.log(`not reached: ${skipped.join(", ")}`);
+    } finally {
+      fs.rmSync(dataHome, { recursive: true, force: true });
+    }
+    return;
+  }
   if (!fs.existsSync(binary))
     throw new Error(`no binary at ${binary} (make app builds it)`);
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
   try {
     await loginScreens(dataHome);
     const skipped = await mainScreens(dataHome);
+    fs.rmSync(dataHome, { recursive: true, force: true });
+    fs.mkdirSync(dataHome);
+    skipped.push(...(await roomScreens(dataHome)));
     for (const file of shots) console.log(path.relative(root, file));
     if (skipped.length) console.log(`not reached: ${skipped.join(", ")}`);
   } finally {
