@@ -1,8 +1,13 @@
 #include "ws_clients.hpp"
 
+#include <pthread.h>
+#include <time.h>
+
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -27,6 +32,20 @@ std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+namespace {
+
+double seconds_of(clockid_t clock) {
+  timespec at{};
+  if (::clock_gettime(clock, &at) != 0) return 0;
+  return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+double process_cpu_seconds() {
+  return seconds_of(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 struct WsClients::Client {
@@ -72,10 +91,13 @@ asio::awaitable<void> run_client(std::shared_ptr<WsClients::Client> client, std:
     const auto [error, bytes] = co_await ws.async_read(buffer, kTuple);
     if (error) co_return;
     const std::int64_t arrived = now_ns();
-    const std::string frame = beast::buffers_to_string(buffer.data());
+    // The frame is read where it lies (one contiguous buffer), without a copy.
+    const std::string_view frame(static_cast<const char*>(buffer.data().data()),
+                                 buffer.data().size());
     const std::size_t stamp = frame.find(R"("t":)");
-    if (stamp == std::string::npos) continue;
-    const std::int64_t sent = std::strtoll(frame.c_str() + stamp + 4, nullptr, 10);
+    if (stamp == std::string_view::npos) continue;
+    std::int64_t sent = 0;
+    std::from_chars(frame.data() + stamp + 4, frame.data() + frame.size(), sent);
     {
       const std::scoped_lock lock(client->mutex);
       client->samples.push_back(arrived - sent);
@@ -123,6 +145,17 @@ std::size_t WsClients::wait_received(std::size_t frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return received_.exchange(0);
+}
+
+double WsClients::cpu_seconds() {
+  double total = 0;
+  for (auto& thread : threads_) {
+    clockid_t clock{};
+    if (::pthread_getcpuclockid(thread.native_handle(), &clock) == 0) {
+      total += seconds_of(clock);
+    }
+  }
+  return total;
 }
 
 std::vector<std::int64_t> WsClients::take_samples() {

@@ -27,6 +27,8 @@ class WsClients {
   std::size_t wait_received(std::size_t frames);
   // Every latency recorded so far, in nanoseconds, and forgets them.
   std::vector<std::int64_t> take_samples();
+  // The processor time the clients' threads have used so far, in seconds.
+  double cpu_seconds();
 
   struct Client;
 
@@ -41,3 +43,5 @@ class WsClients {
 
 // Nanoseconds on the steady clock.
 std::int64_t now_ns();
+// The processor time this process has used so far, in seconds.
+double process_cpu_seconds();
