@@ -236,9 +236,9 @@ void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds, int ru
   fmt::print(
       "fan-out {:>4} sessions x {:>4} ev/s  p50 {:.2f} ms  p99 {:.2f} ms  max {:.2f} ms (goal p99 "
       "< 10 ms) {}\n"
-      "{:<37} p99 by run:{} ms (median of {} runs of {} s)\n",
+      "{:<37} p99 by run:{} ms (median of {} runs of {} s); gateway CPU {:.2f} us per frame\n",
       sessions, rate, median(p50s), p99, worst, p99 < 10.0 && all_received ? "ok" : "BELOW GOAL",
-      "", each, runs, seconds);
+      "", each, runs, seconds, gateway_cpu * 1e6 / static_cast<double>(expected * runs));
 }
 
 long resident_bytes() {
