@@ -200,8 +200,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
     HttpResponse response;
     if (answers_at_once(route)) {
-      auto work = handle_route(state, route, std::move(request));
-      response = co_await std::move(work);
+      response = answer_at_once(*state, route, request);
     } else {
       auto work = handle_route(state, route, std::move(request));
       auto watch = watch_disconnect(stream.socket());
@@ -209,7 +208,11 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       if (outcome.index() == 1) co_return;
       response = std::get<0>(std::move(outcome));
     }
-    if (!co_await write_response(stream, response, version, keep_alive)) co_return;
+    {
+      auto message = to_beast(response, version, keep_alive);
+      const auto [write_error, written] = co_await http::async_write(stream, message, kTuple);
+      if (write_error) co_return;
+    }
     if (!body_complete) {
       co_await drain_and_close(stream);
       co_return;
@@ -270,8 +273,8 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       continue;  // a connection that failed while being accepted
     }
     // Each connection on its own strand: its session's helpers then never run at once.
-    asio::co_spawn(asio::make_strand(state->executor),
-                   serve_connection(state, std::move(socket), loopback), log_connection_end);
+    asio::co_spawn(state->make_strand(), serve_connection(state, std::move(socket), loopback),
+                   log_connection_end);
   }
 }
 

@@ -184,6 +184,9 @@ struct GatewayState {
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};
 
+  // A strand of its own for a new task.
+  TaskStrand make_strand() const { return asio::make_strand(io); }
+
   // Copies under the config lock.
   bool enabled() const;
   std::string token() const;

@@ -77,9 +77,9 @@ std::shared_ptr<GatewayState> make_gateway_state(platform::App& app) {
 }
 
 void start_gateway_tasks(const std::shared_ptr<GatewayState>& state) {
-  asio::co_spawn(asio::make_strand(state->executor), run_send_queue(state),
+  asio::co_spawn(state->make_strand(), run_send_queue(state),
                  [](std::exception_ptr error) { log_task_end("run_send_queue", error); });
-  asio::co_spawn(asio::make_strand(state->executor), run_gateway_server(state),
+  asio::co_spawn(state->make_strand(), run_gateway_server(state),
                  [](std::exception_ptr error) { log_task_end("run_gateway_server", error); });
 }
 

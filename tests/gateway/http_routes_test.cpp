@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "gateway/http_input.hpp"
 #include "gateway_host.hpp"
 
 namespace varnik::testing {
@@ -111,6 +112,39 @@ TEST(GatewayHttp, UnknownPathsMethodsAndBrowserRequests) {
   EXPECT_EQ(rebound.status, 403);
   auto own = curl("-H 'Origin: varnik://app' -H 'Host: localhost' " + quote(host.url("/health")));
   EXPECT_EQ(own.status, 200);
+}
+
+TEST(GatewayHttp, LoopbackHostNames) {
+  const struct {
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"localhost", true},
+      {"LocalHost:9000", true},
+      {"localhost.", true},
+      {"app.LOCALHOST:1", true},
+      {" 127.0.0.1:9000 ", true},
+      {"127.255.0.01", true},
+      {"127.0.0.1.", true},
+      {"[::1]:9000", true},
+      {"[0:0:0:0:0:0:0:1]", true},
+      {"", false},
+      {"localhost.evil", false},
+      {"xlocalhost", false},
+      {".localhost.", false},
+      {"127.1", false},
+      {"127.0.0.256", false},
+      {"127.0.0.-1", false},
+      {"127.0.0.1.5", false},
+      {"127.0..1", false},
+      {"128.0.0.1", false},
+      {"127.0.0.1000", false},
+      {"[::2]", false},
+      {"[::1]x", false},
+      {"[::1", false},
+      {"evil.example", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gateway::is_loopback_host(c.host), c.loopback) << c.host;
 }
 
 TEST(GatewayHttp, TextSendInputChecks) {
