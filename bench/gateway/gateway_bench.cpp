@@ -200,8 +200,10 @@ void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds, int ru
   bool all_received = true;
   // The gateway's processor time (the process's less the clients'), publishing included.
   double gateway_cpu = 0;
+  double clients_cpu = 0;
   for (int run = 0; run < runs; ++run) {
-    const double cpu_before = process_cpu_seconds() - clients.cpu_seconds();
+    const double clients_before = clients.cpu_seconds();
+    const double cpu_before = process_cpu_seconds() - clients_before;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < events; ++i) {
       std::this_thread::sleep_until(start + i * period);
@@ -210,7 +212,9 @@ void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds, int ru
       (void)gateway::publish_gateway_event(host.state(), std::move(event));
     }
     const std::size_t received = clients.wait_received(expected);
-    gateway_cpu += process_cpu_seconds() - clients.cpu_seconds() - cpu_before;
+    const double clients_after = clients.cpu_seconds();
+    gateway_cpu += process_cpu_seconds() - clients_after - cpu_before;
+    clients_cpu += clients_after - clients_before;
     all_received = all_received && received == expected;
     auto samples = clients.take_samples();
     if (samples.empty()) {
@@ -236,9 +240,11 @@ void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds, int ru
   fmt::print(
       "fan-out {:>4} sessions x {:>4} ev/s  p50 {:.2f} ms  p99 {:.2f} ms  max {:.2f} ms (goal p99 "
       "< 10 ms) {}\n"
-      "{:<37} p99 by run:{} ms (median of {} runs of {} s); gateway CPU {:.2f} us per frame\n",
+      "{:<37} p99 by run:{} ms (median of {} runs of {} s); gateway CPU {:.2f} us per frame "
+      "(clients {:.2f})\n",
       sessions, rate, median(p50s), p99, worst, p99 < 10.0 && all_received ? "ok" : "BELOW GOAL",
-      "", each, runs, seconds, gateway_cpu * 1e6 / static_cast<double>(expected * runs));
+      "", each, runs, seconds, gateway_cpu * 1e6 / static_cast<double>(expected * runs),
+      clients_cpu * 1e6 / static_cast<double>(expected * runs));
 }
 
 long resident_bytes() {
