@@ -150,9 +150,9 @@ struct GatewayState {
   GatewayState& operator=(const GatewayState&) = delete;
 
   platform::App& app_handle;
-  // The async runtime: every gateway task runs there, each on a strand of its own.
+  // The async runtime: every gateway task runs there, each on a strand of its own
+  // (make_strand).
   asio::io_context& io;
-  const asio::any_io_executor executor;
   const std::filesystem::path settings_path;
   runtime::BoundedQueue<QueuedSend> send_queue{kSendQueueCapacity};
   runtime::Broadcast<SharedEvent> events{kEventBacklog};

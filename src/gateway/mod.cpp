@@ -41,7 +41,6 @@ void log_task_end(std::string_view task, std::exception_ptr error) {
 GatewayState::GatewayState(platform::App& app, std::filesystem::path path, GatewayConfig initial)
     : app_handle(app),
       io(app.runtime().io()),
-      executor(app.runtime().executor()),
       settings_path(std::move(path)),
       config(std::move(initial)),
       emit(app_emitter(app)),

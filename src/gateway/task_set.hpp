@@ -99,8 +99,8 @@ class TaskSet {
 
 // The strand of one gateway task (a connection, a session, the send-queue worker). It holds the
 // io_context's own executor, so an any_io_executor keeps it in place: copying the executor (as
-// every completion does) costs no allocation or shared count and runs no second type-erased
-// dispatch.
+// every completion does) allocates nothing, and running a handler goes through one type-erased
+// dispatch instead of two.
 using TaskStrand = asio::strand<asio::io_context::executor_type>;
 
 // A closer that runs `close(*target)` on `executor`, provided the task still owns `target`
