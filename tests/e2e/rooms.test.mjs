@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshotBothThemes, waitFor } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
@@ -54,19 +54,7 @@ const stake = (code) =>
     code,
   );
 
-async function painted(name) {
-  for (const dark of [false, true]) {
-    await page(
-      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-       else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-      dark,
-    );
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    await screenshot(app, "main", `rooms-${name}-${dark ? "dark" : "light"}`);
-  }
-  await page(`document.body.removeAttribute("theme-mode"); return true;`);
-}
+const painted = (name) => screenshotBothThemes(app, "main", `rooms-${name}`);
 
 test("the live rooms", async (t) => {
   const hasTab = await waitFor("the tab column", () =>

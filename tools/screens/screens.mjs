@@ -14,10 +14,17 @@ import path from "node:path";
 import { startChatsim } from "../chatsim/testing.mjs";
 import {
   screenshot,
+  screenshotBothThemes,
   startApp,
   stopApp,
   waitFor,
 } from "../../tests/e2e/harness.mjs";
+import {
+  mergedForward,
+  pasteFile,
+  pinFromOwnClient,
+  storedFileMessage,
+} from "../../tests/e2e/file_messages.mjs";
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
 import { inPage, invokeFrom, openWindows } from "../../tests/e2e/windows.mjs";
 
@@ -35,34 +42,12 @@ const DEMO_UID = "u_demo";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Switches the page's palette the way the settings drawer does (the body's `theme-mode`).
-async function setTheme(app, label, dark) {
-  await inPage(
-    app,
-    label,
-    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-     else document.body.removeAttribute("theme-mode");
-     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-    dark,
-  );
-}
-
 const shots = [];
 
 // Saves the window in both themes (or only as it is, for screens without a theme).
 async function shoot(app, label, name, { themed = true } = {}) {
-  if (!themed) {
-    shots.push(await screenshot(app, label, name));
-    return;
-  }
-  for (const dark of [false, true]) {
-    await setTheme(app, label, dark);
-    await sleep(150);
-    shots.push(
-      await screenshot(app, label, `${name}-${dark ? "dark" : "light"}`),
-    );
-  }
-  await setTheme(app, label, false);
+  if (!themed) shots.push(await screenshot(app, label, name));
+  else shots.push(...(await screenshotBothThemes(app, label, name, { settleMs: 150 })));
 }
 
 // Clicks the first element that matches the selector in the window; false when there is none.
@@ -396,25 +381,6 @@ const WALLET_SCREENS = [
   },
 ];
 
-// Pastes a file into the main window the way the clipboard offers one.
-function pasteFile(app, name, type, bytes) {
-  return inPage(
-    app,
-    "main",
-    `const bin = atob(arguments[2]);
-     const data = new Uint8Array(bin.length);
-     for (let i = 0; i < bin.length; i++) data[i] = bin.charCodeAt(i);
-     const event = new Event("paste", { bubbles: true, cancelable: true });
-     Object.defineProperty(event, "clipboardData", {
-       value: { files: [new File([data], arguments[0], { type: arguments[1] })], types: ["Files"] },
-     });
-     document.dispatchEvent(event);`,
-    name,
-    type,
-    Buffer.from(bytes).toString("base64"),
-  );
-}
-
 const cancelFileDialog = (app) =>
   inPage(
     app,
@@ -438,26 +404,10 @@ const FILE_SCREENS = [
   {
     name: "file-cards",
     async show(app, sim) {
-      const plan = await sim.control("POST", "files", {
-        name: "产品路线图 2026.pdf",
-        size: 2_400_000,
-      });
-      await demoMessage(sim, "u_lin", {
-        type: 8,
-        name: "产品路线图 2026.pdf",
-        size: plan.size,
-        url: plan.path,
-      });
-      const sheet = await sim.control("POST", "files", {
-        name: "预算.xlsx",
-        size: 48_000,
-      });
-      await demoMessage(sim, DEMO_UID, {
-        type: 8,
-        name: "预算.xlsx",
-        size: sheet.size,
-        url: sheet.path,
-      });
+      const plan = await storedFileMessage(sim, "产品路线图 2026.pdf", 2_400_000);
+      await demoMessage(sim, "u_lin", plan.payload);
+      const sheet = await storedFileMessage(sim, "预算.xlsx", 48_000);
+      await demoMessage(sim, DEMO_UID, sheet.payload);
       await openConversation(app, "u_lin", 1);
       const shown = await appears(
         app,
@@ -511,18 +461,7 @@ const FILE_SCREENS = [
         ),
         await demoMessage(sim, DEMO_UID, "收到，我会准时参加"),
       ];
-      for (const m of pins) {
-        await fetch(`${sim.base}message/pinned`, {
-          method: "POST",
-          headers: { "content-type": "application/json", token: "token-demo" },
-          body: JSON.stringify({
-            message_id: m.message_idstr,
-            message_seq: m.message_seq,
-            channel_id: "u_lin",
-            channel_type: 1,
-          }),
-        });
-      }
+      for (const m of pins) await pinFromOwnClient(sim, "token-demo", m, "u_lin");
       const shown = await appears(
         app,
         "main",
@@ -556,39 +495,26 @@ const FILE_SCREENS = [
     name: "merge-forward-records",
     async show(app, sim) {
       const now = Math.floor(Date.now() / 1000);
-      await demoMessage(sim, "u_lin", {
-        type: 11,
-        channel_type: 1,
-        users: [
-          { uid: "u_lin", name: "林晓" },
-          { uid: "u_chen", name: "陈建国" },
-        ],
-        msgs: [
-          {
-            message_id: "910001",
-            from_uid: "u_chen",
-            timestamp: now - 7200,
-            payload: { type: 1, content: "接口文档今天下午发出来" },
-          },
-          {
-            message_id: "910002",
-            from_uid: "u_chen",
-            timestamp: now - 7100,
-            payload: { type: 1, content: "测试环境已经部署好了" },
-          },
-          {
-            message_id: "910003",
-            from_uid: "u_lin",
-            timestamp: now - 7000,
-            payload: {
-              type: 8,
-              name: "接口文档.pdf",
-              size: 120000,
-              url: "file/preview/chat/x.pdf",
-            },
-          },
-        ],
-      });
+      await demoMessage(
+        sim,
+        "u_lin",
+        mergedForward(
+          [
+            ["u_lin", "林晓"],
+            ["u_chen", "陈建国"],
+          ],
+          [
+            ["u_chen", now - 7200, { type: 1, content: "接口文档今天下午发出来" }],
+            ["u_chen", now - 7100, { type: 1, content: "测试环境已经部署好了" }],
+            [
+              "u_lin",
+              now - 7000,
+              { type: 8, name: "接口文档.pdf", size: 120000, url: "file/preview/chat/x.pdf" },
+            ],
+          ],
+          910001,
+        ),
+      );
       if (!(await appears(app, "main", '[data-testid="merge-forward-card"]')))
         return false;
       await sleep(600);
