@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/close_hold.hpp"
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
 #include "platform/script_batch.hpp"
@@ -46,6 +47,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status start_dragging() override;
   Status toggle_devtools() override;
   Status close() override;
+  void hold_close(bool hold) override { close_hold_.set_held(hold); }
+  Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
 
@@ -79,6 +82,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
 
   Status alive() const;
   void raise(WindowEventKind kind, WindowEvent& event);
+  // CloseRequested to the handlers, then the close unless one prevents it.
+  Status request_close();
   void run_script(const std::string& script);
   void run_gathered_scripts();
   int scale() const;
@@ -91,6 +96,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
   ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
+  CloseHold close_hold_;
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;
