@@ -13,6 +13,7 @@
 #include "platform/close_hold.hpp"
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
+#include "platform/script_batch.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform::gtk {
@@ -84,6 +85,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // CloseRequested to the handlers, then the close unless one prevents it.
   Status request_close();
   void run_script(const std::string& script);
+  void run_gathered_scripts();
   int scale() const;
 
   GtkApp& app_;
@@ -92,8 +94,9 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<WindowEventHandler> handlers_;
-  std::vector<std::string> waiting_scripts_;
-  CloseHold close_hold_;  // evaluated once the first page has loaded
+  std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
+  ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
+  CloseHold close_hold_;
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;
