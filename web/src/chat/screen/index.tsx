@@ -91,7 +91,8 @@ export function ConversationView({
   onContext,
   pinnedBar,
 }: ConversationViewProps) {
-  const screen = useProviderListener(create);
+  // the first page is asked for as soon as the screen is in the document
+  const screen = useProviderListener(create, { mountBeforePaint: true });
   const vm = screen.vm();
   screen.setUI(ui);
   const reported = useRef(false);
