@@ -58,13 +58,18 @@ export function treeCpuMs(pid) {
 export function pageThreadsCpuMs(pid) {
   let ns = 0;
   for (const p of processTree(pid)) {
-    if (safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces")) ns += runNs(p, String(p));
+    if (safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces"))
+      ns += runNs(p, String(p));
   }
   return ns / 1e6;
 }
 
 function runNs(pid, task) {
-  return Number(safeRead(path.join(`/proc/${pid}/task`, task, "schedstat")).split(" ")[0]) || 0;
+  return (
+    Number(
+      safeRead(path.join(`/proc/${pid}/task`, task, "schedstat")).split(" ")[0],
+    ) || 0
+  );
 }
 
 /** The program's process id from the end-to-end harness's folder. */

@@ -16,7 +16,11 @@ import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { waitFor, withTimeout, handleOf } from "../../tests/e2e/harness.mjs";
 import { signedInApp, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
-import { conversationFixture, rest, uploadMedia } from "../../tests/e2e/conversation_world.mjs";
+import {
+  conversationFixture,
+  rest,
+  uploadMedia,
+} from "../../tests/e2e/conversation_world.mjs";
 import { appPid, pageThreadsCpuMs } from "../common/process_cpu.mjs";
 import { median } from "../common/stats.mjs";
 
@@ -27,7 +31,8 @@ const settleMs = Number(process.argv[3] ?? 2000);
 const only = process.argv[4] ?? "";
 const GOALS = { openMs: 100, shiftPx: 0.5, p95FrameMs: 16.7, ackRows: 1 };
 
-const fmt = (n, digits = 1) => (Number.isFinite(n) ? n.toFixed(digits) : String(n));
+const fmt = (n, digits = 1) =>
+  Number.isFinite(n) ? n.toFixed(digits) : String(n);
 
 function fixture() {
   // more than a window of 1,000, so that older pages remain above it
@@ -47,10 +52,15 @@ function fixture() {
 }
 
 async function open(app, peer) {
-  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
-    channelId: peer,
-    channelType: 1,
-  });
+  const [outcome, value] = await invokeFrom(
+    app,
+    "main",
+    "activate_main_and_open",
+    {
+      channelId: peer,
+      channelType: 1,
+    },
+  );
   if (outcome !== "ok") throw new Error(String(value));
   await waitFor(`the conversation with ${peer}`, () =>
     inPage(
@@ -228,7 +238,9 @@ function measureFrames(app, staticCopy) {
 async function measureAck(app, text) {
   const handle = await handleOf(app, "main");
   await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  const box = await app.driver.findElement({ css: '[data-testid="message-input"] textarea' });
+  const box = await app.driver.findElement({
+    css: '[data-testid="message-input"] textarea',
+  });
   await box.sendKeys(text);
   await inPage(app, "main", `window.__vnRowRenders = 0; return true;`);
   await box.sendKeys("\uE007");
@@ -324,7 +336,10 @@ async function main() {
 
     await open(app, "u_bob");
     await new Promise((r) => setTimeout(r, 500));
-    await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 1500 });
+    await sim.control("POST", "faults/delay_sendack", {
+      uid: "u_alice",
+      ms: 1500,
+    });
     const acks = [];
     for (let i = 0; i < Math.min(runs, 3); i++)
       acks.push(await measureAck(app, `基准消息 ${i + 1}`));
