@@ -145,7 +145,19 @@ Status GtkWebWindow::build() {
 }
 
 void GtkWebWindow::load_page() {
-  if (view_ != nullptr) webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
+  if (view_ == nullptr || page_started_) return;
+  page_started_ = true;
+  webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
+}
+
+Status GtkWebWindow::reload() {
+  if (Status s = alive(); !s) return s;
+  if (!page_started_) {
+    load_page();
+  } else {
+    webkit_web_view_reload(view_);
+  }
+  return ok();
 }
 
 Status GtkWebWindow::alive() const {

@@ -26,6 +26,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // Creates the widgets from the configuration; the page loads on load_page().
   Status build();
   void load_page();
+  bool page_started() const { return page_started_; }
   WebKitWebView* web_view() const { return view_; }
 
   const std::string& label() const override { return config_.label; }
@@ -47,6 +48,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
+  Status reload() override;
 
   Result<bool> is_visible() const override;
   Result<bool> is_focused() const override;
@@ -88,6 +90,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GObjectPtr<WebKitUserContentManager> content_;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
+  bool page_started_ = false;  // the page's first load has begun
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;
