@@ -38,11 +38,8 @@ void free_job(gpointer data) {
   std::unique_ptr<MainJob> owned(static_cast<MainJob*>(data));
 }
 
-// The hidden windows' pages start at the latest this long after the first window's...
-constexpr gint64 kWaitingPagesLatestMs = 2000;
-// ... and this long after a window that is not waiting is shown: its page gets its first screen
-// and first requests done before their web processes and code compete with it.
-constexpr gint64 kWaitingPagesAfterShownMs = 1000;
+// The hidden windows' pages start at the latest this long after the first window's.
+constexpr guint kWaitingPagesDelayMs = 2000;
 
 // "1.0.0" -> 1, 0, 0 (missing parts are 0).
 std::vector<guint64> version_parts(std::string_view version) {
@@ -124,44 +121,25 @@ Status GtkApp::start(AppParts parts) {
     for (auto it = built.begin() + 1; it != built.end(); ++it) waiting_pages_.push_back(*it);
   }
   if (!waiting_pages_.empty()) {
-    waiting_pages_deadline_us_ = g_get_monotonic_time() + kWaitingPagesLatestMs * 1000;
-    start_waiting_pages_in(kWaitingPagesLatestMs);
+    waiting_pages_timer_ = g_timeout_add(
+        kWaitingPagesDelayMs,
+        [](gpointer data) {
+          auto* self = static_cast<GtkApp*>(data);
+          self->waiting_pages_timer_ = 0;
+          self->start_waiting_pages();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   return start_parts(std::move(parts));
 }
 
-void GtkApp::start_waiting_pages_in(gint64 delay_ms) {
-  if (waiting_pages_timer_ != 0) g_source_remove(waiting_pages_timer_);
-  waiting_pages_timer_ = g_timeout_add(
-      static_cast<guint>(std::max<gint64>(delay_ms, 0)),
-      [](gpointer data) {
-        auto* self = static_cast<GtkApp*>(data);
-        self->waiting_pages_timer_ = 0;
-        self->start_waiting_pages();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
 void GtkApp::window_shown(std::string_view label) {
   const auto& windows = config().windows;
-  if (waiting_pages_.empty() ||
-      std::none_of(windows.begin(), windows.end(),
-                   [label](const WindowConfig& window) { return window.label == label; })) {
-    return;
-  }
-  // A waiting window shown needs its page now.
-  const bool shown_waits = std::any_of(
-      waiting_pages_.begin(), waiting_pages_.end(), [label](const auto& weak) {
-        const auto window = weak.lock();
-        return window && window->label() == label && !window->page_started();
-      });
-  if (shown_waits) {
+  if (std::any_of(windows.begin(), windows.end(),
+                  [label](const WindowConfig& window) { return window.label == label; })) {
     start_waiting_pages();
-    return;
   }
-  const gint64 left_ms = (waiting_pages_deadline_us_ - g_get_monotonic_time()) / 1000;
-  start_waiting_pages_in(std::min(kWaitingPagesAfterShownMs, left_ms));
 }
 
 void GtkApp::start_waiting_pages() {

@@ -53,18 +53,16 @@ class GtkApp final : public App {
   WebKitSettings* web_settings() const { return settings_.get(); }
   bool automation() const { return automation_; }
   void forget_window(const GtkWebWindow& window);
-  // Starts the pages of the configured windows after the first: called a while after a window
-  // is on screen, once one is gone, and by a timer should neither happen.
+  // Starts the pages of the configured windows after the first: called once a window is on
+  // screen or one is gone, and by a timer should neither happen.
   void start_waiting_pages();
-  // A configured window is on screen: the waiting pages start a while later, or at once when
-  // the window shown is one of theirs (an automation session's own windows do not count).
+  // A configured window is on screen and has painted its first frame: the waiting pages start
+  // (an automation session's own windows do not count).
   void window_shown(std::string_view label);
   // A new window for an automation session's new browsing context.
   WebKitWebView* build_automation_window();
 
  private:
-  // (Re)arms the timer that starts the waiting pages.
-  void start_waiting_pages_in(gint64 delay_ms);
   // Builds a window whose page has not started loading.
   Result<std::shared_ptr<GtkWebWindow>> add_window(const WindowConfig& config);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
@@ -86,7 +84,6 @@ class GtkApp final : public App {
   // competition from the hidden windows' processes; theirs start once a window is shown.
   std::vector<std::weak_ptr<GtkWebWindow>> waiting_pages_;
   guint waiting_pages_timer_ = 0;
-  gint64 waiting_pages_deadline_us_ = 0;  // monotonic time of the latest start
   std::unique_ptr<TrayHost> tray_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<Dialogs> dialogs_;

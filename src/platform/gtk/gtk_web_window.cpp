@@ -46,6 +46,7 @@ GtkWebWindow::GtkWebWindow(GtkApp& app, WindowConfig config)
     : app_(app), config_(std::move(config)) {}
 
 GtkWebWindow::~GtkWebWindow() {
+  stop_waiting_for_paint();
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -374,6 +375,7 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
   GtkWebWindow* self = self_of(data);
   const auto keep = self->shared_from_this();
+  self->stop_waiting_for_paint();
   g_signal_handlers_disconnect_by_data(self->window_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
   self->destroyed_ = true;
@@ -442,9 +444,32 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   for (const std::string& script : scripts) self->run_script(script);
 }
 
-void GtkWebWindow::on_map(GtkWidget*, gpointer data) {
-  const GtkWebWindow* self = self_of(data);
+// The app is told that the window is on screen once it has painted its first frame after being
+// mapped: the hidden windows' pages start then, so that their web processes compete neither
+// with that frame nor with the look at the window's processes at the moment it appears.
+void GtkWebWindow::on_map(GtkWidget* widget, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  if (self->paint_handler_ != 0) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) {
+    self->app_.window_shown(self->config_.label);
+    return;
+  }
+  self->paint_clock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+  self->paint_handler_ = g_signal_connect(clock, "after-paint", G_CALLBACK(on_first_paint), self);
+}
+
+void GtkWebWindow::on_first_paint(GdkFrameClock*, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  self->stop_waiting_for_paint();
   self->app_.window_shown(self->config_.label);
+}
+
+void GtkWebWindow::stop_waiting_for_paint() {
+  if (paint_handler_ != 0 && paint_clock_)
+    g_signal_handler_disconnect(paint_clock_.get(), paint_handler_);
+  paint_handler_ = 0;
+  paint_clock_.reset();
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

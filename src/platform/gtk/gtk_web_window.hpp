@@ -69,6 +69,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_map(GtkWidget*, gpointer self);
+  static void on_first_paint(GdkFrameClock*, gpointer self);
+  void stop_waiting_for_paint();
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -88,9 +90,11 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<GdkFrameClock> paint_clock_;  // while the first frame after a map is awaited
+  gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
-  bool page_started_ = false;  // the page's first load has begun
+  bool page_started_ = false;                 // the page's first load has begun
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;
