@@ -24,6 +24,17 @@ const GOAL_BLOCK_MS = 50;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-save-bench-"));
 const answer = path.join(work, "save-dialog");
 
+/** The time (Date.now()) at which `file` is first seen whole, polling every 2 ms. */
+async function fileComplete(file, bytes, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    const info = fs.statSync(file, { throwIfNoEntry: false });
+    if (info && info.size === bytes) return Date.now();
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  throw new Error(`timed out waiting for ${file}`);
+}
+
 async function main() {
   const started = await startSignedIn({
     extraEnv: { VARNIK_TEST_SAVE_DIALOG: answer },
@@ -49,23 +60,26 @@ async function main() {
     const saves = [];
     const curls = [];
     const blocks = [];
+    const idle = [];
     for (let run = 0; run < runs; run++) {
       const target = path.join(work, `saved-${run}.bin`);
       fs.writeFileSync(answer, `${target}\n`);
+      // The floor of the block: the idle page's worst late tick over a like time.
+      await startProbe(app);
+      await new Promise((resolve) => setTimeout(resolve, 600));
+      const still = await stopProbe(app);
+      idle.push(Math.max(still.worstLate, still.longest));
       await startProbe(app);
       await new Promise((resolve) => setTimeout(resolve, 300));
-      const t0 = performance.now();
-      await inPage(
+      // The page stamps the click itself (the same clock as ours), so the WebDriver round trip
+      // is not counted; the file is watched closely rather than at the harness's 100 ms pace.
+      const clickedAt = await inPage(
         app,
         "main",
-        `document.querySelector('[data-testid="file-card"]').click();`,
+        `const at = Date.now(); document.querySelector('[data-testid="file-card"]').click(); return at;`,
       );
-      await waitFor(
-        "the saved file",
-        () => fs.existsSync(target) && fs.statSync(target).size === size,
-        120000,
-      );
-      saves.push(performance.now() - t0);
+      const savedAt = await fileComplete(target, size, 120000);
+      saves.push(savedAt - clickedAt);
       const probe = await stopProbe(app);
       blocks.push(Math.max(probe.worstLate, probe.longest));
       fs.rmSync(target);
@@ -93,7 +107,9 @@ async function main() {
         `ratio ${(save / floor).toFixed(2)} (goal ≤ ${GOAL_RATIO})`,
     );
     console.log(
-      `longest page block during a save: ${Math.max(...blocks).toFixed(0)} ms (goal < ${GOAL_BLOCK_MS})`,
+      `longest page block during a save: ${Math.max(...blocks).toFixed(0)} ms (goal < ${GOAL_BLOCK_MS}); ` +
+        `the idle page's over as long: ${Math.max(...idle).toFixed(0)} ms; ` +
+        `per run: ${blocks.map((b) => b.toFixed(0)).join(" ")} (idle ${idle.map((b) => b.toFixed(0)).join(" ")})`,
     );
   } finally {
     await stopAll(started);

@@ -8,6 +8,7 @@ platform::CommandTable build_command_table() {
   add_store_commands(table);
   add_media_commands(table);
   add_http_commands(table);
+  add_file_commands(table);
   add_gateway_commands(table);
   return table;
 }

@@ -15,6 +15,7 @@ void add_window_commands(platform::CommandTable& table);   // windows, notify wi
 void add_store_commands(platform::CommandTable& table);    // the per-user store
 void add_media_commands(platform::CommandTable& table);    // image, avatar and video cache
 void add_http_commands(platform::CommandTable& table);     // HTTP bridge and voice
+void add_file_commands(platform::CommandTable& table);     // saving a received file
 void add_gateway_commands(platform::CommandTable& table);  // the local gateway
 
 }  // namespace varnik::commands

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,8 +22,8 @@
 #include "net/cache_name.hpp"
 #include "net/http_client.hpp"
 #include "net/multipart.hpp"
-#include "net/random.hpp"
 #include "net/text_case.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace varnik::commands {
 namespace {
@@ -38,10 +40,8 @@ std::string os_error_text(int error_number) {
          ")";
 }
 
-// The chat service's origin; a base that does not parse gives an origin nothing has, so the
-// token is never sent.
 net::Origin token_origin(const platform::App& app) {
-  return net::origin_of(app.config().api_base).value_or(net::Origin{});
+  return net::token_origin_of(app.config().api_base);
 }
 
 std::optional<std::vector<net::Header>> caller_headers(const std::string& text) {
@@ -168,34 +168,6 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return data;
 }
 
-// Written to a temporary file in the same folder and renamed over `path`, so a failed write
-// never leaves a partial file that a later call would take for the video.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view data) {
-  const std::filesystem::path temp =
-      path.parent_path() / ("." + path.filename().string() + "." + net::new_uuid_v4() + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::size_t written = 0;
-  int error = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return fail(os_error_text(error));
-  }
-  return ok();
-}
-
 CommandTask download_video(std::shared_ptr<db::AppState> state, std::string url) {
   std::filesystem::path images;
   {
@@ -217,7 +189,11 @@ CommandTask download_video(std::shared_ptr<db::AppState> state, std::string url)
   }
   Result<std::string> body = co_await download(std::move(url));
   if (!body) co_return body.take_error();
-  if (Status written = write_file_atomically(path, *body); !written) {
+  // Renamed into place whole, so a failed write never leaves a partial file that a later call
+  // would take for the video.
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body->data()),
+                                            body->size());
+  if (Status written = platform::write_file_atomically(path, bytes); !written) {
     co_return written.take_error();
   }
   co_return json(net::base64_encode(*body));

@@ -25,29 +25,6 @@
 #include "net/url.hpp"
 
 namespace varnik::commands {
-
-// The media commands take the application (for the runtime's pools and the configuration)
-// and the shared state.
-struct AppAndState {};
-
-}  // namespace varnik::commands
-
-namespace varnik::platform::detail {
-
-template <>
-struct Injector<commands::AppAndState> {
-  static std::tuple<App&, std::shared_ptr<db::AppState>> get(App& app, std::string_view) {
-    return {app, app.states().get<db::AppState>(kStateKey)};
-  }
-  static bool missing(const std::tuple<App&, std::shared_ptr<db::AppState>>& t) {
-    return !std::get<1>(t);
-  }
-  static constexpr const char* key = kStateKey;
-};
-
-}  // namespace varnik::platform::detail
-
-namespace varnik::commands {
 namespace {
 
 using db::AppState;
@@ -57,11 +34,14 @@ using nlohmann::json;
 using platform::App;
 using platform::CommandTask;
 using StatePtr = std::shared_ptr<AppState>;
+// The media commands take the application (for the runtime's pools and the configuration)
+// and the shared state.
+using AppAndState = platform::AppAnd<AppState, platform::kStateKey>;
 
 image_cache::MediaIo media_io(App& app) {
   image_cache::MediaIo io;
   io.pool = &app.runtime().blocking_pool();
-  io.get = image_cache::make_http_get(net::origin_of(app.config().api_base));
+  io.get = image_cache::make_http_get(net::token_origin_of(app.config().api_base));
   return io;
 }
 

@@ -15,9 +15,9 @@
 #include "platform/plugins/notification_plugin.hpp"
 #include "platform/plugins/process_plugin.hpp"
 #include "platform/plugins/registered_only.hpp"
-#include "platform/plugins/save_scope.hpp"
 #include "platform/plugins/single_instance.hpp"
 #include "platform/plugins/updater_plugin.hpp"
+#include "platform/save_scope.hpp"
 #include "runtime/runtime.hpp"
 
 namespace varnik::shell {
@@ -61,7 +61,11 @@ int run_app(int argc, char** argv) {
   builder.invoke_handler([table](platform::App& app, platform::Invocation invocation) {
     return table->dispatch(app, std::move(invocation));
   });
-  builder.setup(setup_app);
+  builder.setup([save_scope](platform::App& app) {
+    // The file download asks the same scope as the fs plug-in.
+    app.states().manage(platform::kSaveScopeKey, save_scope);
+    return setup_app(app);
+  });
 
   Result<int> code =
       platform::gtk::run(std::move(builder).take(), runtime_config(), runtime, argc, argv);

@@ -25,6 +25,7 @@ Result<PreparedRequest> prepare_request(HttpRequest request) {
   prepared.keep_head_on_body_failure = request.keep_head_on_body_failure;
   prepared.max_body_bytes = request.max_body_bytes;
   prepared.token_origin = std::move(request.token_origin);
+  prepared.body_sink = std::move(request.body_sink);
   return prepared;
 }
 

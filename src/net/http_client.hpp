@@ -38,6 +38,7 @@ struct PreparedRequest {
   bool keep_head_on_body_failure = false;
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   std::optional<Origin> token_origin;
+  std::function<Status(std::string_view)> body_sink;
 };
 
 // The failure text of a stall of `stall` at `url`.

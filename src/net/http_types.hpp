@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/url.hpp"
+#include "runtime/result.hpp"
 
 namespace varnik::net {
 
@@ -46,6 +48,11 @@ struct HttpRequest {
   // When set, the `token` header goes only to requests of this origin: it is left out when the
   // URL has another origin and dropped for good once a redirect leaves it.
   std::optional<Origin> token_origin;
+  // When set, the body of a final response with a status of 200 to 299 is handed to it piece by
+  // piece as it arrives, instead of being kept in the response (whose `body` stays empty, and
+  // `max_body_bytes` does not bound it); other responses keep their bodies as usual. A failure
+  // of the sink ends the exchange with the sink's error. Called on the client's own strand.
+  std::function<Status(std::string_view)> body_sink;
 };
 
 struct HttpResponse {

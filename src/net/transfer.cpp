@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace varnik::net::detail {
 namespace {
@@ -30,6 +32,9 @@ struct EasyDeleter {
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+
+// The receive buffer of a transfer whose body goes to a sink.
+constexpr long kSinkBufferBytes = 512L * 1024;
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -154,6 +159,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     status_ = 0;
     head_complete_ = false;
     too_large_ = false;
+    sink_error_.reset();
     response_headers_.clear();
     body_.clear();
 
@@ -173,6 +179,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    // A body streamed to a sink is read in large pieces: fewer reads, callbacks and writes.
+    if (request_.body_sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kSinkBufferBytes);
 
     bool has_content_type = false;
     bool has_expect = false;
@@ -226,6 +234,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     detach_easy();
 
     if (code != CURLE_OK) {
+      if (sink_error_) return finish(fail(std::move(*sink_error_)));
       if (too_large_) {
         return body_failed("response body too large (limit " +
                            std::to_string(request_.max_body_bytes) + " bytes)");
@@ -372,6 +381,11 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     return ref;
   }
 
+  // Whether the body now arriving goes to the caller's sink: a final response's, 200 to 299.
+  bool sinks_body() const {
+    return request_.body_sink && head_complete_ && status_ >= 200 && status_ <= 299;
+  }
+
   // --- curl's callbacks ---
 
   static curl_socket_t on_open_socket(void* data, curlsocktype /*purpose*/,
@@ -452,6 +466,12 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     auto* self = static_cast<Transfer*>(user);
     self->last_data_ = std::chrono::steady_clock::now();
     const std::size_t n = size * count;
+    if (self->sinks_body()) {
+      Status taken = self->request_.body_sink(std::string_view(data, n));
+      if (taken) return n;
+      self->sink_error_ = taken.error();
+      return 0;  // curl ends the transfer with a write error
+    }
     if (self->body_.size() + n > self->request_.max_body_bytes) {
       self->too_large_ = true;
       return 0;  // curl ends the transfer with a write error
@@ -484,6 +504,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   int status_ = 0;
   bool head_complete_ = false;
   bool too_large_ = false;
+  std::optional<std::string> sink_error_;  // the body sink's failure, which ended the hop
   std::vector<Header> response_headers_;
   std::string body_;
 };

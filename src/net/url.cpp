@@ -128,4 +128,8 @@ std::optional<Origin> origin_of(std::string_view text) {
   return url->origin();
 }
 
+Origin token_origin_of(std::string_view api_base) {
+  return origin_of(api_base).value_or(Origin{});
+}
+
 }  // namespace varnik::net

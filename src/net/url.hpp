@@ -40,4 +40,8 @@ Result<Url> parse_http_url(std::string_view text);
 // The origin of an absolute http or https URL, none for anything else.
 std::optional<Origin> origin_of(std::string_view url);
 
+// The one origin the login token may go to, for the configured API base: the base's origin;
+// for a base that does not parse, an origin no URL has, so that the token goes nowhere.
+Origin token_origin_of(std::string_view api_base);
+
 }  // namespace varnik::net

@@ -36,8 +36,8 @@ namespace varnik::platform {
 using CommandResult = Result<nlohmann::ordered_json>;
 using CommandTask = asio::awaitable<CommandResult>;
 
-// What a command injects: nothing, the application handle (the body takes App&), or a
-// registered shared state (the body takes std::shared_ptr<S>) under its key.
+// What a command injects: nothing, the application handle (the body takes App&), a registered
+// shared state (the body takes std::shared_ptr<S>) under its key, or both (App& first).
 struct NoState {};
 struct AppHandle {};
 template <class S, const char* Key>
@@ -45,6 +45,8 @@ struct Managed {
   using type = S;
   static constexpr const char* key = Key;
 };
+template <class S, const char* Key>
+struct AppAnd {};
 
 inline constexpr char kStateKey[] = "state";
 inline constexpr char kGatewayKey[] = "gateway";
@@ -88,6 +90,14 @@ struct Injector<Managed<S, Key>> {
     return {app.states().get<S>(Key)};
   }
   static bool missing(const std::tuple<std::shared_ptr<S>>& t) { return !std::get<0>(t); }
+  static constexpr const char* key = Key;
+};
+template <class S, const char* Key>
+struct Injector<AppAnd<S, Key>> {
+  static std::tuple<App&, std::shared_ptr<S>> get(App& app, std::string_view) {
+    return {app, app.states().get<S>(Key)};
+  }
+  static bool missing(const std::tuple<App&, std::shared_ptr<S>>& t) { return !std::get<1>(t); }
   static constexpr const char* key = Key;
 };
 

@@ -76,8 +76,12 @@ async function gateway(route, body) {
 
 // The SEND chatsim got for this client message number, its 64-bit message id as exact text.
 async function receivedSend(clientMsgNo) {
-  const text = await (await fetch(`${sim.origin}/__sim/received?uid=u_alice`)).text();
-  const sends = JSON.parse(text.replace(/"message_id":(\d+)/g, '"message_id":"$1"')).sends;
+  const text = await (
+    await fetch(`${sim.origin}/__sim/received?uid=u_alice`)
+  ).text();
+  const sends = JSON.parse(
+    text.replace(/"message_id":(\d+)/g, '"message_id":"$1"'),
+  ).sends;
   return sends.find((s) => s.client_msg_no === clientMsgNo) ?? null;
 }
 
@@ -94,7 +98,10 @@ async function recordingServer() {
   const body = gradientPng(32, 32);
   const server = http.createServer((req, res) => {
     requests.push({ url: req.url, headers: req.headers });
-    res.writeHead(200, { "content-type": "image/png", "content-length": body.length });
+    res.writeHead(200, {
+      "content-type": "image/png",
+      "content-length": body.length,
+    });
     res.end(body);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -112,7 +119,11 @@ before(async () => {
   app = await launch();
   await signInByQr(app, sim);
   await invokeOk("save_gateway_settings", {
-    settings: { enabled: true, bearerToken: GATEWAY_TOKEN, bindAddr: `127.0.0.1:${gatewayPort}` },
+    settings: {
+      enabled: true,
+      bearerToken: GATEWAY_TOKEN,
+      bindAddr: `127.0.0.1:${gatewayPort}`,
+    },
   });
 });
 
@@ -190,7 +201,11 @@ test("messages the service marks not to persist, and commands, stay out of chat.
   });
   await waitFor(
     "the later message in chat.db",
-    () => queryDb(chatDb(), `select id from messages where id = '${kept.message_idstr}'`).length,
+    () =>
+      queryDb(
+        chatDb(),
+        `select id from messages where id = '${kept.message_idstr}'`,
+      ).length,
   );
   assert.deepEqual(
     queryDb(
@@ -202,7 +217,10 @@ test("messages the service marks not to persist, and commands, stay out of chat.
 });
 
 test("a sent message's row is written as sending, then rewritten by its SENDACK", async () => {
-  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 1500 });
+  await sim.control("POST", "faults/delay_sendack", {
+    uid: "u_alice",
+    ms: 1500,
+  });
   try {
     const content = `发给 Bob ${Date.now()}`;
     const { clientMsgNo } = await gateway("/sendMessage", {
@@ -215,13 +233,19 @@ test("a sent message's row is written as sending, then rewritten by its SENDACK"
         `select id, conversation_id, sender_id, content, message_seq, status, client_msg_no
            from messages where client_msg_no = '${clientMsgNo}' ${where}`,
       );
-    const [sending] = await waitFor("the sending row", () => row("and status = 0"));
+    const [sending] = await waitFor("the sending row", () =>
+      row("and status = 0"),
+    );
     assert.equal(sending.conversation_id, BOB_CONVERSATION);
     assert.equal(sending.sender_id, "u_alice");
     assert.equal(sending.content, content);
-    const send = await waitFor("the SEND at chatsim", () => receivedSend(clientMsgNo));
+    const send = await waitFor("the SEND at chatsim", () =>
+      receivedSend(clientMsgNo),
+    );
     assert.ok(BigInt(send.message_id) > 2n ** 53n);
-    const acked = await waitFor("the row rewritten by the SENDACK", () => row("and status = 1"));
+    const acked = await waitFor("the row rewritten by the SENDACK", () =>
+      row("and status = 1"),
+    );
     assert.equal(acked.length, 1);
     assert.deepEqual(
       { id: acked[0].id, seq: acked[0].message_seq, status: acked[0].status },
@@ -246,19 +270,37 @@ test("an image sent from the page is uploaded before its SEND; the peer and the 
     channel_type: 2,
     text: "发张图吧",
   });
-  const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
-    gateway("/sendGroupImage", form),
+  const { clientMsgNo } = await waitFor(
+    "the image send through the gateway",
+    () => gateway("/sendGroupImage", form),
   );
-  const send = await waitFor("the image SEND at chatsim", () => receivedSend(clientMsgNo));
+  const send = await waitFor("the image SEND at chatsim", () =>
+    receivedSend(clientMsgNo),
+  );
   const payload = JSON.parse(send.plaintext);
   assert.equal(payload.type, 2);
-  assert.match(payload.url, /^file\/preview\//, "the peer gets the service's path");
+  assert.match(
+    payload.url,
+    /^file\/preview\//,
+    "the peer gets the service's path",
+  );
   const uploaded = await fetch(new URL(payload.url, sim.base));
-  assert.equal(uploaded.status, 200, "the file was there when the message left");
+  assert.equal(
+    uploaded.status,
+    200,
+    "the file was there when the message left",
+  );
   assert.deepEqual(Buffer.from(await uploaded.arrayBuffer()), picture);
-  const seen = await sim.control("GET", "channels/2/g_team/messages?viewer=u_bob");
+  const seen = await sim.control(
+    "GET",
+    "channels/2/g_team/messages?viewer=u_bob",
+  );
   const record = seen.messages.find((m) => m.client_msg_no === clientMsgNo);
-  assert.equal(record?.payload.url, payload.url, "Bob's copy names the remote path");
+  assert.equal(
+    record?.payload.url,
+    payload.url,
+    "Bob's copy names the remote path",
+  );
   const [row] = await waitFor("the acknowledged image row", () =>
     rowsOf(
       `select conversation_id, type, image_url, status from messages
@@ -267,7 +309,10 @@ test("an image sent from the page is uploaded before its SEND; the peer and the 
   );
   assert.equal(row.conversation_id, "2_g_team");
   assert.equal(row.type, "image");
-  assert.ok(row.image_url?.endsWith(payload.url), `the stored image URL (${row.image_url})`);
+  assert.ok(
+    row.image_url?.endsWith(payload.url),
+    `the stored image URL (${row.image_url})`,
+  );
 });
 
 test("an image whose upload is refused as too large shows the toast and never leaves as sent", async () => {
@@ -279,7 +324,11 @@ test("an image whose upload is refused as too large shows the toast and never le
   });
   await openConversation(app, "g_team", 2);
   await waitFor("the team's conversation open", () =>
-    inPage(app, "main", `return !!document.querySelector('[data-testid="conversation-page"]');`),
+    inPage(
+      app,
+      "main",
+      `return !!document.querySelector('[data-testid="conversation-page"]');`,
+    ),
   );
   await sim.control("POST", "faults/route_fail", {
     path: "file/upload",
@@ -289,18 +338,29 @@ test("an image whose upload is refused as too large shows the toast and never le
   });
   try {
     const form = new FormData();
-    form.append("file", new Blob([gradientPng(32, 32)], { type: "image/png" }), "too-big.png");
+    form.append(
+      "file",
+      new Blob([gradientPng(32, 32)], { type: "image/png" }),
+      "too-big.png",
+    );
     form.append("targetId", "g_team");
-    const { clientMsgNo } = await waitFor("the image send through the gateway", () =>
-      gateway("/sendGroupImage", form),
+    const { clientMsgNo } = await waitFor(
+      "the image send through the gateway",
+      () => gateway("/sendGroupImage", form),
     );
     await waitFor("the error toast in the main window", () =>
-      inPage(app, "main", `return document.body.innerText.includes("图片太大，发送失败");`),
+      inPage(
+        app,
+        "main",
+        `return document.body.innerText.includes("图片太大，发送失败");`,
+      ),
     );
     await screenshot(app, "main", "datalayer-upload-too-large");
     refusedImage = clientMsgNo;
     const [row] = await waitFor("the image's row", () =>
-      rowsOf(`select status from messages where client_msg_no = '${clientMsgNo}'`),
+      rowsOf(
+        `select status from messages where client_msg_no = '${clientMsgNo}'`,
+      ),
     );
     assert.notEqual(row.status, 1, "the store does not hold it as sent");
     assert.equal(await receivedSend(clientMsgNo), null, "no SEND left for it");
@@ -314,31 +374,28 @@ test("an image whose upload is refused as too large shows the toast and never le
   }
 });
 
-test(
-  "the open conversation shows the refused image as failed, never as sent",
-  async () => {
-    assert.ok(refusedImage, "the refused image was sent");
-    const clientMsgNo = refusedImage;
-    // The open conversation marks it failed: the failure icon, no sent tick.
-    const mark = await waitFor(
-      "the image's row marked failed in the open conversation",
-      async () => {
-        const found = await inPage(
-          app,
-          "main",
-          `const row = document.getElementById(arguments[0]);
+test("the open conversation shows the refused image as failed, never as sent", async () => {
+  assert.ok(refusedImage, "the refused image was sent");
+  const clientMsgNo = refusedImage;
+  // The open conversation marks it failed: the failure icon, no sent tick.
+  const mark = await waitFor(
+    "the image's row marked failed in the open conversation",
+    async () => {
+      const found = await inPage(
+        app,
+        "main",
+        `const row = document.getElementById(arguments[0]);
          return row && { failed: !!row.querySelector('[aria-label="发送失败"]'),
                          sent: !!row.querySelector('[aria-label="已发送"]') };`,
-          clientMsgNo,
-        );
-        return found?.failed ? found : null;
-      },
-    );
-    assert.equal(mark.sent, false, "never shown as sent");
-  },
-);
+        clientMsgNo,
+      );
+      return found?.failed ? found : null;
+    },
+  );
+  assert.equal(mark.sent, false, "never shown as sent");
+});
 
-test("after a restart the store answers the conversation's messages while the service is slow, and stale sends are marked failed", async () => {
+test("after a restart the store answers the conversation's messages while the service is slow, stale sends are marked failed and a failed upload still shows failed", async () => {
   const before = queryDb(
     chatDb(),
     `select id from messages where conversation_id = '${BOB_CONVERSATION}' order by message_seq`,
@@ -361,7 +418,10 @@ test("after a restart the store answers the conversation's messages while the se
   before.push("e2e-stale", "e2e-fresh");
   const delayMs = 8000;
   for (const route of ["message/channel/sync", "conversation/sync"]) {
-    await sim.control("POST", "faults/route_delay", { path: route, ms: delayMs });
+    await sim.control("POST", "faults/route_delay", {
+      path: route,
+      ms: delayMs,
+    });
   }
   try {
     app = await launch();
@@ -388,13 +448,32 @@ test("after a restart the store answers the conversation's messages while the se
     await waitFor(
       "the stale send marked failed",
       () =>
-        queryDb(chatDb(), "select status from messages where id = 'e2e-stale'")[0]?.status === 2,
+        queryDb(
+          chatDb(),
+          "select status from messages where id = 'e2e-stale'",
+        )[0]?.status === 2,
     );
     assert.equal(
-      queryDb(chatDb(), "select status from messages where id = 'e2e-fresh'")[0]?.status,
+      queryDb(chatDb(), "select status from messages where id = 'e2e-fresh'")[0]
+        ?.status,
       0,
     );
     await screenshot(app, "main", "datalayer-restarted");
+    // The image whose upload was refused reads back from the store as failed, with its mark.
+    assert.ok(refusedImage, "the refused image was sent");
+    await openConversation(app, "g_team", 2);
+    await waitFor(
+      "the refused image still marked failed after the restart",
+      () =>
+        inPage(
+          app,
+          "main",
+          `const row = document.getElementById(arguments[0]);
+         return !!row && !!row.querySelector('[aria-label="发送失败"]') &&
+           !row.querySelector('[aria-label="已发送"]');`,
+          refusedImage,
+        ),
+    );
   } finally {
     for (const route of ["message/channel/sync", "conversation/sync"]) {
       await sim.control("POST", "faults/route_delay", { path: route, ms: 0 });
@@ -402,55 +481,60 @@ test("after a restart the store answers the conversation's messages while the se
   }
 });
 
-test(
-  "opening a conversation catches up a gap in its stored seqs and its missing newest message",
-  async () => {
-    const conversation = "1_u_carol";
-    const records = [];
-    for (let i = 1; i <= 6; i++) {
-      records.push(
-        await sim.control("POST", "messages", {
-          from_uid: "u_carol",
-          channel_id: "u_alice",
-          channel_type: 1,
-          text: `卡罗的第 ${i} 条`,
-        }),
-      );
-    }
-    const seqs = records.map((r) => r.message_seq);
-    const stored = () =>
-      queryDb(
-        chatDb(),
-        `select message_seq from messages where conversation_id = '${conversation}' order by message_seq`,
-      ).map((r) => r.message_seq);
-    await waitFor("Carol's six messages in chat.db", () => seqs.every((q) => stored().includes(q)));
-    // The store misses the third, the fourth and the newest message.
-    const missing = [seqs[2], seqs[3], seqs[5]];
-    const removed = spawnSync(
-      "sqlite3",
-      [
-        chatDb(),
-        `delete from messages where conversation_id = '${conversation}' and message_seq in (${missing})`,
-      ],
-      { encoding: "utf8" },
+test("opening a conversation catches up a gap in its stored seqs and its missing newest message", async () => {
+  const conversation = "1_u_carol";
+  const records = [];
+  for (let i = 1; i <= 6; i++) {
+    records.push(
+      await sim.control("POST", "messages", {
+        from_uid: "u_carol",
+        channel_id: "u_alice",
+        channel_type: 1,
+        text: `卡罗的第 ${i} 条`,
+      }),
     );
-    assert.equal(removed.status, 0, removed.stderr);
-    assert.equal(await invokeOk("get_first_gap_seq", { conversationId: conversation }), seqs[1]);
-    // The conversation's record still names the newest message as its last.
-    assert.equal(await invokeOk("get_last_message_seq", { conversationId: conversation }), seqs[5]);
+  }
+  const seqs = records.map((r) => r.message_seq);
+  const stored = () =>
+    queryDb(
+      chatDb(),
+      `select message_seq from messages where conversation_id = '${conversation}' order by message_seq`,
+    ).map((r) => r.message_seq);
+  await waitFor("Carol's six messages in chat.db", () =>
+    seqs.every((q) => stored().includes(q)),
+  );
+  // The store misses the third, the fourth and the newest message.
+  const missing = [seqs[2], seqs[3], seqs[5]];
+  const removed = spawnSync(
+    "sqlite3",
+    [
+      chatDb(),
+      `delete from messages where conversation_id = '${conversation}' and message_seq in (${missing})`,
+    ],
+    { encoding: "utf8" },
+  );
+  assert.equal(removed.status, 0, removed.stderr);
+  assert.equal(
+    await invokeOk("get_first_gap_seq", { conversationId: conversation }),
+    seqs[1],
+  );
+  // The conversation's record still names the newest message as its last.
+  assert.equal(
+    await invokeOk("get_last_message_seq", { conversationId: conversation }),
+    seqs[5],
+  );
 
-    await openConversation(app, "u_carol", 1);
-    await waitFor("the missing seqs back in chat.db", () =>
-      missing.every((q) => stored().includes(q)),
-    );
-    assert.deepEqual(
-      stored(),
-      [...seqs].sort((a, b) => a - b),
-      "one row per message",
-    );
-    await screenshot(app, "main", "datalayer-gap-caught-up");
-  },
-);
+  await openConversation(app, "u_carol", 1);
+  await waitFor("the missing seqs back in chat.db", () =>
+    missing.every((q) => stored().includes(q)),
+  );
+  assert.deepEqual(
+    stored(),
+    [...seqs].sort((a, b) => a - b),
+    "one row per message",
+  );
+  await screenshot(app, "main", "datalayer-gap-caught-up");
+});
 
 test("an image message's full file and thumbnail are in the media cache after download_image", async () => {
   // Bob uploads a picture as the service's file routes take it, then sends it to Alice.
@@ -458,12 +542,19 @@ test("an image message's full file and thumbnail are in the media cache after do
   const name = `/1/u_alice/e2e-${Date.now()}.png`;
   const headers = { token: "token-bob" };
   const target = await (
-    await fetch(`${sim.base}file/upload?path=${encodeURIComponent(name)}&type=chat`, { headers })
+    await fetch(
+      `${sim.base}file/upload?path=${encodeURIComponent(name)}&type=chat`,
+      { headers },
+    )
   ).json();
   const form = new FormData();
   form.append("file", new Blob([picture], { type: "image/png" }), "e2e.png");
   const uploaded = await (
-    await fetch(new URL(target.url, sim.base), { method: "POST", headers, body: form })
+    await fetch(new URL(target.url, sim.base), {
+      method: "POST",
+      headers,
+      body: form,
+    })
   ).json();
   assert.match(uploaded.path, /^file\/preview\//);
   const record = await sim.control("POST", "messages", {
@@ -474,11 +565,17 @@ test("an image message's full file and thumbnail are in the media cache after do
   });
   const id = String(record.message_idstr);
   const [row] = await waitFor("the image message in chat.db", () => {
-    const found = queryDb(chatDb(), `select id, type, image_url from messages where id = '${id}'`);
+    const found = queryDb(
+      chatDb(),
+      `select id, type, image_url from messages where id = '${id}'`,
+    );
     return found.length ? found : null;
   });
   assert.equal(row.type, "image");
-  assert.ok(row.image_url?.endsWith(uploaded.path), `the stored image URL (${row.image_url})`);
+  assert.ok(
+    row.image_url?.endsWith(uploaded.path),
+    `the stored image URL (${row.image_url})`,
+  );
 
   const paths = await invokeOk("download_image", {
     messageId: id,
@@ -488,11 +585,22 @@ test("an image message's full file and thumbnail are in the media cache after do
   const cacheRoot = path.join(dataHome, "app.varnik.desktop");
   for (const file of [paths.local_path, paths.thumb_path]) {
     assert.ok(file && fs.existsSync(file), `${file} exists`);
-    assert.ok(path.resolve(file).startsWith(cacheRoot), `${file} is in the app's data folder`);
+    assert.ok(
+      path.resolve(file).startsWith(cacheRoot),
+      `${file} is in the app's data folder`,
+    );
   }
-  assert.deepEqual(fs.readFileSync(paths.local_path), picture, "the full file is the upload");
+  assert.deepEqual(
+    fs.readFileSync(paths.local_path),
+    picture,
+    "the full file is the upload",
+  );
   const thumb = fs.readFileSync(paths.thumb_path);
-  assert.deepEqual(thumb.subarray(0, 8), picture.subarray(0, 8), "a PNG keeps a PNG thumbnail");
+  assert.deepEqual(
+    thumb.subarray(0, 8),
+    picture.subarray(0, 8),
+    "a PNG keeps a PNG thumbnail",
+  );
   assert.deepEqual(
     [thumb.readUInt32BE(16), thumb.readUInt32BE(20)],
     [480, 360],
@@ -546,7 +654,10 @@ test("downloads from another host never receive the sign-in token", async () => 
     );
     for (const request of other.requests) {
       for (const [header, value] of Object.entries(request.headers)) {
-        assert.ok(!String(value).includes(token), `${request.url}: the ${header} header`);
+        assert.ok(
+          !String(value).includes(token),
+          `${request.url}: the ${header} header`,
+        );
       }
     }
   } finally {

@@ -21,6 +21,7 @@
 #include "main/window/notification_payload.hpp"
 #include "platform/command_table.hpp"
 #include "platform/memory/memory_app.hpp"
+#include "platform/save_scope.hpp"
 
 namespace varnik::commands {
 namespace {
@@ -148,6 +149,10 @@ const std::vector<Command>& bridge_commands() {
        "",
        {arg<Text>("url"), arg<Text>("fileBase64"), arg<Text>("fileName"), arg<Text>("contentType"),
         arg<Text>("token")}},
+      {"save_file_from_url",
+       kTask,
+       "save_scope",
+       {arg<Text>("url"), arg<Text>("path"), arg<OptText>("token")}},
       // the gateway
       {"get_gateway_settings", kTask, "gateway", {}},
       {"save_gateway_settings", kTask, "gateway", {arg<gateway::GatewaySettingsInput>("settings")}},
@@ -237,7 +242,13 @@ class CommandTableTest : public ::testing::Test {
     parts.invoke_handler = [this](platform::App& app, platform::Invocation invocation) {
       return table_.dispatch(app, std::move(invocation));
     };
-    if (with_setup) parts.setup = shell::setup_app;
+    // The program registers the save dialog's scope beside the set-up step's states.
+    if (with_setup) {
+      parts.setup = [](platform::App& app) {
+        app.states().manage(platform::kSaveScopeKey, std::make_shared<platform::SaveScope>());
+        return shell::setup_app(app);
+      };
+    }
     ASSERT_TRUE(app_->start(std::move(parts)));
   }
 
@@ -262,7 +273,7 @@ TEST_F(CommandTableTest, HoldsExactlyTheBridgesCommandsEachWhereItRuns) {
     ASSERT_TRUE(table_.contains(command.name)) << command.name;
     EXPECT_EQ(table_.runs(command.name), command.runs) << command.name;
   }
-  EXPECT_EQ(expected.size(), 54u);
+  EXPECT_EQ(expected.size(), 55u);
   const std::vector<std::string> names = table_.names();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 }
@@ -271,7 +282,8 @@ TEST_F(CommandTableTest, InjectsTheStateEachCommandNames) {
   start(/*with_setup=*/false);  // nothing registered
   for (const Command& command : bridge_commands()) {
     SCOPED_TRACE(command.name);
-    if (command.injected == "state" || command.injected == "gateway") {
+    if (command.injected == "state" || command.injected == "gateway" ||
+        command.injected == "save_scope") {
       EXPECT_EQ(rejection(command.name, json::object()),
                 platform::state_missing_text(command.injected, command.name));
     } else if (std::optional<std::string> missing = expected_rejection(command, json::object())) {

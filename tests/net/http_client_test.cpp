@@ -133,6 +133,40 @@ TEST_F(HttpClientTest, BodiesAndTheirFailures) {
   EXPECT_TRUE(send(capped));
 }
 
+// A body sink takes the body of a successful final answer only: a redirect's and a refusal's
+// bodies stay with the client (the refusal's in the response), and a sink that fails ends the
+// exchange with its own error.
+TEST_F(HttpClientTest, ABodySinkTakesOnlyASuccessfulAnswersBody) {
+  TestServer server([&](const test::RecordedRequest& request, std::size_t) -> Answer {
+    if (request.target == "/away") return test::redirect(302, server.url("/big"));
+    if (request.target == "/404") return respond(404, "missing");
+    return respond(200, std::string(200000, 'x'));
+  });
+  std::string taken;
+  HttpRequest request{"GET", server.url("/away")};
+  request.max_body_bytes = 10;  // not the sink's bound
+  request.body_sink = [&](std::string_view piece) {
+    taken += piece;
+    return ok();
+  };
+  auto sunk = send(request);
+  ASSERT_TRUE(sunk) << sunk.error();
+  EXPECT_EQ(sunk->status, 200);
+  EXPECT_EQ(sunk->body, "");
+  EXPECT_EQ(taken, std::string(200000, 'x'));
+
+  taken.clear();
+  request.url = server.url("/404");
+  auto refused = send(request);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->body, "missing");
+  EXPECT_EQ(taken, "");
+
+  request.url = server.url("/big");
+  request.body_sink = [](std::string_view) -> Status { return fail("disk full"); };
+  EXPECT_EQ(send(request).error(), "disk full");
+}
+
 TEST_F(HttpClientTest, UnreachableServer) {
   const std::string url = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x";
   EXPECT_EQ(get(url).error(), "error sending request for url (" + url + ")");

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "net/cache_name.hpp"
 #include "platform/memory/memory_app.hpp"
 #include "platform/page_bridge.hpp"
+#include "platform/save_scope.hpp"
 #include "test_server.hpp"
 #include "text_shape.hpp"
 
@@ -24,6 +28,13 @@ using nlohmann::json;
 using test::Answer;
 using test::respond;
 using test::TestServer;
+
+// Every byte value, repeated to `size` bytes.
+std::string byte_pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return bytes;
+}
 
 // The file in the videos folder that caches the video at `url`.
 std::string video_file(const std::string& url) {
@@ -43,6 +54,7 @@ class HttpCommandsTest : public ::testing::Test {
     app_ = std::make_unique<platform::memory::MemoryApp>(config, runtime_, dir_);
     auto table = std::make_shared<platform::CommandTable>();
     commands::add_http_commands(*table);
+    commands::add_file_commands(*table);
     state_->base_dir = dir_ / "chat";
     state_->images_dir = dir_ / "chat" / "u1" / "images";
     platform::AppParts parts;
@@ -51,6 +63,7 @@ class HttpCommandsTest : public ::testing::Test {
     };
     parts.setup = [this](platform::App& app) {
       app.states().manage("state", state_);
+      app.states().manage(platform::kSaveScopeKey, scope_);
       return ok();
     };
     EXPECT_TRUE(app_->start(std::move(parts)));
@@ -61,6 +74,7 @@ class HttpCommandsTest : public ::testing::Test {
   }
 
   Answer answer(const test::RecordedRequest& request) {
+    if (request.target.starts_with("/big")) return respond(200, big_);
     if (request.target.starts_with("/404")) return respond(404, "<h1>missing</h1>");
     if (request.target.starts_with("/gbk")) {
       return respond(200, "\xD6\xD0", {"Content-Type: text/plain; charset=gbk"});
@@ -108,6 +122,8 @@ class HttpCommandsTest : public ::testing::Test {
   TestServer other_;
   std::filesystem::path dir_;
   std::shared_ptr<db::AppState> state_ = std::make_shared<db::AppState>();
+  std::shared_ptr<platform::SaveScope> scope_ = std::make_shared<platform::SaveScope>();
+  std::string big_ = byte_pattern(std::size_t{6} << 20);  // past the first writeback step
   std::unique_ptr<platform::memory::MemoryApp> app_;
 };
 
@@ -294,6 +310,140 @@ TEST_F(HttpCommandsTest, VoiceClips) {
   auto missing = call("download_voice_base64", {{"url", api_.url("/404.amr")}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.value, "http 404");
+}
+
+// `save_file_from_url` as the page calls it: the body streamed into the chosen file, which is
+// replaced whole or not at all; only paths the save dialog returned; the token only for the
+// chat service; and a download dropped at quit leaves nothing behind.
+class FileSaveTest : public HttpCommandsTest {
+ protected:
+  FileSaveTest() { std::filesystem::create_directories(dir_ / "downloads"); }
+
+  static std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void write_all(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  // A path the save dialog returned.
+  std::filesystem::path chosen(const std::string& name) {
+    const std::filesystem::path path = dir_ / "downloads" / name;
+    scope_->allow(path);
+    return path;
+  }
+
+  platform::memory::PageAnswer save(const std::string& url, const std::filesystem::path& path,
+                                    std::optional<std::string> token = "secret") {
+    json args{{"url", url}, {"path", path.string()}};
+    if (token) args["token"] = *token;
+    return call("save_file_from_url", std::move(args));
+  }
+
+  // The names in the download folder.
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "downloads")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(FileSaveTest, TheBodyReplacesTheChosenFileWhole) {
+  const auto target = chosen("big.bin");
+  write_all(target, "old");
+  ::chmod(target.c_str(), 0600);
+  const auto answer = save(api_.url("/big"), target);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value, (json{{"status", 200}, {"bytes", big_.size()}}));
+  EXPECT_EQ(read_all(target), big_);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(folder(), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(FileSaveTest, AFailedDownloadLeavesTheOldFileAndNoPart) {
+  const auto target = chosen("report.pdf");
+  write_all(target, "old");
+  const auto cut = save(api_.url("/cut"), target);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.value, "error decoding response body");
+  const auto missing = save(api_.url("/404"), target);
+  ASSERT_TRUE(missing.ok);
+  EXPECT_EQ(missing.value, (json{{"status", 404}}));
+  const auto refused =
+      save("http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x", target);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(read_all(target), "old");
+  EXPECT_EQ(folder(), std::vector<std::string>{"report.pdf"});
+  // Nothing there before: nothing there after.
+  const auto fresh = chosen("fresh.pdf");
+  EXPECT_FALSE(save(api_.url("/cut"), fresh).ok);
+  EXPECT_EQ(folder(), std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(FileSaveTest, OnlyPathsTheSaveDialogReturnedAreWritten) {
+  chosen("a.txt");
+  const std::size_t before = api_.connections();
+  const std::vector<std::filesystem::path> refused = {
+      dir_ / "downloads" / "b.txt",                 // never chosen
+      dir_ / "downloads" / "sub" / ".." / "b.txt",  // the same after its dot steps
+      "downloads/a.txt",                            // not absolute
+      dir_ / "a.txt",                               // another folder
+  };
+  for (const auto& path : refused) {
+    const auto answer = save(api_.url("/"), path);
+    EXPECT_FALSE(answer.ok) << path;
+    EXPECT_EQ(answer.value, platform::forbidden_path_text(path.string()));
+  }
+  EXPECT_EQ(api_.connections(), before);  // nothing fetched
+  EXPECT_EQ(folder(), std::vector<std::string>{});
+  // Its dot steps removed, a chosen path is the chosen one.
+  ASSERT_TRUE(save(api_.url("/"), dir_ / "downloads" / "sub" / ".." / "a.txt").ok);
+  EXPECT_EQ(read_all(dir_ / "downloads" / "a.txt"), "{\"ok\":true}");
+}
+
+TEST_F(FileSaveTest, TheTokenGoesOnlyToTheChatService) {
+  const auto target = chosen("f.bin");
+  ASSERT_TRUE(save(api_.url("/f"), target).ok);
+  EXPECT_EQ(api_.requests().back().header("token"), "secret");
+  ASSERT_TRUE(save(other_.url("/f"), target).ok);
+  EXPECT_FALSE(other_.requests().back().header("token"));
+  // A redirect from the service to another host leaves the token behind.
+  ASSERT_TRUE(save(api_.url("/away"), target).ok);
+  EXPECT_EQ(read_all(target), "other");
+  EXPECT_FALSE(other_.requests().back().header("token"));
+  // Without a token none is sent.
+  ASSERT_TRUE(save(api_.url("/f"), target, std::nullopt).ok);
+  EXPECT_FALSE(api_.requests().back().header("token"));
+}
+
+// Quitting while a download waits on a silent server: the call is dropped (answered while the
+// app stands) and its temporary file goes with it; the old file stays.
+TEST_F(FileSaveTest, ADownloadDroppedAtQuitLeavesNothingBehind) {
+  const auto target = chosen("slow.bin");
+  write_all(target, "old");
+  app_->page_message("main", json{{"id", 1},
+                                  {"kind", "invoke"},
+                                  {"cmd", "save_file_from_url"},
+                                  {"args", {{"url", api_.url("/stall")}, {"path", target}}}}
+                                 .dump());
+  for (int i = 0; i < 1000 && api_.requests().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(api_.requests().size(), 1u);
+  EXPECT_EQ(folder().size(), 2u);  // the target and the part under way
+
+  runtime_.shutdown();
+  app_->drain_main();
+  EXPECT_EQ(app_->page_scripts("main"),
+            std::vector<std::string>{platform::answer_script(
+                1, false, "command save_file_from_url ended without an answer")});
+  EXPECT_EQ(folder(), std::vector<std::string>{"slow.bin"});
+  EXPECT_EQ(read_all(target), "old");
+  app_.reset();
 }
 
 }  // namespace

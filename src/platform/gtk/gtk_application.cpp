@@ -17,27 +17,6 @@
 namespace varnik::platform::gtk {
 namespace {
 
-// One function queued for the main loop.
-struct MainJob {
-  std::function<void()> fn;
-};
-
-gboolean run_job(gpointer data) {
-  auto* job = static_cast<MainJob*>(data);
-  try {
-    job->fn();
-  } catch (const std::exception& error) {
-    log::error(log::kShell, "主线程任务异常", {{"error", error.what()}});
-  } catch (...) {
-    log::error(log::kShell, "主线程任务异常");
-  }
-  return G_SOURCE_REMOVE;
-}
-
-void free_job(gpointer data) {
-  std::unique_ptr<MainJob> owned(static_cast<MainJob*>(data));
-}
-
 // The hidden windows' pages start at the latest this long after the first window's.
 constexpr guint kWaitingPagesDelayMs = 2000;
 
@@ -97,6 +76,9 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
 GtkApp::~GtkApp() {
   // Plug-ins first: their threads may still post to this app.
   release_plugins();
+  // The hops that never had their turn (posted as the loop ended, or by the runtime's shut-down
+  // dropping the commands in flight) go now, unrun, while the windows they name still stand.
+  main_queue_.close();
   // No page starts while the windows go.
   if (waiting_pages_timer_ != 0) g_source_remove(waiting_pages_timer_);
   waiting_pages_timer_ = 0;
@@ -211,8 +193,7 @@ Status GtkApp::emit_all(std::string_view event, const nlohmann::ordered_json& pa
 }
 
 void GtkApp::post_main(std::function<void()> fn) {
-  auto job = std::make_unique<MainJob>(MainJob{std::move(fn)});
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, job.release(), free_job);
+  main_queue_.post(std::move(fn));
 }
 
 bool GtkApp::is_main_thread() const {
@@ -228,6 +209,10 @@ void GtkApp::exit(int code) {
   exit_requested_ = true;
   exit_code_ = code;
   if (loop_running_) gtk_main_quit();
+  // An open save dialog runs a loop of its own inside the main loop: it closes now, or the
+  // application would wait for the user to close it (its answer to the page is one of the hops
+  // dropped as the app goes).
+  dialogs_->close_for_quit();
 }
 
 WebKitWebView* GtkApp::build_automation_window() {

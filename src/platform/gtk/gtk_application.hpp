@@ -17,6 +17,7 @@
 #include "platform/app.hpp"
 #include "platform/gtk/gtk_object.hpp"
 #include "platform/gtk/gtk_web_window.hpp"
+#include "platform/gtk/main_queue.hpp"
 
 namespace varnik::platform::gtk {
 
@@ -70,6 +71,8 @@ class GtkApp final : public App {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
 
+  // First: it outlives every other member, whose going may still post to it.
+  MainQueue main_queue_;
   bool automation_;
   std::thread::id main_id_;
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/scripted_dialogs.hpp"
 
@@ -40,6 +41,7 @@ class GtkDialogs final : public Dialogs {
  public:
   Result<std::optional<std::filesystem::path>> save_file(
       const SaveDialogOptions& options) override {
+    if (quitting_) return fail(std::string(kDialogQuittingText));
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new(options.title.empty() ? nullptr : options.title.c_str(),
                                     nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
@@ -63,7 +65,14 @@ class GtkDialogs final : public Dialogs {
       gtk_file_chooser_add_filter(chooser, gtk_filter);
     }
 
+    // The dialog runs a main loop of its own, in which the application may be told to quit.
+    open_.push_back(GTK_DIALOG(dialog));
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    std::erase(open_, GTK_DIALOG(dialog));
+    if (quitting_) {
+      gtk_widget_destroy(dialog);
+      return fail(std::string(kDialogQuittingText));
+    }
     std::optional<std::filesystem::path> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
       std::unique_ptr<gchar, GFreeDeleter> name(gtk_file_chooser_get_filename(chooser));
@@ -72,6 +81,18 @@ class GtkDialogs final : public Dialogs {
     gtk_widget_destroy(dialog);
     return chosen;
   }
+
+  // Ends the loop of every open dialog (a dialog opened from another's loop as well); each
+  // save_file then fails and the application's own loop, told to quit, returns.
+  void close_for_quit() override {
+    quitting_ = true;
+    const std::vector<GtkDialog*> open = open_;
+    for (GtkDialog* dialog : open) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+  }
+
+ private:
+  std::vector<GtkDialog*> open_;  // innermost last
+  bool quitting_ = false;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "platform/dialog.hpp"
 #include "platform/plugin.hpp"
-#include "platform/plugins/save_scope.hpp"
+#include "platform/save_scope.hpp"
 
 namespace varnik::platform {
 

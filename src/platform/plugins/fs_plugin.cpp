@@ -4,7 +4,7 @@
 
 #include "platform/app.hpp"
 #include "platform/args.hpp"
-#include "platform/plugins/fs_atomic_write.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/plugins/fs_base64.hpp"
 
 namespace varnik::platform {
@@ -27,8 +27,7 @@ void FsPlugin::call(App& app, std::string_view operation, const nlohmann::json& 
     return;
   }
   if (!scope_->allows(*path)) {
-    reply.reject("forbidden path: " + *path +
-                 " (only a path chosen in the save dialog can be written)");
+    reply.reject(forbidden_path_text(*path));
     return;
   }
   Result<std::vector<std::uint8_t>> bytes = decode_base64(*data);

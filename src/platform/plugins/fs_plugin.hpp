@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/plugin.hpp"
-#include "platform/plugins/save_scope.hpp"
+#include "platform/save_scope.hpp"
 
 namespace varnik::platform {
 

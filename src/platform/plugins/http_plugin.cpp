@@ -122,7 +122,7 @@ void HttpPlugin::call(App& app, std::string_view operation, const nlohmann::json
   if (!url->is_http() || !http_scope_allows(app.config(), window_label, url->text)) {
     return reply.reject("url not allowed on the configured scope: " + url->text);
   }
-  request->token_origin = net::origin_of(app.config().api_base).value_or(net::Origin{});
+  request->token_origin = net::token_origin_of(app.config().api_base);
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
   asio::co_spawn(app.runtime().executor(), run_fetch(std::move(request).value(), shared_reply),
                  [](std::exception_ptr error) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/plugins/fs_atomic_write.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace varnik::platform {
 namespace {

@@ -1,5 +1,5 @@
 // Saving a received file: the address with the file's name as query, the save dialog (its
-// proposed name made safe), a GET of the address and the write of its bytes to the chosen path.
+// proposed name made safe), and the program's download of the address into the chosen path.
 // The login token goes only to the chat service's own addresses.
 
 /** The file's address with "?filename=" (or "&filename=" after a query) and the encoded name. */
@@ -19,20 +19,17 @@ export function saveDialogName(name: string): string {
   return cleaned === "" || cleaned === "." || cleaned === ".." ? "file" : cleaned;
 }
 
-export interface DownloadAnswer {
-  status: number;
-  ok: boolean;
-  body: Uint8Array;
-}
-
 export interface FileSaveDeps {
   /** The save dialog: the chosen path, or null when cancelled. */
   chooseSavePath(defaultName: string, title: string): Promise<string | null>;
-  /** GET `url`, with the token header when `withToken`. */
-  get(url: string, withToken: boolean): Promise<DownloadAnswer>;
+  /**
+   * Downloads `url` into the file at `path` (the program streams it to disk: the page never
+   * holds the bytes), with the token header when `withToken`; the answer's status. The file is
+   * replaced whole, and only for a status of 200 to 299; a failure rejects with its text.
+   */
+  saveFromURL(url: string, path: string, withToken: boolean): Promise<number>;
   /** Whether `url` is the chat service's (only those get the token). */
   isServiceAddress(url: string): boolean;
-  write(path: string, bytes: Uint8Array): Promise<void>;
   toastSuccess(text: string): void;
   toastError(text: string): void;
 }
@@ -48,9 +45,8 @@ export async function saveReceivedFile(
   try {
     const path = await deps.chooseSavePath(saveDialogName(name), "保存文件");
     if (path === null) return "cancelled";
-    const answer = await deps.get(address, deps.isServiceAddress(address));
-    if (!answer.ok) throw new Error(`下载失败: ${answer.status}`);
-    await deps.write(path, answer.body);
+    const status = await deps.saveFromURL(address, path, deps.isServiceAddress(address));
+    if (status < 200 || status > 299) throw new Error(`下载失败: ${status}`);
     deps.toastSuccess("文件保存成功");
     return "saved";
   } catch (error) {

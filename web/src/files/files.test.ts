@@ -83,23 +83,17 @@ describe("saving a received file", () => {
 
   function deps(over: Partial<FileSaveDeps> = {}) {
     const calls = {
-      write: vi.fn(async (_path: string, _bytes: Uint8Array) => {}),
       success: vi.fn(),
       error: vi.fn(),
-      get: vi.fn(async (_url: string, _withToken: boolean) => ({
-        status: 200,
-        ok: true,
-        body: new Uint8Array([1, 2, 3]),
-      })),
+      saveFromURL: vi.fn(async (_url: string, _path: string, _withToken: boolean) => 200),
       choose: vi.fn(
         async (_name: string, _title: string): Promise<string | null> => "/tmp/out.pdf",
       ),
     };
     const d: FileSaveDeps = {
       chooseSavePath: calls.choose,
-      get: calls.get,
+      saveFromURL: calls.saveFromURL,
       isServiceAddress: (url) => url.startsWith("http://svc/"),
-      write: calls.write,
       toastSuccess: calls.success,
       toastError: calls.error,
       ...over,
@@ -107,34 +101,49 @@ describe("saving a received file", () => {
     return { d, calls };
   }
 
-  it("saves the body to the chosen path; the token only goes to the service", async () => {
+  it("downloads into the chosen path; the token only goes to the service", async () => {
     const { d, calls } = deps();
     expect(await saveReceivedFile("http://svc/v1/f?filename=x", "../x.pdf", d)).toBe("saved");
     expect(calls.choose).toHaveBeenCalledWith("x.pdf", "保存文件");
-    expect(calls.get).toHaveBeenCalledWith("http://svc/v1/f?filename=x", true);
-    expect(calls.write).toHaveBeenCalledWith("/tmp/out.pdf", new Uint8Array([1, 2, 3]));
+    expect(calls.saveFromURL).toHaveBeenCalledWith(
+      "http://svc/v1/f?filename=x",
+      "/tmp/out.pdf",
+      true,
+    );
     expect(calls.success).toHaveBeenCalledWith("文件保存成功");
     await saveReceivedFile("http://elsewhere/f?filename=x", "x", d);
-    expect(calls.get).toHaveBeenLastCalledWith("http://elsewhere/f?filename=x", false);
+    expect(calls.saveFromURL).toHaveBeenLastCalledWith(
+      "http://elsewhere/f?filename=x",
+      "/tmp/out.pdf",
+      false,
+    );
   });
 
-  it("cancelling fetches nothing and says nothing; failures say why and write nothing", async () => {
+  it("cancelling downloads nothing and says nothing", async () => {
     const cancelled = deps({ chooseSavePath: async () => null });
     expect(await saveReceivedFile("http://svc/f", "x", cancelled.d)).toBe("cancelled");
     expect(
-      [cancelled.calls.get, cancelled.calls.error, cancelled.calls.success].map(
+      [cancelled.calls.saveFromURL, cancelled.calls.error, cancelled.calls.success].map(
         (f) => f.mock.calls.length,
       ),
     ).toEqual([0, 0, 0]);
+  });
 
-    const missing = deps({ get: async () => ({ status: 404, ok: false, body: new Uint8Array() }) });
-    expect(await saveReceivedFile("http://svc/f", "x", missing.d)).toBe("failed");
-    expect(missing.calls.error).toHaveBeenCalledWith("保存文件失败: 下载失败: 404");
-    expect(missing.calls.write).not.toHaveBeenCalled();
-
-    const refused = deps({ write: async () => Promise.reject("forbidden path") });
-    await saveReceivedFile("http://svc/f", "x", refused.d);
-    expect(refused.calls.error).toHaveBeenCalledWith("保存文件失败: forbidden path");
+  it.each([
+    ["an unsuccessful answer", async () => 404, "保存文件失败: 下载失败: 404"],
+    ["a redirect answer", async () => 304, "保存文件失败: 下载失败: 304"],
+    [
+      "the program's refusal (a text)",
+      () =>
+        Promise.reject("forbidden path: /x (only a path chosen in the save dialog can be written)"),
+      "保存文件失败: forbidden path: /x (only a path chosen in the save dialog can be written)",
+    ],
+    ["a thrown error", () => Promise.reject(new Error("boom")), "保存文件失败: boom"],
+  ])("%s fails with its reason", async (_, saveFromURL, text) => {
+    const failing = deps({ saveFromURL });
+    expect(await saveReceivedFile("http://svc/f", "x", failing.d)).toBe("failed");
+    expect(failing.calls.error).toHaveBeenCalledWith(text);
+    expect(failing.calls.success).not.toHaveBeenCalled();
   });
 });
 

@@ -3,4 +3,5 @@
 
 export { FileContent } from "../im/model/contents/media";
 export { PageFileCell, PageFileToolbar } from "./files.page";
+export { saveReceivedFileOnPage } from "./file_save.page";
 export { fileLookOf, fileSizeText } from "./file_types";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { decodeBase64, decodeBase64Sliced, encodeBase64, encodeBase64Sliced } from "./base64";
+import { decodeBase64, decodeBase64Sliced, encodeBase64 } from "./base64";
 import type { Yield } from "./yield_to";
 
 function bytesOf(n: number): Uint8Array {
@@ -35,20 +35,6 @@ describe("Base64", () => {
   ])("%j is refused", (text) => {
     expect(decodeBase64(text).ok).toBe(false);
   });
-
-  it.each([0, 1, 2, 3, 10, 11, 12, 13])(
-    "%d bytes encode in slices of 4 (whole groups) to the text of one pass",
-    async (n) => {
-      const yields: number[] = [];
-      const count: Yield = (run) => {
-        yields.push(1);
-        run();
-      };
-      const bytes = bytesOf(n);
-      expect(await encodeBase64Sliced(bytes, count, 4)).toBe(encodeBase64(bytes));
-      expect(yields.length).toBe(n > 4 ? Math.ceil(n / 3) - 1 : 0);
-    },
-  );
 
   it("a body of several MiB decodes, at once and in slices, to the bytes that were encoded", async () => {
     const bytes = bytesOf(6 * 1024 * 1024 + 2);

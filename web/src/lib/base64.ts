@@ -29,28 +29,6 @@ export function encodeBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-/** Bytes encoded between two hand-backs of the sliced encoder (a multiple of 3). */
-export const SLICE_BYTES = 192 * 1024;
-
-/**
- * The same text as `encodeBase64`, `sliceBytes` bytes at a time with the thread handed back
- * between slices (slices of whole 3-byte groups encode to texts that join without padding).
- */
-export async function encodeBase64Sliced(
-  bytes: Uint8Array,
-  yieldTo: Yield = defaultYield(),
-  sliceBytes: number = SLICE_BYTES,
-): Promise<string> {
-  if (bytes.length <= sliceBytes) return encodeBase64(bytes);
-  const step = Math.max(3, sliceBytes - (sliceBytes % 3));
-  const parts: string[] = [];
-  for (let from = 0; from < bytes.length; from += step) {
-    if (from > 0) await nextTask(yieldTo);
-    parts.push(encodeBase64(bytes.subarray(from, from + step)));
-  }
-  return parts.join("");
-}
-
 /** Where a text's quads without padding end, and how many bytes it makes; none when malformed. */
 interface Layout {
   /** The characters [0, full) are whole quads without padding. */

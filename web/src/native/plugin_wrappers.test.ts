@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mockDialogPlugin, save } from "./dialog";
-import { mockFsPlugin, writeFile } from "./fs";
 import { installMockNative, type MockNative } from "./mock";
 import {
   isPermissionGranted,
@@ -21,9 +20,8 @@ beforeEach(() => {
 afterEach(() => uninstall());
 
 describe("plug-in wrappers", () => {
-  it("saves through the dialog and writes only chosen paths", async () => {
-    const { chosen } = mockDialogPlugin(mock, ["/home/u/report.pdf", null]);
-    const files = mockFsPlugin(mock, chosen);
+  it("saves through the dialog", async () => {
+    mockDialogPlugin(mock, ["/home/u/report.pdf", null]);
     const path = await save({ title: "保存文件", defaultPath: "report.pdf" });
     expect(path).toBe("/home/u/report.pdf");
     await expect(save()).resolves.toBeNull();
@@ -31,22 +29,6 @@ describe("plug-in wrappers", () => {
       title: "保存文件",
       defaultPath: "report.pdf",
     });
-
-    await writeFile("/home/u/report.pdf", new Uint8Array([0, 1, 255]));
-    expect([...(files.get("/home/u/report.pdf") ?? [])]).toEqual([0, 1, 255]);
-    await writeFile("/home/u/report.pdf", "你好");
-    expect(new TextDecoder().decode(files.get("/home/u/report.pdf"))).toBe("你好");
-    await writeFile("/home/u/report.pdf", new Uint8Array([7]).buffer);
-    expect([...(files.get("/home/u/report.pdf") ?? [])]).toEqual([7]);
-
-    await expect(writeFile("/etc/passwd", "x")).rejects.toMatch(/^forbidden path: \/etc\/passwd/);
-    expect(files.has("/etc/passwd")).toBe(false);
-  });
-
-  it("sends base64 bodies to fs.write_file", async () => {
-    mockFsPlugin(mock, new Set(["/a"]));
-    await writeFile("/a", "hi");
-    expect(mock.callsOf("plugin")[0]?.args).toEqual({ path: "/a", data: "aGk=" });
   });
 
   it("checks, installs and relaunches", async () => {

@@ -3,7 +3,7 @@ import { ChannelInfo } from "../im/managers/channel_info";
 import { Channel } from "../im/model/channel";
 import { fileIconColor, fileSizeText, fileTypeOf, FileType } from "./file_helper";
 import { highlightName, parseMarks } from "./highlight";
-import { fileDownloadURL, handleGlobalSearchClick, type SearchClickDeps } from "./search_click";
+import { handleGlobalSearchClick, type SearchClickDeps } from "./search_click";
 import { messageDigest, readMessage, readResult } from "./search_records";
 import { GlobalSearchVM, type SearchDeps } from "./search_vm";
 
@@ -284,15 +284,7 @@ function clickDeps(over: Partial<SearchClickDeps> = {}) {
     showConversation: (c, o) =>
       log.push(`open ${c.channelID}-${c.channelType} ${o?.initLocateMessageSeq ?? 0}`),
     imageURL: (p) => `http://svc/v1/${p}`,
-    desktop: true,
-    saveDialog: async () => "/tmp/x.pdf",
-    fetchBytes: async (url) => {
-      log.push(`get ${url}`);
-      return { ok: true, status: 200, body: new Uint8Array([1]) };
-    },
-    writeFile: async (path) => void log.push(`write ${path}`),
-    openWindow: (url) => log.push(`window ${url}`),
-    toast: (type, text) => log.push(`${type} ${text}`),
+    saveFile: async (url, name) => void log.push(`save ${url} ${name}`),
     ...over,
   };
   return { deps, log };
@@ -320,46 +312,17 @@ describe("clicking a result", () => {
     expect(log).toEqual(["close", "open g1-2 9", "close", "open u1-1 0"]);
   });
 
-  it.each([
-    {
-      name: "saved",
-      over: {},
-      tail: [
-        "get http://svc/v1/file/a.pdf?x=1&filename=%E6%8A%A5%E5%91%8A%201.pdf",
-        "write /tmp/x.pdf",
-        "success 文件保存成功",
-      ],
-    },
-    { name: "cancelled", over: { saveDialog: async () => null }, tail: [] },
-    {
-      name: "refused by the server",
-      over: { fetchBytes: async () => ({ ok: false, status: 404, body: new Uint8Array() }) },
-      tail: ["error 保存文件失败: 下载失败: 404"],
-    },
-    {
-      name: "not written",
-      over: {
-        writeFile: async () => {
-          throw new Error("path outside the save scope");
-        },
+  it("a file is saved under its name without the search marks; the search stays open", async () => {
+    const marked = readMessage(
+      {
+        message_seq: 9,
+        channel: { channel_id: "g1", channel_type: 2 },
+        payload: { type: 8, name: "<mark>报告</mark> 1.pdf", url: "file/a.pdf?x=1", size: 10 },
       },
-      tail: [
-        "get http://svc/v1/file/a.pdf?x=1&filename=%E6%8A%A5%E5%91%8A%201.pdf",
-        "error 保存文件失败: path outside the save scope",
-      ],
-    },
-  ])("a file: $name", async ({ over, tail }) => {
-    const { deps, log } = clickDeps(over);
-    await handleGlobalSearchClick(file, "file", () => log.push("close"), deps);
-    expect(log).toEqual(tail);
-  });
-
-  it("outside the desktop program a file opens in a new window", async () => {
-    const { deps, log } = clickDeps({ desktop: false });
-    await handleGlobalSearchClick(file, "file", () => log.push("close"), deps);
-    expect(log).toEqual([
-      "window http://svc/v1/file/a.pdf?x=1&filename=%E6%8A%A5%E5%91%8A%201.pdf",
-    ]);
-    expect(fileDownloadURL("http://a/b", "x y")).toBe("http://a/b?filename=x%20y");
+      () => undefined,
+    );
+    const { deps, log } = clickDeps();
+    await handleGlobalSearchClick(marked, "file", () => log.push("close"), deps);
+    expect(log).toEqual(["save http://svc/v1/file/a.pdf?x=1 报告 1.pdf"]);
   });
 });

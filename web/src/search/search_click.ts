@@ -1,5 +1,5 @@
 // What a click on a search result does: open the conversation (located at the message for a
-// message result) or save the file where the user chooses.
+// message result) or save the file where the user chooses (as a click on its card does).
 
 import type { ChannelRef } from "../core/im_link";
 import type { ShowConversationOptions } from "../core/endpoint_common";
@@ -12,44 +12,8 @@ export interface SearchClickDeps {
   showConversation(channel: ChannelRef, opts?: ShowConversationOptions): void;
   /** The common data source's address of a stored path. */
   imageURL(path: string): string;
-  desktop: boolean;
-  /** The save dialog: the chosen path or null. */
-  saveDialog(options: { title: string; defaultPath: string }): Promise<string | null>;
-  /** GET: the status and the body. */
-  fetchBytes(url: string): Promise<{ ok: boolean; status: number; body: Uint8Array }>;
-  writeFile(path: string, bytes: Uint8Array): Promise<void>;
-  openWindow(url: string): void;
-  toast(type: "success" | "error", text: string): void;
-}
-
-/** The file's address with "filename=" and the encoded name added to its query. */
-export function fileDownloadURL(base: string, name: string): string {
-  return `${base}${base.includes("?") ? "&" : "?"}filename=${encodeURIComponent(name)}`;
-}
-
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
-async function saveFile(message: SearchMessage, deps: SearchClickDeps): Promise<void> {
-  const file = fileOf(message);
-  const name = stripMarks(file.name);
-  const url = fileDownloadURL(deps.imageURL(file.url), name);
-  if (!deps.desktop) {
-    deps.openWindow(url);
-    return;
-  }
-  try {
-    const path = await deps.saveDialog({ title: "保存文件", defaultPath: name });
-    if (!path) return;
-    const answer = await deps.fetchBytes(url);
-    if (!answer.ok) throw new Error(`下载失败: ${answer.status}`);
-    await deps.writeFile(path, answer.body);
-    deps.toast("success", "文件保存成功");
-  } catch (error) {
-    deps.toast("error", `保存文件失败: ${errorText(error)}`);
-  }
+  /** Saves the received file named `name` at the absolute address `url` (the files feature's). */
+  saveFile(url: string, name: string): Promise<void>;
 }
 
 export async function handleGlobalSearchClick(
@@ -75,8 +39,10 @@ export async function handleGlobalSearchClick(
       );
       return;
     }
-    case "file":
-      await saveFile(item as SearchMessage, deps);
+    case "file": {
+      const file = fileOf(item as SearchMessage);
+      await deps.saveFile(deps.imageURL(file.url), stripMarks(file.name));
       return;
+    }
   }
 }

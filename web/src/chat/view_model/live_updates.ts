@@ -77,11 +77,6 @@ export function isImage(wrap: ChatWrap): boolean {
   return wrap.contentType === MessageContentType.image;
 }
 
-/** The signed-in user's own send that the server has not numbered yet. */
-export function isUnconfirmedSend(wrap: ChatWrap): boolean {
-  return wrap.send && wrap.messageSeq === 0 && wrap.status !== MessageStatus.Normal;
-}
-
 /** The window without its typing row. */
 export function withoutTyping<W extends ChatWrap>(origin: readonly W[]): W[] {
   return origin.filter((w) => w.contentType !== MessageContentTypeConst.typing);

@@ -7,7 +7,7 @@ import { MessageText } from "../../im/model/contents/basic";
 import { MessageImage } from "../../im/model/contents/media";
 import type { Message } from "../../im/model/message";
 import type { ChatWrap } from "./chat_wrap";
-import { isUnconfirmedSend } from "./live_updates";
+import { isAcknowledgedSend } from "../../im/model/own_send";
 import type { ViewerImage } from "./ports";
 import {
   dedupeByClientMsgNo,
@@ -127,10 +127,7 @@ export class MessageWindow<W extends ChatWrap> {
    */
   unconfirmedSend(clientSeq: number, channel: Channel): W | undefined {
     if (!clientSeq) return undefined;
-    return this.findFromEnd(
-      (w) =>
-        isUnconfirmedSend(w) && w.clientSeq === clientSeq && w.message.channel.isEqual(channel),
-    );
+    return this.findFromEnd((w) => isAcknowledgedSend(w, w.message.channel, clientSeq, channel));
   }
 
   byClientMsgNo(clientMsgNo: string): W | undefined {

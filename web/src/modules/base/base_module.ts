@@ -26,7 +26,12 @@ import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lo
 import { cellsOfFactory, installCellFactory } from "./cells";
 import { registerChatMenu } from "./chat_menu";
 import { baseContextMenus, pagePictureActions, writeClipboardText } from "./context_menus";
-import { onBaseMessage, onBaseSendAck, onOwnChannelInfo } from "./message_listeners";
+import {
+  acknowledgedLastMessage,
+  onBaseMessage,
+  onBaseSendAck,
+  onOwnChannelInfo,
+} from "./message_listeners";
 import { handleSystemCommand, type CommandDeps } from "./system_commands";
 import { baseToolbars } from "./toolbars";
 import { registerUserInfoSections } from "./user_info_sections";
@@ -72,15 +77,13 @@ export class BaseModule implements Module {
     this.registerExtensions();
   }
 
-  /** The open conversation's last message when it carries that client sequence. */
+  /** The open conversation's last message when it is the user's send with that client sequence. */
   findMessageWithClientSeq(clientSeq: number): Message | undefined {
     const open = RUZoz.shared.openChannel;
     if (!open) return undefined;
-    const conversation = this.client().conversationManager.findConversation(
-      new Channel(open.channelID, open.channelType),
-    );
-    const last = conversation?.lastMessage;
-    return last && last.clientSeq === clientSeq ? last : undefined;
+    const channel = new Channel(open.channelID, open.channelType);
+    const last = this.client().conversationManager.findConversation(channel)?.lastMessage;
+    return acknowledgedLastMessage(clientSeq, channel, last, RUZoz.loginInfo.uid ?? "");
   }
 
   tipsAudio(): void {

@@ -4,8 +4,10 @@ import { Channel } from "../../im/model/channel";
 import { MessageText, SystemContent } from "../../im/model/contents/basic";
 import { ImageContent } from "../../im/model/contents/media";
 import { Message } from "../../im/model/message";
+import { MessageStatus } from "../../im/model/message_status";
 import { silentLogger } from "../../lib/log";
 import {
+  acknowledgedLastMessage,
   onBaseMessage,
   onBaseSendAck,
   onOwnChannelInfo,
@@ -120,5 +122,36 @@ describe("base message listener", () => {
     onBaseMessage(m, d);
     expect(d.addViewerImage).not.toHaveBeenCalled();
     expect(d.notify).toHaveBeenCalled();
+  });
+});
+
+describe("the acknowledged last message", () => {
+  const open = new Channel("g1", 2);
+  function last(over: Partial<Message>): Message {
+    const m = new Message();
+    m.channel = open;
+    m.fromUID = "me";
+    m.clientSeq = 3;
+    m.messageSeq = 0;
+    m.status = MessageStatus.Wait;
+    return Object.assign(m, over);
+  }
+
+  it.each([
+    ["the user's own unconfirmed send", {}, 3, "me", true],
+    ["another sender's message with the same client sequence", { fromUID: "bob" }, 3, "me", false],
+    ["the user's message from the service (numbered)", { messageSeq: 12 }, 3, "me", false],
+    ["the user's send already sent", { status: MessageStatus.Normal }, 3, "me", false],
+    ["a send in another channel", { channel: new Channel("g2", 2) }, 3, "me", false],
+    ["another client sequence", {}, 4, "me", false],
+    ["nobody signed in", {}, 3, "", false],
+  ] as const)("%s", (_, over, clientSeq, uid, named) => {
+    const m = last(over);
+    expect(acknowledgedLastMessage(clientSeq, open, m, uid)).toBe(named ? m : undefined);
+  });
+
+  it("nothing without an open conversation or a last message", () => {
+    expect(acknowledgedLastMessage(3, undefined, last({}), "me")).toBeUndefined();
+    expect(acknowledgedLastMessage(3, open, undefined, "me")).toBeUndefined();
   });
 });

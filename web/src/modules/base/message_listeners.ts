@@ -8,6 +8,7 @@ import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { MessageContentType } from "../../im/model/content_type";
 import type { Message } from "../../im/model/message";
 import { MediaMessageContent } from "../../im/model/message_content";
+import { isAcknowledgedSend, sendStateOf } from "../../im/model/own_send";
 import type { Logger } from "../../lib/log";
 
 export interface ViewerEntry {
@@ -54,6 +55,22 @@ export function onBaseMessage(message: Message, deps: MessageListenerDeps): void
     deps.syncMembers(message.channel);
   }
   deps.notify(message);
+}
+
+/**
+ * The open conversation's last message when the acknowledgement of the send with `clientSeq`
+ * names it: the signed-in user's own unconfirmed send of that channel. A message from the
+ * service (or of another run) with the same client sequence is not it.
+ */
+export function acknowledgedLastMessage(
+  clientSeq: number,
+  open: Channel | undefined,
+  last: Message | undefined,
+  loginUID: string,
+): Message | undefined {
+  if (!open || !last) return undefined;
+  const named = isAcknowledgedSend(sendStateOf(last, loginUID), last.channel, clientSeq, open);
+  return named ? last : undefined;
 }
 
 export interface AckDeps {

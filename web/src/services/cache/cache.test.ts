@@ -168,7 +168,7 @@ describe("status mapping", () => {
     [MessageStatus.Normal, 1],
     [MessageStatus.OnlySave, 2],
     [MessageStatus.Uploading, 0],
-    [MessageStatus.Fail, 0],
+    [MessageStatus.Fail, 2],
   ])("IM status %i is stored as %i", (status, stored) => {
     expect(toStoreStatus(status)).toBe(stored);
   });
@@ -176,7 +176,7 @@ describe("status mapping", () => {
   it.each([
     [0, MessageStatus.Normal],
     [1, MessageStatus.Normal],
-    [2, MessageStatus.OnlySave],
+    [2, MessageStatus.Fail],
   ])("stored %i reads back as %i", (stored, status) => {
     expect(fromStoreStatus(stored)).toBe(status);
   });
@@ -229,7 +229,7 @@ describe("messageToSaveInput", () => {
       "1_u2",
     ]);
     m.status = MessageStatus.Fail;
-    expect(messageToSaveInput(m, im).status).toBe(0);
+    expect(messageToSaveInput(m, im).status).toBe(2);
   });
 
   it("takes the sender's name from a titled person channel only", () => {
@@ -340,11 +340,7 @@ describe("cachedToMessage", () => {
     const back = cachedToMessage(bare, new Channel("g1", 2), im) ?? new Message();
     expect(back.content).toBeInstanceOf(MessageText);
     expect((back.content as MessageText).content).toBe("[图片]");
-    expect([back.clientMsgNo, back.messageSeq, back.status]).toEqual([
-      "m1",
-      0,
-      MessageStatus.OnlySave,
-    ]);
+    expect([back.clientMsgNo, back.messageSeq, back.status]).toEqual(["m1", 0, MessageStatus.Fail]);
     expect(mediaCacheOf(back)).toEqual({
       localPath: "/c/full/a.jpg",
       thumbPath: "/c/thumb/a.jpg",

@@ -20,16 +20,22 @@ export function channelToConvId(channel: Channel): string {
   return `${channel.channelType}_${channel.channelID}`;
 }
 
-/** Normal is stored as sent, OnlySave as 2, every other status as sending. */
+/**
+ * Normal is stored as sent; a failed send (and OnlySave) as failed, so that saving a failed
+ * message again never turns its row back into a send under way; every other status as sending.
+ */
 export function toStoreStatus(status: number): number {
   if (status === MessageStatus.Normal) return StoreStatus.sent;
-  if (status === MessageStatus.OnlySave) return StoreStatus.failed;
+  if (status === MessageStatus.Fail || status === MessageStatus.OnlySave) return StoreStatus.failed;
   return StoreStatus.sending;
 }
 
-/** A stored 2 reads back as OnlySave, anything else as Normal. */
+/**
+ * A stored failure (a failed upload, or a send the restart found stale) reads back as Fail, so
+ * the message shows its failed mark and can be sent again; anything else as Normal.
+ */
 export function fromStoreStatus(stored: number): MessageStatus {
-  return stored === StoreStatus.failed ? MessageStatus.OnlySave : MessageStatus.Normal;
+  return stored === StoreStatus.failed ? MessageStatus.Fail : MessageStatus.Normal;
 }
 
 function personTitle(cache: ChannelInfoCache, uid: string): string | null {

@@ -1,6 +1,11 @@
-#include "platform/plugins/save_scope.hpp"
+#include "platform/save_scope.hpp"
 
 namespace varnik::platform {
+
+std::string forbidden_path_text(std::string_view path) {
+  return "forbidden path: " + std::string(path) +
+         " (only a path chosen in the save dialog can be written)";
+}
 
 std::string SaveScope::key(const std::filesystem::path& path) {
   return path.lexically_normal().string();
