@@ -112,8 +112,7 @@ TEST_F(SwitchTest, SwitchToMainReloadsShowsAndCentresThenDestroysTheLoginWindowL
   app_.set_failure("main.reload", "page gone");
   CaptureStdout();
   EXPECT_TRUE(call("switch_to_main_window").ok);
-  EXPECT_EQ(app_.operations(), (Ops{"main.reload", "main.show",
-                                    "main.set_focus", "main.center"}));
+  EXPECT_EQ(app_.operations(), (Ops{"main.reload", "main.show", "main.set_focus", "main.center"}));
   EXPECT_TRUE(window("login"));  // still there until the delay is over
 
   gate_->open();
