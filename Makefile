@@ -9,7 +9,7 @@ CHATSIM := tools/chatsim
 HAVE_CHATSIM := $(wildcard $(CHATSIM)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: all setup web web-check build app test test-native fuzz run screens format clean
+.PHONY: all setup web web-check web-test build app app-testpage test test-native fuzz run screens format clean
 
 all: build
 
@@ -35,6 +35,20 @@ endif
 build: web
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# The front end in test mode with the rooms' development switch on (the rooms tab shows), into
+# build/web-test; only the `testpage` executable embeds it.
+web-test: setup
+ifneq ($(HAVE_WEB),)
+	cd $(WEB) && VITE_SHOW_ROOMS_TAB=1 npx vite build --mode test --outDir ../build/web-test --emptyOutDir
+	cd $(WEB) && npx vite build -c vite.nodeplayer.config.ts --mode test --outDir ../build/web-test/nodeplayer
+endif
+
+# The executable with the test-mode front end (build/testpage/src/main/varnik): the rooms'
+# screens and the rooms suite (VARNIK_BIN=… tests/e2e/run.sh tests/e2e/rooms.test.mjs).
+app-testpage: web-test
+	cmake --preset testpage
+	cmake --build --preset testpage -j $(JOBS) --target varnik
 
 # Only what `make run` needs: the front end and the executable, no tests or benchmarks.
 app: web
@@ -64,8 +78,10 @@ run: app
 	@scripts/run-app build/$(PRESET)/src/main/varnik
 
 # A screenshot of every screen, light and dark, signed in to the demo world: build/screens/screens/.
-screens: app
-	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 $(XVFB) node tools/screens/screens.mjs
+# The rooms' screens come from the test-mode executable (the rooms tab is off in production).
+screens: app app-testpage
+	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 \
+	  VARNIK_TESTPAGE_BIN=build/testpage/src/main/varnik $(XVFB) node tools/screens/screens.mjs
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs -r clang-format -i

@@ -21,7 +21,6 @@ const LAYERS = [
     "search",
     "channel_settings",
     "image_viewer",
-    "image_send",
     "pickers",
     "gateway",
     "contacts",

@@ -31,7 +31,7 @@ asio::awaitable<void> serve(tcp::socket socket) {
     response.set(http::field::content_type, "application/json");
     if (request.target() == "/status") {
       response.body() =
-          R"({"success":true,"data":{"authenticatedCount":0,"connectedCount":0,"enabled":true}})";
+          R"({"success":true,"data":{"authenticatedCount":0,"connectedCount":0,"enabled":true,"name":null,"uid":null}})";
     } else {
       response.body() = R"({"status":"ok"})";
     }

@@ -1,11 +1,11 @@
 // The gateway's speed on loopback, each figure beside a floor measured in the same run:
 //   - /health and /status through wrk, as ratios to a minimal Beast server (goals >= 0.8 and
-//     >= 0.7);
+//     >= 0.7): the median ratio of five rounds that run both servers in turn, after a warm-up;
 //   - /sendMessage through wrk with a front end that answers every send at once;
 //   - WebSocket fan-out: 1,000 events/s to 100 sessions and 100 events/s to 1,000 sessions,
-//     publish-to-receive latency (goal: p99 under 10 ms);
+//     publish-to-receive latency (goal: p99 under 10 ms), the median of three runs;
 //   - memory per idle HTTP connection and per idle WebSocket session (resident set growth).
-// Bounded in time (about a minute); loopback only.
+// Bounded in time (about two minutes); loopback only.
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -44,7 +44,8 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kToken = "bench-token-0123456789";
-constexpr int kWrkSeconds = 5;
+constexpr int kWrkSeconds = 3;
+constexpr int kRounds = 5;
 
 // The gateway on the memory backend; its front end answers every text send at once.
 class BenchHost {
@@ -105,28 +106,64 @@ std::string url(std::uint16_t port, const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
-void print_ratio(const char* what, std::optional<double> ours, std::optional<double> floor,
-                 double goal) {
-  if (!ours || !floor || *floor <= 0) {
-    fmt::print("{:<28} wrk failed\n", what);
-    return;
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One route measured against the floor: after a warm-up of each server, rounds of one wrk run
+// on each, the order swapped every round so that neither always runs on the warmer (or the
+// quieter) machine. Each round's ratio pairs runs seconds apart; the median of those ratios is
+// the figure.
+void compare_with_floor(const char* what, const std::string& gateway_url,
+                        const std::string& floor_url, const WrkOptions& options, double goal) {
+  WrkOptions warm_up = options;
+  warm_up.seconds = 1;
+  (void)run_wrk(floor_url, warm_up);
+  (void)run_wrk(gateway_url, warm_up);
+  std::vector<double> ours;
+  std::vector<double> floors;
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    std::optional<double> gateway_rate;
+    std::optional<double> floor_rate;
+    if (round % 2 == 0) {
+      floor_rate = run_wrk(floor_url, options);
+      gateway_rate = run_wrk(gateway_url, options);
+    } else {
+      gateway_rate = run_wrk(gateway_url, options);
+      floor_rate = run_wrk(floor_url, options);
+    }
+    if (!gateway_rate || !floor_rate || *floor_rate <= 0) {
+      fmt::print("{:<28} wrk failed\n", what);
+      return;
+    }
+    ours.push_back(*gateway_rate);
+    floors.push_back(*floor_rate);
+    ratios.push_back(*gateway_rate / *floor_rate);
   }
-  const double ratio = *ours / *floor;
+  std::string each;
+  for (const double ratio : ratios) each += fmt::format(" {:.2f}", ratio);
+  const double ratio = median(ratios);
   fmt::print(
-      "{:<28} gateway {:>9.0f} req/s  floor {:>9.0f} req/s  ratio {:.2f} (goal >= {:.1f}) {}\n",
-      what, *ours, *floor, ratio, goal, ratio >= goal ? "ok" : "BELOW GOAL");
+      "{:<28} gateway {:>9.0f} req/s  floor {:>9.0f} req/s  ratio {:.2f} (goal >= {:.1f}) {}\n"
+      "{:<28} ratios by round:{} (median of {} rounds, {} s runs, wrk -t{} -c{})\n",
+      what, median(ours), median(floors), ratio, goal, ratio >= goal ? "ok" : "BELOW GOAL", "",
+      each, kRounds, options.seconds, options.threads, options.connections);
 }
 
 void http_benchmarks(BenchHost& host) {
   FloorServer floor(2);  // the runtime's worker count
   WrkOptions plain;
   plain.seconds = kWrkSeconds;
+  // Both servers get the same request, bearer header included.
   WrkOptions authorised = plain;
   authorised.headers.push_back(std::string("Authorization: Bearer ") + kToken);
-  print_ratio("GET /health", run_wrk(url(host.port(), "/health"), plain),
-              run_wrk(url(floor.port(), "/health"), plain), 0.8);
-  print_ratio("GET /status", run_wrk(url(host.port(), "/status"), authorised),
-              run_wrk(url(floor.port(), "/status"), plain), 0.7);
+  compare_with_floor("GET /health", url(host.port(), "/health"), url(floor.port(), "/health"),
+                     plain, 0.8);
+  compare_with_floor("GET /status", url(host.port(), "/status"), url(floor.port(), "/status"),
+                     authorised, 0.7);
 
   const fs::path script = fs::temp_directory_path() / "varnik-gateway-bench-send.lua";
   std::ofstream(script) << "wrk.method = \"POST\"\n"
@@ -146,7 +183,9 @@ void http_benchmarks(BenchHost& host) {
   }
 }
 
-void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds) {
+// Publishes `rate` events a second for `seconds`, `runs` times over the same sessions; each
+// run's percentiles of publish-to-receive latency, and their medians as the figures.
+void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds, int runs) {
   WsClients clients(host.port(), kToken, sessions, 2);
   if (!clients.wait_ready()) {
     fmt::print("fan-out {} sessions: the sessions did not all authenticate\n", sessions);
@@ -154,31 +193,58 @@ void fanout(BenchHost& host, std::size_t sessions, int rate, int seconds) {
   }
   const int events = rate * seconds;
   const auto period = std::chrono::nanoseconds(1'000'000'000 / rate);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < events; ++i) {
-    std::this_thread::sleep_until(start + i * period);
-    gateway::FrontendGatewayEvent event{
-        "onMessage", json{{"t", now_ns()}, {"content", "fan-out benchmark message"}}};
-    (void)gateway::publish_gateway_event(host.state(), std::move(event));
-  }
   const std::size_t expected = static_cast<std::size_t>(events) * sessions;
-  const std::size_t received = clients.wait_received(expected);
-  auto samples = clients.take_samples();
-  if (samples.empty()) {
-    fmt::print("fan-out {} sessions: no event arrived\n", sessions);
-    return;
+  std::vector<double> p50s;
+  std::vector<double> p99s;
+  double worst = 0;
+  bool all_received = true;
+  // The gateway's processor time (the process's less the clients'), publishing included.
+  double gateway_cpu = 0;
+  double clients_cpu = 0;
+  for (int run = 0; run < runs; ++run) {
+    const double clients_before = clients.cpu_seconds();
+    const double cpu_before = process_cpu_seconds() - clients_before;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < events; ++i) {
+      std::this_thread::sleep_until(start + i * period);
+      gateway::FrontendGatewayEvent event{
+          "onMessage", json{{"t", now_ns()}, {"content", "fan-out benchmark message"}}};
+      (void)gateway::publish_gateway_event(host.state(), std::move(event));
+    }
+    const std::size_t received = clients.wait_received(expected);
+    const double clients_after = clients.cpu_seconds();
+    gateway_cpu += process_cpu_seconds() - clients_after - cpu_before;
+    clients_cpu += clients_after - clients_before;
+    all_received = all_received && received == expected;
+    auto samples = clients.take_samples();
+    if (samples.empty()) {
+      fmt::print("fan-out {} sessions: no event arrived\n", sessions);
+      return;
+    }
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+      return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))] /
+             1e6;
+    };
+    p50s.push_back(at(0.5));
+    p99s.push_back(at(0.99));
+    worst = std::max(worst, samples.back() / 1e6);
+    if (received != expected) {
+      fmt::print("fan-out {} sessions: run {} received {}/{}\n", sessions, run + 1, received,
+                 expected);
+    }
   }
-  std::sort(samples.begin(), samples.end());
-  const auto at = [&](double q) {
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))] /
-           1e6;
-  };
-  const double p99 = at(0.99);
+  std::string each;
+  for (const double p99 : p99s) each += fmt::format(" {:.2f}", p99);
+  const double p99 = median(p99s);
   fmt::print(
-      "fan-out {:>4} sessions x {:>4} ev/s  received {}/{}  p50 {:.2f} ms  p99 {:.2f} ms  max "
-      "{:.2f} ms (goal p99 < 10 ms) {}\n",
-      sessions, rate, received, expected, at(0.5), p99, samples.back() / 1e6,
-      p99 < 10.0 && received == expected ? "ok" : "BELOW GOAL");
+      "fan-out {:>4} sessions x {:>4} ev/s  p50 {:.2f} ms  p99 {:.2f} ms  max {:.2f} ms (goal p99 "
+      "< 10 ms) {}\n"
+      "{:<37} p99 by run:{} ms (median of {} runs of {} s); gateway CPU {:.2f} us per frame "
+      "(clients {:.2f})\n",
+      sessions, rate, median(p50s), p99, worst, p99 < 10.0 && all_received ? "ok" : "BELOW GOAL",
+      "", each, runs, seconds, gateway_cpu * 1e6 / static_cast<double>(expected * runs),
+      clients_cpu * 1e6 / static_cast<double>(expected * runs));
 }
 
 long resident_bytes() {
@@ -258,9 +324,9 @@ int main(int argc, char** argv) {
   if (runs("idle")) idle_memory(host, 1000);
   if (runs("http")) http_benchmarks(host);
   if (runs("fanout")) {
-    fanout(host, 10, 100, 2);  // light load, for reference
-    fanout(host, 100, 1000, 3);
-    fanout(host, 1000, 100, 3);
+    fanout(host, 10, 100, 2, 1);  // light load, for reference
+    fanout(host, 100, 1000, 3, 3);
+    fanout(host, 1000, 100, 3, 3);
   }
   return 0;
 }

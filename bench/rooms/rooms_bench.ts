@@ -1,10 +1,35 @@
 // Road maps recomputed for a full shoe of 80 rounds (goal under 5 ms), against the floor of
-// reading the 80 issues' cards alone; and a room chat fed 50 messages a second for a minute
-// (3,000 messages): the time per message and the list's size, which the cut keeps at 200.
+// reading the 80 issues' cards alone; and a room chat fed 50 chat and game messages a second
+// (rounds of opening, bets with their orders, stopping, the result with settlements), each
+// message its own task as the IM client hands it over, through what the chat panel does with
+// it: the filters, the conversion with its caches, the 200-message cut and the listed view.
+// Printed: the longest task (goal under 50 ms) beside the median, the heap after a collection
+// before, after the first ten seconds and after the minute (goal: flat), and the caches' sizes
+// after the minute and after five (bounded; the order cache cleared every round). `--real`
+// paces the minute in real time instead of as fast as the tasks run.
 
-import { median } from "../common/stats.mjs";
-import { MAX_MESSAGES, keepNewest } from "../../web/src/rooms/chat/chat_list";
-import type { ChatMsg } from "../../web/src/rooms/chat/chat_message";
+import { monitorEventLoopDelay } from "node:perf_hooks";
+import { median, percentile } from "../common/stats.mjs";
+import { Channel } from "../../web/src/im/model/channel";
+import {
+  MessageGame,
+  MessageText,
+} from "../../web/src/im/model/contents/basic";
+import { Message } from "../../web/src/im/model/message";
+import { Reply } from "../../web/src/im/model/message_content";
+import {
+  MAX_MESSAGES,
+  acceptsLive,
+  isListed,
+  keepNewest,
+} from "../../web/src/rooms/chat/chat_list";
+import {
+  MESSAGE_DIGESTS_KEPT,
+  RoomChatCaches,
+  sdkMessageToChatMsg,
+  usersOf,
+  type ChatMsg,
+} from "../../web/src/rooms/chat/chat_message";
 import { parseApiCards } from "../../web/src/rooms/roads/cards";
 import { convertIssueToResult } from "../../web/src/rooms/roads/results";
 import {
@@ -73,26 +98,184 @@ console.log(
   `road maps, 80 rounds: ${roadMs.toFixed(3)} ms (goal < 5 ms); reading the cards alone ${floorMs.toFixed(3)} ms (${(roadMs / floorMs).toFixed(1)}×)`,
 );
 
-let shown: ChatMsg[] = [];
-const start = performance.now();
-let longest = 0;
-for (let i = 0; i < 3000; i += 1) {
-  const t = performance.now();
-  const msg: ChatMsg = {
-    id: `m${i}`,
-    uid: `u${i % 40}`,
-    name: "",
-    avatarColor: "",
-    text: "庄 100",
-    time: "",
-    ts: i,
-    seq: i + 1,
-    isSelf: false,
-  };
-  shown = keepNewest([...shown, msg]);
-  longest = Math.max(longest, performance.now() - t);
+// --- the room chat under a stream ---
+
+const ROOM = "room-1";
+const RATE = 50;
+const SELF = "u_self";
+const real = process.argv.includes("--real");
+const gc = (globalThis as { gc?: () => void }).gc;
+
+function message(
+  seq: number,
+  from: string,
+  content: Message["content"],
+): Message {
+  const m = new Message();
+  m.content = content;
+  m.fromUID = from;
+  m.messageSeq = seq;
+  m.messageID = `m${seq}`;
+  m.timestamp = 1_765_800_000 + Math.floor(seq / RATE);
+  m.channel = new Channel(ROOM, 9);
+  return m;
 }
-const total = performance.now() - start;
+
+function game(action: string, data: unknown, replyTo?: Message): MessageGame {
+  const g = new MessageGame();
+  g.action = action;
+  g.data = data;
+  if (replyTo) {
+    g.reply = Object.assign(new Reply(), {
+      messageID: replyTo.messageID,
+      fromUID: replyTo.fromUID,
+      content: replyTo.content,
+    });
+  }
+  return g;
+}
+
+// One second in ten of a 30-second round is game traffic; the rest are the members' texts and
+// bets, each bet answered with its order.
+function* stream(): Generator<Message> {
+  let seq = 0;
+  let round = 0;
+  let order = 0;
+  for (;;) {
+    round += 1;
+    const issue = `Bacc01-20261215-1-${round}`;
+    const orders: Record<string, unknown>[] = [];
+    yield message(
+      ++seq,
+      `host-${ROOM}`,
+      game("issue.opening", { issue_number: issue }),
+    );
+    for (let i = 0; i < 30 * RATE - 3; i += 1) {
+      const uid = `u${i % 40}`;
+      if (i % 25 === 0) {
+        yield message(
+          ++seq,
+          `host-${ROOM}`,
+          game("issue.countdown", { remaining: 30 - i / RATE }),
+        );
+      } else if (i % 3 === 0) {
+        const bet = message(
+          ++seq,
+          uid,
+          new MessageText(`庄 ${100 + (i % 9) * 50}`),
+        );
+        yield bet;
+        order += 1;
+        const placed = {
+          order_id: order,
+          betting_number: ["B"],
+          betting_amount: 100,
+          uid,
+        };
+        orders.push(placed);
+        yield message(++seq, `host-${ROOM}`, game("order.placed", placed, bet));
+        i += 1;
+      } else {
+        yield message(++seq, uid, new MessageText(`第 ${round} 局看好庄 ${i}`));
+      }
+    }
+    yield message(
+      ++seq,
+      `host-${ROOM}`,
+      game("issue.stopping", { issue_number: issue, orders }),
+    );
+    yield message(
+      ++seq,
+      `host-${ROOM}`,
+      game("issue.finished", {
+        issue_number: issue,
+        lottery_game_id: "Bacc01",
+        draw_numbers: ["H2#SA#D9", "D4#C4"],
+        settlements: orders.map((o) => ({
+          ...o,
+          amount_after_tax: 195,
+          rewards: { cashbacks: [{ amount: 1 }], points: [{ points: 2 }] },
+        })),
+      }),
+    );
+    yield message(
+      ++seq,
+      `host-${ROOM}`,
+      game("order.settled", { winning_status: 2, winning_amount: 95 }),
+    );
+  }
+}
+
+const caches = new RoomChatCaches();
+const lookup = {
+  selfUid: () => SELF,
+  personTitle: (uid: string) => `成员${uid}`,
+};
+let shown: ChatMsg[] = [];
+let listed: ChatMsg[] = [];
+let mostOrders = 0;
+const named = new Set<string>();
+
+// What the chat panel does with one live message (rendering aside).
+function receive(m: Message): void {
+  if (!acceptsLive(m, ROOM, SELF)) return;
+  const msg = sdkMessageToChatMsg(m, lookup, caches);
+  if (!msg) return;
+  shown = keepNewest([...shown, msg]);
+  listed = shown.filter((x) => isListed(x, SELF));
+  for (const uid of usersOf(msg)) named.add(uid);
+  mostOrders = Math.max(mostOrders, caches.orders.size);
+}
+
+const loop = monitorEventLoopDelay({ resolution: 1 });
+// The collections asked for here are no part of the room's work: the delay monitor pauses.
+const heapMb = () => {
+  loop.disable();
+  gc?.();
+  gc?.();
+  const mb = process.memoryUsage().heapUsed / 2 ** 20;
+  loop.enable();
+  return mb;
+};
+const sizes = () =>
+  `list ${shown.length} (cut ${MAX_MESSAGES}), listed ${listed.length}, digests ${caches.messageDigests.size} (bound ${MESSAGE_DIGESTS_KEPT}), orders ${caches.orders.size} (most in a round ${mostOrders})`;
+
+const source = stream();
+const tasks: number[] = [];
+const next = () =>
+  new Promise<void>((resolve) =>
+    real ? setTimeout(resolve, 1000 / RATE) : setImmediate(resolve),
+  );
+
+async function feed(seconds: number): Promise<void> {
+  for (let i = 0; i < seconds * RATE; i += 1) {
+    await next();
+    const m = source.next().value as Message;
+    const t = performance.now();
+    receive(m);
+    tasks.push(performance.now() - t);
+  }
+}
+
+const before = heapMb();
+await feed(10);
+const afterTen = heapMb();
+await feed(50);
+loop.disable();
+const afterMinute = heapMb();
+const minuteSizes = sizes();
+const longest = Math.max(...tasks);
+const longestAt = tasks.indexOf(longest);
 console.log(
-  `room chat, 3,000 messages: ${((total / 3000) * 1000).toFixed(1)} µs each, longest ${longest.toFixed(2)} ms (goal < 50 ms); kept ${shown.length} (cut ${MAX_MESSAGES})`,
+  `room chat, ${RATE} messages a second for a minute${real ? " (real time)" : ""}: longest task ${longest.toFixed(2)} ms (goal < 50 ms; message ${longestAt + 1}), median ${(median(tasks) * 1000).toFixed(1)} µs, p99 ${(percentile(tasks, 99) * 1000).toFixed(1)} µs; event-loop delay max ${(loop.max / 1e6).toFixed(1)} ms`,
 );
+console.log(
+  `  heap after a collection: ${before.toFixed(2)} MB before, ${afterTen.toFixed(2)} MB after 10 s, ${afterMinute.toFixed(2)} MB after the minute (goal: flat after the first seconds)${gc ? "" : " — run with --expose-gc for these"}`,
+);
+console.log(`  after the minute: ${minuteSizes}`);
+if (!real) {
+  await feed(240);
+  console.log(
+    `  after five minutes: ${sizes()}; heap ${heapMb().toFixed(2)} MB`,
+  );
+}

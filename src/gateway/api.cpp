@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 
 #include "gateway/disconnect_watch.hpp"
+#include "gateway/http_head.hpp"
 #include "gateway/http_input.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
@@ -48,21 +49,20 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   close_socket(stream.socket());
 }
 
-// Takes the response's body (no copy on the way out).
-http::response<http::string_body> to_beast(HttpResponse& response, unsigned version,
-                                           bool keep_alive) {
-  http::response<http::string_body> out{static_cast<http::status>(response.status), version};
-  if (!response.content_type.empty()) out.set(http::field::content_type, response.content_type);
-  out.body() = std::move(response.body);
-  out.keep_alive(keep_alive);
-  out.prepare_payload();
-  return out;
-}
-
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, HttpResponse& response,
+// Writes the answer: its head, written by hand, and its body in one gathered write.
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpResponse& response,
                                      unsigned version, bool keep_alive) {
-  auto message = to_beast(response, version, keep_alive);
-  const auto [error, written] = co_await http::async_write(stream, message, kTuple);
+  AnswerHead head;
+  head.status = response.status;
+  head.reason = http::obsolete_reason(static_cast<http::status>(response.status));
+  head.version = version;
+  head.keep_alive = keep_alive;
+  head.content_type = response.content_type;
+  head.body_size = response.body.size();
+  const std::string head_text = answer_head(head);
+  const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head_text),
+                                                     asio::buffer(response.body)};
+  const auto [error, written] = co_await asio::async_write(stream, buffers, kTuple);
   co_return !error;
 }
 
@@ -200,8 +200,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
     HttpResponse response;
     if (answers_at_once(route)) {
-      auto work = handle_route(state, route, std::move(request));
-      response = co_await std::move(work);
+      response = answer_at_once(*state, route, request);
     } else {
       auto work = handle_route(state, route, std::move(request));
       auto watch = watch_disconnect(stream.socket());
@@ -270,8 +269,8 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       continue;  // a connection that failed while being accepted
     }
     // Each connection on its own strand: its session's helpers then never run at once.
-    asio::co_spawn(asio::make_strand(state->executor),
-                   serve_connection(state, std::move(socket), loopback), log_connection_end);
+    asio::co_spawn(state->make_strand(), serve_connection(state, std::move(socket), loopback),
+                   log_connection_end);
   }
 }
 

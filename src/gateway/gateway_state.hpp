@@ -150,9 +150,9 @@ struct GatewayState {
   GatewayState& operator=(const GatewayState&) = delete;
 
   platform::App& app_handle;
-  // The async runtime: every gateway task runs there, each on a strand of its own.
+  // The async runtime: every gateway task runs there, each on a strand of its own
+  // (make_strand).
   asio::io_context& io;
-  const asio::any_io_executor executor;
   const std::filesystem::path settings_path;
   runtime::BoundedQueue<QueuedSend> send_queue{kSendQueueCapacity};
   runtime::Broadcast<SharedEvent> events{kEventBacklog};
@@ -183,6 +183,9 @@ struct GatewayState {
 
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};
+
+  // A strand of its own for a new task.
+  TaskStrand make_strand() const { return asio::make_strand(io); }
 
   // Copies under the config lock.
   bool enabled() const;

@@ -41,6 +41,13 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 std::string_view trim_ascii(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -305,21 +312,24 @@ bool check_bearer_value(const std::optional<std::string>& authorization, std::st
 }
 
 bool is_loopback_host(std::string_view host) {
+  // Asked of every request: read in place, without copies.
   host = trim_ascii(host);
-  std::string name;
   if (!host.empty() && host.front() == '[') {
     const std::size_t close = host.find(']');
     if (close == std::string_view::npos) return false;
-    name = lower(host.substr(1, close - 1));
+    const std::string_view name = host.substr(1, close - 1);
     const std::string_view rest = host.substr(close + 1);
     if (!rest.empty() && rest.front() != ':') return false;
-    return name == "::1" || name == "0:0:0:0:0:0:0:1";
+    return equals_ignoring_case(name, "::1") || equals_ignoring_case(name, "0:0:0:0:0:0:0:1");
   }
-  const std::size_t colon = host.find(':');
-  name = lower(host.substr(0, colon));
-  if (!name.empty() && name.back() == '.') name.pop_back();
-  if (name == "localhost" ||
-      (name.size() > 10 && name.compare(name.size() - 10, 10, ".localhost") == 0)) {
+  std::string_view name = host.substr(0, host.find(':'));
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  constexpr std::string_view kLocalhost = "localhost";
+  constexpr std::string_view kLocalhostSuffix = ".localhost";
+  if (equals_ignoring_case(name, kLocalhost) ||
+      (name.size() > kLocalhostSuffix.size() &&
+       equals_ignoring_case(name.substr(name.size() - kLocalhostSuffix.size()),
+                            kLocalhostSuffix))) {
     return true;
   }
   // 127.0.0.0/8 in dotted decimal.
@@ -328,12 +338,14 @@ bool is_loopback_host(std::string_view host) {
   std::size_t pos = 0;
   while (pos <= name.size()) {
     const std::size_t dot = std::min(name.find('.', pos), name.size());
-    const std::string_view piece = std::string_view(name).substr(pos, dot - pos);
-    if (piece.empty() || piece.size() > 3 ||
-        piece.find_first_not_of("0123456789") != std::string_view::npos ||
-        std::stoi(std::string(piece)) > 255) {
-      return false;
+    const std::string_view piece = name.substr(pos, dot - pos);
+    if (piece.empty() || piece.size() > 3) return false;
+    int value = 0;
+    for (const char c : piece) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
     }
+    if (value > 255) return false;
     ++parts;
     pos = dot + 1;
   }

@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "gateway/image_fetcher.hpp"
+#include "gateway/task_set.hpp"
 #include "net/http_client.hpp"
 #include "runtime/one_shot.hpp"
 
@@ -35,9 +36,7 @@ asio::awaitable<void> fetch_into(net::HttpRequest get, runtime::OneShotSender<Ou
 // The runtime's own executor behind the caller's (a connection's strand): the client runs on
 // it as a task of its own and hands its outcome back through a one-shot slot.
 asio::any_io_executor plain_executor(const asio::any_io_executor& executor) {
-  if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>()) {
-    return strand->get_inner_executor();
-  }
+  if (const auto* strand = executor.target<TaskStrand>()) return strand->get_inner_executor();
   return executor;
 }
 

@@ -41,7 +41,6 @@ void log_task_end(std::string_view task, std::exception_ptr error) {
 GatewayState::GatewayState(platform::App& app, std::filesystem::path path, GatewayConfig initial)
     : app_handle(app),
       io(app.runtime().io()),
-      executor(app.runtime().executor()),
       settings_path(std::move(path)),
       config(std::move(initial)),
       emit(app_emitter(app)),
@@ -77,9 +76,9 @@ std::shared_ptr<GatewayState> make_gateway_state(platform::App& app) {
 }
 
 void start_gateway_tasks(const std::shared_ptr<GatewayState>& state) {
-  asio::co_spawn(asio::make_strand(state->executor), run_send_queue(state),
+  asio::co_spawn(state->make_strand(), run_send_queue(state),
                  [](std::exception_ptr error) { log_task_end("run_send_queue", error); });
-  asio::co_spawn(asio::make_strand(state->executor), run_gateway_server(state),
+  asio::co_spawn(state->make_strand(), run_gateway_server(state),
                  [](std::exception_ptr error) { log_task_end("run_gateway_server", error); });
 }
 

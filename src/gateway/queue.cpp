@@ -67,8 +67,8 @@ asio::awaitable<void> expire(std::shared_ptr<GatewayState> state, PendingMap<T>&
 template <class T>
 void start_timer(const std::shared_ptr<GatewayState>& state, PendingMap<T>& map,
                  const std::string& request_id, milliseconds timeout, const char* text) {
-  asio::co_spawn(asio::make_strand(state->executor),
-                 expire<T>(state, map, request_id, timeout, text), asio::detached);
+  asio::co_spawn(state->make_strand(), expire<T>(state, map, request_id, timeout, text),
+                 asio::detached);
 }
 
 template <class T>

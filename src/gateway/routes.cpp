@@ -229,6 +229,19 @@ asio::awaitable<HttpResponse> image_proxy(std::shared_ptr<GatewayState> state,
   co_return HttpResponse{200, content_type, std::move(image.body)};
 }
 
+// The stored history of a group, read at once.
+HttpResponse group_messages(const GatewayState& state, const HttpRequest& request) {
+  auto query = GroupMessagesQuery::from_query(decode_query(request.query));
+  if (!query) return query_refused(query.error());
+  if (auto refused = check_access(state, request)) return *refused;
+  if (is_blank(query->target_id)) return api_error(400, "targetId 不能为空");
+  auto rows = read_group_messages(state, query->target_id, query->limit.value_or(50));
+  if (!rows) return api_error(502, rows.error());
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& row : *rows) data.push_back(row.to_json());
+  return api_ok(data);
+}
+
 asio::awaitable<HttpResponse> query_route(std::shared_ptr<GatewayState> state,
                                           const HttpRequest& request) {
   const QueryPairs pairs = decode_query(request.query);
@@ -241,17 +254,6 @@ asio::awaitable<HttpResponse> query_route(std::shared_ptr<GatewayState> state,
     auto members = query_group_members(std::move(state), std::move(query->target_id));
     const auto result = co_await std::move(members);
     co_return answer(result);
-  }
-  if (request.path == "/groupMessages") {
-    auto query = GroupMessagesQuery::from_query(pairs);
-    if (!query) co_return query_refused(query.error());
-    if (auto refused = check_access(*state, request)) co_return *refused;
-    if (is_blank(query->target_id)) co_return api_error(400, "targetId 不能为空");
-    auto rows = read_group_messages(*state, query->target_id, query->limit.value_or(50));
-    if (!rows) co_return api_error(502, rows.error());
-    nlohmann::json data = nlohmann::json::array();
-    for (const auto& row : *rows) data.push_back(row.to_json());
-    co_return api_ok(data);
   }
   auto query = ImageProxyQuery::from_query(pairs);
   if (!query) co_return query_refused(query.error());
@@ -313,11 +315,17 @@ bool answers_at_once(const Route& route) {
          route.path == "/groupMessages";
 }
 
+HttpResponse answer_at_once(const GatewayState& state, const Route& route,
+                            const HttpRequest& request) {
+  if (route.input == RouteInput::Health) return {200, "application/json", R"({"status":"ok"})"};
+  if (route.path == "/groupMessages") return group_messages(state, request);
+  if (auto refused = check_access(state, request)) return std::move(*refused);
+  return status_answer(gateway_status_snapshot(state));
+}
+
 asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, const Route& route,
                                            HttpRequest request) {
-  if (route.input == RouteInput::Health) {
-    co_return HttpResponse{200, "application/json", R"({"status":"ok"})"};
-  }
+  if (answers_at_once(route)) co_return answer_at_once(*state, route, request);
   if (route.path == "/sendMessage" || route.path == "/sendGroupMessage") {
     const TargetType expected = route.path == "/sendMessage" ? TargetType::User : TargetType::Group;
     auto work = text_send(std::move(state), request, expected);
@@ -337,7 +345,6 @@ asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, 
     co_return co_await std::move(work);
   }
   if (auto refused = check_access(*state, request)) co_return *refused;
-  if (route.path == "/status") co_return status_answer(gateway_status_snapshot(*state));
   if (!state->enabled()) co_return api_error(502, kDisabled);
   if (route.path == "/topGroup") {
     auto work = query_top_group(std::move(state));

@@ -65,8 +65,11 @@ HttpResponse api_error(unsigned status, std::string_view text);
 HttpResponse plain_text(unsigned status, std::string text);
 
 // Whether the route answers without waiting for anything (no round trip, no fetch), so that the
-// server need not watch for the client going away meanwhile.
+// server need not watch for the client going away meanwhile, nor start a task for the answer.
 bool answers_at_once(const Route& route);
+// The answer of a route that answers at once (/health, /status, /groupMessages).
+HttpResponse answer_at_once(const GatewayState& state, const Route& route,
+                            const HttpRequest& request);
 
 asio::awaitable<HttpResponse> handle_route(std::shared_ptr<GatewayState> state, const Route& route,
                                            HttpRequest request);

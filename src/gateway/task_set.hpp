@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "runtime/asio.hpp"
@@ -96,10 +97,17 @@ class TaskSet {
   std::shared_ptr<Core> core_ = std::make_shared<Core>();
 };
 
+// The strand of one gateway task (a connection, a session, the send-queue worker). It holds the
+// io_context's own executor, so an any_io_executor keeps it in place: copying the executor (as
+// every completion does) allocates nothing, and running a handler goes through one type-erased
+// dispatch instead of two.
+using TaskStrand = asio::strand<asio::io_context::executor_type>;
+
 // A closer that runs `close(*target)` on `executor`, provided the task still owns `target`
 // by then (the task drops its last reference on the same executor, so the two never overlap).
-// A strand is kept as its own type: an any_io_executor holding one is a shared target, which
-// Boost 1.81 does not count right when it is moved.
+// A strand over an any_io_executor is kept as its own type: an any_io_executor holding one is a
+// shared target, which Boost 1.81 does not count right when it is moved. (The gateway's own
+// strands hold the io_context's executor and sit in place in an any_io_executor.)
 template <class T, class Fn>
 std::function<void()> close_on(const asio::any_io_executor& executor,
                                const std::shared_ptr<T>& target, Fn close) {

@@ -53,17 +53,22 @@ struct WindowOp {
   std::string_view name;
   std::string_view permission_area;  // "window", or "webview" for the developer tools
   std::function<void(Window&, const json& args, Reply& reply)> run;
+  // The grant it needs, when not its own name: holding closes goes with closing.
+  std::string_view permission_op = {};
 };
+
+void resolve_status(const Status& status, Reply& reply) {
+  if (status) {
+    reply.resolve(nullptr);
+  } else {
+    reply.reject(status.error());
+  }
+}
 
 template <Status (Window::*Op)()>
 WindowOp status_op(std::string_view name, std::string_view area = "window") {
   return WindowOp{name, area, [](Window& window, const json&, Reply& reply) {
-                    const Status status = (window.*Op)();
-                    if (status) {
-                      reply.resolve(nullptr);
-                    } else {
-                      reply.reject(status.error());
-                    }
+                    resolve_status((window.*Op)(), reply);
                   }};
 }
 
@@ -100,13 +105,26 @@ const std::vector<WindowOp>& window_ops() {
                    reply.reject("window.set_fullscreen needs a boolean `fullscreen`");
                    return;
                  }
-                 const Status status = window.set_fullscreen(value->get<bool>());
-                 if (status) {
-                   reply.resolve(nullptr);
-                 } else {
-                   reply.reject(status.error());
-                 }
+                 resolve_status(window.set_fullscreen(value->get<bool>()), reply);
                }},
+      // The page asks to be handed its window's close requests (close_hold.hpp) ...
+      WindowOp{"hold_close", "window",
+               [](Window& window, const json& args, Reply& reply) {
+                 const json* value = args.is_object() ? member(args, "hold") : nullptr;
+                 if (value == nullptr || !value->is_boolean()) {
+                   reply.reject("window.hold_close needs a boolean `hold`");
+                   return;
+                 }
+                 window.hold_close(value->get<bool>());
+                 reply.resolve(nullptr);
+               },
+               "close"},
+      // ... and lets a close request it was handed go on.
+      WindowOp{"finish_close", "window",
+               [](Window& window, const json&, Reply& reply) {
+                 resolve_status(window.finish_close(), reply);
+               },
+               "close"},
   };
   return ops;
 }
@@ -116,7 +134,9 @@ void run_window_op(App& app, const std::shared_ptr<Window>& caller, const std::s
   const std::string& label = caller->label();
   for (const WindowOp& candidate : window_ops()) {
     if (candidate.name != op) continue;
-    const std::string permission = std::string(candidate.permission_area) + ":" + op;
+    const std::string permission =
+        std::string(candidate.permission_area) + ":" +
+        std::string(candidate.permission_op.empty() ? candidate.name : candidate.permission_op);
     if (!is_granted(app.config(), label, permission)) {
       reply.reject(not_allowed_text(candidate.permission_area, op, label));
       return;

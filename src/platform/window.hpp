@@ -51,8 +51,14 @@ class Window {
   virtual Status set_position(PhysicalPosition position) = 0;
   virtual Status start_dragging() = 0;
   virtual Status toggle_devtools() = 0;
-  // Asks to close: raises CloseRequested, and closes unless a handler prevents it.
+  // Asks to close: raises CloseRequested, and closes unless a handler prevents it. While the
+  // page holds closes (hold_close), the request goes to the page first and waits for
+  // finish_close (see close_hold.hpp); the user's close takes the same road.
   virtual Status close() = 0;
+  virtual void hold_close(bool hold) = 0;
+  // The page is done with a close request it was handed: the request goes on (CloseRequested
+  // to the handlers, then the close unless prevented). Nothing happens when none waits.
+  virtual Status finish_close() = 0;
   // Closes at once; never raises CloseRequested.
   virtual Status destroy() = 0;
   // Runs a script in the window's page (fire and forget).

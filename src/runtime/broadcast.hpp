@@ -4,7 +4,9 @@
 // channel keeps the last `capacity` values; a receiver that falls further behind is told how
 // many it missed and goes on with the oldest value still kept. `receiver_count` is the number
 // of live receivers; sending with none fails and keeps nothing. After `close`, receivers get
-// what is left and then a closed notice.
+// what is left and then a closed notice. A receiver that waits has seen every value kept, so a
+// send hands the new value to it with the wake-up: it resumes with the value in hand, without
+// taking the channel's lock again.
 
 #include <algorithm>
 #include <cstddef>
@@ -31,6 +33,13 @@ template <class T>
 using BroadcastItem = std::variant<T, Lagged, ChannelClosed>;
 
 namespace detail {
+// A parked receiver; `handed` is the value its wake-up brings (set under the channel's mutex
+// before the wake-up is posted, read by the receiver once it has resumed).
+template <class T>
+struct BroadcastWaiter : Waiter {
+  std::optional<T> handed;
+};
+
 template <class T>
 struct BroadcastCore {
   explicit BroadcastCore(std::size_t cap) : capacity(std::max<std::size_t>(cap, 1)) {}
@@ -41,15 +50,19 @@ struct BroadcastCore {
   std::uint64_t next_seq = 0;  // sequence number of the next value sent
   std::size_t receivers = 0;
   bool closed = false;
-  std::vector<std::shared_ptr<Waiter>> waiting;
+  std::vector<std::shared_ptr<BroadcastWaiter<T>>> waiting;
 
-  // Takes every parked receiver off the list (under the mutex); the caller completes them once
-  // the mutex is released, so that the woken receivers do not queue up behind it.
-  std::vector<std::unique_ptr<ParkedHandler>> take_waiting() {
+  // Takes every parked receiver off the list (under the mutex), handing each `value` when there
+  // is one; the caller completes them once the mutex is released, so that the woken receivers
+  // do not queue up behind it.
+  std::vector<std::unique_ptr<ParkedHandler>> take_waiting(const T* value) {
     std::vector<std::unique_ptr<ParkedHandler>> woken;
     woken.reserve(waiting.size());
     for (auto& waiter : waiting) {
-      if (auto parked = waiter->finish()) woken.push_back(std::move(parked));
+      if (auto parked = waiter->finish()) {
+        if (value) waiter->handed.emplace(*value);
+        woken.push_back(std::move(parked));
+      }
     }
     waiting.clear();
     return woken;
@@ -100,7 +113,7 @@ class BroadcastReceiver {
     auto* core = core_.get();
     for (;;) {
       std::optional<BroadcastItem<T>> out;
-      auto waiter = std::make_shared<detail::Waiter>();
+      auto waiter = std::make_shared<detail::BroadcastWaiter<T>>();
       auto enlist = [&] {
         if (next_ < core->head_seq) {
           out.emplace(Lagged{core->head_seq - next_});
@@ -126,6 +139,10 @@ class BroadcastReceiver {
       const bool woken = co_await detail::park(core_, waiter, enlist, delist);
       if (out) co_return std::move(*out);
       if (!woken) co_return ChannelClosed{};
+      if (waiter->handed) {
+        ++next_;
+        co_return BroadcastItem<T>(std::in_place_index<0>, std::move(*waiter->handed));
+      }
     }
   }
 
@@ -159,7 +176,7 @@ class Broadcast {
         core_->ring.pop_front();
         ++core_->head_seq;
       }
-      woken = core_->take_waiting();
+      woken = core_->take_waiting(&core_->ring.back());
       reached = core_->receivers;
     }
     detail::BroadcastCore<T>::wake(std::move(woken));
@@ -183,7 +200,7 @@ class Broadcast {
     {
       const std::scoped_lock lock(core_->mutex);
       core_->closed = true;
-      woken = core_->take_waiting();
+      woken = core_->take_waiting(nullptr);
     }
     detail::BroadcastCore<T>::wake(std::move(woken));
   }

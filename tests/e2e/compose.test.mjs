@@ -9,36 +9,31 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 
-import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { openConversationShown } from "./session.mjs";
+import { inPage } from "./windows.mjs";
 
 let sim;
 let app;
 
 signedInSuite((started) => ({ sim, app } = started));
 
-async function mainWindow() {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  return app.driver;
-}
+const mainWindow = () => switchToWindow(app, "main");
 
 async function openConversation(channelId, channelType) {
-  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
+  await openConversationShown(
+    app,
     channelId,
     channelType,
-  });
-  assert.equal(outcome, "ok", String(value));
-  await waitFor(`the conversation ${channelType}_${channelId}`, () =>
-    inPage(
-      app,
-      "main",
-      `const c = document.querySelector('[data-testid="conversation"]');
-       return !!c && c.dataset.channel === "${channelType}_${channelId}" &&
-         !!document.querySelector('[data-testid="message-input"] textarea') &&
-         document.querySelectorAll('#viewport [data-key]').length > 0;`,
-    ),
+    `!!document.querySelector('[data-testid="message-input"] textarea') &&
+     document.querySelectorAll('#viewport [data-key]').length > 0`,
   );
   // the screen settles (members, draft) before keys go in
   await new Promise((r) => setTimeout(r, 1000));
@@ -104,15 +99,7 @@ async function chooseMenuItem(title) {
   assert.ok(done, `menu item ${title}`);
 }
 
-function setDark(dark) {
-  return inPage(
-    app,
-    "main",
-    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-     else document.body.removeAttribute("theme-mode");`,
-    dark,
-  );
-}
+const shots = (name) => screenshotBothThemes(app, "main", name, { light: "", settleMs: 0 });
 
 test("a text with a chosen mention reaches the service as plaintext with the mention's uid", async () => {
   await openConversation("g_team", 2);
@@ -155,10 +142,7 @@ test("the emoji panel opens on hover and appends the emoji", async () => {
   await waitFor("the emoji panel", () =>
     inPage(app, "main", `return !!document.querySelector('[data-testid="emoji-panel"]');`),
   );
-  await screenshot(app, "main", "emoji-panel");
-  await setDark(true);
-  await screenshot(app, "main", "emoji-panel-dark");
-  await setDark(false);
+  await shots("emoji-panel");
   await inPage(
     app,
     "main",
@@ -196,10 +180,7 @@ test("a reply quotes its target and the bar goes once sent", async () => {
       `const bar = document.querySelector('[data-testid="reply-bar"]'); return !!bar && bar.textContent.includes("大家好");`,
     ),
   );
-  await screenshot(app, "main", "reply-bar");
-  await setDark(true);
-  await screenshot(app, "main", "reply-bar-dark");
-  await setDark(false);
+  await shots("reply-bar");
   await typeKeys("got it", Key.ENTER);
   const [sent] = await waitFor("the reply SEND", async () => {
     const found = await sendsFromAlice((c) => c.type === 1 && c.content?.endsWith("got it"));
@@ -292,10 +273,7 @@ test("two checked messages are forwarded through the picker, in list order", asy
       `return document.querySelector('[data-testid="selection-bar"]').textContent.includes("已选 2 条");`,
     ),
   );
-  await screenshot(app, "main", "multiselect-bar");
-  await setDark(true);
-  await screenshot(app, "main", "multiselect-bar-dark");
-  await setDark(false);
+  await shots("multiselect-bar");
   await inPage(
     app,
     "main",

@@ -11,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, startApp, stopApp, waitFor } from "./harness.mjs";
+import { screenshotBothThemes, startApp, stopApp, waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
 import { inPage } from "./windows.mjs";
 
@@ -105,20 +105,7 @@ const pressEnter = (selector) =>
     selector,
   );
 
-async function shoot(name) {
-  for (const dark of [false, true]) {
-    await page(
-      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-       else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-       // colour transitions of the rows end before the picture is taken
-       await new Promise((r) => setTimeout(r, 300));`,
-      dark,
-    );
-    await screenshot(app, "main", `${name}-${dark ? "dark" : "light"}`);
-  }
-  await page(`document.body.removeAttribute("theme-mode");`);
-}
+const shoot = (name) => screenshotBothThemes(app, "main", name);
 
 const rest = async (method, route, body, token) => {
   const r = await fetch(sim.base + route, {

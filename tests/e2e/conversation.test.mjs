@@ -9,9 +9,10 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshot, setDarkTheme, waitFor } from "./harness.mjs";
 import { signedInApp, stopAll } from "./startup.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { openConversationShown } from "./session.mjs";
+import { inPage } from "./windows.mjs";
 import { conversationFixture, rest, rowKeys, uploadMedia } from "./conversation_world.mjs";
 
 const SEEDED = 980;
@@ -32,21 +33,8 @@ async function post(from, to, payload) {
 // Without a chat page that mounts the conversation screen the suite has nothing to drive.
 let noChatPage = "";
 
-async function openConversation(peer) {
-  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
-    channelId: peer,
-    channelType: 1,
-  });
-  assert.equal(outcome, "ok", String(value));
-  await waitFor(`the conversation with ${peer}`, () =>
-    inPage(
-      app,
-      "main",
-      `const c = document.querySelector('[data-testid="conversation"]');
-       return !!c && c.dataset.channel === "1_${peer}" && document.querySelectorAll('#viewport [data-key]').length > 0;`,
-    ),
-  );
-}
+const openConversation = (peer) =>
+  openConversationShown(app, peer, 1, `document.querySelectorAll('#viewport [data-key]').length > 0`);
 
 // The list's geometry: the visible rows' keys with their tops relative to the viewport.
 function viewportState() {
@@ -283,13 +271,7 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
   // the kinds take three screens: the oldest first, then the places and cards, then the newest
   for (const dark of [false, true]) {
     const suffix = dark ? "-dark" : "";
-    await inPage(
-      app,
-      "main",
-      dark
-        ? `document.body.setAttribute("theme-mode", "dark"); return true;`
-        : `document.body.removeAttribute("theme-mode"); return true;`,
-    );
+    await setDarkTheme(app, "main", dark);
     await scrollTo(0);
     await new Promise((r) => setTimeout(r, 500));
     await screenshot(app, "main", `conversation-cells${suffix}`);

@@ -14,9 +14,22 @@ import path from "node:path";
 import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 
-import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import {
+  mergedForward,
+  pasteFile,
+  pinFromOwnClient,
+  storedFileMessage,
+} from "./file_messages.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { openConversationShown } from "./session.mjs";
+import { inPage } from "./windows.mjs";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-files-"));
 const dialogAnswer = path.join(work, "save-dialog");
@@ -31,71 +44,19 @@ signedInSuite((started) => ({ sim, app } = started), {
 const sha256 = (bytes) =>
   crypto.createHash("sha256").update(bytes).digest("hex");
 
-async function mainWindow() {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  return app.driver;
-}
+const mainWindow = () => switchToWindow(app, "main");
 
 async function openConversation(channelId, channelType) {
-  const [outcome, value] = await invokeFrom(
+  await openConversationShown(
     app,
-    "main",
-    "activate_main_and_open",
-    {
-      channelId,
-      channelType,
-    },
-  );
-  assert.equal(outcome, "ok", String(value));
-  await waitFor(`the conversation ${channelType}_${channelId}`, () =>
-    inPage(
-      app,
-      "main",
-      `const c = document.querySelector('[data-testid="conversation"]');
-       return !!c && c.dataset.channel === "${channelType}_${channelId}" &&
-         !!document.querySelector('[data-testid="toolbar-file"]');`,
-    ),
+    channelId,
+    channelType,
+    `!!document.querySelector('[data-testid="toolbar-file"]')`,
   );
   await new Promise((r) => setTimeout(r, 800));
 }
 
-function setDark(dark) {
-  return inPage(
-    app,
-    "main",
-    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-     else document.body.removeAttribute("theme-mode");`,
-    dark,
-  );
-}
-
-/** Screenshots in both themes. */
-async function shots(name) {
-  await screenshot(app, "main", `${name}-light`);
-  await setDark(true);
-  await new Promise((r) => setTimeout(r, 150));
-  await screenshot(app, "main", `${name}-dark`);
-  await setDark(false);
-}
-
-/** Pastes a file made in the page (Base64 bytes) the way the clipboard offers one. */
-function pasteFile(name, type, bytes) {
-  return inPage(
-    app,
-    "main",
-    `const bin = atob(arguments[2]);
-     const data = new Uint8Array(bin.length);
-     for (let i = 0; i < bin.length; i++) data[i] = bin.charCodeAt(i);
-     const file = new File([data], arguments[0], { type: arguments[1] });
-     const event = new Event("paste", { bubbles: true, cancelable: true });
-     Object.defineProperty(event, "clipboardData", { value: { files: [file], types: ["Files"] } });
-     document.dispatchEvent(event);`,
-    name,
-    type,
-    Buffer.from(bytes).toString("base64"),
-  );
-}
+const shots = (name) => screenshotBothThemes(app, "main", name, { settleMs: 150 });
 
 const bodyHas = (text) =>
   inPage(
@@ -221,7 +182,7 @@ test("a message that has no sequence yet cannot be pinned", async () => {
 
 test("a pasted file goes as a file message with its name, size and the uploaded address", async () => {
   await openConversation("u_bob", 1);
-  await pasteFile("季度报告.PDF", "application/pdf", pdfBytes);
+  await pasteFile(app, "季度报告.PDF", "application/pdf", pdfBytes);
   await waitFor("the file dialog", () => bodyHas("发送文件"));
   await shots("files-send-dialog-file");
   assert.ok(
@@ -257,7 +218,7 @@ test("a pasted picture goes as an image message, not a file", async () => {
   const png = fs.readFileSync(
     new URL("../../web/public/logo.png", import.meta.url).pathname,
   );
-  await pasteFile("shot.png", "image/png", png);
+  await pasteFile(app, "shot.png", "image/png", png);
   await waitFor("the image dialog", () => bodyHas("发送图片"));
   await waitFor("the preview loaded", () =>
     inPage(
@@ -276,16 +237,8 @@ test("a pasted picture goes as an image message, not a file", async () => {
 });
 
 test("a received file is saved through the save dialog with its bytes; a cancelled dialog says nothing", async () => {
-  const put = await sim.control("POST", "files", {
-    name: "../设计稿 v2.zip",
-    size: 2_000_000,
-  });
-  await fromBob({
-    type: 8,
-    name: "../设计稿 v2.zip",
-    size: put.size,
-    url: put.path,
-  });
+  const { stored: put, payload } = await storedFileMessage(sim, "../设计稿 v2.zip", 2_000_000);
+  await fromBob(payload);
   await waitFor("the received file card", () =>
     inPage(
       app,
@@ -342,16 +295,7 @@ test("pin, the bar, the other side's pin by the sync command, unpin and clear", 
   );
 
   // Bob pins the other one from his own client: Alice hears of it by the sync command.
-  const pinned = await fetch(`${sim.base}message/pinned`, {
-    method: "POST",
-    headers: { token: "token-bob", "content-type": "application/json" },
-    body: JSON.stringify({
-      message_id: second.message_idstr,
-      message_seq: second.message_seq,
-      channel_id: "u_alice",
-      channel_type: 1,
-    }),
-  });
+  const pinned = await pinFromOwnClient(sim, "token-bob", second, "u_alice");
   assert.equal(pinned.status, 200);
   await waitFor("two pinned", () =>
     inPage(
@@ -387,39 +331,24 @@ test("pin, the bar, the other side's pin by the sync command, unpin and clear", 
 
 test("a merged-forward card opens its records", async () => {
   const now = Math.floor(Date.now() / 1000);
-  await fromBob({
-    type: 11,
-    channel_type: 1,
-    users: [
-      { uid: "u_alice", name: "Alice" },
-      { uid: "u_bob", name: "Bob" },
-    ],
-    msgs: [
-      {
-        message_id: "900001",
-        from_uid: "u_bob",
-        timestamp: now - 3600,
-        payload: { type: 1, content: "明天下午三点开会" },
-      },
-      {
-        message_id: "900002",
-        from_uid: "u_bob",
-        timestamp: now - 3500,
-        payload: { type: 1, content: "记得带上周报" },
-      },
-      {
-        message_id: "900003",
-        from_uid: "u_alice",
-        timestamp: now - 3400,
-        payload: {
-          type: 8,
-          name: "周报.docx",
-          size: 20480,
-          url: "file/preview/chat/x.docx",
-        },
-      },
-    ],
-  });
+  await fromBob(
+    mergedForward(
+      [
+        ["u_alice", "Alice"],
+        ["u_bob", "Bob"],
+      ],
+      [
+        ["u_bob", now - 3600, { type: 1, content: "明天下午三点开会" }],
+        ["u_bob", now - 3500, { type: 1, content: "记得带上周报" }],
+        [
+          "u_alice",
+          now - 3400,
+          { type: 8, name: "周报.docx", size: 20480, url: "file/preview/chat/x.docx" },
+        ],
+      ],
+      900001,
+    ),
+  );
   await waitFor("the card", () =>
     inPage(
       app,

@@ -162,9 +162,15 @@ export async function handleOf(app, label) {
   });
 }
 
-export async function inWindow(app, label, script, ...args) {
+// Points the driver at the window with this label; gives the driver.
+export async function switchToWindow(app, label) {
   const handle = await handleOf(app, label);
   await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  return app.driver;
+}
+
+export async function inWindow(app, label, script, ...args) {
+  await switchToWindow(app, label);
   return withTimeout(app.driver.executeAsyncScript(script, ...args), `script in ${label}`);
 }
 
@@ -175,18 +181,78 @@ export function settle(label, body) {
   (error) => done(["err", typeof error === "string" ? error : String(error && error.message || error)]));`;
 }
 
+// Runs `body` (an async function body; arguments[0..] are `args`) in the window's page and
+// gives back its value; a rejection becomes a thrown error.
+export async function inPage(app, label, body, ...args) {
+  const [outcome, value] = await inWindow(app, label, settle(label, body), ...args);
+  if (outcome !== "ok") throw new Error(`${label}: ${value}`);
+  return value;
+}
+
 // Saves a screenshot of the window under build/screens (or VARNIK_SCREENS_DIR); gives its path.
 export async function screenshot(app, label, name) {
   const dir =
     process.env.VARNIK_SCREENS_DIR ??
     path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "build", "screens");
   fs.mkdirSync(dir, { recursive: true });
-  const handle = await handleOf(app, label);
-  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  await switchToWindow(app, label);
   const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`);
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(png, "base64"));
   return file;
+}
+
+// Waits until the window's page has painted what it shows now and colour transitions (rows,
+// cards, a theme switch) have ended.
+export async function painted(app, label, settleMs = 300) {
+  await inPage(
+    app,
+    label,
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+  );
+  await sleep(settleMs);
+}
+
+// A screenshot once the page has painted (see `painted`); gives its path.
+export async function paintedScreenshot(app, label, name, settleMs = 300) {
+  await painted(app, label, settleMs);
+  return screenshot(app, label, name);
+}
+
+// The dark theme on or off in the window's page, as the settings switch sets it on the body.
+export function setDarkTheme(app, label, dark) {
+  return inPage(
+    app,
+    label,
+    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
+     else document.body.removeAttribute("theme-mode");`,
+    dark,
+  );
+}
+
+// Screenshots of the window in the light theme and then in the dark one, each once painted, as
+// `${name}${light}` and `${name}${dark}`; the light theme is on (and painted) again afterwards.
+// `theme` turns the dark theme on or off (by default in the window's own page); gives the two
+// paths.
+export async function screenshotBothThemes(
+  app,
+  label,
+  name,
+  {
+    light = "-light",
+    dark = "-dark",
+    settleMs = 300,
+    theme = (on) => setDarkTheme(app, label, on),
+  } = {},
+) {
+  const files = [];
+  for (const on of [false, true]) {
+    await theme(on);
+    files.push(await paintedScreenshot(app, label, `${name}${on ? dark : light}`, settleMs));
+  }
+  await theme(false);
+  await painted(app, label, 0);
+  return files;
 }
 
 export async function stopApp(app) {

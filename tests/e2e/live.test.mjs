@@ -10,7 +10,7 @@ import { after, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { handleOf, screenshot, waitFor, withTimeout } from "./harness.mjs";
+import { screenshotBothThemes, switchToWindow, waitFor, withTimeout } from "./harness.mjs";
 import { openConversation } from "./session.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage, invokeFrom, openWindows } from "./windows.mjs";
@@ -54,18 +54,7 @@ async function waitForState(states, what) {
   return last;
 }
 
-async function painted(name) {
-  for (const dark of [false, true]) {
-    await live(
-      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-       else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-      dark,
-    );
-    await screenshot(app, "live", `live-${name}-${dark ? "dark" : "light"}`);
-  }
-  await live(`document.body.removeAttribute("theme-mode");`);
-}
+const painted = (name) => screenshotBothThemes(app, "live", `live-${name}`, { settleMs: 0 });
 
 const clickLive = (text) =>
   live(
@@ -145,10 +134,7 @@ test("the live button follows the group record and opens the live window", async
   if (view.buttons.includes("点击开启声音")) {
     await painted("sound-off");
     // a click of the user's (not a script's) lets the web view play sound
-    await withTimeout(
-      app.driver.switchTo().window(await handleOf(app, "live")),
-      "switch to live",
-    );
+    await switchToWindow(app, "live");
     const button = await app.driver.findElement(
       By.xpath('//button[text()="点击开启声音"]'),
     );

@@ -11,7 +11,15 @@ import http from "node:http";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { freePort, handleOf, screenshot, stopApp, waitFor, withTimeout } from "./harness.mjs";
+import {
+  freePort,
+  paintedScreenshot,
+  screenshotBothThemes,
+  stopApp,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
 import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
@@ -111,17 +119,8 @@ function openRowMenu(key) {
   );
 }
 
-async function painted(name) {
-  await page("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
-  await new Promise((resolve) => setTimeout(resolve, 350));
-  return screenshot(app, "main", name);
-}
-
-async function paintedDark(name) {
-  await page(`document.body.setAttribute("theme-mode", "dark");`);
-  await painted(name);
-  await page(`document.body.removeAttribute("theme-mode");`);
-}
+const painted = (name) => paintedScreenshot(app, "main", name, 350);
+const paintedBoth = (name) => screenshotBothThemes(app, "main", name, { light: "", settleMs: 350 });
 
 function simConversation(key) {
   return sim.control("GET", "state").then((s) => s.conversations.u_alice?.[key]);
@@ -145,8 +144,7 @@ test("opening a conversation shows its page; a peer's message raises the badge o
     page(`return q('[data-testid="conversation-page"]')?.dataset.channel === "g_team-2";`),
   );
   assert.equal(await page(`return testid("conversation-title").textContent;`), "项目组");
-  await painted("main-chat");
-  await paintedDark("main-chat-dark");
+  await paintedBoth("main-chat");
 
   const unread = () =>
     page(
@@ -202,8 +200,7 @@ test("the global search finds a message and opens its conversation at it", async
     page(`return testid("search-message")?.textContent ?? null;`),
   );
   assert.match(found, /你好 Alice/);
-  await painted("search");
-  await paintedDark("search-dark");
+  await paintedBoth("search");
   const seq = (await sim.control("GET", "channels/1/u_bob/messages?peer=u_alice&viewer=u_alice")).messages.find(
     (m) => m.payload.content === "你好 Alice",
   ).message_seq;
@@ -297,8 +294,7 @@ test("clearing a conversation that is not open empties it, also in the store and
 });
 
 test("at 640 px the conversation slides over the list and back", async () => {
-  const handle = await handleOf(app, "main");
-  await withTimeout(app.driver.switchTo().window(handle), "switch to main");
+  await switchToWindow(app, "main");
   await withTimeout(app.driver.manage().window().setRect({ width: 600, height: 800 }), "resize");
   await waitFor("the narrow width", () => page(`return window.innerWidth <= 640;`));
   await clickRow("g_team-2");

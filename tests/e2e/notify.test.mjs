@@ -5,14 +5,18 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import { By } from "selenium-webdriver";
 
-import { screenshot, waitFor, withTimeout } from "./harness.mjs";
+import {
+  screenshot,
+  screenshotBothThemes,
+  switchToWindow,
+  waitFor,
+  withTimeout,
+} from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import {
-  handleOf,
   inPage,
   recordEvents,
   recordedEvents,
@@ -115,17 +119,6 @@ async function sizedToCards() {
   });
 }
 
-// Once the notify page has painted what it shows now (its window may just have been resized),
-// and the cards' colour transitions have ended.
-async function painted() {
-  await inPage(
-    app,
-    "notify",
-    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
-  );
-  await sleep(300);
-}
-
 // The notify page in the application's dark or light palette, as the settings switch leaves it.
 async function setTheme(dark) {
   await inPage(app, "main", "localStorage.setItem('theme-mode', arguments[0]);", dark ? "1" : "0");
@@ -153,12 +146,8 @@ test("cards stack in the notify window, which is sized to them; a cached sender 
     ["u_dave", "新 新消息 你好，我是戴夫，明天的会议改到下午三点了"],
   ]);
   await sizedToCards();
-  await painted();
-  await screenshot(app, "notify", "notification-cards");
-  await setTheme(true);
-  await painted();
-  await screenshot(app, "notify", "notification-cards-dark");
-  await setTheme(false);
+  // (its window may just have been resized)
+  await screenshotBothThemes(app, "notify", "notification-cards", { light: "", theme: setTheme });
 });
 
 test("a click on a card brings the main window forward with that conversation", async () => {
@@ -166,7 +155,7 @@ test("a click on a card brings the main window forward with that conversation", 
   const hasCard = async () => (await cardsShown()).some(([, text]) => text.includes("看到请回复"));
   await waitFor("Carol's card", hasCard, SLOW_MS);
   await recordEvents(app, "main", "open-conversation");
-  await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
+  await switchToWindow(app, "notify");
   const card = await withTimeout(
     app.driver.findElement(
       By.xpath("//div[@data-testid='notification-card'][contains(., '看到请回复')]"),
@@ -208,16 +197,17 @@ test("隐藏全部 clears the cards and hides the notify window", async () => {
   await say("u_bob", "还有一件事");
   await say("u_bob", "明天见");
   await waitFor("several cards", async () => (await cardsShown()).length > 1, SLOW_MS);
-  await withTimeout(app.driver.switchTo().window(await handleOf(app, "notify")), "switch");
+  await switchToWindow(app, "notify");
   const button = await withTimeout(
     app.driver.findElement(By.xpath("//button[normalize-space()='隐藏全部']")),
     "find 隐藏全部",
   );
   await withTimeout(button.click(), "click 隐藏全部");
+  // (the window may not have been shown yet when the click lands: hidden alone proves nothing)
   await waitFor(
-    "the notify window hidden",
-    async () => (await visibility(app, "notify")) === "hidden",
+    "the cards cleared and the notify window hidden",
+    async () =>
+      (await cardsShown()).length === 0 && (await visibility(app, "notify")) === "hidden",
     SLOW_MS,
   );
-  assert.deepEqual(await cardsShown(), []);
 });

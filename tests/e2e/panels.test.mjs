@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshot, screenshotBothThemes, waitFor } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
@@ -68,10 +68,7 @@ test("聊天信息 of a group shows its sections in light and dark", async () =>
     assert.ok(text.includes(row), `the panel shows ${row}`);
   }
   assert.equal(await switchState("保存到通讯录"), "true");
-  await screenshot(app, "main", "channel-settings");
-  await page(`document.body.setAttribute("theme-mode", "dark");`);
-  await screenshot(app, "main", "channel-settings-dark");
-  await page(`document.body.removeAttribute("theme-mode");`);
+  await screenshotBothThemes(app, "main", "channel-settings", { light: "", settleMs: 0 });
 });
 
 test("a switch is recorded by the service; a refused one goes back with the service's message", async () => {

@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshotBothThemes, waitFor } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
 
@@ -54,19 +54,18 @@ const stake = (code) =>
     code,
   );
 
-async function painted(name) {
-  for (const dark of [false, true]) {
-    await page(
-      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-       else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-      dark,
-    );
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    await screenshot(app, "main", `rooms-${name}-${dark ? "dark" : "light"}`);
-  }
-  await page(`document.body.removeAttribute("theme-mode"); return true;`);
-}
+// The room chat's list shows its last message whole, at its bottom.
+const chatAtBottom = (when) =>
+  waitFor(`the chat at its bottom ${when}`, () =>
+    page(
+      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       const last = all('[data-testid="chat-message"]').at(-1);
+       return !!s && !!last && s.scrollHeight - s.scrollTop - s.clientHeight <= 2 &&
+         last.getBoundingClientRect().bottom <= s.getBoundingClientRect().bottom + 1;`,
+    ),
+  );
+
+const painted = (name) => screenshotBothThemes(app, "main", `rooms-${name}`);
 
 test("the live rooms", async (t) => {
   const hasTab = await waitFor("the tab column", () =>
@@ -124,6 +123,7 @@ test("the live rooms", async (t) => {
   await typeAndSend("闲 50");
   await waitFor("the stake on 闲", async () => (await stake("P")) === "50");
   await page(`all('button[title="快捷键盘"]')[0].click(); return true;`);
+  await chatAtBottom("above the bet keyboard");
   await painted("room");
   await clickText("取消");
   await waitFor("the cancel", async () => (await stake("P")) === "0");
@@ -137,6 +137,8 @@ test("the live rooms", async (t) => {
   await waitFor("the road maps", () =>
     page(`return testid("road-map")?.dataset.rounds === "1";`),
   );
+  // the result card is the chat's longest bubble: the list keeps to its bottom after it
+  await chatAtBottom("after the result card");
   await painted("finished");
 
   await clickText("记录");
@@ -158,6 +160,38 @@ test("the live rooms", async (t) => {
   await clickText("奖励");
   await waitFor("the rewards", () => page(`return !!testid("rewards-panel");`));
   await painted("rewards");
+
+  // A timed mute: the banner counts down in place of the input row, so nothing can be sent,
+  // and the input comes back once the mute ends.
+  const sent = await page(`return all('[data-testid="chat-message"]').length;`);
+  await sim.control("POST", "rooms/room-1/command", {
+    cmd: "memberMuted",
+    user_id: "u_alice",
+    expires_at: new Date(Date.now() + 4000).toISOString(),
+  });
+  await waitFor("the timed mute banner", () =>
+    page(
+      `return /^已被禁言，剩余 0:0[1-4]$/.test(testid("mute-banner")?.innerText ?? "");`,
+    ),
+  );
+  assert.ok(
+    await page(`return document.body.innerText.includes("你已被禁言");`),
+  );
+  assert.deepEqual(
+    await page(
+      `return [!!testid("room-chat-input"), all("button").some((b) => b.textContent.trim() === "发送" || b.title === "快捷键盘")];`,
+    ),
+    [false, false],
+  );
+  await waitFor(
+    "the mute lifted",
+    () => page(`return !testid("mute-banner") && !!testid("room-chat-input");`),
+    10_000,
+  );
+  assert.equal(
+    await page(`return all('[data-testid="chat-message"]').length;`),
+    sent,
+  );
 
   await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",
@@ -196,4 +230,16 @@ test("the live rooms", async (t) => {
     ),
   );
   assert.ok(await page(`return !!testid("rooms-lobby");`));
+
+  // Closing the window while in a room: the leave reaches chatsim before the window hides.
+  const inside = async () =>
+    (await sim.control("GET", "rooms")).members["room-1"]?.includes("u_alice") ?? false;
+  await page(
+    `q('[data-testid="room-card"][data-room="room-1"] button').click(); return true;`,
+  );
+  await waitFor("the room page again", () => page(`return !!testid("room-page");`));
+  await waitFor("inside the room again", inside);
+  await page(`void window.__VARNIK__.window("close"); return true;`);
+  await waitFor("the leave", async () => !(await inside()));
+  assert.ok(await page(`return !!testid("room-page");`));
 });

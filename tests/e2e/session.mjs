@@ -40,3 +40,19 @@ export async function openConversation(app, channelId, channelType) {
   });
   if (outcome !== "ok") throw new Error(`activate_main_and_open: ${value}`);
 }
+
+// Opens a conversation (as above) and waits until the main window shows it and `ready`, an
+// expression of the page's script, holds as well.
+export async function openConversationShown(app, channelId, channelType, ready = "true") {
+  await openConversation(app, channelId, channelType);
+  const shown = `${channelType}_${channelId}`;
+  await waitFor(`the conversation ${shown}`, () =>
+    inPage(
+      app,
+      "main",
+      `const c = document.querySelector('[data-testid="conversation"]');
+       return !!c && c.dataset.channel === arguments[0] && (${ready});`,
+      shown,
+    ),
+  );
+}

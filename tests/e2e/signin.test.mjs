@@ -11,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshot, waitFor } from "./harness.mjs";
+import { paintedScreenshot, screenshotBothThemes, waitFor } from "./harness.mjs";
 import { launchApp, stopAll } from "./startup.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
 
@@ -51,28 +51,27 @@ async function shownCode() {
   });
 }
 
-// A screenshot once the page has painted what it shows now.
-async function painted(label, name) {
-  await inPage(
-    app,
-    label,
-    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
-  );
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  return screenshot(app, label, name);
-}
-
-async function withDarkTheme(label, name) {
-  await inPage(app, label, `document.body.setAttribute("theme-mode", "dark");`);
-  await painted(label, name);
-  await inPage(app, label, `document.body.removeAttribute("theme-mode");`);
-}
+const painted = (label, name) => paintedScreenshot(app, label, name);
+const bothThemes = (label, name) => screenshotBothThemes(app, label, name, { light: "" });
 
 async function signInAs(uid) {
   const code = await shownCode();
   const codes = (await sim.control("GET", "login")).codes;
   assert.equal(codes.at(-1).qrcode, code, "the window shows the newest code");
   await sim.control("POST", "login/latest/confirm", { uid });
+}
+
+// Signs in as `uid` and waits until the main window is shown and the login window has gone.
+async function signInToMainWindow(uid) {
+  await signInAs(uid);
+  await waitFor(
+    "the main window to be shown",
+    async () => (await visibility(app, "main")) === "visible",
+  );
+  await waitFor(
+    "the login window to go",
+    async () => !(await openWindows(app)).has("login"),
+  );
 }
 
 async function signedInKeys(label) {
@@ -87,9 +86,8 @@ async function signedInKeys(label) {
 test("the login window shows the service's QR code", async () => {
   await shownCode();
   assert.equal(await visibility(app, "login"), "visible");
-  const file = await painted("login", "login-qrcode");
-  assert.ok(fs.statSync(file).size > 1000);
-  await withDarkTheme("login", "login-qrcode-dark");
+  const [light] = await bothThemes("login", "login-qrcode");
+  assert.ok(fs.statSync(light).size > 1000);
 });
 
 test("a scan shows the scanning user and the green hint", async () => {
@@ -113,15 +111,7 @@ test("a scan shows the scanning user and the green hint", async () => {
 });
 
 test("confirming the code as a user opens the main window and its IM link", async () => {
-  await signInAs("u_alice");
-  await waitFor(
-    "the main window to be shown",
-    async () => (await visibility(app, "main")) === "visible",
-  );
-  await waitFor(
-    "the login window to go",
-    async () => !(await openWindows(app)).has("login"),
-  );
+  await signInToMainWindow("u_alice");
 
   const links = await waitFor("one connected IM link for u_alice", async () => {
     const all = (await sim.control("GET", "links")).links.filter(
@@ -150,8 +140,7 @@ test("confirming the code as a user opens the main window and its IM link", asyn
     ),
     "u_alice",
   );
-  await painted("main", "main-signed-in");
-  await withDarkTheme("main", "main-signed-in-dark");
+  await bothThemes("main", "main-signed-in");
 });
 
 test("a message from the service is acknowledged and kept in the user's store", async () => {
@@ -241,8 +230,7 @@ test("a user whose store cannot be opened is signed out with the error and gets 
   assert.equal(shownError, "file is not a database");
   assert.equal(await visibility(app, "main"), "hidden");
   await shownCode();
-  await painted("login", "login-store-error");
-  await withDarkTheme("login", "login-store-error-dark");
+  await bothThemes("login", "login-store-error");
 
   // No session ran for u_bob: no IM link, nothing of u_alice's on the main page, nothing written.
   const links = (await sim.control("GET", "links")).links;
@@ -276,15 +264,7 @@ test("a service that refuses the configuration read before sign-in: the login wi
   });
   await shownCode();
   assert.deepEqual((await openWindows(app)).get("login"), before);
-  await signInAs("u_alice");
-  await waitFor(
-    "the main window to be shown",
-    async () => (await visibility(app, "main")) === "visible",
-  );
-  await waitFor(
-    "the login window to go",
-    async () => !(await openWindows(app)).has("login"),
-  );
+  await signInToMainWindow("u_alice");
   assert.equal(
     await inPage(
       app,

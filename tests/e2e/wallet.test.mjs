@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshot, waitFor } from "./harness.mjs";
+import { screenshotBothThemes, waitFor } from "./harness.mjs";
 import { openConversation } from "./session.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
 import { inPage } from "./windows.mjs";
@@ -47,19 +47,7 @@ const clickText = (text, selector = "button") =>
     selector,
   );
 
-async function painted(name) {
-  for (const dark of [false, true]) {
-    await page(
-      `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-       else document.body.removeAttribute("theme-mode");
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-      dark,
-    );
-    await new Promise((resolve) => setTimeout(resolve, 350));
-    await screenshot(app, "main", `${name}-${dark ? "dark" : "light"}`);
-  }
-  await page(`document.body.removeAttribute("theme-mode");`);
-}
+const painted = (name) => screenshotBothThemes(app, "main", name, { settleMs: 350 });
 
 /** The user's CNY balance as the service holds it. */
 async function balance(uid) {

@@ -1,7 +1,7 @@
 // Helpers for cases where windows come and go while the app runs: the labels of every window
 // the driver sees now, a window's page state, and the bridge called from a window's page.
 
-import { handleOf, inWindow, settle, withTimeout } from "./harness.mjs";
+import { handleOf, inPage, inWindow, settle, switchToWindow, withTimeout } from "./harness.mjs";
 
 // Label → handles of every window open right now (a handle whose window went away is dropped
 // from the app's cache, so handleOf finds a new window of that label).
@@ -26,14 +26,6 @@ export async function openWindows(app) {
     byLabel.set(label, [...(byLabel.get(label) ?? []), handle]);
   }
   return byLabel;
-}
-
-// Runs `body` (an async function body; arguments[0..] are `args`) in the window's page and
-// gives back its value; a rejection becomes a thrown error.
-export async function inPage(app, label, body, ...args) {
-  const [outcome, value] = await inWindow(app, label, settle(label, body), ...args);
-  if (outcome !== "ok") throw new Error(`${label}: ${value}`);
-  return value;
 }
 
 // A command invoked from the window's page: ["ok", value] or ["err", text].
@@ -77,9 +69,8 @@ export function recordedEvents(app, label, event) {
 
 // The window's outer rectangle as the driver reports it: {x, y, width, height}.
 export async function windowRect(app, label) {
-  const handle = await handleOf(app, label);
-  await withTimeout(app.driver.switchTo().window(handle), `switch to ${label}`);
+  await switchToWindow(app, label);
   return withTimeout(app.driver.manage().window().getRect(), `rect of ${label}`);
 }
 
-export { handleOf };
+export { handleOf, inPage };

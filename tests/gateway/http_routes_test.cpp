@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "gateway/http_head.hpp"
+#include "gateway/http_input.hpp"
 #include "gateway_host.hpp"
 
 namespace varnik::testing {
@@ -111,6 +113,80 @@ TEST(GatewayHttp, UnknownPathsMethodsAndBrowserRequests) {
   EXPECT_EQ(rebound.status, 403);
   auto own = curl("-H 'Origin: varnik://app' -H 'Host: localhost' " + quote(host.url("/health")));
   EXPECT_EQ(own.status, 200);
+}
+
+TEST(GatewayHttp, LoopbackHostNames) {
+  const struct {
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"localhost", true},
+      {"LocalHost:9000", true},
+      {"localhost.", true},
+      {"app.LOCALHOST:1", true},
+      {" 127.0.0.1:9000 ", true},
+      {"127.255.0.01", true},
+      {"127.0.0.1.", true},
+      {"[::1]:9000", true},
+      {"[0:0:0:0:0:0:0:1]", true},
+      {"", false},
+      {"localhost.evil", false},
+      {"xlocalhost", false},
+      {".localhost.", false},
+      {"127.1", false},
+      {"127.0.0.256", false},
+      {"127.0.0.-1", false},
+      {"127.0.0.1.5", false},
+      {"127.0..1", false},
+      {"128.0.0.1", false},
+      {"127.0.0.1000", false},
+      {"[::2]", false},
+      {"[::1]x", false},
+      {"[::1", false},
+      {"evil.example", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gateway::is_loopback_host(c.host), c.loopback) << c.host;
+}
+
+TEST(GatewayHttp, AnswerHeads) {
+  const struct {
+    gateway::AnswerHead head;
+    const char* bytes;
+  } cases[] = {
+      {{200, "OK", 11, true, "application/json", 15},
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n\r\n"},
+      {{200, "OK", 11, false, "application/json", 2},
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+       "Content-Length: 2\r\n\r\n"},
+      {{200, "OK", 10, true, "text/plain; charset=utf-8", 1},
+       "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
+       "keep-alive\r\nContent-Length: 1\r\n\r\n"},
+      {{200, "OK", 10, false, "image/png", 0},
+       "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: 0\r\n\r\n"},
+      {{404, "Not Found", 11, false, "", 0},
+       "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+      {{405, "Method Not Allowed", 11, true, "", 0},
+       "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n"},
+      {{502, "Bad Gateway", 12, true, "application/json", 1234567},
+       "HTTP/1.2 502 Bad Gateway\r\nContent-Type: application/json\r\nContent-Length: "
+       "1234567\r\n\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gateway::answer_head(c.head), c.bytes);
+}
+
+// Two requests on one connection: the first answer keeps it open, the second closes it.
+TEST(GatewayHttp, AnswersOnTheWire) {
+  GatewayHost host;
+  RawConnection connection(host.port());
+  ASSERT_TRUE(connection.open());
+  connection.send(
+      "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+      "GET /nope HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(connection.read_all(),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n\r\n"
+            R"({"status":"ok"})"
+            "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_TRUE(connection.closed());
 }
 
 TEST(GatewayHttp, TextSendInputChecks) {

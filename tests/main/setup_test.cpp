@@ -176,6 +176,20 @@ TEST_F(SetupTest, ClosingTheLoginWindowExitsWithZeroAndClosingMainHidesIt) {
   EXPECT_TRUE(app_.memory_window("main"));
 }
 
+TEST_F(SetupTest, AMainPageThatHoldsClosesIsAskedBeforeTheWindowHides) {
+  ASSERT_TRUE(start());
+  app_.run_on_main([&] {
+    const auto main = app_.memory_window("main");
+    main->visible = true;
+    main->hold_close(true);
+    main->raise(platform::WindowEventKind::CloseRequested);
+  });
+  EXPECT_TRUE(app_.memory_window("main")->visible);
+  app_.run_on_main([&] { (void)app_.memory_window("main")->finish_close(); });
+  EXPECT_FALSE(app_.memory_window("main")->visible);
+  EXPECT_FALSE(app_.memory_window("main")->destroyed);
+}
+
 TEST_F(SetupTest, ASecondLaunchPrefersTheLoginWindowThenMainThenNothing) {
   ASSERT_TRUE(start());
   const auto hand_over = [&] {

@@ -201,6 +201,87 @@ TEST_F(PageBridgeTest, CapabilityRefusesWindowAndPluginOperations) {
       answer_script(6, false, "plugin http not found"));
 }
 
+TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
+  const std::string asked = event_script("varnik://close-requested", json::object());
+  int requests = 0;
+  app_.run_on_main([&] {
+    // The main window's own rule: a close request hides it.
+    app_.memory_window("main")->on_event([&](WindowEvent& event) {
+      if (event.kind() != WindowEventKind::CloseRequested) return;
+      ++requests;
+      event.prevent_close();
+    });
+  });
+  const auto user_close = [&](const std::string& label) {
+    app_.run_on_main([&] { app_.memory_window(label)->raise(WindowEventKind::CloseRequested); });
+  };
+  const auto scripts_of = [&](const std::string& label) {
+    const std::vector<std::string> all = app_.page_scripts(label);
+    return std::count(all.begin(), all.end(), asked);
+  };
+
+  EXPECT_EQ(
+      answer_of("main",
+                {{"id", 1}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}}),
+      answer_script(1, true, nullptr));
+  user_close("main");
+  EXPECT_EQ(scripts_of("main"), 1);
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(answer_of("main", {{"id", 2}, {"kind", "window"}, {"op", "finish_close"}}),
+            answer_script(2, true, nullptr));
+  EXPECT_EQ(requests, 1);
+  // Finishing again lets nothing more go on.
+  EXPECT_EQ(answer_of("main", {{"id", 3}, {"kind", "window"}, {"op", "finish_close"}}),
+            answer_script(3, true, nullptr));
+  EXPECT_EQ(requests, 1);
+
+  // The page's own close takes the same road; asked again while the page is at it, the close
+  // goes on at once.
+  EXPECT_EQ(send("main", {{"id", 4}, {"kind", "window"}, {"op", "close"}}, 2),
+            (std::vector<std::string>{asked, answer_script(4, true, nullptr)}));
+  EXPECT_EQ(scripts_of("main"), 2);
+  EXPECT_EQ(requests, 1);
+  user_close("main");
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(scripts_of("main"), 2);
+
+  // A reloaded page holds nothing; a page that lets go is not asked.
+  app_.run_on_main([&] { app_.memory_window("main")->page_gone(); });
+  user_close("main");
+  EXPECT_EQ(requests, 3);
+  (void)answer_of(
+      "main", {{"id", 5}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}});
+  (void)answer_of(
+      "main", {{"id", 6}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", false}}}});
+  user_close("main");
+  EXPECT_EQ(requests, 4);
+  EXPECT_EQ(scripts_of("main"), 2);
+  EXPECT_FALSE(app_.memory_window("main")->destroyed);
+
+  // Without a rule that prevents it, the close the page lets go on destroys the window.
+  (void)answer_of(
+      "login", {{"id", 7}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}});
+  user_close("login");
+  EXPECT_EQ(scripts_of("login"), 1);
+  EXPECT_TRUE(app_.memory_window("login"));
+  app_.page_message("login", json{{"id", 8}, {"kind", "window"}, {"op", "finish_close"}}.dump());
+  for (int i = 0; i < 500 && app_.memory_window("login"); ++i) {
+    app_.drain_main();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_FALSE(app_.memory_window("login"));
+
+  EXPECT_EQ(answer_of("main", {{"id", 9}, {"kind", "window"}, {"op", "hold_close"}}),
+            answer_script(9, false, "window.hold_close needs a boolean `hold`"));
+  WindowConfig other;
+  other.label = "other";  // not covered by main-capability
+  ASSERT_TRUE(app_.run_on_main([&] { return app_.build_window(other); }));
+  EXPECT_EQ(
+      answer_of("other",
+                {{"id", 10}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}}),
+      answer_script(10, false, "window.hold_close not allowed on window other"));
+}
+
 TEST_F(PageBridgeTest, EmitsGoToTheirTargetsWhenGranted) {
   WindowConfig other;
   other.label = "other";

@@ -3,7 +3,8 @@
 // (or VARNIK_SCREENS_DIR), named by screen and theme ("main-chat-light.png", "main-chat-dark.png").
 // The login window is shot against a plain chatsim first: the demo scans every new code after a
 // second, which would leave no time to see the code itself.
-//   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik)
+//   make screens        (VARNIK_BIN defaults to build/dev/src/main/varnik, VARNIK_TESTPAGE_BIN
+//                        to build/testpage/src/main/varnik for the rooms; `--rooms` shoots only those)
 
 import fs from "node:fs";
 import net from "node:net";
@@ -14,10 +15,17 @@ import path from "node:path";
 import { startChatsim } from "../chatsim/testing.mjs";
 import {
   screenshot,
+  screenshotBothThemes,
   startApp,
   stopApp,
   waitFor,
 } from "../../tests/e2e/harness.mjs";
+import {
+  mergedForward,
+  pasteFile,
+  pinFromOwnClient,
+  storedFileMessage,
+} from "../../tests/e2e/file_messages.mjs";
 import { openConversation, signInByQr } from "../../tests/e2e/session.mjs";
 import { inPage, invokeFrom, openWindows } from "../../tests/e2e/windows.mjs";
 
@@ -30,39 +38,22 @@ const root = path.resolve(
 );
 const binary =
   process.env.VARNIK_BIN ?? path.join(root, "build/dev/src/main/varnik");
+// The live rooms have no tab in production: their screens come from the executable that
+// embeds the test-mode front end (`make app-testpage`).
+const testpageBinary =
+  process.env.VARNIK_TESTPAGE_BIN ??
+  path.join(root, "build/testpage/src/main/varnik");
 process.env.VARNIK_SCREENS_DIR ??= path.join(root, "build/screens/screens");
 const DEMO_UID = "u_demo";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Switches the page's palette the way the settings drawer does (the body's `theme-mode`).
-async function setTheme(app, label, dark) {
-  await inPage(
-    app,
-    label,
-    `if (arguments[0]) document.body.setAttribute("theme-mode", "dark");
-     else document.body.removeAttribute("theme-mode");
-     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-    dark,
-  );
-}
-
 const shots = [];
 
 // Saves the window in both themes (or only as it is, for screens without a theme).
 async function shoot(app, label, name, { themed = true } = {}) {
-  if (!themed) {
-    shots.push(await screenshot(app, label, name));
-    return;
-  }
-  for (const dark of [false, true]) {
-    await setTheme(app, label, dark);
-    await sleep(150);
-    shots.push(
-      await screenshot(app, label, `${name}-${dark ? "dark" : "light"}`),
-    );
-  }
-  await setTheme(app, label, false);
+  if (!themed) shots.push(await screenshot(app, label, name));
+  else shots.push(...(await screenshotBothThemes(app, label, name, { settleMs: 150 })));
 }
 
 // Clicks the first element that matches the selector in the window; false when there is none.
@@ -396,25 +387,6 @@ const WALLET_SCREENS = [
   },
 ];
 
-// Pastes a file into the main window the way the clipboard offers one.
-function pasteFile(app, name, type, bytes) {
-  return inPage(
-    app,
-    "main",
-    `const bin = atob(arguments[2]);
-     const data = new Uint8Array(bin.length);
-     for (let i = 0; i < bin.length; i++) data[i] = bin.charCodeAt(i);
-     const event = new Event("paste", { bubbles: true, cancelable: true });
-     Object.defineProperty(event, "clipboardData", {
-       value: { files: [new File([data], arguments[0], { type: arguments[1] })], types: ["Files"] },
-     });
-     document.dispatchEvent(event);`,
-    name,
-    type,
-    Buffer.from(bytes).toString("base64"),
-  );
-}
-
 const cancelFileDialog = (app) =>
   inPage(
     app,
@@ -438,26 +410,10 @@ const FILE_SCREENS = [
   {
     name: "file-cards",
     async show(app, sim) {
-      const plan = await sim.control("POST", "files", {
-        name: "产品路线图 2026.pdf",
-        size: 2_400_000,
-      });
-      await demoMessage(sim, "u_lin", {
-        type: 8,
-        name: "产品路线图 2026.pdf",
-        size: plan.size,
-        url: plan.path,
-      });
-      const sheet = await sim.control("POST", "files", {
-        name: "预算.xlsx",
-        size: 48_000,
-      });
-      await demoMessage(sim, DEMO_UID, {
-        type: 8,
-        name: "预算.xlsx",
-        size: sheet.size,
-        url: sheet.path,
-      });
+      const plan = await storedFileMessage(sim, "产品路线图 2026.pdf", 2_400_000);
+      await demoMessage(sim, "u_lin", plan.payload);
+      const sheet = await storedFileMessage(sim, "预算.xlsx", 48_000);
+      await demoMessage(sim, DEMO_UID, sheet.payload);
       await openConversation(app, "u_lin", 1);
       const shown = await appears(
         app,
@@ -511,18 +467,7 @@ const FILE_SCREENS = [
         ),
         await demoMessage(sim, DEMO_UID, "收到，我会准时参加"),
       ];
-      for (const m of pins) {
-        await fetch(`${sim.base}message/pinned`, {
-          method: "POST",
-          headers: { "content-type": "application/json", token: "token-demo" },
-          body: JSON.stringify({
-            message_id: m.message_idstr,
-            message_seq: m.message_seq,
-            channel_id: "u_lin",
-            channel_type: 1,
-          }),
-        });
-      }
+      for (const m of pins) await pinFromOwnClient(sim, "token-demo", m, "u_lin");
       const shown = await appears(
         app,
         "main",
@@ -556,39 +501,26 @@ const FILE_SCREENS = [
     name: "merge-forward-records",
     async show(app, sim) {
       const now = Math.floor(Date.now() / 1000);
-      await demoMessage(sim, "u_lin", {
-        type: 11,
-        channel_type: 1,
-        users: [
-          { uid: "u_lin", name: "林晓" },
-          { uid: "u_chen", name: "陈建国" },
-        ],
-        msgs: [
-          {
-            message_id: "910001",
-            from_uid: "u_chen",
-            timestamp: now - 7200,
-            payload: { type: 1, content: "接口文档今天下午发出来" },
-          },
-          {
-            message_id: "910002",
-            from_uid: "u_chen",
-            timestamp: now - 7100,
-            payload: { type: 1, content: "测试环境已经部署好了" },
-          },
-          {
-            message_id: "910003",
-            from_uid: "u_lin",
-            timestamp: now - 7000,
-            payload: {
-              type: 8,
-              name: "接口文档.pdf",
-              size: 120000,
-              url: "file/preview/chat/x.pdf",
-            },
-          },
-        ],
-      });
+      await demoMessage(
+        sim,
+        "u_lin",
+        mergedForward(
+          [
+            ["u_lin", "林晓"],
+            ["u_chen", "陈建国"],
+          ],
+          [
+            ["u_chen", now - 7200, { type: 1, content: "接口文档今天下午发出来" }],
+            ["u_chen", now - 7100, { type: 1, content: "测试环境已经部署好了" }],
+            [
+              "u_lin",
+              now - 7000,
+              { type: 8, name: "接口文档.pdf", size: 120000, url: "file/preview/chat/x.pdf" },
+            ],
+          ],
+          910001,
+        ),
+      );
       if (!(await appears(app, "main", '[data-testid="merge-forward-card"]')))
         return false;
       await sleep(600);
@@ -948,6 +880,246 @@ const LIVE_SCREENS = [
   },
 ];
 
+// --- the live rooms (test-mode executable) ---
+
+const testid = (id) => `[data-testid="${id}"]`;
+
+// Sends a text from the room chat's input, the way the e2e suite types it.
+function roomSend(app, text) {
+  return inPage(
+    app,
+    "main",
+    `const el = document.querySelector('[data-testid="room-chat-input"]');
+     if (!el) return false;
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[0]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+     return true;`,
+    text,
+  );
+}
+
+function clickButton(app, text) {
+  return inPage(
+    app,
+    "main",
+    `const el = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    text,
+  );
+}
+
+// The chat's last bubble of a game action, once it is drawn.
+const bubble = (app, action, ms = 20000) =>
+  appears(
+    app,
+    "main",
+    `${testid("chat-message")}[data-action="${action}"]`,
+    ms,
+  );
+
+// Waits for the chat to keep to its bottom after its newest bubbles.
+async function chatSettled(app) {
+  await waitFor("the chat at its bottom", () =>
+    inPage(
+      app,
+      "main",
+      `const s = document.querySelector('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       return !!s && s.scrollHeight - s.scrollTop - s.clientHeight <= 2;`,
+    ),
+  );
+  await sleep(400);
+  return true;
+}
+
+const ROOM_SCREENS = [
+  {
+    name: "rooms-lobby",
+    async show(app) {
+      if (!(await click(app, "main", testid("menu-rooms")))) return false;
+      return appears(app, "main", testid("room-card"));
+    },
+  },
+  {
+    name: "rooms-room",
+    async show(app, sim) {
+      await click(
+        app,
+        "main",
+        `${testid("room-card")}[data-room="room-1"] button`,
+      );
+      if (!(await appears(app, "main", testid("room-page")))) return false;
+      await waitFor("the road maps", () =>
+        inPage(
+          app,
+          "main",
+          `return Number(document.querySelector('[data-testid="road-map"]')?.dataset.rounds) >= 12;`,
+        ),
+      );
+      await sim.control("POST", "rooms/room-1/round", {
+        hands: ["H2#SA#D9", "D4#C4"],
+      });
+      if (
+        !(await appears(
+          app,
+          "main",
+          `${testid("countdown")}[data-phase="betting"]`,
+        ))
+      )
+        return false;
+      await roomSend(app, "庄 100");
+      await bubble(app, "order.placed");
+      await roomSend(app, "闲 5");
+      await bubble(app, "order.rejected");
+      await roomSend(app, "和 20");
+      await roomSend(app, "取消");
+      await bubble(app, "order.canceled");
+      await roomSend(app, "查");
+      await bubble(app, "order.checked");
+      return chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-keyboard",
+    async show(app) {
+      if (!(await click(app, "main", 'button[title="快捷键盘"]'))) return false;
+      return chatSettled(app);
+    },
+    hide: (app) => click(app, "main", 'button[title="快捷键盘"]'),
+  },
+  {
+    name: "rooms-chat-orders",
+    async show(app) {
+      return (await bubble(app, "issue.checkout", 30000)) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-chat-result",
+    async show(app) {
+      if (!(await appears(app, "main", testid("result-card"), 30000)))
+        return false;
+      return (await bubble(app, "order.settled")) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-history",
+    async show(app) {
+      if (!(await clickButton(app, "记录"))) return false;
+      const shown = await appears(app, "main", testid("history-order"));
+      await sleep(300);
+      return shown;
+    },
+    hide: (app) => clickButton(app, "×"),
+  },
+  {
+    name: "rooms-limits",
+    async show(app) {
+      await inPage(
+        app,
+        "main",
+        `[...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("CNY"))?.click(); return true;`,
+      );
+      return appears(app, "main", testid("limit-modal"));
+    },
+    hide: (app) =>
+      click(app, "main", `${testid("limit-modal")} button[title="关闭"]`),
+  },
+  {
+    name: "rooms-rewards",
+    async show(app) {
+      if (!(await clickButton(app, "奖励"))) return false;
+      const shown = await appears(app, "main", testid("rewards-panel"));
+      await sleep(500);
+      return shown;
+    },
+    hide: (app) =>
+      click(app, "main", `${testid("rewards-panel")} button[title="关闭"]`),
+  },
+  {
+    name: "rooms-chat-terminated",
+    async show(app, sim) {
+      await sim.control("POST", "rooms/room-1/terminate", {
+        reason: "shuffle",
+      });
+      return (await bubble(app, "issue.terminated")) && chatSettled(app);
+    },
+  },
+  {
+    name: "rooms-muted",
+    async show(app, sim) {
+      await sim.control("POST", "rooms/room-1/command", {
+        cmd: "memberMuted",
+        user_id: DEMO_UID,
+        reason: "刷屏",
+      });
+      return appears(app, "main", testid("mute-banner"));
+    },
+  },
+];
+
+// The rooms' screens against a demo world whose room 1 has a shoe of rounds behind it.
+async function roomScreens(dataHome) {
+  if (!fs.existsSync(testpageBinary))
+    return ["rooms (no test-mode executable: make app-testpage)"];
+  const sim = await startChatsim({ args: ["--demo"] });
+  let app;
+  const skipped = [];
+  try {
+    await sim.control("POST", "rooms/settings", {
+      bettingSeconds: 1,
+      stoppingSeconds: 0,
+      secondMs: 20,
+      drawingMs: 20,
+    });
+    await sim.control("POST", "rooms/room-1/round", { rounds: 12 });
+    await waitFor(
+      "a shoe of rounds",
+      async () =>
+        ((await sim.control("GET", "rooms")).issues["room-1"] ?? []).filter(
+          (i) => i.status === "finished",
+        ).length >= 12,
+      60000,
+    );
+    await sim.control("POST", "rooms/settings", {
+      bettingSeconds: 15,
+      stoppingSeconds: 3,
+      secondMs: 1000,
+      drawingMs: 1500,
+    });
+    app = await startApp(testpageBinary, {
+      extraEnv: { VARNIK_API_BASE: sim.base, XDG_DATA_HOME: dataHome },
+    });
+    await signInByQr(app, sim, DEMO_UID);
+    await sleep(1000);
+    await runScreens(app, sim, ROOM_SCREENS, skipped);
+  } finally {
+    await stopApp(app);
+    await sim.stop();
+  }
+  return skipped;
+}
+
+// Shows and shoots each screen in turn; the names of those not reached go into `skipped`.
+async function runScreens(app, sim, screens, skipped) {
+  for (const screen of screens) {
+    const label = screen.label ?? "main";
+    let shown = false;
+    try {
+      shown = await screen.show(app, sim);
+    } catch (error) {
+      console.warn(`screens: ${screen.name}: ${error.message}`);
+    }
+    if (!shown) {
+      skipped.push(screen.name);
+      continue;
+    }
+    await shoot(app, label, screen.name, { themed: screen.themed ?? true });
+    await screen.hide?.(app);
+  }
+}
+
 async function mainScreens(dataHome) {
   const sim = await startChatsim({ args: ["--demo"] });
   let app;
@@ -958,26 +1130,12 @@ async function mainScreens(dataHome) {
     });
     await signInByQr(app, sim, DEMO_UID);
     await sleep(1000);
-    for (const screen of [
-      ...MAIN_SCREENS,
-      ...WALLET_SCREENS,
-      ...LIVE_SCREENS,
-      ...FILE_SCREENS,
-    ]) {
-      const label = screen.label ?? "main";
-      let shown = false;
-      try {
-        shown = await screen.show(app, sim);
-      } catch (error) {
-        console.warn(`screens: ${screen.name}: ${error.message}`);
-      }
-      if (!shown) {
-        skipped.push(screen.name);
-        continue;
-      }
-      await shoot(app, label, screen.name, { themed: screen.themed ?? true });
-      await screen.hide?.(app);
-    }
+    await runScreens(
+      app,
+      sim,
+      [...MAIN_SCREENS, ...WALLET_SCREENS, ...LIVE_SCREENS, ...FILE_SCREENS],
+      skipped,
+    );
   } finally {
     await stopApp(app);
     await sim.stop();
@@ -986,12 +1144,26 @@ async function mainScreens(dataHome) {
 }
 
 async function main() {
+  if (process.argv.includes("--rooms")) {
+    const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
+    try {
+      const skipped = await roomScreens(dataHome);
+      for (const file of shots) console.log(path.relative(root, file));
+      if (skipped.length) console.log(`not reached: ${skipped.join(", ")}`);
+    } finally {
+      fs.rmSync(dataHome, { recursive: true, force: true });
+    }
+    return;
+  }
   if (!fs.existsSync(binary))
     throw new Error(`no binary at ${binary} (make app builds it)`);
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "varnik-screens-"));
   try {
     await loginScreens(dataHome);
     const skipped = await mainScreens(dataHome);
+    fs.rmSync(dataHome, { recursive: true, force: true });
+    fs.mkdirSync(dataHome);
+    skipped.push(...(await roomScreens(dataHome)));
     for (const file of shots) console.log(path.relative(root, file));
     if (skipped.length) console.log(`not reached: ${skipped.join(", ")}`);
   } finally {

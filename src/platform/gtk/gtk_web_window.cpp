@@ -287,6 +287,17 @@ Status GtkWebWindow::toggle_devtools() {
 
 Status GtkWebWindow::close() {
   if (Status s = alive(); !s) return s;
+  if (close_hold_.take(*this)) return ok();
+  return request_close();
+}
+
+Status GtkWebWindow::finish_close() {
+  if (Status s = alive(); !s) return s;
+  if (!close_hold_.finish()) return ok();
+  return request_close();
+}
+
+Status GtkWebWindow::request_close() {
   const auto keep = shared_from_this();
   WindowEvent event(WindowEventKind::CloseRequested);
   raise(WindowEventKind::CloseRequested, event);
@@ -437,6 +448,8 @@ void GtkWebWindow::on_view_close(WebKitWebView*, gpointer data) {
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
   GtkWebWindow* self = self_of(data);
+  // A new page holds nothing until it asks.
+  if (load_event == WEBKIT_LOAD_STARTED) self->close_hold_.page_gone();
   if (load_event != WEBKIT_LOAD_FINISHED || self->loaded_) return;
   self->loaded_ = true;
   std::vector<std::string> scripts = std::move(self->waiting_scripts_);

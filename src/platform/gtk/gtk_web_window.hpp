@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/close_hold.hpp"
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
 #include "platform/window.hpp"
@@ -46,6 +47,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status start_dragging() override;
   Status toggle_devtools() override;
   Status close() override;
+  void hold_close(bool hold) override { close_hold_.set_held(hold); }
+  Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
   Status reload() override;
@@ -82,6 +85,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
 
   Status alive() const;
   void raise(WindowEventKind kind, WindowEvent& event);
+  // CloseRequested to the handlers, then the close unless one prevents it.
+  Status request_close();
   void run_script(const std::string& script);
   int scale() const;
 
@@ -94,7 +99,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
-  bool page_started_ = false;                 // the page's first load has begun
+  CloseHold close_hold_;
+  bool page_started_ = false;  // the page's first load has begun
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;

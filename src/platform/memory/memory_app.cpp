@@ -203,6 +203,14 @@ Status MemoryWindow::close() {
   raise(WindowEventKind::CloseRequested);
   return ok();
 }
+void MemoryWindow::hold_close(bool hold) {
+  if (record("hold_close", bool_text(hold))) close_hold_.set_held(hold);
+}
+Status MemoryWindow::finish_close() {
+  if (Status s = record("finish_close"); !s) return s;
+  if (close_hold_.finish()) request_close();
+  return ok();
+}
 Status MemoryWindow::destroy() {
   if (Status s = record("destroy"); !s) return s;
   destroyed = true;
@@ -265,11 +273,18 @@ void MemoryWindow::on_event(WindowEventHandler handler) {
 }
 
 void MemoryWindow::raise(WindowEventKind kind) {
+  if (kind == WindowEventKind::CloseRequested) {
+    if (!close_hold_.take(*this)) request_close();
+    return;
+  }
   WindowEvent event(kind);
   for (const auto& handler : handlers_) handler(event);
-  if (kind == WindowEventKind::CloseRequested && !event.close_prevented() && !destroyed) {
-    (void)destroy();
-  }
+}
+
+void MemoryWindow::request_close() {
+  WindowEvent event(WindowEventKind::CloseRequested);
+  for (const auto& handler : handlers_) handler(event);
+  if (!event.close_prevented() && !destroyed) (void)destroy();
 }
 
 // --- MemoryApp ---

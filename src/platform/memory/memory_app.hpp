@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/app.hpp"
+#include "platform/close_hold.hpp"
 
 namespace varnik::platform::memory {
 
@@ -67,6 +68,8 @@ class MemoryWindow final : public Window {
   Status start_dragging() override;
   Status toggle_devtools() override;
   Status close() override;
+  void hold_close(bool hold) override;
+  Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
   Status reload() override;
@@ -97,10 +100,16 @@ class MemoryWindow final : public Window {
   // Every script run in the page (answers and events of the page bridge among them).
   std::vector<std::string> scripts;
 
-  // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented.
+  // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented
+  // (a page that holds closes is asked first, as with close()).
   void raise(WindowEventKind kind);
+  // The page went away (a reload): it holds no closes.
+  void page_gone() { close_hold_.page_gone(); }
+  bool close_held() const { return close_hold_.held(); }
 
  private:
+  void request_close();
+  CloseHold close_hold_;
   Status record(std::string_view op, std::string detail = {}) const;
   MemoryApp& app_;
   WindowConfig config_;

@@ -180,6 +180,24 @@ describe("a round", () => {
     expect(points[0].available_points).toBe(30);
   });
 
+  it("streams other users' texts and the bets' answers at the asked rate", async () => {
+    const alice = await connect("u_alice");
+    await data("u_alice", "POST", "rooms/room-1/enter");
+    const started = Date.now();
+    expect(await sim.control("POST", "rooms/room-1/stream", { rate: 40, seconds: 1 })).toEqual({
+      rate: 40,
+      texts: 30,
+    });
+    const inRoom = () => alice.recvs.filter((r) => r.packet.channelID === "room-1");
+    await alice.until(() => inRoom().length >= 40, 5000);
+    expect(Date.now() - started).toBeGreaterThan(500);
+    const texts = inRoom().filter((r) => r.content?.type === 1);
+    expect(texts).toHaveLength(30);
+    expect(texts.every((r) => r.packet.fromUID !== "u_alice")).toBe(true);
+    // no round runs: every bet is answered with a refusal that replies to it
+    expect(games(alice).map((g) => g.action)).toEqual(Array(10).fill("order.rejected"));
+  });
+
   it.each([
     ["H9#SK", "D8#CK", ["P"]],
     ["H3#S3", "D4#C4#HK", ["B", "PP", "BP"]],

@@ -1,6 +1,8 @@
 // REST addresses: every value placed in a path or a query is percent-encoded, so that an id or
 // a keyword cannot change which resource a request names.
 
+import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
+
 export type QueryParams = Record<string, unknown>;
 
 function queryValue(value: unknown): string {
@@ -37,6 +39,21 @@ export function apiPath(parts: TemplateStringsArray, ...values: unknown[]): stri
     out += encodeURIComponent(queryValue(value)) + (parts[i + 1] ?? "");
   });
   return out;
+}
+
+/**
+ * A channel's logo as the service gives it (a path or an address, without the avatar version:
+ * the avatar rule adds that), else the service's avatar path of a person (type 1) or a group
+ * (type 2); "" for other channels.
+ */
+export function serviceLogo(
+  given: string,
+  channel: { channelID: string; channelType: number },
+): string {
+  if (given) return given;
+  if (channel.channelType === ChannelTypePerson) return apiPath`users/${channel.channelID}/avatar`;
+  if (channel.channelType === ChannelTypeGroup) return apiPath`groups/${channel.channelID}/avatar`;
+  return "";
 }
 
 /** An address resolved against the page's address (relative addresses name the page's host). */

@@ -2,7 +2,6 @@
 // friends under their index letters. A click opens the person conversation; a right click offers
 // the user page and sharing the contact as a card.
 
-import { Search } from "lucide-react";
 import { useContext, useState, type ReactNode } from "react";
 import type { Contact } from "../core/data_source";
 import { OpenChannelContext } from "../core/open_channel";
@@ -10,6 +9,7 @@ import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
 import { VnAvatar } from "../services/avatar/VnAvatar";
+import { SearchField } from "../ui/SearchField";
 import { showToast } from "../ui/toast";
 import { ContactsContextMenu } from "./ContactsContextMenu";
 import { contactDisplayName } from "./contacts_index";
@@ -40,16 +40,7 @@ export function ContactsList() {
           联系人
         </div>
         <div className="px-3 pb-2">
-          <label className="flex h-8 items-center gap-2 rounded-md bg-[var(--vn-bg-tertiary)] px-2">
-            <Search size={14} className="shrink-0 text-[var(--vn-text-secondary)]" />
-            <input
-              value={vm.keyword}
-              placeholder="搜索"
-              aria-label="搜索"
-              onChange={(e) => vm.search(e.target.value)}
-              className="min-w-0 flex-1 bg-transparent text-[13px] text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)]"
-            />
-          </label>
+          <SearchField value={vm.keyword} onChange={(text) => vm.search(text)} />
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto">
           {headers.map((h) => (

@@ -2,12 +2,13 @@
 // the chosen on the right; "确定" creates the group or adds the members.
 
 import { Dialog } from "@base-ui/react/dialog";
-import { Search, X } from "lucide-react";
+import { X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
 import { Channel, ChannelTypeGroup } from "../im/model/channel";
 import { VnAvatar } from "../services/avatar/VnAvatar";
+import { SearchField } from "../ui/SearchField";
 import { showToast } from "../ui/toast";
 import { CheckMark } from "../ui/index_table/IndexTable";
 import { apiPath } from "../api/url";
@@ -141,16 +142,7 @@ export function OrganizationalGroupNew({
         >
           <div className="flex w-1/2 flex-col border-r border-[var(--vn-border)]">
             <div className="p-3">
-              <label className="flex h-8 items-center gap-2 rounded-md bg-[var(--vn-bg-tertiary)] px-2">
-                <Search size={14} className="shrink-0 text-[var(--vn-text-secondary)]" />
-                <input
-                  value={keyword}
-                  placeholder="搜索"
-                  aria-label="搜索"
-                  onChange={(e) => setKeyword(e.target.value)}
-                  className="min-w-0 flex-1 bg-transparent text-[13px] text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)]"
-                />
-              </label>
+              <SearchField value={keyword} onChange={setKeyword} />
             </div>
             <div className="min-h-0 flex-1 overflow-y-auto pb-2">
               {shown.map((c) => {

@@ -1,5 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { serviceLogo } from "../api/url";
+import { Channel } from "../im/model/channel";
+import { listChannelInfo } from "../services/datasource/channel_data_source";
+import { channelInfoOf } from "../services/datasource/provider_callbacks";
 import { StorageService } from "../storage";
 import { Avatars } from "./avatar";
 import { DataSource, type Contact } from "./data_source";
@@ -299,7 +303,8 @@ describe("avatar addresses", () => {
       storage: new StorageService(localStorage),
       apiBase: () => "http://127.0.0.1:9/v1",
       logoOf: () => logo,
-      imageURL: (path) => "http://127.0.0.1:9/v1/" + path,
+      // the common data source's rule: an absolute address stays as it is
+      imageURL: (path) => (/^https?:\/\//.test(path) ? path : "http://127.0.0.1:9/v1/" + path),
     });
   }
 
@@ -313,6 +318,52 @@ describe("avatar addresses", () => {
     expect(avatars("file/a.png?s=1").avatarUser("u_bob")).toBe(
       "http://127.0.0.1:9/v1/file/a.png?s=1&v=7",
     );
+  });
+
+  const bob = new Channel("u_bob", 1);
+  const group = new Channel("g1", 2);
+  it.each([
+    [
+      "a saved group without a logo",
+      listChannelInfo({ group_no: "g1", logo: "" }, group).logo,
+      group,
+      "http://127.0.0.1:9/v1/groups/g1/avatar?v=7",
+    ],
+    [
+      "a friend with the service's logo path",
+      listChannelInfo({ uid: "u_bob", logo: "file/preview/bob.png" }, bob).logo,
+      bob,
+      "http://127.0.0.1:9/v1/file/preview/bob.png?v=7",
+    ],
+    [
+      "a friend with an absolute logo",
+      listChannelInfo({ uid: "u_bob", logo: "https://cdn.test/bob.png" }, bob).logo,
+      bob,
+      "https://cdn.test/bob.png?v=7",
+    ],
+    [
+      "a member whose name was fetched ahead",
+      serviceLogo("", bob),
+      bob,
+      "http://127.0.0.1:9/v1/users/u_bob/avatar?v=7",
+    ],
+    [
+      "channel information without a logo",
+      channelInfoOf({ name: "群" }, group).logo,
+      group,
+      "http://127.0.0.1:9/v1/groups/g1/avatar?v=7",
+    ],
+    [
+      "a logo with a query of its own",
+      "file/a.png?s=1",
+      bob,
+      "http://127.0.0.1:9/v1/file/a.png?s=1&v=7",
+    ],
+  ])("%s: the avatar carries the version once", (_case, logo, channel, address) => {
+    localStorage.setItem(`channelAvatarTag:${channel.channelType}${channel.channelID}`, "7");
+    const url = avatars(logo).avatarChannel(channel);
+    expect(url).toBe(address);
+    expect(url.match(/[?&]v=/g)).toHaveLength(1);
   });
 
   it("a server version changes the tag only when it differs", () => {

@@ -25,7 +25,6 @@ const log = consoleLogger("【DataSourceModule】");
 function appPort(): AppPort {
   return {
     avatarUser: (uid) => RUZoz.shared.avatarUser(uid),
-    avatarChannel: (channel) => RUZoz.shared.avatarChannel(channel),
     setChannelAvatarVersion: (channel, version) =>
       RUZoz.shared.setChannelAvatarVersion(channel, version),
     loginUID: () => RUZoz.loginInfo.uid ?? "",

@@ -1,6 +1,8 @@
 // The file button of the message toolbar. A chosen file, the first file of a paste into the
 // page, or a file dropped on the conversation opens the send dialog; an image goes as an image
-// message, anything else as a file message (the upload task sends the file first).
+// message, anything else as a file message (the upload task sends the file first). Offering
+// pictures only, it is the image button: its chooser lists images, and other files are passed
+// over.
 
 import { Paperclip } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -12,29 +14,48 @@ import {
   closedSend,
   contentToSend,
   firstFile,
+  offers,
   previewLoaded,
   readAsDataURL,
   sendStateOf,
   type FileSendState,
+  type SendOffer,
 } from "./send_preview";
 
 const log = consoleLogger("【FileToolbar】");
 
-export function FileToolbar({ context }: { context: ConversationContext }) {
+const looks: Record<
+  SendOffer,
+  { label: string; accept: string | undefined; button: string; chooser: string }
+> = {
+  files: { label: "文件", accept: undefined, button: "toolbar-file", chooser: "file-chooser" },
+  pictures: { label: "图片", accept: "image/*", button: "toolbar-image", chooser: "image-chooser" },
+};
+
+export interface FileToolbarProps {
+  context: ConversationContext;
+  /** Any file (the default) or pictures only. */
+  offer?: SendOffer;
+}
+
+export function FileToolbar({ context, offer = "files" }: FileToolbarProps) {
   const chooser = useRef<HTMLInputElement>(null);
   const [state, setState] = useState<FileSendState>(closedSend);
   // the file offered last: an earlier image's late preview does not replace it
   const offered = useRef<File | undefined>(undefined);
 
-  const take = useCallback((file: File | undefined) => {
-    if (!file) return;
-    offered.current = file;
-    sendStateOf(file, readAsDataURL)
-      .then((next) => {
-        if (offered.current === file) setState(next);
-      })
-      .catch((error: unknown) => log.error("读取文件失败", error));
-  }, []);
+  const take = useCallback(
+    (file: File | undefined) => {
+      if (!file || !offers(offer, file)) return;
+      offered.current = file;
+      sendStateOf(file, readAsDataURL)
+        .then((next) => {
+          if (offered.current === file) setState(next);
+        })
+        .catch((error: unknown) => log.error("读取文件失败", error));
+    },
+    [offer],
+  );
 
   useEffect(() => {
     const onPaste = (event: ClipboardEvent) => take(firstFile(event.clipboardData?.files));
@@ -60,13 +81,14 @@ export function FileToolbar({ context }: { context: ConversationContext }) {
     });
   };
 
+  const look = looks[offer];
   return (
     <>
       <button
         type="button"
-        title="文件"
-        aria-label="文件"
-        data-testid="toolbar-file"
+        title={look.label}
+        aria-label={look.label}
+        data-testid={look.button}
         onClick={() => {
           if (chooser.current) chooser.current.value = "";
           chooser.current?.click();
@@ -78,8 +100,9 @@ export function FileToolbar({ context }: { context: ConversationContext }) {
       <input
         ref={chooser}
         type="file"
+        accept={look.accept}
         hidden
-        data-testid="file-chooser"
+        data-testid={look.chooser}
         onChange={(e) => take(firstFile(e.target.files))}
       />
       {state.showDialog && (

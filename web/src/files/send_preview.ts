@@ -1,6 +1,7 @@
 // The send dialog's state: a taken file (chosen, pasted, dropped) shows as an image preview when
 // its MIME type is an image's (sending waits until the preview has loaded), else as the type's
-// tile with its name and size (sending possible at once).
+// tile with its name and size (sending possible at once). A button that offers pictures only
+// passes any other file over.
 
 import type { MessageContent } from "../im/model/message_content";
 import { FileContent, ImageContent } from "../im/model/contents/media";
@@ -27,6 +28,13 @@ export const closedSend: FileSendState = {
 
 export function isImageFile(file: File): boolean {
   return file.type.startsWith("image/");
+}
+
+/** What a send button takes: any file (the file button) or pictures only (the image button). */
+export type SendOffer = "files" | "pictures";
+
+export function offers(offer: SendOffer, file: File): boolean {
+  return offer === "files" || isImageFile(file);
 }
 
 /** The file a paste or a drop offers: the first one, when there is any. */

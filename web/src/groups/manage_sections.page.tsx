@@ -1,17 +1,11 @@
 // The sections of "群管理", the "群管理" and "消息回执" rows of the settings page, each built for
 // the settings page that asks for it.
 
-import type { ReactNode } from "react";
 import { channelSettingManager, type ChannelSettingRouteData } from "../channel_settings";
 import { RUZoz } from "../core/ruzoz";
-import { Row, Section } from "../core/section_manager";
-import {
-  ListItem,
-  ListItemButton,
-  ListItemSwitch,
-  type SwitchRowControl,
-} from "../ui/list_items/ListItems";
-import { ListItemButtonType } from "../ui/list_items/list_item_types";
+import { Section } from "../core/section_manager";
+import { confirmFirst, confirmRow, row, switchRow } from "../core/section_rows";
+import { ListItem } from "../ui/list_items/ListItems";
 import { ChannelBlacklist } from "./ChannelBlacklist.page";
 import { ChannelManage, type SettingsPage } from "./ChannelManage.page";
 import { ChannelManagerList } from "./ChannelManagerList.page";
@@ -25,38 +19,12 @@ import {
 } from "./manage_rules";
 import { pushSingleMemberPicker } from "./member_picker.page";
 
-function row<P extends object>(
-  cell: (props: P) => ReactNode,
-  properties: P & { key?: string },
-): Row {
-  return new Row(cell as unknown as Row["cell"], properties as Record<string, unknown>);
-}
-
 function isPage(param: unknown): param is SettingsPage {
   return typeof (param as SettingsPage | undefined)?.routeData === "function";
 }
 
 const flag = (data: ChannelSettingRouteData, ...keys: string[]) =>
   keys.some((k) => Number(data.channelInfo?.orgData[k] ?? 0) === 1);
-
-function switchRow(
-  title: string,
-  checked: boolean,
-  apply: (on: boolean) => Promise<void>,
-  data: ChannelSettingRouteData,
-): Row {
-  return row(ListItemSwitch, {
-    key: title,
-    title,
-    checked,
-    onCheck: async (on: boolean, control: SwitchRowControl) => {
-      control.setLoading(true);
-      await apply(on);
-      control.setLoading(false);
-      data.refresh();
-    },
-  });
-}
 
 /** A section builder that runs only for a page whose user may see `section`. */
 function visible(
@@ -111,7 +79,7 @@ export const manageSectionBuilders: ReadonlyArray<
                   RUZoz.config.systemUID,
                 ]),
                 (uid) =>
-                  confirm("你将自动放弃群主身份", () => {
+                  confirmFirst("你将自动放弃群主身份", () => {
                     void manageActions.transfer(data.channel, uid).then((done) => {
                       if (done) page.popToRoot();
                     });
@@ -181,16 +149,10 @@ export const manageSectionBuilders: ReadonlyArray<
       ManageSection.disband,
       (page, data) =>
         new Section(undefined, undefined, [
-          row(ListItemButton, {
-            key: "disband",
-            title: "解散群聊",
-            type: ListItemButtonType.warn,
-            onClick: () =>
-              confirm("解散群聊后，群成员和群主都将被移除群聊。", () => {
-                void manageActions.disband(data.channel).then((done) => {
-                  if (done) page.popToRoot();
-                });
-              }),
+          confirmRow("disband", "解散群聊", "解散群聊后，群成员和群主都将被移除群聊。", () => {
+            void manageActions.disband(data.channel).then((done) => {
+              if (done) page.popToRoot();
+            });
           }),
         ]),
     ),
@@ -225,9 +187,4 @@ export function receiptRow(param: unknown): Section | undefined {
       data,
     ),
   ]);
-}
-
-/** Asks `content` in the base context's confirmation; `onOk` runs only on "确定". */
-function confirm(content: string, onOk: () => void): void {
-  RUZoz.shared.baseContext?.showAlert({ content, onOk });
 }

@@ -5,6 +5,7 @@ import { RUZoz } from "../core/ruzoz";
 import type { Subscriber } from "../im/managers/channel_info";
 import { UserSelect } from "../pickers";
 import type { IndexTableItem } from "../ui/index_table/index_table";
+import { pushChoicePage } from "../ui/route/choice_page";
 import type { RouteContext } from "../ui/route/route_page_model";
 
 export function memberItems(members: readonly Subscriber[]): IndexTableItem[] {
@@ -41,29 +42,18 @@ export function pushMembersPicker(
   members: readonly Subscriber[],
   finish: (uids: string[]) => Promise<void>,
 ): void {
-  let chosen: string[] = [];
-  let control: RouteContext | undefined;
-  page.push(
-    <UserSelect
-      users={memberItems(members)}
-      onSelect={(items) => {
-        chosen = items.map((i) => i.id);
-        control?.disable(chosen.length === 0);
-      }}
-    />,
-    {
-      title,
-      showFinishButton: true,
-      onFinishContext: (c) => {
-        control = c;
-        c.disable(true);
-      },
-      onFinish: async () => {
-        control?.loading(true);
-        await finish(chosen);
-        control?.loading(false);
-        page.pop();
-      },
+  pushChoicePage(
+    page,
+    title,
+    (choose) => (
+      <UserSelect
+        users={memberItems(members)}
+        onSelect={(items) => choose(items.map((i) => i.id))}
+      />
+    ),
+    async (uids) => {
+      await finish(uids);
+      return true;
     },
   );
 }

@@ -23,7 +23,9 @@ export type WindowOp =
   | "unminimize"
   | "set_fullscreen"
   | "is_fullscreen"
-  | "toggle_devtools";
+  | "toggle_devtools"
+  | "hold_close"
+  | "finish_close";
 
 export type WindowLabel = "login" | "main" | "notify" | "live";
 

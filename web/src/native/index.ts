@@ -5,6 +5,7 @@
 import type { NativeEvent, Unlisten, VarnikBridge, WindowOp } from "./bridge";
 import { nativeBridge } from "./bridge";
 import { browserFallback } from "./browser_fallback";
+import { closeRequests, type CloseHandler } from "./close_requests";
 
 export type { NativeEvent, Unlisten, VarnikBridge, WindowLabel, WindowOp } from "./bridge";
 export { hasNativeBridge } from "./bridge";
@@ -64,6 +65,8 @@ function windowOp<T = null>(op: WindowOp, args?: unknown): Promise<T> {
   return bridge().window(op, args ?? {}) as Promise<T>;
 }
 
+const onCloseRequested = closeRequests({ listen, windowOp });
+
 /** Operations on the calling window. */
 export const currentWindow = {
   show: () => windowOp("show"),
@@ -79,4 +82,6 @@ export const currentWindow = {
   setFullscreen: (fullscreen: boolean) => windowOp("set_fullscreen", { fullscreen }),
   isFullscreen: () => windowOp<boolean>("is_fullscreen"),
   toggleDevtools: () => windowOp("toggle_devtools"),
+  /** Runs `handler` to its end whenever the window is asked to close, before it closes. */
+  onCloseRequested: (handler: CloseHandler): Unlisten => onCloseRequested(handler),
 } as const;

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { decodeBase64, encodeBase64 } from "../lib/base64";
 import { headerValue, httpFetch } from "./http";
 import {
@@ -68,6 +68,34 @@ describe("native bridge", () => {
       { kind: "window", op: "set_fullscreen", args: { fullscreen: true } },
       { kind: "window", op: "is_maximized", args: {} },
     ]);
+  });
+
+  it("holds the window's closes while a close handler is registered and lets them go on after", async () => {
+    const ops = () =>
+      mock
+        .callsOf("window")
+        .map((c) =>
+          c.op === "hold_close" ? `hold ${String((c.args as { hold: boolean }).hold)}` : c.op,
+        );
+    let finishLeave = () => {};
+    const first = currentWindow.onCloseRequested(
+      () => new Promise<void>((resolve) => (finishLeave = resolve)),
+    );
+    const second = currentWindow.onCloseRequested(() => {
+      throw new Error("a failing handler does not keep the window");
+    });
+    expect(ops()).toEqual(["hold true"]);
+    mock.deliver("varnik://close-requested", {});
+    await Promise.resolve();
+    expect(ops()).toEqual(["hold true"]);
+    finishLeave();
+    await vi.waitFor(() => expect(ops()).toEqual(["hold true", "finish_close"]));
+    first();
+    first();
+    expect(ops()).toEqual(["hold true", "finish_close"]);
+    second();
+    expect(ops()).toEqual(["hold true", "finish_close", "hold false"]);
+    expect(mock.listenerCount("varnik://close-requested")).toBe(0);
   });
 
   it("routes plug-in calls to the handlers registered per plug-in", async () => {

@@ -10,6 +10,7 @@ import type { Message } from "../im/model/message";
 import type { SendackPacket } from "../im/proto/packets";
 import { SyncMessageOptions, PullMode } from "../im/chat/sync_options";
 import { showToast } from "../ui/toast";
+import { currentWindow, hasNativeBridge } from "../native";
 
 export type Unlisten = () => void;
 
@@ -33,6 +34,8 @@ export interface RoomPort {
   sendText(roomId: string, text: string): Promise<unknown>;
   firstPage(roomId: string, limit: number): Promise<Message[]>;
   toast(type: "error" | "warning" | "success", text: string): void;
+  /** In the desktop program: runs `handler` to its end before the window closes. */
+  onWindowClose(handler: () => Promise<void>): Unlisten;
 }
 
 const personChannel = (uid: string) => new Channel(uid, ChannelTypePerson);
@@ -86,6 +89,8 @@ export const pageRoomPort: RoomPort = {
     return result.value;
   },
   toast: (type, text) => showToast(type, text),
+  onWindowClose: (handler) =>
+    hasNativeBridge() ? currentWindow.onCloseRequested(handler) : () => {},
 };
 
 let current: RoomPort = pageRoomPort;

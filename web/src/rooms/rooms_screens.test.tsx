@@ -2,7 +2,15 @@
 // The lobby and the room chat over a fake page: categories, entering with a ban, a kick back
 // to the lobby, sending with its echo, and the mute.
 
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  renderHook,
+  screen,
+  waitFor,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Channel } from "../im/model/channel";
 import { CMDContent } from "../im/model/contents/basic";
@@ -10,6 +18,7 @@ import { Message } from "../im/model/message";
 import { roomsApi, RoomEnterBannedError, type Room } from "./api/rooms_api";
 import { ChatPanel } from "./chat/ChatPanel";
 import { RoomsLobby } from "./lobby/RoomsLobby";
+import { useLeaveOnExit } from "./room/leave";
 import { useRoomPortForTests, type RoomPort } from "./room_port.page";
 
 vi.mock("./room/RoomPage", () => ({
@@ -26,10 +35,13 @@ function fakePort() {
   const port: RoomPort & {
     sent: string[];
     toasts: string[];
+    closeHandlers: Set<() => Promise<void>>;
     command(cmd: string, param: unknown): void;
   } = {
     sent: [],
     toasts: [],
+    closeHandlers: new Set(),
+    onWindowClose: (h) => (port.closeHandlers.add(h), () => port.closeHandlers.delete(h)),
     selfUid: () => "me",
     selfName: () => "小明",
     onMessage: () => () => {},
@@ -102,6 +114,44 @@ describe("RoomsLobby", () => {
     port.command("memberKicked", { user_id: "me", reason: "刷屏" });
     await screen.findByTestId("rooms-lobby");
     expect(port.toasts.at(-1)).toBe("warning:已被移出房间：刷屏");
+  });
+});
+
+describe("leaving a room", () => {
+  it("the window's close waits for the keep-alive leave, at most 1500 ms", async () => {
+    vi.useFakeTimers();
+    const fetch = vi.fn(() => new Promise<Response>(() => {}));
+    vi.stubGlobal("fetch", fetch);
+    const leave = vi.spyOn(roomsApi, "leaveRoom").mockResolvedValue();
+    const { unmount } = renderHook(() => useLeaveOnExit("r/1"));
+    expect(port.closeHandlers.size).toBe(1);
+    let closed = false;
+    void [...port.closeHandlers][0]?.().then(() => (closed = true));
+    expect(fetch).toHaveBeenCalledWith(
+      expect.stringMatching(/\/live\/rooms\/r%2F1\/leave$/),
+      expect.objectContaining({ method: "POST", keepalive: true }),
+    );
+    await vi.advanceTimersByTimeAsync(1499);
+    expect(closed).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(closed).toBe(true);
+
+    // an answered leave lets the close go on at once
+    fetch.mockResolvedValueOnce(new Response(null));
+    closed = false;
+    void [...port.closeHandlers][0]?.().then(() => (closed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(closed).toBe(true);
+
+    window.dispatchEvent(new Event("pagehide"));
+    expect(fetch).toHaveBeenCalledTimes(3);
+    unmount();
+    expect(port.closeHandlers.size).toBe(0);
+    expect(leave).toHaveBeenCalledWith("r/1");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(fetch).toHaveBeenCalledTimes(3);
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
   });
 });
 

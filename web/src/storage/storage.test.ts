@@ -1,28 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { LoginInfo } from "./login_info";
-import { StorageKeys, StorageService, type KeyValueStore } from "./storage_service";
-
-class MemoryStore implements KeyValueStore {
-  private readonly map = new Map<string, string>();
-  get length() {
-    return this.map.size;
-  }
-  key(i: number) {
-    return [...this.map.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.map.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.map.set(k, String(v));
-  }
-  removeItem(k: string) {
-    this.map.delete(k);
-  }
-  entries() {
-    return Object.fromEntries(this.map);
-  }
-}
+import { StorageKeys, StorageService } from "./storage_service";
+import { MemoryStore } from "./testing/memory_store";
 
 function filled() {
   const store = new MemoryStore();

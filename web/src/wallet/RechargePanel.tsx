@@ -1,11 +1,17 @@
 // The top-up tab: a channel, an amount within its bounds, and the service's answer once sent.
 
 import { useState } from "react";
-import { Spinner } from "../ui/Spinner";
-import { amountPlaceholder, rechargeFeeText, rechargeRequest } from "./panels";
+import { rechargeFeeText, rechargeRequest } from "./panels";
 import { useChannels } from "./use_channels";
 import { failureText } from "./wallet_fetch";
-import { Centered, ChannelPicker, Field, SubmitButton, TextInput } from "./wallet_kit";
+import {
+  Centered,
+  ChannelAmountInput,
+  ChannelPicker,
+  Field,
+  Loading,
+  SubmitButton,
+} from "./wallet_kit";
 import { useWalletAlert, useWalletServices } from "./wallet_services";
 
 export function RechargePanel() {
@@ -17,11 +23,7 @@ export function RechargePanel() {
   const [answer, setAnswer] = useState<string | undefined>(undefined);
 
   if (!channels) {
-    return (
-      <Centered>
-        <Spinner />
-      </Centered>
-    );
+    return <Loading />;
   }
   if (!channel) return <Centered>暂无可用充值渠道</Centered>;
 
@@ -46,16 +48,11 @@ export function RechargePanel() {
         <ChannelPicker channels={channels} selected={channel.id} onSelect={select} />
       </Field>
       <Field label="金额" extra={rechargeFeeText(channel.feeRate)}>
-        <TextInput
-          type="number"
-          inputMode="decimal"
-          data-testid="recharge-amount"
-          placeholder={amountPlaceholder(channel)}
-          min={channel.minTradeAmount}
-          max={channel.maxTradeAmount}
-          step={0.01}
+        <ChannelAmountInput
+          channel={channel}
+          testId="recharge-amount"
           value={amount}
-          onChange={(e) => setAmount(e.target.value)}
+          onChange={setAmount}
         />
       </Field>
       <SubmitButton

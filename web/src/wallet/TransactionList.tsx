@@ -3,7 +3,6 @@
 import { ArrowDownLeft, ArrowUpRight, ChevronLeft, ChevronRight } from "lucide-react";
 import { useEffect, useState } from "react";
 import { IconButton } from "../ui/Button";
-import { Spinner } from "../ui/Spinner";
 import {
   flowLook,
   pagerOf,
@@ -14,7 +13,7 @@ import {
   type FlowTone,
 } from "./trades";
 import type { TradePage, Wallet } from "./wallet_api";
-import { Centered, Empty } from "./wallet_kit";
+import { Empty, Loading } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
 
 const TONES: Record<FlowTone, string> = {
@@ -41,11 +40,7 @@ export function TransactionList({ wallets }: { wallets: Wallet[] }) {
   }, [api, page]);
 
   if (!shown) {
-    return (
-      <Centered>
-        <Spinner />
-      </Centered>
-    );
+    return <Loading />;
   }
   if (shown.items.length === 0 && page === 0) return <Empty text="暂无交易记录" />;
   const pager = pagerOf(page, shown.totalCount);

@@ -4,13 +4,12 @@
 import { Dialog } from "@base-ui/react/dialog";
 import { ShieldAlert, WifiOff, X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { Spinner } from "../ui/Spinner";
 import { checkPaymentPassword, type GateState } from "./password_gate";
 import { RechargePanel } from "./RechargePanel";
 import { TransactionList } from "./TransactionList";
 import { TransferPanel } from "./TransferPanel";
 import type { Currency, Wallet } from "./wallet_api";
-import { Centered, WalletAlert } from "./wallet_kit";
+import { Centered, Loading, WalletAlert } from "./wallet_kit";
 import { WalletAlertContext, useWalletServices } from "./wallet_services";
 import { WalletOverview } from "./WalletOverview";
 import { WithdrawPanel } from "./WithdrawPanel";
@@ -135,11 +134,7 @@ function Gate({ onClose }: { onClose(): void }) {
   };
   return (
     <div data-testid="wallet-gate" data-gate={gate} className="flex min-h-0 flex-1 flex-col">
-      {gate === "checking" && (
-        <Centered>
-          <Spinner />
-        </Centered>
-      )}
+      {gate === "checking" && <Loading />}
       {gate === "no-password" && <NoPassword onClose={onClose} />}
       {gate === "failed" && <Failed onRetry={retry} />}
       {gate === "ready" && <Tabs />}

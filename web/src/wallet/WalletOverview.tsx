@@ -3,10 +3,9 @@
 
 import { RefreshCw } from "lucide-react";
 import { IconButton } from "../ui/Button";
-import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import type { Wallet } from "./wallet_api";
-import { Centered, Empty } from "./wallet_kit";
+import { Empty, Loading } from "./wallet_kit";
 
 function CurrencyBadge({ wallet }: { wallet: Wallet }) {
   const { icon, symbol } = wallet.currency;
@@ -29,11 +28,7 @@ export function WalletOverview({
   onRefresh(): void;
 }) {
   if (loading) {
-    return (
-      <Centered>
-        <Spinner />
-      </Centered>
-    );
+    return <Loading />;
   }
   if (wallets.length === 0) return <Empty text="暂无钱包" />;
   return (

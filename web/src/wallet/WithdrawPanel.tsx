@@ -2,23 +2,17 @@
 // address and the payment password (cleared after a request is accepted).
 
 import { useState } from "react";
-import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
-import {
-  amountPlaceholder,
-  feeText,
-  walletOf,
-  withdrawEnabled,
-  withdrawRequest,
-  type WithdrawForm,
-} from "./panels";
+import { feeText, walletOf, withdrawEnabled, withdrawRequest, type WithdrawForm } from "./panels";
 import { useChannels } from "./use_channels";
 import { failureText } from "./wallet_fetch";
 import type { Wallet } from "./wallet_api";
 import {
   Centered,
+  ChannelAmountInput,
   ChannelPicker,
   Field,
+  Loading,
   SubmitButton,
   TextInput,
   PaymentPasswordField,
@@ -35,11 +29,7 @@ export function WithdrawPanel({ wallets }: { wallets: Wallet[] }) {
   const [sending, setSending] = useState(false);
 
   if (!channels) {
-    return (
-      <Centered>
-        <Spinner />
-      </Centered>
-    );
+    return <Loading />;
   }
   if (!channel) return <Centered>暂无可用提现渠道</Centered>;
   const wallet = walletOf(wallets, channel.currency.id);
@@ -75,16 +65,11 @@ export function WithdrawPanel({ wallets }: { wallets: Wallet[] }) {
         </span>
       </div>
       <Field label="金额" extra={feeText(amount, channel.feeRate, channel.currency.symbol)}>
-        <TextInput
-          type="number"
-          inputMode="decimal"
-          data-testid="withdraw-amount"
-          placeholder={amountPlaceholder(channel)}
-          min={channel.minTradeAmount}
-          max={channel.maxTradeAmount}
-          step={0.01}
+        <ChannelAmountInput
+          channel={channel}
+          testId="withdraw-amount"
           value={amount}
-          onChange={(e) => setAmount(e.target.value)}
+          onChange={setAmount}
         />
       </Field>
       <Field label="提现地址" hint="可选">

@@ -1,11 +1,12 @@
-// The wallet's small form pieces: a labelled field, text inputs, the channel picker, the big
-// action button and the alert dialog the panels report through.
+// The wallet's small form pieces: a labelled field, text inputs (a channel's amount among them),
+// the channel picker, the big action button, the loading and empty states and the alert dialog
+// the panels report through.
 
 import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { ChevronDown } from "lucide-react";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes } from "react";
 import { Spinner } from "../ui/Spinner";
-import { channelBounds } from "./panels";
+import { amountPlaceholder, channelBounds } from "./panels";
 import type { PaymentChannel } from "./wallet_api";
 
 export function Field({
@@ -142,6 +143,42 @@ export function SubmitButton({
       {sending && <Spinner size={14} />}
       {children}
     </button>
+  );
+}
+
+/** An amount to pay through `channel`, within the channel's bounds, to the cent. */
+export function ChannelAmountInput({
+  channel,
+  testId,
+  value,
+  onChange,
+}: {
+  channel: PaymentChannel;
+  testId: string;
+  value: string;
+  onChange(value: string): void;
+}) {
+  return (
+    <TextInput
+      type="number"
+      inputMode="decimal"
+      data-testid={testId}
+      placeholder={amountPlaceholder(channel)}
+      min={channel.minTradeAmount}
+      max={channel.maxTradeAmount}
+      step={0.01}
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+    />
+  );
+}
+
+/** The spinner in the middle of a tab while its data loads. */
+export function Loading() {
+  return (
+    <Centered>
+      <Spinner />
+    </Centered>
   );
 }
 

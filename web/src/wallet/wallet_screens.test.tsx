@@ -123,7 +123,7 @@ describe("the red-envelope toolbar button", () => {
     );
     fireEvent.click(screen.getByTitle("发红包"));
     expect(await screen.findByText("群红包")).toBeInTheDocument();
-    expect(screen.getByText("普通红包")).toBeInTheDocument();
+    expect(await screen.findByText("普通红包")).toBeInTheDocument();
     expect(screen.getByText("拼手气红包")).toBeInTheDocument();
     expect(
       await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" }),

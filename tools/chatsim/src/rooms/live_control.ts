@@ -5,6 +5,7 @@ import { fail, ok, type Router } from "../http/router.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
+import { LIVE } from "./live_game.ts";
 
 const MEMBER_COMMANDS = [
   "memberMuted",
@@ -69,6 +70,45 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
     if (!room) return fail(404, "unknown room");
     sim.liveGame.liveChanged(room.id, int(bodyOf(req).status, 1));
     return ok();
+  });
+
+  // Benchmarks: {rate?, seconds?} `rate` messages a second (50) for `seconds` (60) in the room's
+  // channel: other users' texts, every third a bet that is answered as any bet is (three texts
+  // and one answer make four messages); the rounds run on their own beside it. Answers at
+  // once; the stream goes on in the background.
+  r.open("POST", "rooms/:id/stream", (req) => {
+    const room = roomOf(req.params.id);
+    if (!room) return fail(404, "unknown room");
+    const b = bodyOf(req);
+    const rate = Math.min(1000, Math.max(1, int(b.rate, 50)));
+    const texts = Math.round(Math.max(0, int(b.seconds, 60)) * rate * 0.75);
+    const senders = [...sim.world.users.keys()].filter(
+      (uid) => !sim.liveRooms.isInside(room.id, uid),
+    );
+    if (senders.length === 0) return fail(400, "no user outside the room to send from");
+    let sent = 0;
+    const timer = setInterval(
+      () => {
+        if (sent >= texts) {
+          clearInterval(timer);
+          return;
+        }
+        const fromUid = senders[sent % senders.length] as string;
+        const text = sent % 3 === 0 ? `庄 ${100 + (sent % 7) * 10}` : `第 ${sent} 条：看好庄`;
+        sent += 1;
+        const { message } = sim.world.addMessage({
+          fromUid,
+          channelId: room.id,
+          channelType: LIVE,
+          payloadText: JSON.stringify({ type: 1, content: text }),
+          clientMsgNo: "",
+          header: { reddot: false, noPersist: false, syncOnce: false },
+        });
+        sim.liveGame.onStored(message);
+      },
+      1000 / (rate * 0.75),
+    );
+    return ok({ rate, texts });
   });
 
   // {cmd, user_id, reason?, expires_at?}: the command to the room, with its effect on the state

@@ -2,10 +2,10 @@
 // notice and remark, the message search, the mute/pin/save switches, the own group nickname,
 // and clearing the messages and leaving the group.
 
-import type { ReactNode } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import { EndpointID } from "../../core/endpoint_manager";
-import { Row, Section } from "../../core/section_manager";
+import { Section } from "../../core/section_manager";
+import { confirmRow, row, switchRow } from "../../core/section_rows";
 import { REDAD } from "../../im/client";
 import type { Channel } from "../../im/model/channel";
 import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/channel";
@@ -14,16 +14,9 @@ import { channelSettingManager } from "../channel_setting_manager";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
 import { inputEditPush } from "../../ui/list_items/input_edit_push";
-import {
-  ListItem,
-  ListItemButton,
-  ListItemIcon,
-  ListItemMuliteLine,
-  ListItemSwitch,
-  type SwitchRowControl,
-} from "../../ui/list_items/ListItems";
-import { ListItemButtonType } from "../../ui/list_items/list_item_types";
+import { ListItem, ListItemIcon, ListItemMuliteLine } from "../../ui/list_items/ListItems";
 import { errorMessage, showToast } from "../../ui/toast";
+import { pushChoicePage } from "../../ui/route/choice_page";
 import type { RouteContext } from "../../ui/route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
 import { ChannelSearchBody } from "./ChannelSearch";
@@ -32,14 +25,6 @@ import { SubscriberList } from "./SubscriberList";
 import { Subscribers } from "./Subscribers";
 
 type Page = RouteContext<ChannelSettingRouteData>;
-
-/** A row of a typed cell (the registry keeps cells and props untyped). */
-function row<P extends object>(
-  cell: (props: P) => ReactNode,
-  properties: P & { key?: string },
-): Row {
-  return new Row(cell as unknown as Row["cell"], properties as Record<string, unknown>);
-}
 
 function isPage(param: unknown): param is Page {
   return typeof (param as Page | undefined)?.routeData === "function";
@@ -71,56 +56,25 @@ async function reportedOrStay(work: Promise<unknown>, fallback = ""): Promise<vo
   }
 }
 
-function switchRow(
-  title: string,
-  checked: boolean,
-  apply: (on: boolean) => Promise<void>,
-  data: ChannelSettingRouteData,
-): Row {
-  return row(ListItemSwitch, {
-    key: title,
-    title,
-    checked,
-    onCheck: async (on: boolean, row: SwitchRowControl) => {
-      row.setLoading(true);
-      await apply(on);
-      row.setLoading(false);
-      data.refresh();
-    },
-  });
-}
-
 function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
-  let chosen: string[] = [];
-  let control: RouteContext | undefined;
-  page.push(
-    <SubscriberList
-      channel={data.channel}
-      canSelect
-      onSelect={(members) => {
-        chosen = members.map((m) => m.uid);
-        control?.disable(chosen.length === 0);
-      }}
-    />,
-    {
-      title: "删除群成员",
-      showFinishButton: true,
-      onFinishContext: (c) => {
-        control = c;
-        c.disable(true);
-      },
-      onFinish: async () => {
-        control?.loading(true);
-        try {
-          await dataLayer().channelDataSource.removeSubscribers(data.channel, chosen);
-        } catch (error) {
-          showToast("error", errorMessage(error));
-          control?.loading(false);
-          return;
-        }
-        control?.loading(false);
-        page.pop();
-      },
+  pushChoicePage(
+    page,
+    "删除群成员",
+    (choose) => (
+      <SubscriberList
+        channel={data.channel}
+        canSelect
+        onSelect={(members) => choose(members.map((m) => m.uid))}
+      />
+    ),
+    async (uids) => {
+      try {
+        await dataLayer().channelDataSource.removeSubscribers(data.channel, uids);
+        return true;
+      } catch (error) {
+        showToast("error", errorMessage(error));
+        return false;
+      }
     },
   );
 }
@@ -358,28 +312,13 @@ function dangerSection(param: unknown): Section | undefined {
   if (!data || !isGroup(data.channel)) return undefined;
   const { channel } = data;
   return new Section(undefined, undefined, [
-    row(ListItemButton, {
-      key: "clear",
-      title: "清空聊天记录",
-      type: ListItemButtonType.warn,
-      onClick: () => confirm("是否清空此会话的所有消息？", () => void clearMessages(channel)),
+    confirmRow("clear", "清空聊天记录", "是否清空此会话的所有消息？", () => {
+      void clearMessages(channel);
     }),
-    row(ListItemButton, {
-      key: "exit",
-      title: "删除并退出",
-      type: ListItemButtonType.warn,
-      onClick: () =>
-        confirm(
-          "退出后不会通知群里其他成员，且不会再接收此群聊消息",
-          () => void exitGroup(channel),
-        ),
+    confirmRow("exit", "删除并退出", "退出后不会通知群里其他成员，且不会再接收此群聊消息", () => {
+      void exitGroup(channel);
     }),
   ]);
-}
-
-/** Asks in the base context's confirmation; `onOk` runs only on "确定". */
-function confirm(content: string, onOk: () => void): void {
-  RUZoz.shared.baseContext?.showAlert({ content, onOk });
 }
 
 /** Registers the rows once per page (again replaces them). */

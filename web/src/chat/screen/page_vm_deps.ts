@@ -39,7 +39,6 @@ export function pageConversationVMDeps(): ConversationVMDeps<MessageWrap> {
     notifyMessageDeleted: (deleted, last) =>
       RUZoz.shared.notifyMessageDeleteListener(deleted, last),
     markChannelInfoFresh,
-    avatarUser: (uid) => RUZoz.shared.avatarUser(uid),
     imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
     token: () => RUZoz.loginInfo.token ?? null,
     filterText: (text) => ProhibitwordsService.shared.filter(text),

@@ -2,13 +2,14 @@
 // organisation's first page from the REST API instead), reloaded when they change, and the
 // first members' names fetched ahead so rows show names at once.
 
+import { serviceLogo } from "../../api/url";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import type { ConversationVMDeps } from "./ports";
 
 type MemberDeps = Pick<
   ConversationVMDeps<never>,
-  "im" | "subscribers" | "markChannelInfoFresh" | "avatarUser" | "logger"
+  "im" | "subscribers" | "markChannelInfoFresh" | "logger"
 >;
 
 const ORGANISATION_MEMBER_PAGE = 100;
@@ -62,7 +63,7 @@ export class ConversationMembers {
       const info = new ChannelInfo();
       info.channel = person;
       info.title = name;
-      info.logo = this.deps.avatarUser(member.uid);
+      info.logo = serviceLogo("", person);
       info.orgData = { displayName: name };
       im.setChannleInfoForCache(info);
       im.notifyChannelInfoListeners(info);

@@ -113,7 +113,6 @@ export interface ConversationVMDeps<W extends ChatWrap> {
   notifyMessageDeleted(deleted: Message, last: Message | undefined): void;
   /** Marks channel information fresh in the request queue. */
   markChannelInfoFresh(channel: Channel): void;
-  avatarUser(uid: string): string;
   /** The absolute address of an image path (the common data source). */
   imageURL(path: string): string;
   /** The login token for downloads. */

@@ -1,5 +1,6 @@
 // The base module's toolbar buttons: emoji and stickers, the at-sign (not in one-to-one chats),
-// the screen clip, the image button and the group live button.
+// the screen clip, the image button (the file button offering pictures only; the file module
+// puts the full file button in its place) and the group live button.
 
 import { AtSign, Scissors } from "lucide-react";
 import type { ReactNode } from "react";
@@ -8,8 +9,8 @@ import { takeScreenClip } from "../../chat/input/screen_clip";
 import { toolbarButtonLook } from "../../chat/input/input_style";
 import { PageGroupLiveToolbar } from "../../chat/input/group_live/GroupLiveToolbar.page";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
+import { FileToolbar } from "../../files";
 import { ChannelTypePerson } from "../../im/model/channel";
-import { ImageToolbar } from "../../image_send";
 import { showToast } from "../../ui/toast";
 
 export interface ToolbarRegistration {
@@ -80,7 +81,7 @@ export function baseToolbars(deps: {
     {
       sid: "chattoolbar.image",
       sort: 0,
-      render: (context) => <ImageToolbar context={context} />,
+      render: (context) => <FileToolbar context={context} offer="pictures" />,
     },
     {
       // last in the row, after the other modules' buttons (red envelope)

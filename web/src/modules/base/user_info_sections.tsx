@@ -6,6 +6,7 @@ import type { ReactNode } from "react";
 import { EndpointID } from "../../core/endpoint_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { Row, Section } from "../../core/section_manager";
+import { confirmFirst } from "../../core/section_rows";
 import { SubscriberStatus, UserRelation } from "../../data/constants";
 import { REDAD } from "../../im/client";
 import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
@@ -77,10 +78,6 @@ function row(props: Parameters<typeof InfoRow>[0]): Row {
   return new Row(() => <InfoRow {...props} />);
 }
 
-function confirm(content: string, onOk: () => void): void {
-  RUZoz.shared.baseContext?.showAlert({ content, onOk });
-}
-
 function report(error: unknown): void {
   showToast("error", errorText(error, "操作失败"));
 }
@@ -123,7 +120,7 @@ export function registerUserInfoSections(client: () => REDAD = () => REDAD.share
           title: "解除好友关系",
           danger: true,
           onClick: () =>
-            confirm(unfriendConfirmText(displayNameOf(data)), () => {
+            confirmFirst(unfriendConfirmText(displayNameOf(data)), () => {
               void (async () => {
                 try {
                   await RUZoz.apiClient.delete(`friends/${encodeURIComponent(uid)}`);
@@ -158,7 +155,7 @@ export function registerUserInfoSections(client: () => REDAD = () => REDAD.share
         : row({
             title: "拉入黑名单",
             onClick: () =>
-              confirm("加入黑名单，你将不再收到对方的消息。", () => {
+              confirmFirst("加入黑名单，你将不再收到对方的消息。", () => {
                 RUZoz.apiClient
                   .post(`user/blacklist/${encodeURIComponent(uid)}`)
                   .then(afterContacts, report);

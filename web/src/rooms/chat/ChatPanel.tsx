@@ -23,6 +23,7 @@ import {
   type ChatLookup,
   type ChatMsg,
 } from "./chat_message";
+import { BottomFollower, SMOOTH_FOLLOW_MS, type FollowBehavior } from "./bottom_follower";
 import { GameBubble } from "./GameBubble";
 import { fetchMissingUserInfo, loadUserNameCache } from "./user_names";
 import { armMuteLift, isMuted, isPermanent, muteBanner, muteEnd, PERMANENT_MUTE } from "./mute";
@@ -77,7 +78,8 @@ export function ChatPanel({
   const [, setTick] = useState(0);
   const inputRef = useRef<HTMLInputElement>(null);
   const list = useRef<VirtuosoHandle>(null);
-  const atBottom = useRef(true);
+  const [follower] = useState(() => new BottomFollower());
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const mute = useMute(roomId, initialMutedUntil, () => setKeyboard(false));
   const self = roomPort().selfUid();
 
@@ -116,11 +118,44 @@ export function ChatPanel({
 
   const listed = useMemo(() => messages.filter((m) => isListed(m, self)), [messages, self]);
   const last = listed.at(-1);
+  const overdue = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(overdue.current), []);
+  const toBottom = (behavior: FollowBehavior | undefined) => {
+    if (!behavior) return;
+    list.current?.scrollToIndex({ index: "LAST", align: "end", behavior });
+    clearTimeout(overdue.current);
+    if (behavior === "smooth") {
+      overdue.current = setTimeout(() => {
+        if (follower.overdue()) list.current?.scrollToIndex({ index: "LAST", align: "end" });
+      }, SMOOTH_FOLLOW_MS);
+    }
+  };
   useEffect(() => {
-    if (!last) return;
-    if (last.isSelf) list.current?.scrollToIndex({ index: "LAST" });
-    else if (atBottom.current) list.current?.scrollToIndex({ index: "LAST", behavior: "smooth" });
+    if (last) toBottom(follower.lastChanged(last.isSelf));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- follows the last message only
   }, [last]);
+  useEffect(() => {
+    if (!scroller) return;
+    const onScroll = () => follower.scrolled(scroller);
+    const onUser = () => follower.userScrolls();
+    const inputs = ["wheel", "touchstart", "keydown", "mousedown"] as const;
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    for (const name of inputs) scroller.addEventListener(name, onUser, { passive: true });
+    // the items growing once measured, and the view shrinking under the bet keyboard
+    const sized =
+      typeof ResizeObserver === "undefined"
+        ? undefined
+        : new ResizeObserver(() => toBottom(follower.resized(scroller)));
+    sized?.observe(scroller);
+    const items = scroller.querySelector('[data-testid="virtuoso-item-list"]');
+    if (items) sized?.observe(items);
+    return () => {
+      scroller.removeEventListener("scroll", onScroll);
+      for (const name of inputs) scroller.removeEventListener(name, onUser);
+      sized?.disconnect();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- toBottom reads refs only
+  }, [scroller, follower]);
 
   function send(raw: string, fromInput: boolean) {
     if (mute.muted) {
@@ -166,11 +201,8 @@ export function ChatPanel({
           <Virtuoso
             ref={list}
             data={listed}
-            initialTopMostItemIndex={listed.length - 1}
-            atBottomThreshold={80}
-            atBottomStateChange={(bottom) => {
-              atBottom.current = bottom;
-            }}
+            initialTopMostItemIndex={{ index: listed.length - 1, align: "end" }}
+            scrollerRef={(el) => setScroller(el instanceof HTMLElement ? el : null)}
             computeItemKey={(_, m) => m.id}
             itemContent={(_, m) => {
               const name = m.isSelf

@@ -6,11 +6,13 @@ import { Channel } from "../../im/model/channel";
 import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
 import { Reply, type MessageContent } from "../../im/model/message_content";
+import { BottomFollower, type FollowBehavior } from "./bottom_follower";
 import { ChannelConfigCache, CONFIG_TTL_MS } from "./channel_config";
 import { acceptsLive, isListed, keepNewest, localEcho, mergeLoaded } from "./chat_list";
 import {
   chatColor,
   getUserName,
+  MESSAGE_DIGESTS_KEPT,
   RoomChatCaches,
   sdkMessageToChatMsg,
   type ChatMsg,
@@ -65,6 +67,28 @@ describe("sdkMessageToChatMsg", () => {
     expect(caches.orders.get("7")).toEqual({ betting_number: ["B"], betting_amount: 100 });
     sdkMessageToChatMsg(message(game("issue.opening"), "host-room1", 3), lookup, caches);
     expect(caches.orders.size).toBe(0);
+  });
+
+  it("remembers the newest digests only; an older reply shows the digest it carries", () => {
+    const caches = new RoomChatCaches();
+    for (let i = 0; i <= MESSAGE_DIGESTS_KEPT; i += 1)
+      sdkMessageToChatMsg(
+        message(new MessageText(`第${i}条`), "u1", i + 1, `id${i}`),
+        lookup,
+        caches,
+      );
+    expect(caches.messageDigests.size).toBe(MESSAGE_DIGESTS_KEPT);
+    const answer = new MessageText("回复");
+    answer.reply = Object.assign(new Reply(), {
+      messageID: "id0",
+      fromUID: "u1",
+      content: new MessageText("原文"),
+    });
+    const old = sdkMessageToChatMsg(message(answer, "u2", 9000, "r1"), lookup, caches);
+    expect(old?.replyContent).toBe("原文");
+    answer.reply.messageID = "id3";
+    const kept = sdkMessageToChatMsg(message(answer, "u2", 9001, "r2"), lookup, caches);
+    expect(kept?.replyContent).toBe("第3条");
   });
 
   it("drops an empty text, names by the person channel, and takes the client number as id", () => {
@@ -276,5 +300,108 @@ describe("channel configuration cache", () => {
     const cache = new ChannelConfigCache(fetch);
     await expect(cache.get("r")).rejects.toThrow("down");
     await expect(cache.get("r")).resolves.toEqual({});
+  });
+});
+
+describe("keeping to the bottom", () => {
+  // [scrollTop, scrollHeight, clientHeight]
+  type At = [number, number, number];
+  type Step =
+    | ["scrolled", At]
+    | ["user"]
+    | ["last", boolean, FollowBehavior | undefined]
+    | ["resized", At, FollowBehavior | undefined]
+    | ["overdue", FollowBehavior | undefined];
+  const metrics = ([scrollTop, scrollHeight, clientHeight]: At) => ({
+    scrollTop,
+    scrollHeight,
+    clientHeight,
+  });
+  const settled: Step = ["resized", [500, 1000, 500], undefined];
+  it.each<[string, Step[]]>([
+    ["the first sizes go to the bottom", [["resized", [0, 1000, 500], "auto"]]],
+    [
+      "a long bubble measured after it was drawn",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["scrolled", [600, 1100, 500]],
+        ["resized", [600, 1500, 500], "auto"],
+        ["scrolled", [1000, 1500, 500]],
+        ["resized", [1000, 1500, 500], undefined],
+      ],
+    ],
+    [
+      "a smooth follow's step between the growth and its measurement",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["scrolled", [560, 1100, 500]],
+        ["scrolled", [580, 1400, 500]],
+        ["resized", [580, 1400, 500], "auto"],
+      ],
+    ],
+    [
+      "a smooth follow the web view dropped half-way",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["resized", [500, 1100, 500], "smooth"],
+        ["scrolled", [540, 1100, 500]],
+        ["overdue", "auto"],
+      ],
+    ],
+    [
+      "a smooth follow that arrived, or that the user stopped",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["scrolled", [500, 1000, 500]],
+        ["overdue", undefined],
+        ["last", false, "smooth"],
+        ["user"],
+        ["overdue", undefined],
+      ],
+    ],
+    [
+      "within 80 px of the bottom",
+      [settled, ["scrolled", [420, 1000, 500]], ["last", false, "smooth"]],
+    ],
+    [
+      "scrolled up: stays, even when the content grows",
+      [
+        settled,
+        ["user"],
+        ["scrolled", [419, 1000, 500]],
+        ["last", false, undefined],
+        ["resized", [419, 1300, 500], undefined],
+      ],
+    ],
+    [
+      "scrolled up: the user's own message is followed at once",
+      [settled, ["scrolled", [0, 1000, 500]], ["last", true, "auto"]],
+    ],
+    ["the view shrinks under the keyboard", [settled, ["resized", [500, 1000, 350], "auto"]]],
+    [
+      "the user scrolls up during a follow",
+      [
+        settled,
+        ["last", false, "smooth"],
+        ["user"],
+        ["scrolled", [200, 1000, 500]],
+        ["resized", [200, 1300, 500], undefined],
+        ["last", false, undefined],
+      ],
+    ],
+  ])("%s", (_, steps) => {
+    const follower = new BottomFollower();
+    follower.resized(metrics([0, 0, 0]));
+    for (const step of steps) {
+      if (step[0] === "scrolled") follower.scrolled(metrics(step[1]));
+      else if (step[0] === "user") follower.userScrolls();
+      else if (step[0] === "last") expect(follower.lastChanged(step[1])).toBe(step[2]);
+      else if (step[0] === "overdue") expect(follower.overdue()).toBe(step[1]);
+      else expect(follower.resized(metrics(step[1]))).toBe(step[2]);
+    }
   });
 });

@@ -5,6 +5,7 @@ import { isRecord } from "../../lib/json";
 import type { Message } from "../../im/model/message";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageGame } from "../../im/model/contents/basic";
+import { LruMap } from "../../services/lib/lru_map";
 
 export interface ChatMsg {
   id: string;
@@ -34,10 +35,16 @@ export interface ChatLookup {
   personTitle(uid: string): string | undefined;
 }
 
+/**
+ * How many message digests the reply headers may look up: the newest, well over a round of a
+ * busy room; an older reply falls back to the digest it carries itself.
+ */
+export const MESSAGE_DIGESTS_KEPT = 2000;
+
 /** The caches shared by every room's chat. */
 export class RoomChatCaches {
   readonly userNames = new Map<string, string>();
-  readonly messageDigests = new Map<string, string>();
+  readonly messageDigests = new LruMap<string, string>(MESSAGE_DIGESTS_KEPT);
   readonly orders = new Map<string, OrderMemo>();
 }
 

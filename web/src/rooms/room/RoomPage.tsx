@@ -1,9 +1,9 @@
 // The room page: the header (back to the lobby, the game, the name, the limits and rewards
 // buttons) over the online members, the central panel and the chat. Leaving the page sends
-// the leave request, also when the page itself goes away.
+// the leave request, also when the page itself goes away or its window closes.
 
-import { useEffect, useState } from "react";
-import { fireLeaveRoom, roomsApi, type Room } from "../api/rooms_api";
+import { useState } from "react";
+import type { Room } from "../api/rooms_api";
 import { gameMetaOf } from "../game/game_meta";
 import { resolvePlays } from "../game/plays";
 import { ChatPanel } from "../chat/ChatPanel";
@@ -12,17 +12,7 @@ import { useChannelConfig, useMemberRewards } from "../chat/chat_hooks";
 import { OnlinePanel } from "../online/OnlinePanel";
 import { LimitModal } from "./LimitModal";
 import { LivePanel } from "./LivePanel";
-
-function useLeaveOnExit(roomId: string): void {
-  useEffect(() => {
-    const onPageHide = () => void fireLeaveRoom(roomId);
-    window.addEventListener("pagehide", onPageHide);
-    return () => {
-      window.removeEventListener("pagehide", onPageHide);
-      roomsApi.leaveRoom(roomId).catch(() => {});
-    };
-  }, [roomId]);
-}
+import { useLeaveOnExit } from "./leave";
 
 export function RoomPage({
   room,

@@ -1,27 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { StorageKeys, StorageService } from "../../storage/storage_service";
+import { MemoryStore } from "../../storage/testing/memory_store";
 import { pathToAssetUrl } from "./asset_url";
 import { AVATAR_PLACEHOLDER, AvatarCache, type AvatarEnv } from "./avatar_cache";
-
-class MemoryStore {
-  private readonly map = new Map<string, string>();
-  get length() {
-    return this.map.size;
-  }
-  key(i: number) {
-    return [...this.map.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.map.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.map.set(k, v);
-  }
-  removeItem(k: string) {
-    this.map.delete(k);
-  }
-}
 
 function harness() {
   const storage = new StorageService(new MemoryStore());

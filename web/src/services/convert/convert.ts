@@ -2,6 +2,7 @@
 // client's records. 64-bit ids become their exact decimal text. Nothing is fetched or stored.
 
 import BigNumber from "bignumber.js";
+import { serviceLogo } from "../../api/url";
 import { ChannelInfo } from "../../im/managers/channel_info";
 import { Conversation, ConversationExtra } from "../../im/managers/conversation";
 import { Reminder } from "../../im/managers/reminder";
@@ -149,7 +150,7 @@ export class Convert {
   userToChannelInfo(user: JSONObject): ChannelInfo {
     const uid = text(user, "uid");
     const info = baseChannelInfo(user, new Channel(uid, ChannelTypePerson));
-    if (!info.logo) info.logo = `users/${uid}/avatar`;
+    info.logo = serviceLogo(info.logo, info.channel);
     applyIdentityIcon(info.orgData, user.category);
     return info;
   }
@@ -161,7 +162,7 @@ export class Convert {
     info.orgData.invite = group.invite;
     info.orgData.forbiddenAddFriend = group.forbidden_add_friend;
     info.orgData.save = group.save;
-    if (!info.logo) info.logo = `groups/${groupNo}/avatar`;
+    info.logo = serviceLogo(info.logo, info.channel);
     return info;
   }
 

@@ -5,7 +5,6 @@ import type { Channel } from "../../im/model/channel";
 
 export interface AppPort {
   avatarUser(uid: string): string;
-  avatarChannel(channel: Channel): string;
   /** Stores a server-given avatar version; true when it changed. */
   setChannelAvatarVersion(channel: Channel, version: string | number): boolean;
   loginUID(): string;

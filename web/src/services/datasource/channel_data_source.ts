@@ -1,6 +1,6 @@
 // REST operations on groups and channel settings for the screens.
 
-import { apiPath } from "../../api/url";
+import { apiPath, serviceLogo } from "../../api/url";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import type { ConversationExtra } from "../../im/managers/conversation";
 import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
@@ -10,15 +10,11 @@ import { changedAvatars, notifyAvatarChanged, toSubscriber } from "./members";
 import { asList, asRecord, type RestClient } from "./rest";
 
 /** A saved group or a friend as a channel information entry of a list. */
-export function listChannelInfo(
-  record: Record<string, unknown>,
-  channel: Channel,
-  app: AppPort,
-): ChannelInfo {
+export function listChannelInfo(record: Record<string, unknown>, channel: Channel): ChannelInfo {
   const info = new ChannelInfo();
   info.channel = channel;
   info.title = typeof record.name === "string" ? record.name : "";
-  info.logo = app.avatarChannel(channel);
+  info.logo = serviceLogo(typeof record.logo === "string" ? record.logo : "", channel);
   info.mute = record.mute === 1;
   info.top = record.top === 1;
   const remark = typeof record.remark === "string" ? record.remark : "";
@@ -59,7 +55,7 @@ export class ChannelDataSource {
   async groupSaveList(): Promise<ChannelInfo[]> {
     const answer = await this.rest.get("group/my", { param: { limit: 100000 } });
     return asList(answer).map((g) =>
-      listChannelInfo(g, new Channel(String(g.group_no ?? ""), ChannelTypeGroup), this.app),
+      listChannelInfo(g, new Channel(String(g.group_no ?? ""), ChannelTypeGroup)),
     );
   }
 

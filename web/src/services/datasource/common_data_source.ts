@@ -108,9 +108,7 @@ export class CommonDataSource {
     const answer = await this.rest.get("friend/sync", { param: { keyword, api_version: "1" } });
     return asList(answer)
       .filter((item) => item.is_deleted !== 1)
-      .map((item) =>
-        listChannelInfo(item, new Channel(text(item.uid), ChannelTypePerson), this.app),
-      );
+      .map((item) => listChannelInfo(item, new Channel(text(item.uid), ChannelTypePerson)));
   }
 
   async imConnectAddr(): Promise<string> {

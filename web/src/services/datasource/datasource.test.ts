@@ -43,7 +43,6 @@ function appFake(): AppPort & { versions: Map<string, string> } {
   return {
     versions,
     avatarUser: (uid) => `http://chat.test/v1/users/${uid}/avatar?v=`,
-    avatarChannel: (c) => `http://chat.test/v1/x/${c.channelID}`,
     setChannelAvatarVersion: (c, v) => {
       const key = c.getChannelKey?.() ?? c.channelID;
       if (versions.get(key) === String(v)) return false;

@@ -2,7 +2,7 @@
 // per-user store: channel information, members, the conversation list (store first, corrected
 // from the server), extras, reminders, read reports and the media upload task.
 
-import { apiPath } from "../../api/url";
+import { apiPath, serviceLogo } from "../../api/url";
 import type { Provider } from "../../im/config";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import {
@@ -253,11 +253,7 @@ export function channelInfoOf(answer: Record<string, unknown>, asked: Channel): 
   info.top = answer.stick === 1;
   info.online = answer.online === 1;
   info.lastOffline = typeof answer.last_offline === "number" ? answer.last_offline : 0;
-  info.logo = text(answer, "logo");
-  if (!info.logo) {
-    if (type === ChannelTypePerson) info.logo = apiPath`users/${id}/avatar`;
-    else if (type === ChannelTypeGroup) info.logo = apiPath`groups/${id}/avatar`;
-  }
+  info.logo = serviceLogo(text(answer, "logo"), info.channel);
   const extra = asRecord(answer.extra);
   const remark = text(answer, "remark");
   const orgData: Record<string, unknown> = { ...extra, remark, displayName: remark || info.title };

@@ -6,18 +6,13 @@ import { encodeBase64 } from "../../lib/base64";
 import { fail, ok, type Result } from "../../lib/result";
 import { hasNativeBridge, invoke } from "../../native";
 import { tokenForURL } from "../token_scope";
+import type { MultipartAnswer, MultipartRequest } from "./media_upload_task";
 
 export interface AvatarUploadEnv {
   /** The REST base, ending in "/". */
   apiBase(): string;
   token(): string;
-  uploadMultipart(args: {
-    url: string;
-    fileBase64: string;
-    fileName: string;
-    contentType: string;
-    token: string;
-  }): Promise<{ status: number; body: unknown }>;
+  uploadMultipart(args: MultipartRequest): Promise<MultipartAnswer>;
 }
 
 function answerMessage(body: unknown): string {
@@ -64,7 +59,7 @@ export function avatarUploadEnv(apiBase: () => string, token: () => string): Ava
     uploadMultipart: async (args) => {
       const scoped = tokenForURL(args.url, args.token) ?? "";
       if (hasNativeBridge()) {
-        return invoke<{ status: number; body: unknown }>("upload_file_multipart", {
+        return invoke<MultipartAnswer>("upload_file_multipart", {
           ...args,
           token: scoped,
         });

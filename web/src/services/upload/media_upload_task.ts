@@ -17,18 +17,21 @@ export interface MultipartAnswer {
   body: unknown;
 }
 
+/** A file for the native `upload_file_multipart` command (the part "file", with the token). */
+export interface MultipartRequest {
+  url: string;
+  fileBase64: string;
+  fileName: string;
+  contentType: string;
+  token: string;
+}
+
 /** What the task calls out to. */
 export interface UploadEnv {
   /** GET `file/upload` with `path` and `type` "chat"; the answer's `url`, if any. */
   uploadURL(path: string): Promise<string | undefined>;
   /** The native `upload_file_multipart` command. */
-  uploadMultipart(args: {
-    url: string;
-    fileBase64: string;
-    fileName: string;
-    contentType: string;
-    token: string;
-  }): Promise<MultipartAnswer>;
+  uploadMultipart(args: MultipartRequest): Promise<MultipartAnswer>;
   /** The login token for `url` (empty when none or when `url` is not the chat service's). */
   tokenFor(url: string): string;
   /** Stores the message again (the sync manager's persist). */

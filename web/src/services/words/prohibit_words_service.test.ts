@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { silentLogger } from "../../lib/log";
+import { MemoryStore } from "../../storage/testing/memory_store";
 import { ProhibitwordsService } from "./prohibit_words_service";
-
-class MemoryStore {
-  map = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.map.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.map.set(key, value);
-  }
-}
 
 function serviceWith(store: MemoryStore, answer: () => Promise<unknown>) {
   const fetchSince = vi.fn((_version: number) => answer());

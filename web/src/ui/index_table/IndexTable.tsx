@@ -1,9 +1,9 @@
 // The alphabetical list of people with its search field: grouped by index letter, with a check
 // box per row and the strip of chosen avatars in selection mode.
 
-import { Search } from "lucide-react";
 import { useRef, useState } from "react";
 import { VnAvatar } from "../../services/avatar/VnAvatar";
+import { SearchField } from "../SearchField";
 import { indexTableGroups, toggleChosen, type IndexTableItem } from "./index_table";
 
 export interface IndexTableProps {
@@ -55,16 +55,12 @@ export function IndexTable({
             ))}
           </div>
         )}
-        <label className="flex h-8 min-w-0 flex-1 items-center gap-2 rounded-md bg-[var(--vn-bg-tertiary)] px-2">
-          <Search size={14} className="shrink-0 text-[var(--vn-text-secondary)]" />
-          <input
-            value={keyword}
-            placeholder="搜索"
-            aria-label="搜索"
-            onChange={(e) => setKeyword(e.target.value)}
-            className="min-w-0 flex-1 bg-transparent text-sm text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)]"
-          />
-        </label>
+        <SearchField
+          value={keyword}
+          onChange={setKeyword}
+          className="min-w-0 flex-1"
+          text="text-sm"
+        />
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto pb-2">
         {groups.map((group) => (

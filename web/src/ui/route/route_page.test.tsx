@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import { pushChoicePage } from "./choice_page";
 import { RoutePage } from "./RoutePage";
 import type { RoutePageModel } from "./route_page_model";
 
@@ -75,5 +76,36 @@ describe("settings page stack", () => {
     expect(screen.getByRole("button", { name: "完成" })).toHaveAttribute("aria-busy", "true");
     act(() => page().popToRoot());
     expect(screen.queryByRole("button", { name: "完成" })).toBeNull();
+  });
+
+  it("a choice page: grey until something is chosen; a failed choice stays, an applied one goes back", async () => {
+    const { page } = mountPage();
+    const answers = [false, true];
+    const apply = vi.fn(async (_ids: string[]) => answers.shift() ?? false);
+    act(() =>
+      pushChoicePage(
+        page(),
+        "删除群成员",
+        (choose) => (
+          <button type="button" onClick={() => choose(["u1", "u2"])}>
+            选两个
+          </button>
+        ),
+        apply,
+      ),
+    );
+    const finish = () => screen.getByRole("button", { name: "完成" });
+    expect(finish()).toBeDisabled();
+    fireEvent.click(screen.getByText("选两个"));
+    expect(finish()).toBeEnabled();
+
+    fireEvent.click(finish());
+    await waitFor(() => expect(apply).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(finish()).not.toHaveAttribute("aria-busy", "true"));
+    expect(heading()).toBe("删除群成员");
+
+    fireEvent.click(finish());
+    await waitFor(() => expect(heading()).toBe("聊天信息（3）"));
+    expect(apply.mock.calls).toEqual([[["u1", "u2"]], [["u1", "u2"]]]);
   });
 });

@@ -259,7 +259,6 @@ export function makeDeps(options: { lastSeq?: number; unread?: number; channel?:
     },
     notifyMessageDeleted: vi.fn(),
     markChannelInfoFresh: vi.fn(),
-    avatarUser: (uid: string) => `users/${uid}/avatar`,
     imageURL: (path: string) => `https://chat.example/${path}`,
     token: () => "tok",
     filterText: (text: string) => text.replace(/bad/g, "***"),
