@@ -34,6 +34,10 @@ import {
 } from "../../web/src/im/security/security_manager";
 
 const BURST = 10_000;
+/** The longest task the page may spend on a burst (it is handled in slices of a time budget). */
+const GOAL_TASK_MS = 50;
+const versusGoal = (ms: number) =>
+  `${ms.toFixed(1)} ms (goal < ${GOAL_TASK_MS} ms) ${ms < GOAL_TASK_MS ? "ok" : "MISSED"}`;
 const HEAP_MESSAGES = 100_000;
 const CONTENT = {
   type: 1,
@@ -294,7 +298,7 @@ console.log(
   const perMessage = ms / BURST;
   console.log(
     `receive path ${perSecond(BURST, ms)}  ${(perMessage * 1000).toFixed(1)} µs/message  ` +
-      `${(perMessage / floor).toFixed(2)}x of the crypto floor  longest task ${c.longest().toFixed(1)} ms`,
+      `${(perMessage / floor).toFixed(2)}x of the crypto floor  longest task ${versusGoal(c.longest())}`,
   );
   console.log(
     `the whole path takes ${(perMessage / today).toFixed(2)}x of openRecv alone (the link crypto ` +
@@ -423,13 +427,45 @@ try {
   const ms = now() - firstArrival;
   await sim.control("DELETE", "faults");
   await new Promise((r) => setTimeout(r, 200));
-  const recvacks = (
-    (await sim.control("GET", "recvacks?uid=u_alice")).recvacks as unknown[]
-  ).length;
+  const recvackCount = async () =>
+    ((await sim.control("GET", "recvacks?uid=u_alice")).recvacks as unknown[])
+      .length;
+  const recvacks = await recvackCount();
   console.log(
     `burst of ${BURST} (one WebSocket message): ${perSecond(BURST, ms)}  ${((ms / BURST) * 1000).toFixed(1)} µs/message  ` +
-      `${(ms / BURST / floor).toFixed(2)}x of the crypto floor  longest task ${longest.toFixed(1)} ms  RECVACKs at the server ${recvacks}`,
+      `${(ms / BURST / floor).toFixed(2)}x of the crypto floor  longest task ${versusGoal(longest)}  RECVACKs at the server ${recvacks}`,
   );
+
+  // The same burst as one WebSocket message per RECV: the socket's events of one read from
+  // the network run back to back in one task, so the event loop's longest block is measured
+  // (a 1 ms ticker's worst lateness) besides the longest handler.
+  {
+    longest = 0;
+    let lastTick = now();
+    let worstLate = 0;
+    const ticker = setInterval(() => {
+      const at = now();
+      worstLate = Math.max(worstLate, at - lastTick - 1);
+      lastTick = at;
+    }, 1);
+    const target = heard + BURST;
+    const start = now();
+    await sim.control("POST", "flood", {
+      from_uid: "u_bob",
+      channel_id: "u_alice",
+      channel_type: 1,
+      count: BURST,
+      text: "flood",
+    });
+    await untilHeard(() => heard >= target);
+    const took = now() - start;
+    clearInterval(ticker);
+    await new Promise((r) => setTimeout(r, 200));
+    console.log(
+      `burst of ${BURST} (a WebSocket message each): ${perSecond(BURST, took)}  longest task ${longest.toFixed(1)} ms  ` +
+        `longest event-loop block ${versusGoal(worstLate)}  RECVACKs at the server ${(await recvackCount()) - recvacks}`,
+    );
+  }
 
   const sendRun = async (count: number, label: string, frequency?: number) => {
     if (frequency !== undefined) im.config.sendFrequency = frequency;

@@ -128,6 +128,10 @@ export async function startApp(binary, { extraEnv = {}, dataHome } = {}) {
     60000,
   );
   await withTimeout(driver.manage().setTimeouts({ script: CALL_TIMEOUT_MS }), "setTimeouts");
+  // The session's own first window shows the app's page under a label of its own ("automation-1"),
+  // whose waiting spinner would be drawn for as long as the app runs, a core's worth of software
+  // rendering beside every test and measurement: it is left on a blank page.
+  await withTimeout(driver.get("about:blank"), "blanking the session's window");
 
   const app = {
     ...environment,

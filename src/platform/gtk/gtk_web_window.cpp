@@ -323,8 +323,26 @@ Status GtkWebWindow::eval(std::string_view script) {
     waiting_scripts_.emplace_back(script);
     return ok();
   }
-  run_script(std::string(script));
+  switch (gathered_scripts_.add(script)) {
+    case ScriptBatch::Added::kFirst: {
+      std::weak_ptr<GtkWebWindow> weak = shared_from_this();
+      app_.post_main([weak] {
+        if (const auto self = weak.lock()) self->run_gathered_scripts();
+      });
+      break;
+    }
+    case ScriptBatch::Added::kGathered:
+      break;
+    case ScriptBatch::Added::kFull:
+      run_gathered_scripts();
+      break;
+  }
   return ok();
+}
+
+void GtkWebWindow::run_gathered_scripts() {
+  if (destroyed_ || gathered_scripts_.empty()) return;
+  run_script(gathered_scripts_.take());
 }
 
 Result<bool> GtkWebWindow::is_visible() const {

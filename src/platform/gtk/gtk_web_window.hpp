@@ -13,6 +13,7 @@
 #include "platform/close_hold.hpp"
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
+#include "platform/script_batch.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform::gtk {
@@ -88,6 +89,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // CloseRequested to the handlers, then the close unless one prevents it.
   Status request_close();
   void run_script(const std::string& script);
+  void run_gathered_scripts();
   int scale() const;
 
   GtkApp& app_;
@@ -99,6 +101,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
+  ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
   CloseHold close_hold_;
   bool page_started_ = false;  // the page's first load has begun
   bool loaded_ = false;

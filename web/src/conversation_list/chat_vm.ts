@@ -33,6 +33,8 @@ export class ChatVM extends ProviderListener {
   private showSearch = false;
   private showAdd = false;
   private readonly stops: Unsubscribe[] = [];
+  /** The list's scroll offset as read in the current task (reading it may lay the page out). */
+  private offsetOfTask: { offset: number | undefined } | undefined;
 
   constructor(
     private readonly port: ChatPort,
@@ -193,7 +195,7 @@ export class ChatVM extends ProviderListener {
         next[at] = this.port.wrap(conversation);
         this.list = next;
         this.sortPending = true;
-        const offset = this.scroll.read();
+        const offset = this.scrollOffset();
         this.notifyListener(offset === undefined ? undefined : () => this.scroll.write(offset));
         return;
       }
@@ -201,6 +203,15 @@ export class ChatVM extends ProviderListener {
         this.removeConversation(conversation.channel);
         return;
     }
+  }
+
+  /** The scroll offset, read once per task: the updates of a burst re-render together. */
+  private scrollOffset(): number | undefined {
+    if (!this.offsetOfTask) {
+      this.offsetOfTask = { offset: this.scroll.read() };
+      queueMicrotask(() => (this.offsetOfTask = undefined));
+    }
+    return this.offsetOfTask.offset;
   }
 
   private onChannelInfo(info: ChannelInfo): void {

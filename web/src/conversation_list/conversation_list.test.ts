@@ -213,10 +213,14 @@ describe("the second line of a row", () => {
   });
 });
 
-async function mounted(port: FakeChatPort, specs: ConversationSpec[]) {
+async function mounted(
+  port: FakeChatPort,
+  specs: ConversationSpec[],
+  scroll?: ConstructorParameters<typeof ChatVM>[1],
+) {
   const list = specs.map((s) => conversation(port, s));
   port.synced = ok(list);
-  const vm = new ChatVM(port);
+  const vm = new ChatVM(port, scroll);
   let renders = 0;
   vm.listen(() => renders++);
   vm.didMount();
@@ -301,6 +305,31 @@ describe("ChatVM", () => {
     }
     await Promise.resolve();
     expect(renders() - start).toBe(1);
+  });
+
+  it("keeps the scroll offset over the re-render of a burst, reading it once per task", async () => {
+    const port = new FakeChatPort();
+    const scroll = { offset: 120, reads: 0, writes: [] as number[] };
+    const keeper = {
+      read: () => (scroll.reads++, scroll.offset),
+      write: (offset: number) => scroll.writes.push(offset),
+    };
+    const { vm, list } = await mounted(port, [{ id: "a" }, { id: "b" }], keeper);
+    const afterRenders: (() => void)[] = [];
+    vm.listen((after) => after && afterRenders.push(after));
+    for (const [task, offset] of [120, 300].entries()) {
+      scroll.offset = offset;
+      for (let i = 0; i < 50; i++) {
+        const c = at(list, i % 2);
+        c.timestamp = 1000 * task + i;
+        port.notifyConversation(c, ConversationAction.update);
+      }
+      await Promise.resolve();
+      afterRenders.splice(0).forEach((after) => after());
+      scroll.offset = 0; // the re-render moved the list
+    }
+    expect(scroll.reads).toBe(2);
+    expect(scroll.writes).toEqual([120, 300]);
   });
 
   it("a pin from the channel information moves the row up", async () => {

@@ -33,6 +33,13 @@ import { ReceiveSlicer, type Yield } from "./receive_slicer";
 import { VnWebsocket } from "./vn_websocket";
 
 const PING_BYTES = Uint8Array.of(PacketType.PING << 4);
+/** Packets about the socket itself rather than messages. */
+const LINK_PACKETS: ReadonlySet<PacketType> = new Set([
+  PacketType.CONNACK,
+  PacketType.PONG,
+  PacketType.DISCONNECT,
+  PacketType.SUBACK,
+]);
 
 /** What the link hands on: every packet, and the resend after each successful CONNACK. */
 export interface PacketConsumer {
@@ -47,8 +54,10 @@ export interface SubscriptionHooks {
 }
 
 export interface ConnectManagerOptions {
-  /** How a long run of received packets gives the thread back (tests pass their own). */
+  /** How received packets are handed to a later task, slice by slice (tests pass their own). */
   yieldTo?: Yield;
+  /** The clock of the slices' budget, in milliseconds (tests pass their own). */
+  now?: () => number;
 }
 
 function errorText(error: unknown): string {
@@ -65,7 +74,7 @@ export class ConnectManager {
 
   private readonly statusListeners = new ListenerList<ConnectStatusListener>();
   private readonly delayListeners = new ListenerList<ConnectDelayListener>();
-  private readonly slicer: ReceiveSlicer;
+  private readonly slicer: ReceiveSlicer<VnWebsocket>;
   private consumer: PacketConsumer | undefined;
   private subscriptions: SubscriptionHooks | undefined;
   private socket: VnWebsocket | undefined;
@@ -76,7 +85,8 @@ export class ConnectManager {
   /** Numbers the attempts; a late address answer of an earlier attempt is ignored. */
   private attempt = 0;
   private keyReady = false;
-  /** Bytes that go out together at the end of the current slice of received packets. */
+  /** Bytes that go out together at the end of the current slice of received packets, on the
+   *  socket those packets came from. */
   private batch: Uint8Array[] = [];
   private batchBytes = 0;
   private inSlice = false;
@@ -85,13 +95,14 @@ export class ConnectManager {
     private readonly config: VnConfig,
     options: ConnectManagerOptions = {},
   ) {
-    this.slicer = new ReceiveSlicer(
-      (bytes) => this.handleBytes(bytes),
+    this.slicer = new ReceiveSlicer<VnWebsocket>(
+      (bytes, source) => this.handleBytes(bytes, source),
       () => config.receiveSliceBudget,
       {
         splitFailed: (why) => this.decodeFailed(why),
         yieldTo: options.yieldTo,
-        hooks: { begin: () => (this.inSlice = true), end: () => this.flushBatch() },
+        now: options.now,
+        hooks: { begin: () => (this.inSlice = true), end: (source) => this.flushBatch(source) },
         splitter: new PacketSplitter(config.logger),
       },
     );
@@ -180,6 +191,8 @@ export class ConnectManager {
     this.addrTimer = undefined;
     this.attempt++;
     this.closeSocket();
+    // closed on purpose: what the socket delivered and was not handled yet is dropped too
+    this.slicer.clear();
     this.status = ConnectStatus.Disconnect;
   }
 
@@ -279,15 +292,18 @@ export class ConnectManager {
       addr,
       {
         onOpen: () => this.onOpen(socket),
-        onMessage: (bytes) => this.onMessage(bytes),
-        onClose: () => {
-          this.log.info("连接关闭！");
-          this.onLost();
-        },
-        onError: () => {
-          this.log.warn("连接出错！");
-          this.onLost();
-        },
+        onMessage: (bytes) => this.slicer.push(bytes, socket),
+        // told after the packets the socket delivered before it, as the server sent them
+        onClose: () =>
+          this.slicer.end(socket, () => {
+            this.log.info("连接关闭！");
+            this.onLost();
+          }),
+        onError: () =>
+          this.slicer.end(socket, () => {
+            this.log.warn("连接出错！");
+            this.onLost();
+          }),
       },
       this.log,
       this.config.platform,
@@ -296,7 +312,8 @@ export class ConnectManager {
   }
 
   private onOpen(socket: VnWebsocket): void {
-    this.slicer.clear();
+    // the receive queue needs no emptying: what an earlier socket left of an unfinished packet
+    // is dropped at the end of its stream, and its whole packets are handled first
     this.keyReady = false;
     const pair = generateKeyPair();
     this.dhPrivateKey = pair.privateKey;
@@ -325,16 +342,15 @@ export class ConnectManager {
     if (this.needReconnect) this.reConnect();
   }
 
-  private onMessage(bytes: Uint8Array): void {
-    this.slicer.push(bytes);
-  }
-
   /** Decodes and handles one packet; a failure ends the run and reconnects. */
-  private handleBytes(bytes: Uint8Array): boolean {
+  private handleBytes(bytes: Uint8Array, source: VnWebsocket): boolean {
     const decoded = this.config.proto.decode(bytes);
     let handled: Result<void>;
     if (!decoded.ok) handled = decoded;
-    else {
+    else if (source !== this.socket && LINK_PACKETS.has(decoded.value.packetType)) {
+      // the link's own packets of a socket that has been replaced tell nothing about the current one
+      handled = ok(undefined);
+    } else {
       try {
         handled = this.handlePacket(decoded.value);
       } catch (error) {
@@ -441,7 +457,7 @@ export class ConnectManager {
     }
   }
 
-  private flushBatch(): void {
+  private flushBatch(socket: VnWebsocket): void {
     this.inSlice = false;
     if (this.batch.length === 0) return;
     let bytes = this.batch[0] as Uint8Array;
@@ -455,14 +471,12 @@ export class ConnectManager {
     }
     this.batch = [];
     this.batchBytes = 0;
-    this.send(bytes);
+    socket.send(bytes);
   }
 
+  /** Closes and forgets the socket; what it delivered before is still handled, in order. */
   private closeSocket(): void {
     this.keyReady = false;
-    this.batch = [];
-    this.batchBytes = 0;
-    this.slicer.clear();
     if (!this.socket) return;
     this.socket.close();
     this.socket = undefined;

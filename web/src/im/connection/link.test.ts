@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Logger } from "../../lib/log";
+import { silentLogger, type Logger } from "../../lib/log";
 import { REDAD } from "../client";
 import { MessageTask, TaskStatus } from "../chat/task";
 import { Channel } from "../model/channel";
@@ -24,9 +24,12 @@ interface Setup {
 
 let current: Setup | undefined;
 
+/** Handles what a socket delivers before `deliver()` returns (the slicing tests pass their own). */
+const atOnce = (run: () => void) => run();
+
 function setup(
   configure: (im: REDAD["config"]) => void = () => {},
-  yieldTo?: (run: () => void) => void,
+  yieldTo: (run: () => void) => void = atOnce,
 ): Setup {
   const { factory, sockets } = fakeSockets();
   const logs: string[] = [];
@@ -44,7 +47,7 @@ function setup(
       config.logger = logger;
       configure(config);
     },
-    yieldTo ? { yieldTo } : {},
+    { yieldTo },
   );
   const statuses: Setup["statuses"] = [];
   const delays: number[] = [];
@@ -502,28 +505,167 @@ describe("chat manager over the link", () => {
     expect(s.logs.some((l) => l.startsWith("非法的消息，期望msgKey:"))).toBe(true);
     expect(s.im.connectManager.connected()).toBe(true);
   });
+});
 
-  it("a long burst is handled in slices, in order", async () => {
-    const later: (() => void)[] = [];
-    const s = setup(
+describe("receiving in slices", () => {
+  /** A link whose later tasks wait in `tasks`, on a clock that the listeners move. */
+  function slicedLink(budget: number) {
+    const tasks: (() => void)[] = [];
+    const clock = { now: 0 };
+    const { factory, sockets } = fakeSockets();
+    const im = new REDAD(
       (config) => {
-        config.receiveSliceBudget = 0;
+        config.platform = factory;
+        config.addr = "ws://im.test/im";
+        config.uid = "u1";
+        config.logger = silentLogger;
+        config.receiveSliceBudget = budget;
       },
-      (run) => later.push(run),
+      { yieldTo: (run) => tasks.push(run), now: () => clock.now },
     );
-    s.im.connect();
-    const server = handshake(s);
+    current = { im, sockets, statuses: [], delays: [], logs: [] };
     const heard: number[] = [];
-    s.im.chatManager.addMessageListener((m) => heard.push(m.messageSeq));
-    const frames = Array.from({ length: 5 }, (_, i) =>
-      server.recv({ type: 1, content: `m${i}` }, { messageSeq: i + 1 }),
+    im.connect();
+    /** Runs the waiting tasks; gives the sequence numbers each of them heard. */
+    const runTasks = (limit = Infinity): number[][] => {
+      const slices: number[][] = [];
+      while (tasks.length > 0 && slices.length < limit) {
+        const before = heard.length;
+        tasks.shift()?.();
+        slices.push(heard.slice(before));
+      }
+      return slices;
+    };
+    /** Opens the latest socket and answers its CONNECT (handled on a later task too). */
+    const link = (): FakeServerLink => {
+      const socket = sockets[sockets.length - 1] as FakeSocket;
+      socket.open();
+      const server = new FakeServerLink(socket);
+      server.connack();
+      runTasks();
+      return server;
+    };
+    const server = link();
+    return { im, sockets, clock, heard, runTasks, link, server };
+  }
+
+  const burst = (server: FakeServerLink, from: number, count: number) =>
+    Array.from({ length: count }, (_, i) =>
+      server.recv({ type: 1, content: `m${from + i}` }, { messageSeq: from + i }),
     );
-    const socket = s.sockets[0] as FakeSocket;
-    socket.deliver(Uint8Array.from(frames.slice(0, 3).flatMap((f) => [...f])));
-    socket.deliver(Uint8Array.from(frames.slice(3).flatMap((f) => [...f])));
-    expect(heard).toEqual([1]);
-    while (later.length > 0) later.shift()?.();
-    expect(heard).toEqual([1, 2, 3, 4, 5]);
+  const joined = (frames: Uint8Array[]) => Uint8Array.from(frames.flatMap((f) => [...f]));
+  const ackedSeqs = (server: FakeServerLink) =>
+    server.ofType<RecvackPacket>(PacketType.RECVACK).map((a) => a.messageSeq);
+
+  it.each([
+    // budget, cost of one message, the messages each slice handles
+    [8, 3, [3, 3, 3, 1]],
+    [8, 10, [1, 1, 1, 1, 1, 1, 1, 1, 1, 1]],
+    [8, 0.5, [10]],
+    [30, 4, [8, 2]],
+  ])(
+    "a slice ends once its budget (%d ms) is spent; messages of %d ms: %j",
+    (budget, cost, sizes) => {
+      const l = slicedLink(budget);
+      l.im.chatManager.addMessageListener((m) => {
+        l.heard.push(m.messageSeq);
+        l.clock.now += cost;
+      });
+      const socket = l.sockets[0] as FakeSocket;
+      const frames = burst(l.server, 1, 10);
+      // one message of four packets, then six messages of one
+      socket.deliver(joined(frames.slice(0, 4)));
+      for (const frame of frames.slice(4)) socket.deliver(frame);
+      expect(l.heard).toEqual([]); // nothing in the socket's own events
+      const slices = l.runTasks();
+      expect(slices.map((slice) => slice.length)).toEqual(sizes);
+      expect(l.heard).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+      // each slice's RECVACKs leave together, one WebSocket message per slice
+      expect(ackedSeqs(l.server)).toEqual(l.heard);
+      const ackMessages = socket.sent.filter((m) => (m[0] as number) >> 4 === PacketType.RECVACK);
+      expect(ackMessages).toHaveLength(sizes.length);
+    },
+  );
+
+  it("messages that arrive while slices run are handled after those before them", () => {
+    const l = slicedLink(8);
+    l.im.chatManager.addMessageListener((m) => {
+      l.heard.push(m.messageSeq);
+      l.clock.now += 5;
+    });
+    const socket = l.sockets[0] as FakeSocket;
+    const frames = burst(l.server, 1, 9);
+    socket.deliver(joined(frames.slice(0, 5)));
+    expect(l.runTasks(1)).toEqual([[1, 2]]);
+    // the last packet of this message lies across two messages
+    const rest = joined(frames.slice(5));
+    socket.deliver(rest.subarray(0, rest.length - 3));
+    expect(l.runTasks(1)).toEqual([[3, 4]]);
+    socket.deliver(rest.subarray(rest.length - 3));
+    expect(l.runTasks()).toEqual([[5, 6], [7, 8], [9]]);
+    expect(ackedSeqs(l.server)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+  });
+
+  it("a link that closes mid-burst loses nothing it delivered, and its close is told after it", async () => {
+    const l = slicedLink(8);
+    const texts: string[] = [];
+    const statuses: number[] = [];
+    l.im.connectManager.addConnectStatusListener((status) => statuses.push(status));
+    l.im.chatManager.addMessageListener((m) => {
+      l.heard.push(m.messageSeq);
+      texts.push((m.content as MessageText).content);
+      l.clock.now += 3;
+    });
+    const first = l.sockets[0] as FakeSocket;
+    first.deliver(joined(burst(l.server, 1, 8)));
+    // and the start of a packet that the closing socket never finishes
+    const cut = burst(l.server, 99, 1)[0] as Uint8Array;
+    first.deliver(cut.subarray(0, 10));
+    expect(l.runTasks(1)).toEqual([[1, 2, 3]]);
+    first.serverClose();
+    expect(statuses).toEqual([]);
+    expect(l.runTasks(1)).toEqual([[4, 5, 6]]);
+    expect(statuses).toEqual([]);
+    expect(l.runTasks()).toEqual([[7, 8]]);
+    expect(statuses).toEqual([ConnectStatus.Disconnect]);
+    await vi.advanceTimersByTimeAsync(3_000);
+    const server2 = l.link();
+    (l.sockets[1] as FakeSocket).deliver(joined(burst(server2, 9, 2)));
+    expect(l.runTasks()).toEqual([[9, 10]]);
+    expect(texts).toEqual(["m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"]);
+    expect(l.im.connectManager.connected()).toBe(true);
+    // RECVACKs answer on the socket of their packets: those due after the close are not sent
+    expect(ackedSeqs(l.server)).toEqual([1, 2, 3]);
+    expect(ackedSeqs(server2)).toEqual([9, 10]);
+  });
+
+  it("a kick delivered just before the socket closes is heard before the close: no reconnect", async () => {
+    const l = slicedLink(8);
+    const statuses: number[] = [];
+    l.im.connectManager.addConnectStatusListener((status) => statuses.push(status));
+    const socket = l.sockets[0] as FakeSocket;
+    const { DisconnectPacket } = await import("../proto/packets");
+    socket.deliver(
+      joined([...burst(l.server, 1, 3), l.server.peer.disconnect(new DisconnectPacket())]),
+    );
+    socket.serverClose();
+    l.runTasks();
+    expect(statuses).toEqual([ConnectStatus.ConnectKick, ConnectStatus.Disconnect]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(l.sockets).toHaveLength(1);
+  });
+
+  it("a link closed on purpose drops what it delivered and did not handle yet", () => {
+    const l = slicedLink(8);
+    l.im.chatManager.addMessageListener((m) => {
+      l.heard.push(m.messageSeq);
+      l.clock.now += 3;
+    });
+    (l.sockets[0] as FakeSocket).deliver(joined(burst(l.server, 1, 8)));
+    expect(l.runTasks(1)).toEqual([[1, 2, 3]]);
+    l.im.disconnect();
+    l.runTasks();
+    expect(l.heard).toEqual([1, 2, 3]);
   });
 });
 

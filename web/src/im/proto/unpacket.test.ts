@@ -94,4 +94,40 @@ describe("packet splitter", () => {
     expect(s.unpacket(unhex("40 ffffff")).error).toBeUndefined();
     expect(s.pending).toBe(4);
   });
+
+  it("takes the packets of queued messages in order, one at a time", () => {
+    const { s } = splitter();
+    s.push(unhex(SENDACK + DISCONNECT.slice(0, 4)));
+    s.push(unhex(DISCONNECT.slice(4) + "80"));
+    s.push(unhex(SENDACK));
+    const found: string[] = [];
+    for (let next = s.take(); next; next = s.take()) {
+      if (!("packet" in next)) throw new Error("not a packet");
+      found.push(hex(next.packet));
+    }
+    expect(found).toEqual([SENDACK, DISCONNECT, "80", SENDACK]);
+    expect(s.pending).toBe(0);
+  });
+
+  it.each([
+    ["a whole packet", [SENDACK], [SENDACK]],
+    ["a packet and part of the next", [DISCONNECT + SENDACK.slice(0, 8)], [DISCONNECT]],
+    ["a length field cut short", [DISCONNECT + "40"], [DISCONNECT]],
+  ])(
+    "at the end of a stream the next socket's packets start afresh: %s",
+    (_name, before, taken) => {
+      const { s, lines } = splitter();
+      for (const message of before) s.push(unhex(message));
+      s.endStream();
+      s.push(unhex(SENDACK));
+      const found: string[] = [];
+      for (let next = s.take(); next; next = s.take()) {
+        if ("error" in next) throw new Error(next.error);
+        found.push("packet" in next ? hex(next.packet) : "end");
+      }
+      expect(found).toEqual([...taken, "end", SENDACK]);
+      expect(s.pending).toBe(0);
+      expect(lines.includes("连接已断开，丢弃不完整的包")).toBe(taken.join("") !== before.join(""));
+    },
+  );
 });

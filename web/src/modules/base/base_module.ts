@@ -19,8 +19,10 @@ import { Channel, ChannelTypeGroup } from "../../im/model/channel";
 import { registerAppContents } from "../../im/model/content_manager";
 import type { Message } from "../../im/model/message";
 import { consoleLogger } from "../../lib/log";
+import { whenIdle } from "../../lib/yield_to";
+import { ConnectStatus } from "../../im/connection/connect_status";
 import { invoke } from "../../native";
-import { notifyForMessage, tipsAudio } from "../../windows/notify";
+import { notifyForMessage, prepareTipsAudio, tipsAudio } from "../../windows/notify";
 import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services";
 import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
@@ -65,6 +67,14 @@ export class BaseModule implements Module {
       handleSystemCommand(message, this.commandDeps());
     });
     im.chatManager.addMessageListener((message) => this.onMessage(message));
+    // the page that links (the main window's) makes the message sound while idle, not when
+    // the first message of a burst arrives
+    const prepareSound = (status: ConnectStatus) => {
+      if (status !== ConnectStatus.Connected) return;
+      im.connectManager.removeConnectStatusListener(prepareSound);
+      whenIdle(prepareTipsAudio);
+    };
+    im.connectManager.addConnectStatusListener(prepareSound);
     im.chatManager.addMessageStatusListener((ack) =>
       onBaseSendAck(ack, {
         findMessageWithClientSeq: (seq) => this.findMessageWithClientSeq(seq),

@@ -69,6 +69,11 @@ export function pushDesktopNotification(
   return pushCard(message, channelInfo, text, env);
 }
 
+/** Makes the message sound's object ahead of its first use. */
+export function prepareTipsAudio(): void {
+  sound.prepare();
+}
+
 /** Plays the message sound. */
 export function tipsAudio(): void {
   sound.play();

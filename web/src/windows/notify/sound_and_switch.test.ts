@@ -5,26 +5,60 @@ import { ensureNotificationPermission, notificationIsClose, setNotificationIsClo
 import { TipsAudio, type TipSound } from "./tips_audio";
 
 describe("the message sound", () => {
-  it("makes one sound object on first use and plays it from the start every time", () => {
+  /** A sound whose deferred restarts wait in `later` until the test runs them. */
+  function recordedSound() {
     const calls: string[] = [];
+    const later: (() => void)[] = [];
     const create = vi.fn((src: string): TipSound => {
       calls.push(`create ${src}`);
       return { stop: () => calls.push("stop"), play: () => calls.push("play") };
     });
-    const audio = new TipsAudio({ create }, "msg-tip.mp3");
+    const audio = new TipsAudio({ create, defer: (run) => later.push(run) }, "msg-tip.mp3");
+    const endTask = () => later.splice(0).forEach((run) => run());
+    return { audio, calls, create, endTask };
+  }
+
+  it("makes one sound object on first use and plays it from the start every time", () => {
+    const { audio, calls, create, endTask } = recordedSound();
     audio.play();
+    endTask();
     audio.play();
+    endTask();
     expect(create).toHaveBeenCalledTimes(1);
     expect(calls).toEqual(["create msg-tip.mp3", "stop", "play", "stop", "play"]);
   });
 
-  it("stays silent when no sound can be made", () => {
-    const audio = new TipsAudio({
+  it("restarts once for the calls of one task", () => {
+    const { audio, calls, endTask } = recordedSound();
+    for (let i = 0; i < 50; i++) audio.play();
+    expect(calls).toEqual([]);
+    endTask();
+    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+    audio.play();
+    endTask();
+    expect(calls.slice(3)).toEqual(["stop", "play"]);
+  });
+
+  it("makes the sound object ahead of the first play when asked, once", () => {
+    const { audio, calls, create, endTask } = recordedSound();
+    audio.prepare();
+    audio.prepare();
+    expect(calls).toEqual(["create msg-tip.mp3"]);
+    audio.play();
+    endTask();
+    expect(create).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+  });
+
+  it("stays silent when no sound can be made", async () => {
+    const silent = new TipsAudio({
       create: () => {
         throw new Error("no audio");
       },
+      defer: (run) => queueMicrotask(run),
     });
-    expect(() => audio.play()).not.toThrow();
+    expect(() => silent.play()).not.toThrow();
+    await Promise.resolve(); // the restart ran, and threw nothing out
   });
 });
 

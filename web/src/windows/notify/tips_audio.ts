@@ -1,5 +1,8 @@
 // The short message sound, played with howler from the page's own asset. The sound object is
-// made on first use; every call plays it from the start.
+// made on first use, or ahead of it while the page is idle (making it takes tens of milliseconds,
+// which the first message of a burst would otherwise wait for); every call plays it from the start. The calls of one task (a burst of
+// messages handled together) restart it once, at the end of the task: restarts microseconds
+// apart sound the same, and each costs the audio library's whole stop and play.
 
 import { Howl, Howler } from "howler";
 import msgTip from "./assets/msg-tip.mp3";
@@ -12,6 +15,8 @@ export interface TipSound {
 
 export interface TipsAudioDeps {
   create(src: string): TipSound;
+  /** Runs the restart once the current task's work is done. */
+  defer(run: () => void): void;
 }
 
 const howlerDeps: TipsAudioDeps = {
@@ -20,10 +25,12 @@ const howlerDeps: TipsAudioDeps = {
     Howler.autoUnlock = false;
     return new Howl({ src: [src], format: ["mp3"], preload: true });
   },
+  defer: (run) => queueMicrotask(run),
 };
 
 export class TipsAudio {
   private sound: TipSound | undefined;
+  private due = false;
 
   constructor(
     private readonly deps: TipsAudioDeps = howlerDeps,
@@ -31,6 +38,24 @@ export class TipsAudio {
   ) {}
 
   play(): void {
+    if (this.due) return;
+    this.due = true;
+    this.deps.defer(() => {
+      this.due = false;
+      this.restart();
+    });
+  }
+
+  /** Makes the sound object now, if it is not made yet. */
+  prepare(): void {
+    try {
+      this.sound ??= this.deps.create(this.src);
+    } catch {
+      // no audio output: the first play tries again, and stays silent
+    }
+  }
+
+  private restart(): void {
     try {
       this.sound ??= this.deps.create(this.src);
       this.sound.stop();
