@@ -6,6 +6,9 @@
 //     window of 1,000 (floor: the browser's own scroll anchoring on the static copy);
 //   - frames: frame times while scrolling through 1,000 mixed cells (floor: the static copy);
 //   - ack: the message rows React renders again when the service acknowledges one send.
+// The opening also prints when the screen (still without rows) was in the document, and the
+// processor time the web processes' main threads spent on it beside the floor's: a figure of work
+// that a machine loaded by other builds stretches far less than the wall clock.
 // Goals: open < 100 ms; shift <= 0.5 px; p95 frame < 16.7 ms; one ack re-renders one row.
 //   VARNIK_BIN=... node conversation_bench.mjs [runs] [settle ms before each opening]
 
@@ -13,7 +16,12 @@ import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { waitFor, withTimeout, handleOf } from "../../tests/e2e/harness.mjs";
 import { signedInApp, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage, invokeFrom } from "../../tests/e2e/windows.mjs";
-import { conversationFixture, rest, uploadMedia } from "../../tests/e2e/conversation_world.mjs";
+import {
+  conversationFixture,
+  rest,
+  uploadMedia,
+} from "../../tests/e2e/conversation_world.mjs";
+import { appPid, pageThreadsCpuMs } from "../common/process_cpu.mjs";
 import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -23,7 +31,8 @@ const settleMs = Number(process.argv[3] ?? 2000);
 const only = process.argv[4] ?? "";
 const GOALS = { openMs: 100, shiftPx: 0.5, p95FrameMs: 16.7, ackRows: 1 };
 
-const fmt = (n, digits = 1) => (Number.isFinite(n) ? n.toFixed(digits) : String(n));
+const fmt = (n, digits = 1) =>
+  Number.isFinite(n) ? n.toFixed(digits) : String(n);
 
 function fixture() {
   // more than a window of 1,000, so that older pages remain above it
@@ -43,10 +52,15 @@ function fixture() {
 }
 
 async function open(app, peer) {
-  const [outcome, value] = await invokeFrom(app, "main", "activate_main_and_open", {
-    channelId: peer,
-    channelType: 1,
-  });
+  const [outcome, value] = await invokeFrom(
+    app,
+    "main",
+    "activate_main_and_open",
+    {
+      channelId: peer,
+      channelType: 1,
+    },
+  );
   if (outcome !== "ok") throw new Error(String(value));
   await waitFor(`the conversation with ${peer}`, () =>
     inPage(
@@ -58,19 +72,23 @@ async function open(app, peer) {
   );
 }
 
-// Opening from the store: the time from the opening call until 30 rows of `peer` are laid out.
+// Opening from the store: the time from the opening call until 30 rows of `peer` are laid out,
+// and until the conversation's screen (still without rows) is in the document.
 async function measureOpen(app, peer) {
   return inPage(
     app,
     "main",
     `const t0 = performance.now();
+     let screenMs;
      const done = new Promise((resolve) => {
        const check = () => {
          const c = document.querySelector('[data-testid="conversation"]');
+         const ours = !!c && c.dataset.channel === "1_${peer}";
+         if (ours && screenMs === undefined) screenMs = performance.now() - t0;
          const rows = document.querySelectorAll('#viewport [data-key]');
-         if (c && c.dataset.channel === "1_${peer}" && rows.length >= 30) {
+         if (ours && rows.length >= 30) {
            void document.getElementById("viewport").scrollHeight;
-           resolve(performance.now() - t0);
+           resolve({ ms: performance.now() - t0, screenMs });
            return true;
          }
          return false;
@@ -220,7 +238,9 @@ function measureFrames(app, staticCopy) {
 async function measureAck(app, text) {
   const handle = await handleOf(app, "main");
   await withTimeout(app.driver.switchTo().window(handle), "switch to main");
-  const box = await app.driver.findElement({ css: '[data-testid="message-input"] textarea' });
+  const box = await app.driver.findElement({
+    css: '[data-testid="message-input"] textarea',
+  });
   await box.sendKeys(text);
   await inPage(app, "main", `window.__vnRowRenders = 0; return true;`);
   await box.sendKeys("\uE007");
@@ -265,16 +285,34 @@ async function main() {
     await open(app, "u_dave");
     await new Promise((r) => setTimeout(r, 1500));
     const opens = [];
+    const screens = [];
     const floors = [];
+    const cpu = { opens: [], floors: [] };
+    const pid = appPid(app);
+    // the processor time of the pages' threads over one measurement
+    const timed = async (into, measure) => {
+      const before = pageThreadsCpuMs(pid);
+      const ms = await measure();
+      into.push(pageThreadsCpuMs(pid) - before);
+      return ms;
+    };
     for (let i = 0; i < runs; i++) {
       await open(app, "u_bob");
       await new Promise((r) => setTimeout(r, settleMs));
-      opens.push(await measureOpen(app, "u_dave"));
+      const opened = await timed(cpu.opens, () => measureOpen(app, "u_dave"));
+      opens.push(opened.ms);
+      screens.push(opened.screenMs);
       await new Promise((r) => setTimeout(r, 500));
-      floors.push(await measureOpenFloor(app));
+      floors.push(await timed(cpu.floors, () => measureOpenFloor(app)));
     }
     console.log(
       `open from 30 stored rows (${settleMs} ms after the previous opening): median ${fmt(median(opens))} ms (floor ${fmt(median(floors), 2)} ms static HTML, ${fmt(median(opens) / Math.max(median(floors), 0.01))}x), goal < ${GOALS.openMs} ms`,
+    );
+    console.log(
+      `  of which the screen without its rows in the document: median ${fmt(median(screens))} ms`,
+    );
+    console.log(
+      `  processor time of the pages' threads: opening median ${fmt(median(cpu.opens))} ms, floor ${fmt(median(cpu.floors))} ms (both with the driver's call; a loaded machine stretches these less than the wall clock)`,
     );
 
     if (only === "open") return;
@@ -298,7 +336,10 @@ async function main() {
 
     await open(app, "u_bob");
     await new Promise((r) => setTimeout(r, 500));
-    await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 1500 });
+    await sim.control("POST", "faults/delay_sendack", {
+      uid: "u_alice",
+      ms: 1500,
+    });
     const acks = [];
     for (let i = 0; i < Math.min(runs, 3); i++)
       acks.push(await measureAck(app, `基准消息 ${i + 1}`));

@@ -1,9 +1,11 @@
 /* startup_probe TITLE COMMAND [ARGS...]
  *
  * Starts COMMAND and waits until a top-level X window titled TITLE is mapped; prints the time
- * from just before exec to that moment and the proportional set size (PSS) of the whole
- * process tree at that moment, as "ms=<float> pss_kib=<int> processes=<int>", then ends the
- * tree. Exits 1 when the window does not appear within 60 seconds. */
+ * from just before exec to that moment, the proportional set size (PSS) of the whole process
+ * tree at that moment and the CPU time the tree has used until then (which a loaded machine
+ * changes less than the wall time), as "ms=<float> pss_kib=<int> cpu_ms=<int>
+ * processes=<int>", then ends the tree. Exits 1 when the window does not appear within 60
+ * seconds. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -61,6 +63,27 @@ static pid_t parent_of(pid_t pid) {
   return (pid_t)ppid;
 }
 
+/* User and system CPU time of the process (all its threads) so far. */
+static long cpu_ms(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+  FILE* file = fopen(path, "r");
+  if (file == NULL) return 0;
+  char buffer[1024];
+  size_t got = fread(buffer, 1, sizeof buffer - 1, file);
+  fclose(file);
+  buffer[got] = '\0';
+  const char* close_paren = strrchr(buffer, ')');
+  unsigned long user = 0;
+  unsigned long system = 0;
+  if (close_paren == NULL ||
+      sscanf(close_paren + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+             &system) != 2) {
+    return 0;
+  }
+  return (long)((user + system) * 1000 / (unsigned long)sysconf(_SC_CLK_TCK));
+}
+
 static long pss_kib(pid_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/smaps_rollup", (int)pid);
@@ -107,6 +130,14 @@ static int tree_of(pid_t root, pid_t* out, int capacity) {
   return count;
 }
 
+/* A window can go between its MapNotify and the probe's look at its name; Xlib's default
+ * handler would end the probe for that. */
+static int ignore_error(Display* display, XErrorEvent* error) {
+  (void)display;
+  (void)error;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s TITLE COMMAND [ARGS...]\n", argv[0]);
@@ -118,6 +149,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "no X display\n");
     return 2;
   }
+  XSetErrorHandler(ignore_error);
   Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
@@ -162,8 +194,12 @@ int main(int argc, char** argv) {
   pid_t tree[256];
   const int count = tree_of(child, tree, 256);
   long total = 0;
-  for (int i = 0; i < count; ++i) total += pss_kib(tree[i]);
-  printf("ms=%.1f pss_kib=%ld processes=%d\n", mapped - start, total, count);
+  long cpu = 0;
+  for (int i = 0; i < count; ++i) {
+    total += pss_kib(tree[i]);
+    cpu += cpu_ms(tree[i]);
+  }
+  printf("ms=%.1f pss_kib=%ld cpu_ms=%ld processes=%d\n", mapped - start, total, cpu, count);
   fflush(stdout);
 
   for (int i = count - 1; i >= 0; --i) kill(tree[i], SIGTERM);

@@ -5,16 +5,20 @@
 #include <string_view>
 
 #include <fmt/format.h>
-#include <vips/vips.h>
-
 #include "image_cache/bmp_decoder.hpp"
+#include "image_cache/vips_library.hpp"
 
 namespace varnik::image_cache {
 namespace {
 
+// The library's table; every Image comes from a decode, which has opened it (ensure_codec).
+const VipsLibrary& vips() {
+  return *vips_library().value();
+}
+
 // The codec's last message, first line only, and the error buffer cleared.
 std::string take_vips_error() {
-  char* text = vips_error_buffer_copy();
+  char* text = vips().error_buffer_copy();
   std::string message = text != nullptr ? text : "";
   g_free(text);
   const auto end = message.find('\n');
@@ -33,7 +37,7 @@ Error format_error(ImageFormat format, std::string_view what) {
 
 Result<Image> with_interpretation(const Image& in, VipsInterpretation interpretation) {
   VipsImage* out = nullptr;
-  if (vips_copy(in.get(), &out, "interpretation", interpretation, nullptr) != 0) {
+  if (vips().copy(in.get(), &out, "interpretation", interpretation, nullptr) != 0) {
     return codec_error();
   }
   return Image(out);
@@ -47,20 +51,20 @@ Result<Image> load_with_vips(Bytes data, ImageFormat format, int jpeg_shrink = 1
   int rc = -1;
   switch (format) {
     case ImageFormat::Png:
-      rc = vips_pngload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                               VIPS_FAIL_ON_TRUNCATED, nullptr);
+      rc = vips().pngload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
       break;
     case ImageFormat::Jpeg:
-      rc = vips_jpegload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                VIPS_FAIL_ON_TRUNCATED, "shrink", jpeg_shrink, nullptr);
+      rc = vips().jpegload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                  VIPS_FAIL_ON_TRUNCATED, "shrink", jpeg_shrink, nullptr);
       break;
     case ImageFormat::Gif:
-      rc = vips_gifload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                               VIPS_FAIL_ON_TRUNCATED, nullptr);
+      rc = vips().gifload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
       break;
     case ImageFormat::WebP:
-      rc = vips_webpload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                VIPS_FAIL_ON_TRUNCATED, nullptr);
+      rc = vips().webpload_buffer(buffer, size, &raw, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
       break;
     default:
       break;
@@ -75,7 +79,7 @@ Result<Image> image_from_bmp(Bytes data, std::uint64_t max_bytes) {
     if (pixels.error() == kMemoryLimitText) return fail(kMemoryLimitText);
     return format_error(ImageFormat::Bmp, pixels.error());
   }
-  VipsImage* raw = vips_image_new_from_memory_copy(
+  VipsImage* raw = vips().image_new_from_memory_copy(
       pixels->pixels.data(), pixels->pixels.size(), static_cast<int>(pixels->width),
       static_cast<int>(pixels->height), static_cast<int>(pixels->bands), VIPS_FORMAT_UCHAR);
   if (raw == nullptr) return codec_error();
@@ -84,13 +88,13 @@ Result<Image> image_from_bmp(Bytes data, std::uint64_t max_bytes) {
 
 Result<Image> extract_bands(const Image& in, int first, int count) {
   VipsImage* out = nullptr;
-  if (vips_extract_band(in.get(), &out, first, "n", count, nullptr) != 0) return codec_error();
+  if (vips().extract_band(in.get(), &out, first, "n", count, nullptr) != 0) return codec_error();
   return Image(out);
 }
 
 // Channels brought to 8 bits: 16-bit values keep their high byte, others are clipped.
 Result<Image> to_8bit(const Image& in) {
-  const VipsBandFormat format = vips_image_get_format(in.get());
+  const VipsBandFormat format = vips().image_get_format(in.get());
   if (format == VIPS_FORMAT_UCHAR) {
     VipsImage* same = in.get();
     g_object_ref(same);
@@ -98,14 +102,14 @@ Result<Image> to_8bit(const Image& in) {
   }
   VipsImage* shifted = nullptr;
   if (format == VIPS_FORMAT_USHORT) {
-    if (vips_rshift_const1(in.get(), &shifted, 8, nullptr) != 0) return codec_error();
+    if (vips().rshift_const1(in.get(), &shifted, 8, nullptr) != 0) return codec_error();
   } else {
     shifted = in.get();
     g_object_ref(shifted);
   }
   const Image holder(shifted);
   VipsImage* out = nullptr;
-  if (vips_cast_uchar(holder.get(), &out, nullptr) != 0) return codec_error();
+  if (vips().cast_uchar(holder.get(), &out, nullptr) != 0) return codec_error();
   return Image(out);
 }
 
@@ -131,29 +135,36 @@ Image& Image::operator=(Image&& other) noexcept {
 }
 
 std::uint32_t Image::width() const {
-  return static_cast<std::uint32_t>(vips_image_get_width(image_));
+  return static_cast<std::uint32_t>(vips().image_get_width(image_));
 }
 std::uint32_t Image::height() const {
-  return static_cast<std::uint32_t>(vips_image_get_height(image_));
+  return static_cast<std::uint32_t>(vips().image_get_height(image_));
 }
 std::uint32_t Image::bands() const {
-  return static_cast<std::uint32_t>(vips_image_get_bands(image_));
+  return static_cast<std::uint32_t>(vips().image_get_bands(image_));
 }
 std::uint32_t Image::bits() const {
-  return static_cast<std::uint32_t>(vips_format_sizeof(vips_image_get_format(image_)) * 8);
+  return static_cast<std::uint32_t>(vips().format_sizeof(vips().image_get_format(image_)) * 8);
 }
 
-void ensure_codec() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("varnik") != 0) return;
-    vips_block_untrusted_set(TRUE);
-    vips_cache_set_max(0);
+Status ensure_codec() {
+  static const Status ready = []() -> Status {
+    Result<const VipsLibrary*> library = vips_library();
+    if (!library) return library.take_error();
+    const VipsLibrary& lib = **library;
+    if (lib.version(3) - lib.version(5) != VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE) {
+      return fail("libvips has another ABI than the one the program was built for");
+    }
+    if (lib.init("varnik") != 0) return fail("libvips could not be initialised");
+    lib.block_untrusted_set(TRUE);
+    lib.cache_set_max(0);
     // Damaged input is answered as an error value; the codec's own warnings are not printed.
     g_log_set_handler(
         "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
         nullptr);
-  });
+    return ok();
+  }();
+  return ready;
 }
 
 namespace {
@@ -164,16 +175,16 @@ std::uint64_t decoded_bytes(const Image& header) {
 
 // Decodes the pixels of a loaded header into memory; CMYK becomes sRGB.
 Result<Image> decode_pixels(const Image& header, ImageFormat format) {
-  VipsImage* decoded = vips_image_copy_memory(header.get());
+  VipsImage* decoded = vips().image_copy_memory(header.get());
   if (decoded == nullptr) return format_error(format, take_vips_error());
   Image image(decoded);
-  if (vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
+  if (vips().image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
     VipsImage* rgb = nullptr;
-    if (vips_colourspace(image.get(), &rgb, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+    if (vips().colourspace(image.get(), &rgb, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
       return format_error(format, take_vips_error());
     }
     const Image holder(rgb);
-    VipsImage* in_memory = vips_image_copy_memory(holder.get());
+    VipsImage* in_memory = vips().image_copy_memory(holder.get());
     if (in_memory == nullptr) return format_error(format, take_vips_error());
     return Image(in_memory);
   }
@@ -207,7 +218,7 @@ int jpeg_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t bou
 }  // namespace
 
 Result<Image> decode_image(Bytes data, std::uint64_t max_bytes) {
-  ensure_codec();
+  if (Status ready = ensure_codec(); !ready) return ready.take_error();
   const ImageFormat format = sniff_format(data);
   if (format == ImageFormat::Bmp) return image_from_bmp(data, max_bytes);
   Result<Image> header = checked_header(data, format, max_bytes);
@@ -216,7 +227,7 @@ Result<Image> decode_image(Bytes data, std::uint64_t max_bytes) {
 }
 
 Result<FitDecode> decode_image_to_fit(Bytes data, std::uint32_t bound, std::uint64_t max_bytes) {
-  ensure_codec();
+  if (Status ready = ensure_codec(); !ready) return ready.take_error();
   const ImageFormat format = sniff_format(data);
   FitDecode out;
   if (format == ImageFormat::Bmp) {
@@ -250,16 +261,16 @@ Result<Image> resize_lanczos3(const Image& image, std::uint32_t width, std::uint
   const double hscale = static_cast<double>(width) / image.width();
   const double vscale = static_cast<double>(height) / image.height();
   VipsImage* raw = nullptr;
-  if (vips_resize(image.get(), &raw, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
-                  "gap", 0.0, nullptr) != 0) {
+  if (vips().resize(image.get(), &raw, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+                    "gap", 0.0, nullptr) != 0) {
     return codec_error();
   }
   Image out(raw);
   if (out.width() == width && out.height() == height) return out;
   // Rounding inside the resampler may leave one pixel over or short: crop or repeat the edge.
   VipsImage* exact = nullptr;
-  if (vips_embed(out.get(), &exact, 0, 0, static_cast<int>(width), static_cast<int>(height),
-                 "extend", VIPS_EXTEND_COPY, nullptr) != 0) {
+  if (vips().embed(out.get(), &exact, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                   "extend", VIPS_EXTEND_COPY, nullptr) != 0) {
     return codec_error();
   }
   return Image(exact);
@@ -281,7 +292,7 @@ Result<Image> to_rgb8(const Image& image) {
   if (colour->bands() == 3) return colour;
   VipsImage* grey[3] = {colour->get(), colour->get(), colour->get()};
   VipsImage* joined = nullptr;
-  if (vips_bandjoin(grey, &joined, 3, nullptr) != 0) return codec_error();
+  if (vips().bandjoin(grey, &joined, 3, nullptr) != 0) return codec_error();
   return with_interpretation(Image(joined), VIPS_INTERPRETATION_sRGB);
 }
 
@@ -297,15 +308,15 @@ Result<platform::RgbaImage> to_rgba8(const Image& image) {
     if (!alpha8) return alpha8.take_error();
     VipsImage* both[2] = {rgb->get(), alpha8->get()};
     VipsImage* joined = nullptr;
-    if (vips_bandjoin(both, &joined, 2, nullptr) != 0) return codec_error();
+    if (vips().bandjoin(both, &joined, 2, nullptr) != 0) return codec_error();
     rgba = Image(joined);
   } else {
     VipsImage* joined = nullptr;
-    if (vips_bandjoin_const1(rgb->get(), &joined, 255.0, nullptr) != 0) return codec_error();
+    if (vips().bandjoin_const1(rgb->get(), &joined, 255.0, nullptr) != 0) return codec_error();
     rgba = Image(joined);
   }
   std::size_t size = 0;
-  void* memory = vips_image_write_to_memory(rgba.get(), &size);
+  void* memory = vips().image_write_to_memory(rgba.get(), &size);
   if (memory == nullptr) return codec_error();
   platform::RgbaImage out;
   out.width = rgba.width();
@@ -318,9 +329,9 @@ Result<platform::RgbaImage> to_rgba8(const Image& image) {
 Result<ByteBuffer> encode_jpeg(const Image& image, int quality) {
   void* buffer = nullptr;
   std::size_t length = 0;
-  if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", quality, "subsample_mode",
-                           VIPS_FOREIGN_SUBSAMPLE_OFF, "strip", TRUE, "interlace", FALSE,
-                           "optimize_coding", FALSE, nullptr) != 0) {
+  if (vips().jpegsave_buffer(image.get(), &buffer, &length, "Q", quality, "subsample_mode",
+                             VIPS_FOREIGN_SUBSAMPLE_OFF, "strip", TRUE, "interlace", FALSE,
+                             "optimize_coding", FALSE, nullptr) != 0) {
     return codec_error();
   }
   return take_buffer(buffer, length);
@@ -329,7 +340,7 @@ Result<ByteBuffer> encode_jpeg(const Image& image, int quality) {
 Result<ByteBuffer> encode_png(const Image& image) {
   void* buffer = nullptr;
   std::size_t length = 0;
-  if (vips_pngsave_buffer(image.get(), &buffer, &length, "strip", TRUE, nullptr) != 0) {
+  if (vips().pngsave_buffer(image.get(), &buffer, &length, "strip", TRUE, nullptr) != 0) {
     return codec_error();
   }
   return take_buffer(buffer, length);

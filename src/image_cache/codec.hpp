@@ -47,8 +47,9 @@ class Image {
   _VipsImage* image_ = nullptr;
 };
 
-// Blocks untrusted libvips operations and turns its operation cache off; idempotent.
-void ensure_codec();
+// Opens libvips, blocks its untrusted operations and turns its operation cache off, once; the
+// reason when the library cannot be used (every decode then answers it).
+Status ensure_codec();
 
 Result<Image> decode_image(Bytes data, std::uint64_t max_bytes = kMaxDecodeBytes);
 

@@ -63,6 +63,8 @@ class Window {
   virtual Status destroy() = 0;
   // Runs a script in the window's page (fire and forget).
   virtual Status eval(std::string_view script) = 0;
+  // Loads the window's page again; a page that has not started loading yet loads once.
+  virtual Status reload() = 0;
 
   virtual Result<bool> is_visible() const = 0;
   virtual Result<bool> is_focused() const = 0;

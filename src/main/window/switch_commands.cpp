@@ -54,7 +54,7 @@ Result<nlohmann::json> switch_to_main_window(platform::App& app) {
   log::info(log::kShell, "切换到主窗口...");
   if (const auto main = app.get_window("main")) {
     log::info(log::kShell, "重新加载主窗口页面");
-    (void)main->eval("window.location.reload();");
+    (void)main->reload();
     log::info(log::kShell, "显示主窗口");
     (void)main->show();
     (void)main->set_focus();

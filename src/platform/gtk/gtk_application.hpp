@@ -57,8 +57,8 @@ class GtkApp final : public App {
   // Starts the pages of the configured windows after the first: called once a window is on
   // screen or one is gone, and by a timer should neither happen.
   void start_waiting_pages();
-  // A configured window is on screen: the waiting pages start (an automation session's own
-  // windows do not count).
+  // A configured window is on screen and has painted its first frame: the waiting pages start
+  // (an automation session's own windows do not count).
   void window_shown(std::string_view label);
   // A new window for an automation session's new browsing context.
   WebKitWebView* build_automation_window();

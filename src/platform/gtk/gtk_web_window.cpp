@@ -46,6 +46,7 @@ GtkWebWindow::GtkWebWindow(GtkApp& app, WindowConfig config)
     : app_(app), config_(std::move(config)) {}
 
 GtkWebWindow::~GtkWebWindow() {
+  stop_waiting_for_paint();
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -145,7 +146,19 @@ Status GtkWebWindow::build() {
 }
 
 void GtkWebWindow::load_page() {
-  if (view_ != nullptr) webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
+  if (view_ == nullptr || page_started_) return;
+  page_started_ = true;
+  webkit_web_view_load_uri(view_, app_url(config_.url).c_str());
+}
+
+Status GtkWebWindow::reload() {
+  if (Status s = alive(); !s) return s;
+  if (!page_started_) {
+    load_page();
+  } else {
+    webkit_web_view_reload(view_);
+  }
+  return ok();
 }
 
 Status GtkWebWindow::alive() const {
@@ -391,6 +404,7 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
   GtkWebWindow* self = self_of(data);
   const auto keep = self->shared_from_this();
+  self->stop_waiting_for_paint();
   g_signal_handlers_disconnect_by_data(self->window_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
   self->destroyed_ = true;
@@ -461,9 +475,32 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   for (const std::string& script : scripts) self->run_script(script);
 }
 
-void GtkWebWindow::on_map(GtkWidget*, gpointer data) {
-  const GtkWebWindow* self = self_of(data);
+// The app is told that the window is on screen once it has painted its first frame after being
+// mapped: the hidden windows' pages start then, so that their web processes compete neither
+// with that frame nor with the look at the window's processes at the moment it appears.
+void GtkWebWindow::on_map(GtkWidget* widget, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  if (self->paint_handler_ != 0) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) {
+    self->app_.window_shown(self->config_.label);
+    return;
+  }
+  self->paint_clock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+  self->paint_handler_ = g_signal_connect(clock, "after-paint", G_CALLBACK(on_first_paint), self);
+}
+
+void GtkWebWindow::on_first_paint(GdkFrameClock*, gpointer data) {
+  GtkWebWindow* self = self_of(data);
+  self->stop_waiting_for_paint();
   self->app_.window_shown(self->config_.label);
+}
+
+void GtkWebWindow::stop_waiting_for_paint() {
+  if (paint_handler_ != 0 && paint_clock_)
+    g_signal_handler_disconnect(paint_clock_.get(), paint_handler_);
+  paint_handler_ = 0;
+  paint_clock_.reset();
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

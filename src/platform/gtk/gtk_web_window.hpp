@@ -28,6 +28,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   // Creates the widgets from the configuration; the page loads on load_page().
   Status build();
   void load_page();
+  bool page_started() const { return page_started_; }
   WebKitWebView* web_view() const { return view_; }
 
   const std::string& label() const override { return config_.label; }
@@ -51,6 +52,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
+  Status reload() override;
 
   Result<bool> is_visible() const override;
   Result<bool> is_focused() const override;
@@ -71,6 +73,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_map(GtkWidget*, gpointer self);
+  static void on_first_paint(GdkFrameClock*, gpointer self);
+  void stop_waiting_for_paint();
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -93,10 +97,13 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<GdkFrameClock> paint_clock_;  // while the first frame after a map is awaited
+  gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
   ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
   CloseHold close_hold_;
+  bool page_started_ = false;  // the page's first load has begun
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;

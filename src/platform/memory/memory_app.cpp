@@ -224,6 +224,9 @@ Status MemoryWindow::destroy() {
   for (const auto& handler : handlers_) handler(event);
   return ok();
 }
+Status MemoryWindow::reload() {
+  return record("reload");
+}
 Status MemoryWindow::eval(std::string_view script) {
   if (Status s = record("eval", std::string(script)); !s) return s;
   const std::scoped_lock lock(app_.mutex_);

@@ -72,6 +72,7 @@ class MemoryWindow final : public Window {
   Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
+  Status reload() override;
 
   Result<bool> is_visible() const override;
   Result<bool> is_focused() const override;

@@ -109,11 +109,10 @@ TEST_F(SwitchTest, SwitchToLoginReportsAFailedBuildOnStandardErrorAndStillAnswer
 }
 
 TEST_F(SwitchTest, SwitchToMainReloadsShowsAndCentresThenDestroysTheLoginWindowLater) {
-  app_.set_failure("main.eval", "page gone");
+  app_.set_failure("main.reload", "page gone");
   CaptureStdout();
   EXPECT_TRUE(call("switch_to_main_window").ok);
-  EXPECT_EQ(app_.operations(), (Ops{"main.eval window.location.reload();", "main.show",
-                                    "main.set_focus", "main.center"}));
+  EXPECT_EQ(app_.operations(), (Ops{"main.reload", "main.show", "main.set_focus", "main.center"}));
   EXPECT_TRUE(window("login"));  // still there until the delay is over
 
   gate_->open();

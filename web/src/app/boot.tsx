@@ -15,7 +15,7 @@ import type { RoleParts } from "./role_parts";
 const roleLoaders: Record<RoleChunk, () => Promise<RoleParts>> = {
   notify: () => import("./notify_window").then((chunk) => chunk.notifyWindow),
   live: () => import("./live_window").then((chunk) => chunk.liveWindow),
-  login: () => import("./login_window").then((chunk) => chunk.loginWindow),
+  login: () => import("./login_window").then((chunk) => chunk.loginWindow()),
   main: () => import("./main_window").then((chunk) => chunk.mainWindow),
 };
 

@@ -9,6 +9,9 @@ export type {
   MessageInputContext,
 } from "./screen/conversation_context";
 
+// Opening a conversation: its newest stored page is read while the screen is drawn.
+export { readAheadConversation } from "./screen/read_ahead.page";
+
 // The frame other features draw their message cells in (red envelopes, files ...).
 export type { CellContext } from "./cells/cell_context";
 export type { CellProps } from "./cells/cell_factory";

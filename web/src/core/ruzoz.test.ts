@@ -166,5 +166,6 @@ describe("the signed-in session", () => {
     }
     expect(wrapContext().avatarTag(new Channel("g1", 2))).toBe("7");
     expect(wrapContext().loginUID()).toBe("u_alice");
+    expect(wrapContext().channelInfo(new Channel("g1", 2))?.logo).toBe("file/g1.png");
   });
 });

@@ -19,7 +19,7 @@ import { MessageManager } from "./message_manager";
 import { ModuleManager, type Module } from "./module_manager";
 import { ProviderListener } from "../data/provider_listener";
 import type { DefaultEmojiService } from "../data/emoji";
-import { registerWrapContext, wrapContext } from "../data/wrap_context";
+import { registerWrapContext } from "../data/wrap_context";
 import type { DataLayer } from "../services/datasource/data_layer";
 import { ContextRouteManager, RouteManager } from "./route_manager";
 import { SectionManager, type Row, type Section } from "./section_manager";
@@ -162,10 +162,9 @@ export class RUZoz extends ProviderListener {
   /** The wraps read the signed-in user, image addresses and avatars from the application. */
   private registerWrapContext(): void {
     this.stopWrapContext?.();
-    const client = wrapContext();
     this.stopWrapContext = registerWrapContext({
       loginUID: () => RUZoz.loginInfo.uid ?? "",
-      channelInfo: (channel) => client.channelInfo(channel),
+      channelInfo: (channel) => RUZoz.im.getChannelInfo(channel),
       imageURL: (path) => RUZoz.dataSource.commonDataSource?.getImageURL(path) ?? path,
       avatarTag: (channel) => this.avatars.tag(channel),
       avatarChannel: (channel) => this.avatars.avatarChannel(channel),

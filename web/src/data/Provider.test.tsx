@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 import { act, render } from "@testing-library/react";
+import { useLayoutEffect, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
 import { Provider } from "./Provider";
 import { ProviderListener } from "./provider_listener";
+import { useProviderListener } from "./use_provider_listener";
 
 class Counter extends ProviderListener {
   count = 0;
@@ -62,5 +64,35 @@ describe("Provider", () => {
     });
     expect(seen).toEqual(["scroll to the message"]);
     view.unmount();
+  });
+});
+
+describe("useProviderListener", () => {
+  it.each([
+    ["after the paint by default", false, 0],
+    ["before the paint when asked", true, 1],
+  ])("mounts the view-model %s", (_case, mountBeforePaint, mountedAtLayout) => {
+    const model = new Counter();
+    let seen = -1;
+    function View() {
+      useProviderListener(() => model, { mountBeforePaint });
+      return null;
+    }
+    // the parent's layout effect runs after the child's, before any effect after the paint
+    function Parent({ children }: { children: ReactNode }) {
+      useLayoutEffect(() => {
+        seen = model.mounted;
+      }, []);
+      return children;
+    }
+    const view = render(
+      <Parent>
+        <View />
+      </Parent>,
+    );
+    expect(seen).toBe(mountedAtLayout);
+    expect(model.mounted).toBe(1);
+    view.unmount();
+    expect(model.unmounted).toBe(1);
   });
 });

@@ -1,11 +1,12 @@
 // What the wraps read of the application: the signed-in user, cached channel information and
-// how avatars are addressed. The application core registers its own; until then the client's
-// configuration and channel cache answer, and avatars are addressed as given.
+// how avatars are addressed. The application core registers its own at start-up; until then
+// nobody is signed in, no channel information is cached and avatars are addressed as given.
+// (This module reads nothing of the IM client itself, so that a page without the chat does not
+// load the client through it.)
 //
 // This is the data layer's one registered shared state; `registerWrapContext` gives back a
 // function that puts the previous context back.
 
-import { REDAD } from "../im/client";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import type { Channel } from "../im/model/channel";
 
@@ -21,15 +22,15 @@ export interface WrapContext {
   avatarChannel(channel: Channel): string;
 }
 
-const clientContext: WrapContext = {
-  loginUID: () => REDAD.shared().config.uid ?? "",
-  channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
+const unregistered: WrapContext = {
+  loginUID: () => "",
+  channelInfo: () => undefined,
   imageURL: (path) => path,
   avatarTag: () => "",
   avatarChannel: () => "",
 };
 
-let current: WrapContext = clientContext;
+let current: WrapContext = unregistered;
 
 export function registerWrapContext(context: WrapContext): () => void {
   const previous = current;

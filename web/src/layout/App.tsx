@@ -1,9 +1,10 @@
 // The application view of the main window, with the wallet dialog that "wallet-open" shows.
 // The tab column's menus are registered once, when it first renders.
 
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { WalletHost } from "../wallet/WalletHost.page";
 import { AppLayout } from "./AppLayout";
+import { MainBase } from "./MainBase.page";
 import { MainPage } from "./MainPage";
 import { registerMenus } from "./menus.page";
 
@@ -14,8 +15,17 @@ export function App() {
   });
   return (
     <>
-      <AppLayout MainPage={MainPage} />
+      <AppLayout Main={MainFrame} />
       <WalletHost />
     </>
+  );
+}
+
+function MainFrame({ banner }: { banner: ReactNode }) {
+  return (
+    <MainBase>
+      {banner}
+      <MainPage />
+    </MainBase>
   );
 }

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { RUZoz } from "../core/ruzoz";
 import { ToastProviders } from "../ui/Toasts";
 import { AppLayout } from "./AppLayout";
+import { MainBase } from "./MainBase.page";
 
 const label = vi.hoisted(() => ({ value: "main" as string | undefined }));
 vi.mock("../native", async (importOriginal) => {
@@ -53,7 +54,7 @@ describe("AppLayout", () => {
     RUZoz.loginInfo.uid = "u_alice";
     const { unmount } = render(
       <ToastProviders>
-        <AppLayout />
+        <AppLayout Main={({ banner }) => <MainBase>{banner}</MainBase>} />
       </ToastProviders>,
     );
     await waitFor(() => expect(RUZoz.shared.baseContext).toBeDefined());

@@ -1,9 +1,9 @@
 // The application view's frame: initialising, the sign-in screen in the login window, the
-// waiting screen of a signed-out main window, and the signed-in main page (given by the main
-// window, so that the login window's code holds none of it).
+// waiting screen of a signed-out main window, and the signed-in main page with the update offer
+// (the page's frame is given by the main window, so that the login window's code holds none of
+// it).
 
-import { useCallback, useEffect, useState, type ComponentType, type ReactNode } from "react";
-import type { BaseContext } from "../core/base_context";
+import { useEffect, useState, type ComponentType, type ReactNode } from "react";
 import { EndpointID } from "../core/endpoint_manager";
 import { RUZoz } from "../core/ruzoz";
 import { useProviderListener } from "../data/use_provider_listener";
@@ -13,8 +13,6 @@ import { relaunch } from "../native/process";
 import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
-import { renderUserPage } from "../contacts";
-import { VnBase } from "./base_context/VnBase";
 import { UpdateBanner } from "./UpdateBanner";
 import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
 
@@ -28,7 +26,10 @@ function safeLabel(): string {
   }
 }
 
-export function AppLayout({ MainPage }: { MainPage?: ComponentType }) {
+/** The signed-in main page; `banner` is the update offer, when there is one. */
+export type MainFrame = ComponentType<{ banner: ReactNode }>;
+
+export function AppLayout({ Main }: { Main?: MainFrame }) {
   useProviderListener(() => RUZoz.shared);
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
@@ -93,37 +94,18 @@ export function AppLayout({ MainPage }: { MainPage?: ComponentType }) {
     case "waitingLogin":
       return <LoadingScreen message="等待登录..." />;
     case "main":
-      return (
-        <MainBase>
-          {updateInfo && (
-            <UpdateBanner
-              update={updateInfo}
-              onUpdate={() => installUpdate(updater)}
-              onLater={() => setUpdateInfo(null)}
-            />
-          )}
-          {MainPage && <MainPage />}
-        </MainBase>
-      );
+      return Main ? (
+        <Main
+          banner={
+            updateInfo && (
+              <UpdateBanner
+                update={updateInfo}
+                onUpdate={() => installUpdate(updater)}
+                onLater={() => setUpdateInfo(null)}
+              />
+            )
+          }
+        />
+      ) : null;
   }
-}
-
-/** The base context around the main page, kept as the application's while it is mounted. */
-function MainBase({ children }: { children: ReactNode }) {
-  const [kept, setKept] = useState<BaseContext | undefined>();
-  const keep = useCallback((context: BaseContext) => {
-    RUZoz.shared.baseContext = context;
-    setKept(context);
-  }, []);
-  useEffect(
-    () => () => {
-      if (kept && RUZoz.shared.baseContext === kept) RUZoz.shared.baseContext = undefined;
-    },
-    [kept],
-  );
-  return (
-    <VnBase onContext={keep} userPage={renderUserPage} webRoot={RUZoz.apiClient.baseURL()}>
-      {children}
-    </VnBase>
-  );
 }

@@ -7,6 +7,7 @@ import { MessageSquare } from "lucide-react";
 import { RUZoz } from "../core/ruzoz";
 import { hasNativeBridge } from "../native";
 import { useProviderListener } from "../data/use_provider_listener";
+import { readAheadConversation } from "../chat";
 import { ChatContentPage } from "./chat_page/ChatContentPage";
 import { MainVM } from "./main_vm";
 import { OpenChannelContext } from "../core/open_channel";
@@ -80,9 +81,12 @@ export function MainPage() {
   useEffect(() => stacks.left.bind(RUZoz.routeLeft), [stacks]);
   useEffect(() => right.bind(RUZoz.routeRight), [right]);
   useEffect(() => {
-    RUZoz.endpoints.setConversationPage(({ channel, viewKey, locateMessageSeq }) => (
-      <ChatContentPage key={viewKey} channel={channel} initLocateMessageSeq={locateMessageSeq} />
-    ));
+    RUZoz.endpoints.setConversationPage(({ channel, viewKey, locateMessageSeq }) => {
+      readAheadConversation(channel, locateMessageSeq);
+      return (
+        <ChatContentPage key={viewKey} channel={channel} initLocateMessageSeq={locateMessageSeq} />
+      );
+    });
   }, []);
 
   const info = RUZoz.loginInfo;

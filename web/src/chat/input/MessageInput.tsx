@@ -4,7 +4,7 @@
 
 import hotkeys from "hotkeys-js";
 import { AtSign } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Mention, MentionsInput, type SuggestionDataItem } from "react-mentions";
 import { RUZoz } from "../../core/ruzoz";
 import { showToast } from "../../ui/toast";
@@ -14,6 +14,7 @@ import {
   TOO_LONG_TEXT,
   mentionForSend,
   mentionMarkup,
+  sameMembers,
   submitInput,
   type MentionEntry,
 } from "./compose";
@@ -28,7 +29,7 @@ export interface InputMember {
 
 export interface MessageInputProps {
   /** The conversation's members without the signed-in user. */
-  members: InputMember[];
+  members: readonly InputMember[];
   /** The rendered toolbar row. */
   toolbar: ReactNode;
   onContext(input: MessageInputContext): void;
@@ -47,7 +48,17 @@ const NEW_LINE_KEYS = "ctrl+enter";
 // the list opens on an "@" followed by anything but quotes, blanks and "@"
 const MENTION_TRIGGER = /(@([^"'\s@]*))$/;
 
-export function MessageInput({ members, toolbar, onContext, onSend, toast }: MessageInputProps) {
+/**
+ * The box renders again only when its props change: the screen above it renders on every change
+ * of the message list, and the mention box measures its text area after each render.
+ */
+export const MessageInput = memo(function MessageInput({
+  members,
+  toolbar,
+  onContext,
+  onSend,
+  toast,
+}: MessageInputProps) {
   const showError = useCallback(
     (text: string) => (toast ?? ((t: string) => showToast("error", t)))(text),
     [toast],
@@ -202,6 +213,17 @@ export function MessageInput({ members, toolbar, onContext, onSend, toast }: Mes
         </button>
       </div>
     </div>
+  );
+}, sameInputProps);
+
+/** The same props: the members compared by what the suggestion list shows of them. */
+function sameInputProps(a: MessageInputProps, b: MessageInputProps): boolean {
+  return (
+    a.toolbar === b.toolbar &&
+    a.onContext === b.onContext &&
+    a.onSend === b.onSend &&
+    a.toast === b.toast &&
+    sameMembers(a.members, b.members)
   );
 }
 

@@ -4,6 +4,7 @@ import {
   formatMentionText,
   mentionForSend,
   parseMentionRecord,
+  sameMembers,
   submitInput,
   type MentionEntry,
 } from "./compose";
@@ -86,5 +87,18 @@ describe("screen clip", () => {
     ["rejects with nothing", () => Promise.reject(undefined), "截图功能暂不可用: 未知错误"],
   ])("%s", async (_case, invoke, shown) => {
     expect(await takeScreenClip(invoke)).toBe(shown);
+  });
+});
+
+describe("member lists the suggestion list shows alike", () => {
+  const ann = { uid: "u1", name: "Ann" };
+  it.each([
+    ["the same people in a new list", [ann], [{ ...ann }], true],
+    ["a renamed member", [ann], [{ uid: "u1", name: "Anne" }], false],
+    ["another avatar", [ann], [{ ...ann, avatar: "a.png" }], false],
+    ["one member more", [ann], [ann, { uid: "u2", name: "Bob" }], false],
+    ["another order", [ann, { uid: "u2", name: "Bob" }], [{ uid: "u2", name: "Bob" }, ann], false],
+  ])("%s", (_case, a, b, same) => {
+    expect(sameMembers(a, b)).toBe(same);
   });
 });

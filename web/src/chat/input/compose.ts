@@ -72,3 +72,16 @@ export function mentionForSend(
   if (mention.uids === undefined) return undefined;
   return { all: false, uids: mention.uids };
 }
+
+/** Two member lists the suggestion list shows alike: the same people under the same names. */
+export function sameMembers(
+  a: readonly { uid: string; name: string; avatar?: string }[],
+  b: readonly { uid: string; name: string; avatar?: string }[],
+): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  return a.every((m, i) => {
+    const o = b[i];
+    return o !== undefined && m.uid === o.uid && m.name === o.name && m.avatar === o.avatar;
+  });
+}

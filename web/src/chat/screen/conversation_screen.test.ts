@@ -30,6 +30,7 @@ function setup(options: { lastSeq?: number; unread?: number; draft?: string } = 
   const conversation = fake.conversation();
   if (options.draft && conversation) conversation.remoteExtra.draft = options.draft;
   const titles = new Map([[PEER, "Bob 鲍勃"]]);
+  let open: Channel | undefined;
   const deps: ScreenDeps = {
     vm: fake.deps as unknown as ConversationVMDeps<MessageWrap>,
     selfUid: () => SELF,
@@ -52,7 +53,8 @@ function setup(options: { lastSeq?: number; unread?: number; draft?: string } = 
     addReceiptMessages: vi.fn(),
     notifyConversationUpdate: vi.fn(),
     postConversationExtra: vi.fn(async () => {}),
-    setOpenChannel: vi.fn(),
+    setOpenChannel: vi.fn((c: Channel | undefined) => void (open = c)),
+    openChannel: () => open,
     onPageUnload: () => () => {},
     later: (fn, ms) => void setTimeout(fn, ms),
   };
@@ -109,6 +111,19 @@ describe("the conversation screen", () => {
       keep_message_seq: 16,
     });
     expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
+  });
+
+  it("leaves the open channel to the conversation opened instead, and does not set it twice", async () => {
+    const { screen, deps } = setup();
+    deps.setOpenChannel(channel); // the opening sets it before the screen mounts
+    vi.mocked(deps.setOpenChannel).mockClear();
+    screen.didMount();
+    await settle();
+    expect(deps.setOpenChannel).not.toHaveBeenCalled();
+    const other = new Channel("u_other", 1);
+    deps.setOpenChannel(other);
+    screen.didUnMount();
+    expect(deps.openChannel()).toBe(other);
   });
 
   it("raises the reading position from the visible range and counts again 300 ms after", async () => {

@@ -67,6 +67,8 @@ export interface ScreenDeps {
   postConversationExtra(channel: Channel, extra: LeaveExtra): Promise<void>;
   /** The application core's open channel (undefined clears it, with the open conversation). */
   setOpenChannel(channel: Channel | undefined): void;
+  /** The application core's open channel: the opening of a conversation sets it first. */
+  openChannel(): { channelID: string; channelType: number } | undefined;
   /** Runs `fn` when the page is about to unload; gives the removal. */
   onPageUnload(fn: () => void): () => void;
   later(fn: () => void, ms: number): void;
@@ -136,7 +138,8 @@ export class ConversationScreen extends ProviderListener implements Conversation
     this.left = false;
     this.model.listen((after) => this.forwardRender(after));
     this.model.didMount();
-    this.deps.setOpenChannel(this.channelValue);
+    // the opening has set it already; setting it again would draw the whole page once more
+    if (!this.isOpenChannel()) this.deps.setOpenChannel(this.channelValue);
     if (this.input && this.model.hasDraft() && this.input.text() === "")
       this.input.insertText(this.model.draft());
     this.removeUnload = this.deps.onPageUnload(() => this.leave(true));
@@ -176,7 +179,16 @@ export class ConversationScreen extends ProviderListener implements Conversation
     };
     if (unloading) report();
     else this.deps.later(report, LEAVE_REPORT_DELAY_MS);
-    this.deps.setOpenChannel(undefined);
+    // a conversation opened instead is the open channel already
+    if (this.isOpenChannel()) this.deps.setOpenChannel(undefined);
+  }
+
+  private isOpenChannel(): boolean {
+    const open = this.deps.openChannel();
+    return (
+      open?.channelID === this.channelValue.channelID &&
+      open.channelType === this.channelValue.channelType
+    );
   }
 
   // ---- what the list is given

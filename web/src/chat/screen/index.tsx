@@ -2,7 +2,15 @@
 // reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
 // (`ConversationScreen`) that holds the view-model and every rule.
 
-import { useCallback, useEffect, useRef, type ComponentType, type ReactNode } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  type ComponentType,
+  type ReactNode,
+} from "react";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
@@ -30,7 +38,15 @@ export interface ConversationProps {
   onContext?(conversation: ConversationContext): void;
 }
 
-export function Conversation({ channel, initLocateMessageSeq, onContext }: ConversationProps) {
+/**
+ * The screen of one channel. It renders again only when its props change: the page that holds it
+ * keeps the context it reports in its own state, and that must not draw the rows a second time.
+ */
+export const Conversation = memo(function Conversation({
+  channel,
+  initLocateMessageSeq,
+  onContext,
+}: ConversationProps) {
   const ui: ScreenUI = {
     toast: (text) => showToast("error", text),
     confirm: (text) => confirmWithBaseView(text),
@@ -47,7 +63,7 @@ export function Conversation({ channel, initLocateMessageSeq, onContext }: Conve
       onContext={onContext}
     />
   );
-}
+});
 
 /** The base context's confirmation: true on "确定", false on "取消" or without one. */
 function confirmWithBaseView(text: string): Promise<boolean> {
@@ -75,7 +91,8 @@ export function ConversationView({
   onContext,
   pinnedBar,
 }: ConversationViewProps) {
-  const screen = useProviderListener(create);
+  // the first page is asked for as soon as the screen is in the document
+  const screen = useProviderListener(create, { mountBeforePaint: true });
   const vm = screen.vm();
   screen.setUI(ui);
   const reported = useRef(false);
@@ -89,6 +106,13 @@ export function ConversationView({
     [screen],
   );
   const onInput = useCallback((input: MessageInputContext) => screen.setInput(input), [screen]);
+  const onSend = useCallback(
+    (text: string, mention?: { all: boolean; uids: string[] }) =>
+      void screen.sendFromInput({ text, mention }),
+    [screen],
+  );
+  // the toolbar buttons act on the screen and keep their own state
+  const toolbar = useMemo(() => <ChatToolbars context={screen} />, [screen]);
   const anchor = screen.initialAnchor();
   const reply = vm.currentReplyMessage;
   const selfUid = screen.selfUid();
@@ -144,12 +168,7 @@ export function ConversationView({
         onDropFile={(file) => screen.dropFile(file)}
       />
       {reply && <ReplyBar context={screen} message={reply} onClose={() => screen.closeReply()} />}
-      <MessageInput
-        members={members}
-        toolbar={<ChatToolbars context={screen} />}
-        onContext={onInput}
-        onSend={(text, mention) => void screen.sendFromInput({ text, mention })}
-      />
+      <MessageInput members={members} toolbar={toolbar} onContext={onInput} onSend={onSend} />
       {screen.messageMenu && (
         <MessageMenu
           context={screen}

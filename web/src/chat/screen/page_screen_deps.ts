@@ -62,6 +62,7 @@ export function pageScreenDeps(): ScreenDeps {
       RUZoz.shared.openChannel = channel;
       RUZoz.shared.notifyListener();
     },
+    openChannel: () => RUZoz.shared.openChannel,
     onPageUnload: (fn) => {
       globalThis.addEventListener?.("beforeunload", fn);
       return () => globalThis.removeEventListener?.("beforeunload", fn);

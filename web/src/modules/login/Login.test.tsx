@@ -52,3 +52,21 @@ describe("Login screen", () => {
     expect(restart).toHaveBeenCalledOnce();
   });
 });
+
+describe("Login screen's code shown", () => {
+  it("tells onCodeShown each code it puts on screen, and marks it for the start-up benchmark", async () => {
+    performance.clearMarks("login-qrcode-shown");
+    const vm = idleVM();
+    const onCodeShown = vi.fn();
+    render(<Login create={() => vm} onCodeShown={onCodeShown} />);
+    expect(onCodeShown).not.toHaveBeenCalled();
+    for (const code of ["vn://login/q1", "vn://login/q2"]) {
+      await act(async () => {
+        vm.qrcode = code;
+        vm.notifyListener();
+      });
+    }
+    expect(onCodeShown).toHaveBeenCalledTimes(2);
+    expect(performance.getEntriesByName("login-qrcode-shown")).toHaveLength(2);
+  });
+});

@@ -2,7 +2,7 @@
 // scanning user once the code is scanned, and the state of the sign-in below it.
 
 import { RefreshCw, X } from "lucide-react";
-import type { MouseEvent } from "react";
+import { useCallback, type MouseEvent } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import { useProviderListener } from "../../data/use_provider_listener";
 import { currentWindow, hasNativeBridge } from "../../native";
@@ -21,8 +21,12 @@ function markCodeShown() {
   performance.mark("login-qrcode-shown");
 }
 
-export function Login({ create }: { create: () => LoginVM }) {
+export function Login({ create, onCodeShown }: { create: () => LoginVM; onCodeShown?(): void }) {
   const vm = useProviderListener(create);
+  const codeShown = useCallback(() => {
+    markCodeShown();
+    onCodeShown?.();
+  }, [onCodeShown]);
   const scannedUid = vm.loginStatus === LoginStatus.scanned && vm.uid ? vm.uid : "";
   const appName = RUZoz.config.appName || "手机版";
   return (
@@ -75,7 +79,7 @@ export function Login({ create }: { create: () => LoginVM }) {
             text={vm.qrcode}
             color={RUZoz.config.codeColor || "#000000"}
             size={160}
-            onShown={markCodeShown}
+            onShown={codeShown}
           />
         ) : null}
         {!vm.autoRefresh && (

@@ -66,15 +66,23 @@ export function logoutApplication(signInError?: string): Promise<void> {
   );
 }
 
+export interface LoginModuleOptions {
+  /** Called each time the sign-in screen has a code on screen. */
+  onCodeShown?(): void;
+}
+
 export class LoginModule implements Module {
+  constructor(private readonly options: LoginModuleOptions = {}) {}
+
   id(): string {
     return "LoginModule";
   }
 
   init(): void {
     RUZoz.shared.logoutHandler = logoutApplication;
+    const { onCodeShown } = this.options;
     RUZoz.route.register("/login", () =>
-      createElement(Login, { create: () => new LoginVM(loginDeps()) }),
+      createElement(Login, { create: () => new LoginVM(loginDeps()), onCodeShown }),
     );
   }
 }

@@ -9,7 +9,7 @@ import { utf8Encode } from "../../lib/utf8";
 import { MockNative } from "../../native/mock";
 import { mediaCacheOf } from "../../data/media_cache";
 import { FakeIm } from "../../im/testing/fake_port";
-import { CacheService } from "./cache_service";
+import { CacheService, READ_AHEAD_MS } from "./cache_service";
 import {
   cachedToMessage,
   channelToConvId,
@@ -159,6 +159,84 @@ describe("CacheService", () => {
     await cache.saveMessage({} as SaveMessageInput);
     await expect(cache.downloadAvatar("u", 1, "x", null, false)).rejects.toBeDefined();
     expect(mock.calls).toHaveLength(0);
+  });
+});
+
+describe("the page read ahead of a conversation's opening", () => {
+  /** A store whose `get_messages` answers with the number of reads so far. */
+  function store() {
+    let clock = 0;
+    let reads = 0;
+    const cmds: string[] = [];
+    const cache = new CacheService(
+      {
+        available: () => true,
+        invoke: <T>(cmd: string) => {
+          cmds.push(cmd);
+          if (cmd === "get_messages") reads++;
+          return Promise.resolve((cmd === "get_messages" ? [{ id: `read ${reads}` }] : null) as T);
+        },
+      },
+      () => clock,
+    );
+    const firstRowOf = async (p: Promise<MessageRow[]>) => (await p)[0]?.id;
+    return {
+      cache,
+      cmds,
+      wait: (ms: number) => (clock += ms),
+      open: () => firstRowOf(cache.getMessages("1_u", 30, 0)),
+    };
+  }
+  type Store = ReturnType<typeof store>;
+
+  it.each<[string, (s: Store) => unknown, string]>([
+    ["the opening takes the read", () => {}, "read 1"],
+    [
+      "a row of the conversation list written meanwhile keeps it",
+      (s) => s.cache.saveConversation({ id: "1_u" } as SaveConversationInput),
+      "read 1",
+    ],
+    [
+      "another conversation's page read meanwhile keeps it",
+      (s) => s.cache.getMessages("1_v", 30, 0),
+      "read 1",
+    ],
+    [
+      "a message saved meanwhile makes the opening read again",
+      (s) => s.cache.saveMessage({} as SaveMessageInput),
+      "read 2",
+    ],
+    [
+      "a clear asked meanwhile, waiting behind the row's earlier write, makes it read again",
+      (s) => {
+        void s.cache.saveConversation({ id: "1_u" } as SaveConversationInput);
+        void s.cache.deleteMessagesByConversation("1_u");
+      },
+      "read 2",
+    ],
+    [
+      "a revoke meanwhile makes the opening read again",
+      (s) => s.cache.revokeMessage("1_u", "m", "u"),
+      "read 2",
+    ],
+    [
+      "a read older than its time makes the opening read again",
+      (s) => s.wait(READ_AHEAD_MS + 1),
+      "read 2",
+    ],
+  ])("%s", async (_case, meanwhile, rows) => {
+    const s = store();
+    s.cache.readAheadMessages("1_u", 30);
+    await meanwhile(s);
+    expect(await s.open()).toBe(rows);
+  });
+
+  it("is taken once, and only by the same page", async () => {
+    const s = store();
+    s.cache.readAheadMessages("1_u", 30);
+    expect(await s.cache.getMessages("1_u", 20, 0)).toEqual([{ id: "read 2" }]);
+    expect(await s.open()).toBe("read 1");
+    expect(await s.open()).toBe("read 3");
   });
 });
 

@@ -30,6 +30,34 @@ export const nativeCommands: CommandBridge = {
 
 const NOT_DESKTOP = "not running inside the desktop program";
 
+/** How long a read started ahead of a conversation's opening waits to be taken. */
+export const READ_AHEAD_MS = 3000;
+
+/** Commands that change no stored message: a read started ahead stays valid across them. */
+const LEAVES_MESSAGES = new Set([
+  "get_messages",
+  "get_last_message_seq",
+  "get_first_gap_seq",
+  "get_media_paths",
+  "get_all_conversations",
+  "get_all_channel_infos",
+  "get_avatar_local_path",
+  "save_conversation",
+  "save_channel_info",
+  "download_avatar",
+  "cache_size",
+]);
+
+interface ReadAhead {
+  key: string;
+  rows: Promise<MessageRow[]>;
+  at: number;
+}
+
+function pageKey(conversationId: string, limit: number, offset: number): string {
+  return `${conversationId}\n${limit}\n${offset}`;
+}
+
 export class CacheService {
   private static instance: CacheService | undefined;
 
@@ -44,8 +72,13 @@ export class CacheService {
    * lands under a save of the row that was asked for before it.
    */
   private readonly rowWrites = new Map<string, Promise<void>>();
+  /** The newest page of the conversation being opened, read while its screen mounts. */
+  private readAhead: ReadAhead | undefined;
 
-  constructor(private readonly bridge: CommandBridge = nativeCommands) {}
+  constructor(
+    private readonly bridge: CommandBridge = nativeCommands,
+    private readonly now: () => number = () => Date.now(),
+  ) {}
 
   switchUserData(uid: string): Promise<void> {
     return this.write("switch_user_data", { uid });
@@ -95,7 +128,25 @@ export class CacheService {
   }
 
   getMessages(conversationId: string, limit = 50, offset = 0): Promise<MessageRow[]> {
+    const ahead = this.readAhead;
+    if (ahead?.key === pageKey(conversationId, limit, offset)) {
+      this.readAhead = undefined;
+      if (this.now() - ahead.at <= READ_AHEAD_MS) return ahead.rows;
+    }
     return this.read("get_messages", { conversationId, limit, offset }, []);
+  }
+
+  /**
+   * Starts reading a conversation's newest page while its screen is still being drawn: the
+   * next `getMessages` of that page takes the answer, if it comes within `READ_AHEAD_MS` and no
+   * command that may change stored messages went out in between (it reads afresh then).
+   */
+  readAheadMessages(conversationId: string, limit: number): void {
+    if (!this.bridge.available()) return;
+    const rows = this.read<MessageRow[]>("get_messages", { conversationId, limit, offset: 0 }, []);
+    // an answer never taken must not count as unhandled; the taker sees the rejection itself
+    rows.catch(() => {});
+    this.readAhead = { key: pageKey(conversationId, limit, 0), rows, at: this.now() };
   }
 
   getLastMessageSeq(conversationId: string): Promise<number | null> {
@@ -197,16 +248,28 @@ export class CacheService {
     empty: T,
   ): Promise<T> {
     if (!this.bridge.available()) return empty;
-    return (await this.bridge.invoke<T | null>(cmd, args)) ?? empty;
+    return (await this.invoke<T | null>(cmd, args)) ?? empty;
   }
 
   private async write(cmd: string, args?: Record<string, unknown>): Promise<void> {
     if (!this.bridge.available()) return;
-    await this.bridge.invoke(cmd, args);
+    await this.invoke(cmd, args);
+  }
+
+  /** Every command goes out here. */
+  private invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+    this.forgetReadAheadBefore(cmd);
+    return this.bridge.invoke<T>(cmd, args);
+  }
+
+  /** A command that may change stored messages drops the read ahead (when asked for). */
+  private forgetReadAheadBefore(cmd: string): void {
+    if (!LEAVES_MESSAGES.has(cmd)) this.readAhead = undefined;
   }
 
   /** A write of one conversation's row, after that row's earlier writes have ended. */
   private writeRow(id: string, cmd: string, args: Record<string, unknown>): Promise<void> {
+    this.forgetReadAheadBefore(cmd);
     const before = this.rowWrites.get(id) ?? Promise.resolve();
     const written = before.then(() => this.write(cmd, args));
     const settled = written.catch(() => {});
@@ -219,6 +282,6 @@ export class CacheService {
 
   private desktopOnly<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
     if (!this.bridge.available()) return Promise.reject(NOT_DESKTOP);
-    return this.bridge.invoke<T>(cmd, args);
+    return this.invoke<T>(cmd, args);
   }
 }

@@ -1,0 +1,78 @@
+// The processor time a process tree has used, in milliseconds: the program's own process with
+// the web and network processes it starts, every thread counted (Linux's schedstat, nanoseconds).
+// A figure of work done, which a loaded machine stretches far less than the wall clock.
+
+import fs from "node:fs";
+import path from "node:path";
+
+function childrenOf(pid) {
+  const out = [];
+  for (const task of safeList(`/proc/${pid}/task`)) {
+    const text = safeRead(`/proc/${pid}/task/${task}/children`);
+    for (const child of text.split(/\s+/)) if (child) out.push(Number(child));
+  }
+  return out;
+}
+
+function safeList(dir) {
+  try {
+    return fs.readdirSync(dir);
+  } catch {
+    return [];
+  }
+}
+
+function safeRead(file) {
+  try {
+    return fs.readFileSync(file, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** The process and all its descendants. */
+export function processTree(pid) {
+  const all = [];
+  const queue = [pid];
+  while (queue.length > 0) {
+    const next = queue.shift();
+    all.push(next);
+    queue.push(...childrenOf(next));
+  }
+  return all;
+}
+
+/** Milliseconds on the processor of every thread of the process tree under `pid`. */
+export function treeCpuMs(pid) {
+  let ns = 0;
+  for (const p of processTree(pid)) {
+    for (const task of safeList(`/proc/${p}/task`)) ns += runNs(p, task);
+  }
+  return ns / 1e6;
+}
+
+/**
+ * Milliseconds on the processor of the web processes' main threads under `pid`: the threads
+ * that run the pages' scripts, styles and layout.
+ */
+export function pageThreadsCpuMs(pid) {
+  let ns = 0;
+  for (const p of processTree(pid)) {
+    if (safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces"))
+      ns += runNs(p, String(p));
+  }
+  return ns / 1e6;
+}
+
+function runNs(pid, task) {
+  return (
+    Number(
+      safeRead(path.join(`/proc/${pid}/task`, task, "schedstat")).split(" ")[0],
+    ) || 0
+  );
+}
+
+/** The program's process id from the end-to-end harness's folder. */
+export function appPid(app) {
+  return Number(fs.readFileSync(path.join(app.root, "app.pid"), "utf8").trim());
+}

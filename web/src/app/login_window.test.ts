@@ -1,0 +1,55 @@
+import { isValidElement } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { RUZoz } from "../core/ruzoz";
+import { BASE_MODULE_LATEST_MS, loginWindow } from "./login_window";
+
+// The base module itself is the conversation screen's; its id is all these cases read.
+vi.mock("../modules/base", () => ({
+  BaseModule: class {
+    id() {
+      return "base";
+    }
+    init() {}
+  },
+}));
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+/** The login window's parts with its modules initialised, and its sign-in screen's callback. */
+function started() {
+  const parts = loginWindow();
+  for (const module of parts.modules()) module.init();
+  const screen = RUZoz.route.get("/login");
+  if (!isValidElement<{ onCodeShown?(): void }>(screen)) throw new Error("no sign-in screen");
+  return { parts, codeShown: () => screen.props.onCodeShown?.() };
+}
+
+async function settledWithin(promise: Promise<unknown>, ms: number): Promise<boolean> {
+  let settled = false;
+  void promise.then(() => (settled = true));
+  await vi.advanceTimersByTimeAsync(ms);
+  return settled;
+}
+
+describe("login window", () => {
+  it("registers the base module once the first code is on screen", async () => {
+    vi.useFakeTimers();
+    const { parts, codeShown } = started();
+    const later = parts.laterModules();
+    expect(await settledWithin(later, 100)).toBe(false);
+    codeShown();
+    await vi.waitFor(async () => expect(await settledWithin(later, 10)).toBe(true), 5000);
+    expect((await later).map((module) => module.id())).toEqual(["base"]);
+  });
+
+  it("registers it at the latest BASE_MODULE_LATEST_MS after start when no code comes", async () => {
+    vi.useFakeTimers();
+    const { parts } = started();
+    const later = parts.laterModules();
+    expect(await settledWithin(later, BASE_MODULE_LATEST_MS - 10)).toBe(false);
+    await vi.waitFor(async () => expect(await settledWithin(later, 20)).toBe(true), 5000);
+    expect((await later).map((module) => module.id())).toEqual(["base"]);
+  });
+});
