@@ -1,5 +1,6 @@
-// The event-loop probe of the main page: a 5 ms interval's worst late tick, and the longest
-// "longtask" entry where the engine reports them.
+// The event-loop probe of the main page: a 5 ms interval's worst late tick, the share of the time
+// its ticks came late (how busy the page kept its main thread), and the longest "longtask" entry
+// where the engine reports them.
 
 import { inPage } from "../../tests/e2e/windows.mjs";
 
@@ -8,7 +9,7 @@ export function startProbe(app) {
   return inPage(
     app,
     "main",
-    `const probe = (window.__benchProbe = { worstLate: 0, longest: 0, longtasks: false });
+    `const probe = (window.__benchProbe = { worstLate: 0, late: 0, longest: 0, longtasks: false });
      if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
        const observer = new PerformanceObserver((list) => {
          for (const entry of list.getEntries()) probe.longest = Math.max(probe.longest, entry.duration);
@@ -18,9 +19,11 @@ export function startProbe(app) {
        probe.observer = observer;
      }
      let last = performance.now();
+     probe.started = last;
      probe.timer = setInterval(() => {
        const now = performance.now();
        probe.worstLate = Math.max(probe.worstLate, now - last - 5);
+       probe.late += Math.max(0, now - last - 5);
        last = now;
      }, 5);`,
   );
@@ -33,6 +36,7 @@ export function stopProbe(app) {
     `const probe = window.__benchProbe;
      clearInterval(probe.timer);
      probe.observer?.disconnect();
-     return { worstLate: probe.worstLate, longest: probe.longest, longtasks: probe.longtasks };`,
+     return { worstLate: probe.worstLate, longest: probe.longest, longtasks: probe.longtasks,
+              busy: probe.late / Math.max(1, performance.now() - probe.started) };`,
   );
 }

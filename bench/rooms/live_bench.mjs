@@ -19,10 +19,17 @@ const SECONDS = Number(process.argv[2] ?? 60);
 const GOAL_BLOCK_MS = 50;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The resident memory of the app's web processes (those started with its data folder).
+// The resident memory of the app's web processes (those started with its data folder): all of
+// it, and the anonymous part (the engine's heaps and the page's buffers, not the mapped
+// libraries) of the largest, the main page's.
 function webProcessMb(app) {
+  return webMemory(app).total;
+}
+
+function webMemory(app) {
   const mark = `XDG_DATA_HOME=${app.env.XDG_DATA_HOME}`;
   let kb = 0;
+  let anonKb = 0;
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
       if (
@@ -40,11 +47,15 @@ function webProcessMb(app) {
         continue;
       const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
       kb += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      anonKb = Math.max(
+        anonKb,
+        Number(/RssAnon:\s+(\d+)/.exec(status)?.[1] ?? 0),
+      );
     } catch {
       // gone meanwhile
     }
   }
-  return kb / 1024;
+  return { total: kb / 1024, anon: anonKb / 1024 };
 }
 
 const page = (app, body, ...args) => inPage(app, "main", body, ...args);
@@ -56,6 +67,7 @@ const domNodes = (app) =>
 
 async function streamed(app, sim) {
   const before = webProcessMb(app);
+  const anonBefore = webMemory(app).anon;
   const nodesBefore = await domNodes(app);
   await startProbe(app);
   await sim.control("POST", "rooms/room-1/stream", {
@@ -75,19 +87,21 @@ async function streamed(app, sim) {
     before,
     memory,
     after: webProcessMb(app),
+    anon: [anonBefore, webMemory(app).anon],
     nodes: [nodesBefore, await domNodes(app)],
   };
 }
 
-function report(what, { probe, before, memory, after, nodes }, idle) {
+function report(what, { probe, before, memory, after, anon, nodes }, idle) {
   const block = Math.max(probe.worstLate, probe.longest);
   console.log(
     `${RATE} chat and game messages a second for ${SECONDS} s, ${what}: longest block ${block.toFixed(1)} ms ` +
       `(goal < ${GOAL_BLOCK_MS} ms; the idle page's ${idle.worstLate.toFixed(1)} ms; ` +
-      `longtask ${probe.longtasks ? `${probe.longest.toFixed(1)} ms` : "not reported"})`,
+      `longtask ${probe.longtasks ? `${probe.longest.toFixed(1)} ms` : "not reported"}); ` +
+      `main thread busy ${(probe.busy * 100).toFixed(0)}% (the idle page's ${(idle.busy * 100).toFixed(0)}%)`,
   );
   console.log(
-    `  web process resident memory: ${before.toFixed(0)} MB before, every 10 s ${memory.join(", ")} MB, ${after.toFixed(0)} MB after (goal: flat); page elements ${nodes[0]} before, ${nodes[1]} after`,
+    `  web process resident memory: ${before.toFixed(0)} MB before, every 10 s ${memory.join(", ")} MB, ${after.toFixed(0)} MB after (goal: flat), the main page's anonymous ${anon[0].toFixed(0)} → ${anon[1].toFixed(0)} MB; page elements ${nodes[0]} before, ${nodes[1]} after`,
   );
 }
 

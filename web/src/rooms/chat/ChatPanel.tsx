@@ -1,7 +1,7 @@
 // The room's chat: the first page and live messages of the room's channel, the game bubbles,
 // sending with a local echo, the mute banner and the bet keyboard.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import type { Play } from "../game/plays";
 import { MessageGame } from "../../im/model/contents/basic";
@@ -63,6 +63,53 @@ function useMute(roomId: string, initial: string | undefined, onMuted: () => voi
   };
 }
 
+// One message of the list. A new message renders its own row only: a row renders again when its
+// message, its sender's name, the plays or the users' names it shows (infoVersion) change.
+const ChatRow = memo(function ChatRow({
+  msg,
+  name,
+  plays,
+}: {
+  msg: ChatMsg;
+  name: string;
+  plays: readonly Play[];
+  /** Changes when users' names arrive, which the game bubbles' order tables show. */
+  infoVersion: number;
+}) {
+  return (
+    <div
+      data-testid="chat-message"
+      data-action={msg.gameAction}
+      className={`flex gap-2 px-3 py-1.5 ${msg.isSelf ? "flex-row-reverse" : ""}`}
+    >
+      <span
+        className="flex h-7 w-7 shrink-0 items-center justify-center rounded-full text-[12px] text-white"
+        style={{ background: msg.avatarColor }}
+      >
+        {[...name][0] ?? "?"}
+      </span>
+      <div className={`flex min-w-0 flex-col ${msg.isSelf ? "items-end" : ""}`}>
+        <div className="flex gap-2 text-[11px] text-[var(--vn-text-secondary)]">
+          {!msg.isSelf && <span style={{ color: msg.avatarColor }}>{name}</span>}
+          <span>{msg.time}</span>
+        </div>
+        <div className="max-w-full rounded-lg bg-[var(--vn-bg-secondary)] px-2 py-1 text-[12px] break-words">
+          {!msg.isSelf && msg.replyFromUid && (
+            <div className="mb-1 border-l-2 border-[var(--vn-border)] pl-1 text-[11px] text-[var(--vn-text-secondary)]">
+              {msg.replyFromName}: {msg.replyContent}
+            </div>
+          )}
+          {msg.gameAction !== undefined ? (
+            <GameBubble msg={msg} plays={plays} lookup={lookup} />
+          ) : (
+            msg.text
+          )}
+        </div>
+      </div>
+    </div>
+  );
+});
+
 export function ChatPanel({
   roomId,
   plays,
@@ -75,7 +122,7 @@ export function ChatPanel({
   const [messages, setMessages] = useState<ChatMsg[]>([]);
   const [input, setInput] = useState("");
   const [keyboard, setKeyboard] = useState(false);
-  const [, setTick] = useState(0);
+  const [infoVersion, setInfoVersion] = useState(0);
   const inputRef = useRef<HTMLInputElement>(null);
   const list = useRef<VirtuosoHandle>(null);
   const [follower] = useState(() => new BottomFollower());
@@ -108,7 +155,7 @@ export function ChatPanel({
       setMessages((shown) => keepNewest([...shown, msg]));
       fetchMissingUserInfo(usersOf(msg));
     });
-    const offInfo = roomPort().onChannelInfo(() => setTick((n) => n + 1));
+    const offInfo = roomPort().onChannelInfo(() => setInfoVersion((n) => n + 1));
     return () => {
       alive = false;
       offMessages();
@@ -204,43 +251,16 @@ export function ChatPanel({
             initialTopMostItemIndex={{ index: listed.length - 1, align: "end" }}
             scrollerRef={(el) => setScroller(el instanceof HTMLElement ? el : null)}
             computeItemKey={(_, m) => m.id}
-            itemContent={(_, m) => {
-              const name = m.isSelf
-                ? selfName || getUserName(m.uid, lookup)
-                : getUserName(m.uid, lookup);
-              return (
-                <div
-                  data-testid="chat-message"
-                  data-action={m.gameAction}
-                  className={`flex gap-2 px-3 py-1.5 ${m.isSelf ? "flex-row-reverse" : ""}`}
-                >
-                  <span
-                    className="flex h-7 w-7 shrink-0 items-center justify-center rounded-full text-[12px] text-white"
-                    style={{ background: m.avatarColor }}
-                  >
-                    {[...name][0] ?? "?"}
-                  </span>
-                  <div className={`flex min-w-0 flex-col ${m.isSelf ? "items-end" : ""}`}>
-                    <div className="flex gap-2 text-[11px] text-[var(--vn-text-secondary)]">
-                      {!m.isSelf && <span style={{ color: m.avatarColor }}>{name}</span>}
-                      <span>{m.time}</span>
-                    </div>
-                    <div className="max-w-full rounded-lg bg-[var(--vn-bg-secondary)] px-2 py-1 text-[12px] break-words">
-                      {!m.isSelf && m.replyFromUid && (
-                        <div className="mb-1 border-l-2 border-[var(--vn-border)] pl-1 text-[11px] text-[var(--vn-text-secondary)]">
-                          {m.replyFromName}: {m.replyContent}
-                        </div>
-                      )}
-                      {m.gameAction !== undefined ? (
-                        <GameBubble msg={m} plays={plays} lookup={lookup} />
-                      ) : (
-                        m.text
-                      )}
-                    </div>
-                  </div>
-                </div>
-              );
-            }}
+            itemContent={(_, m) => (
+              <ChatRow
+                msg={m}
+                name={
+                  m.isSelf ? selfName || getUserName(m.uid, lookup) : getUserName(m.uid, lookup)
+                }
+                plays={plays}
+                infoVersion={infoVersion}
+              />
+            )}
           />
         )}
       </div>

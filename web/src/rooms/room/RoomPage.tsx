@@ -2,7 +2,7 @@
 // buttons) over the online members, the central panel and the chat. Leaving the page sends
 // the leave request, also when the page itself goes away or its window closes.
 
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import type { Room } from "../api/rooms_api";
 import { gameMetaOf } from "../game/game_meta";
 import { resolvePlays } from "../game/plays";
@@ -37,7 +37,8 @@ export function RoomPage({
     setRewardsOpen(true);
     rewards.refresh();
   };
-  const plays = resolvePlays(config.config);
+  // one list per configuration, so the chat's rows and the board keep theirs between renders
+  const plays = useMemo(() => resolvePlays(config.config), [config.config]);
   const n = (v: number | undefined) => (v ?? 0).toLocaleString();
   return (
     <div data-testid="room-page" className="flex h-full flex-col bg-[var(--vn-bg-secondary)]">
