@@ -1,26 +1,15 @@
 // Files put on the service and downloaded by name; pinned messages: pin, the sync command to
 // the channel, sync answers in both spellings, unpin and clear.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startChatsim, type RunningChatsim } from "../testing.mjs";
+import { describe, expect, it } from "vitest";
+import { runningChatsim } from "./running_sim.ts";
 import { WebClient } from "./web_client.ts";
 
-let sim: RunningChatsim;
-const clients: WebClient[] = [];
-
-beforeAll(async () => {
-  sim = await startChatsim();
-});
-afterAll(async () => {
-  await sim.stop();
-});
-beforeEach(async () => {
-  for (const c of clients.splice(0)) c.close();
-  await sim.control("POST", "reset");
-});
+const chatsim = runningChatsim();
+const { clients } = chatsim;
 
 async function post(path: string, body: unknown, token = "token-alice") {
-  const r = await fetch(sim.base + path, {
+  const r = await fetch(chatsim.sim.base + path, {
     method: "POST",
     headers: { "content-type": "application/json", token },
     body: JSON.stringify(body),
@@ -30,9 +19,14 @@ async function post(path: string, body: unknown, token = "token-alice") {
 
 describe("files", () => {
   it("a file put by the control API downloads with its bytes under the asked name", async () => {
-    const put = (await sim.control("POST", "files", { name: "报告.PDF", size: 5000 })) as any;
+    const put = (await chatsim.sim.control("POST", "files", {
+      name: "报告.PDF",
+      size: 5000,
+    })) as any;
     expect(put.path).toMatch(/^file\/preview\/chat\/files\/[0-9a-f]{64}\.pdf$/);
-    const got = await fetch(`${sim.base}${put.path}?filename=${encodeURIComponent("季度.pdf")}`);
+    const got = await fetch(
+      `${chatsim.sim.base}${put.path}?filename=${encodeURIComponent("季度.pdf")}`,
+    );
     const bytes = Buffer.from(await got.arrayBuffer());
     expect([got.status, bytes.length, bytes[257]]).toEqual([200, 5000, (257 * 31 + 1) & 0xff]);
     expect(got.headers.get("content-disposition")).toBe(
@@ -43,9 +37,9 @@ describe("files", () => {
 
 describe("pinned messages", () => {
   it("a pin reaches the channel as syncPinnedMessage; sync, unpin and clear follow versions", async () => {
-    const bob = await WebClient.connect(sim.wsAddr, "u_bob", "token-bob");
+    const bob = await WebClient.connect(chatsim.sim.wsAddr, "u_bob", "token-bob");
     clients.push(bob);
-    const sent = (await sim.control("POST", "messages", {
+    const sent = (await chatsim.sim.control("POST", "messages", {
       from_uid: "u_bob",
       channel_id: "u_alice",
       channel_type: 1,
@@ -73,7 +67,7 @@ describe("pinned messages", () => {
     expect(bobs.pinned_messages).toHaveLength(1);
 
     await post("message/pinned", pin);
-    await sim.control("POST", "pinned/spelling", { spelling: "camel" });
+    await chatsim.sim.control("POST", "pinned/spelling", { spelling: "camel" });
     const unpinned = (await post("message/pinned/sync", { ...channel, version: 1 })).json;
     expect(unpinned.version).toBe(2);
     expect(unpinned.pinnedMessages).toEqual([

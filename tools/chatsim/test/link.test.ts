@@ -1,31 +1,19 @@
 // The IM link of a running simulator, through real WebSocket clients that speak with the front
 // end's own codec: delivery, acknowledgements, bad input and every fault switch.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startChatsim } from "../testing.mjs";
+import { describe, expect, it } from "vitest";
+import { runningChatsim } from "./running_sim.ts";
 import { WebClient } from "./web_client.ts";
 import { ConnectPacket, RecvPacket } from "../../../web/src/im/proto/packets";
 import { PacketType } from "../../../web/src/im/proto/packet_type";
 import { encodePacket } from "../src/wire/codec.ts";
 import { NO_FLAGS, PacketType as SimPacketType } from "../src/wire/packets.ts";
 
-type Sim = Awaited<ReturnType<typeof startChatsim>>;
-let sim: Sim;
-const clients: WebClient[] = [];
-
-beforeAll(async () => {
-  sim = await startChatsim();
-});
-afterAll(async () => {
-  await sim.stop();
-});
-beforeEach(async () => {
-  for (const c of clients.splice(0)) c.close();
-  await sim.control("POST", "reset");
-});
+const chatsim = runningChatsim();
+const { clients } = chatsim;
 
 async function connect(uid: string, token = `token-${uid.slice(2)}`): Promise<WebClient> {
-  const c = await WebClient.connect(sim.wsAddr, uid, token);
+  const c = await WebClient.connect(chatsim.sim.wsAddr, uid, token);
   clients.push(c);
   return c;
 }
@@ -33,7 +21,7 @@ async function connect(uid: string, token = `token-${uid.slice(2)}`): Promise<We
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function received(uid?: string) {
-  return (await sim.control("GET", `received${uid ? `?uid=${uid}` : ""}`)).sends as Record<
+  return (await chatsim.sim.control("GET", `received${uid ? `?uid=${uid}` : ""}`)).sends as Record<
     string,
     unknown
   >[];
@@ -66,7 +54,7 @@ describe("delivery", () => {
     expect(alice.recvs).toHaveLength(0);
     await sleep(100);
     expect(carol.recvs).toHaveLength(0);
-    const acks = (await sim.control("GET", "recvacks")).recvacks as {
+    const acks = (await chatsim.sim.control("GET", "recvacks")).recvacks as {
       uid: string;
       message_id: string;
       flags: { reddot: boolean };
@@ -105,7 +93,7 @@ describe("delivery", () => {
     expect(alice.acks[0]!.messageSeq).toBe(alice.acks[1]!.messageSeq);
     await sleep(100);
     expect(bob.recvs).toHaveLength(1);
-    const stored = (await sim.control("GET", "channels/1/u_bob/messages?peer=u_alice"))
+    const stored = (await chatsim.sim.control("GET", "channels/1/u_bob/messages?peer=u_alice"))
       .messages as unknown[];
     expect(stored).toHaveLength(3);
   });
@@ -139,7 +127,7 @@ describe("sign-in on the link and server versions", () => {
     [3, true, 3],
     [4, true, 4],
   ])("server version %s", async (version, has, expected) => {
-    await sim.control("POST", "settings", { server_version: version, node_id: "77" });
+    await chatsim.sim.control("POST", "settings", { server_version: version, node_id: "77" });
     const alice = await connect("u_alice");
     const bob = await connect("u_bob");
     expect(alice.connack!.hasServerVersion).toBe(has);
@@ -153,7 +141,7 @@ describe("sign-in on the link and server versions", () => {
 
   it("kick sends DISCONNECT and closes", async () => {
     const alice = await connect("u_alice");
-    await sim.control("POST", "kick", { uid: "u_alice", reason_code: 0, reason: "bye" });
+    await chatsim.sim.control("POST", "kick", { uid: "u_alice", reason_code: 0, reason: "bye" });
     await alice.until(() => alice.closed);
     expect([alice.disconnect?.reasonCode, alice.disconnect?.reason]).toEqual([0, "bye"]);
   });
@@ -204,14 +192,14 @@ describe("bad input never stops the simulator", () => {
     ["fields past the end", "6003000000"],
     ["a packet before CONNECT", null],
   ])("%s: DISCONNECT, logged, and the next client is served", async (_name, hex) => {
-    const c = await WebClient.open(sim.wsAddr);
+    const c = await WebClient.open(chatsim.sim.wsAddr);
     clients.push(c);
     c.writeRaw(
       hex === null ? encodePacket({ type: SimPacketType.PING }, 0) : Buffer.from(hex, "hex"),
     );
     await c.until(() => c.closed);
     expect(c.disconnect?.reasonCode).toBe(15);
-    expect(sim.stderr()).toContain("bad input on the IM link");
+    expect(chatsim.sim.stderr()).toContain("bad input on the IM link");
     const ok = await connect("u_alice");
     expect(ok.connack!.reasonCode).toBe(1);
   });
@@ -230,22 +218,22 @@ describe("faults", () => {
   it("ignore_pings only for the named user, until switched off", async () => {
     const alice = await connect("u_alice");
     const bob = await connect("u_bob");
-    await sim.control("POST", "faults/ignore_pings", { uid: "u_alice" });
+    await chatsim.sim.control("POST", "faults/ignore_pings", { uid: "u_alice" });
     alice.ping();
     bob.ping();
     await bob.until(() => bob.count(PacketType.PONG) === 1);
     await sleep(100);
     expect(alice.count(PacketType.PONG)).toBe(0);
-    await sim.control("POST", "faults/ignore_pings", { off: true });
+    await chatsim.sim.control("POST", "faults/ignore_pings", { off: true });
     alice.ping();
     await alice.until(() => alice.count(PacketType.PONG) === 1);
   });
 
   it("wrong_msg_key makes the client drop the next RECV only", async () => {
     const bob = await connect("u_bob");
-    await sim.control("POST", "faults/wrong_msg_key", { uid: "u_bob", count: 1 });
+    await chatsim.sim.control("POST", "faults/wrong_msg_key", { uid: "u_bob", count: 1 });
     for (const text of ["one", "two"])
-      await sim.control("POST", "messages", {
+      await chatsim.sim.control("POST", "messages", {
         from_uid: "u_alice",
         channel_id: "u_bob",
         channel_type: 1,
@@ -259,8 +247,8 @@ describe("faults", () => {
 
   it("split_frames sends every byte alone and the client still reads the packet", async () => {
     const bob = await connect("u_bob");
-    await sim.control("POST", "faults/split_frames", { uid: "u_bob" });
-    await sim.control("POST", "messages", {
+    await chatsim.sim.control("POST", "faults/split_frames", { uid: "u_bob" });
+    await chatsim.sim.control("POST", "messages", {
       from_uid: "u_alice",
       channel_id: "u_bob",
       channel_type: 1,
@@ -273,10 +261,10 @@ describe("faults", () => {
 
   it("coalesce puts several packets into one WebSocket message", async () => {
     const bob = await connect("u_bob");
-    await sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3 });
+    await chatsim.sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3 });
     const before = bob.frames.length;
     for (const text of ["a", "b", "c"])
-      await sim.control("POST", "messages", {
+      await chatsim.sim.control("POST", "messages", {
         from_uid: "u_alice",
         channel_id: "u_bob",
         channel_type: 1,
@@ -287,20 +275,20 @@ describe("faults", () => {
   });
 
   it("refuse_connack refuses the next CONNACK with the code, then accepts", async () => {
-    await sim.control("POST", "faults/refuse_connack", { code: 22 });
+    await chatsim.sim.control("POST", "faults/refuse_connack", { code: 22 });
     expect((await connect("u_alice")).connack!.reasonCode).toBe(22);
     expect((await connect("u_alice")).connack!.reasonCode).toBe(1);
   });
 
   it("delay_sendack holds the SENDACK back; sendack_reason refuses the next SEND", async () => {
     const alice = await connect("u_alice");
-    await sim.control("POST", "faults/delay_sendack", { ms: 300 });
+    await chatsim.sim.control("POST", "faults/delay_sendack", { ms: 300 });
     const t0 = Date.now();
     alice.send({ type: 1, content: "slow" }, "u_bob", 1);
     await alice.until(() => alice.acks.length === 1);
     expect(Date.now() - t0).toBeGreaterThanOrEqual(280);
-    await sim.control("DELETE", "faults");
-    await sim.control("POST", "faults/sendack_reason", { code: 4 });
+    await chatsim.sim.control("DELETE", "faults");
+    await chatsim.sim.control("POST", "faults/sendack_reason", { code: 4 });
     alice.send({ type: 1, content: "refused" }, "u_bob", 1);
     alice.send({ type: 1, content: "fine" }, "u_bob", 1);
     await alice.until(() => alice.acks.length === 3);
@@ -309,14 +297,14 @@ describe("faults", () => {
 
   it("links/close drops the link without DISCONNECT", async () => {
     const alice = await connect("u_alice");
-    expect((await sim.control("POST", "links/close", { uid: "u_alice" })).closed).toBe(1);
+    expect((await chatsim.sim.control("POST", "links/close", { uid: "u_alice" })).closed).toBe(1);
     await alice.until(() => alice.closed);
     expect(alice.disconnect).toBeUndefined();
   });
 
   it("injected command messages reach only the named users", async () => {
     const alice = await connect("u_alice");
-    await sim.control("POST", "commands", {
+    await chatsim.sim.control("POST", "commands", {
       uid: "u_alice",
       cmd: "syncReminders",
       param: {},

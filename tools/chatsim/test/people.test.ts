@@ -2,26 +2,15 @@
 // version, the add-friend search, the profile, and a group's owner tools with the commands the
 // members hear.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startChatsim, type RunningChatsim } from "../testing.mjs";
+import { describe, expect, it } from "vitest";
+import { runningChatsim } from "./running_sim.ts";
 import { WebClient } from "./web_client.ts";
 
-let sim: RunningChatsim;
-const clients: WebClient[] = [];
-
-beforeAll(async () => {
-  sim = await startChatsim();
-});
-afterAll(async () => {
-  await sim.stop();
-});
-beforeEach(async () => {
-  for (const c of clients.splice(0)) c.close();
-  await sim.control("POST", "reset");
-});
+const chatsim = runningChatsim();
+const { clients } = chatsim;
 
 async function call(method: string, path: string, body?: unknown, token = "token-alice") {
-  const r = await fetch(sim.base + path, {
+  const r = await fetch(chatsim.sim.base + path, {
     method,
     headers: { "content-type": "application/json", token },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -30,7 +19,7 @@ async function call(method: string, path: string, body?: unknown, token = "token
 }
 
 async function connect(uid: string): Promise<WebClient> {
-  const c = await WebClient.connect(sim.wsAddr, uid, `token-${uid.slice(2)}`);
+  const c = await WebClient.connect(chatsim.sim.wsAddr, uid, `token-${uid.slice(2)}`);
   clients.push(c);
   return c;
 }

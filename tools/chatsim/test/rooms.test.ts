@@ -1,29 +1,18 @@
 // The live rooms of a running simulator: the /live/ envelope and calls, entering with a ban,
 // member commands, and a scripted round with bets answered in the room's channel.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { winnersOf } from "../src/rooms/live_game.ts";
-import { startChatsim, type RunningChatsim } from "../testing.mjs";
+import { runningChatsim } from "./running_sim.ts";
 import { WebClient } from "./web_client.ts";
 
-let sim: RunningChatsim;
-const clients: WebClient[] = [];
-
-beforeAll(async () => {
-  sim = await startChatsim();
-});
-afterAll(async () => {
-  await sim.stop();
-});
-beforeEach(async () => {
-  for (const c of clients.splice(0)) c.close();
-  await sim.control("POST", "reset");
-});
+const chatsim = runningChatsim();
+const { clients } = chatsim;
 
 const tokens: Record<string, string> = { u_alice: "token-alice", u_bob: "token-bob" };
 
 async function live(uid: string, method: string, path: string) {
-  const r = await fetch(`${sim.base}live/${path}`, {
+  const r = await fetch(`${chatsim.sim.base}live/${path}`, {
     method,
     headers: { token: tokens[uid] ?? "" },
   });
@@ -37,7 +26,7 @@ async function data(uid: string, method: string, path: string) {
 }
 
 async function connect(uid: string): Promise<WebClient> {
-  const client = await WebClient.connect(sim.wsAddr, uid, tokens[uid] ?? "");
+  const client = await WebClient.connect(chatsim.sim.wsAddr, uid, tokens[uid] ?? "");
   clients.push(client);
   return client;
 }
@@ -84,7 +73,7 @@ describe("the /live/ API", () => {
   it("a banned user is answered 403; a muted one learns the end on entering", async () => {
     const alice = await connect("u_alice");
     await data("u_alice", "POST", "rooms/room-1/enter");
-    await sim.control("POST", "rooms/room-1/command", {
+    await chatsim.sim.control("POST", "rooms/room-1/command", {
       cmd: "memberBanned",
       user_id: "u_alice",
       reason: "刷屏",
@@ -97,7 +86,7 @@ describe("the /live/ API", () => {
       status: 403,
       json: { code: 403, message: "你已被该房间拉黑，无法进入" },
     });
-    await sim.control("POST", "rooms/room-2/command", {
+    await chatsim.sim.control("POST", "rooms/room-2/command", {
       cmd: "memberMuted",
       user_id: "u_bob",
       expires_at: "2999-01-01T00:00:00Z",
@@ -110,7 +99,7 @@ describe("the /live/ API", () => {
 
 describe("a round", () => {
   it("runs opening to finished, answers bets replying to the text, and settles", async () => {
-    await sim.control("POST", "rooms/settings", {
+    await chatsim.sim.control("POST", "rooms/settings", {
       bettingSeconds: 3,
       stoppingSeconds: 1,
       secondMs: 150,
@@ -121,7 +110,7 @@ describe("a round", () => {
     await data("u_alice", "POST", "rooms/room-1/enter");
     await data("u_bob", "POST", "rooms/room-1/enter");
     // banker 8 over player 3: the banker and the banker pair win
-    await sim.control("POST", "rooms/room-1/round", { hands: ["H2#SA", "D4#C4"] });
+    await chatsim.sim.control("POST", "rooms/room-1/round", { hands: ["H2#SA", "D4#C4"] });
     await alice.until(() => games(alice).some((g) => g.action === "issue.countdown"));
     alice.send({ type: 1, content: "庄 100" }, "room-1", 9);
     alice.send({ type: 1, content: "庄对200" }, "room-1", 9);
@@ -184,7 +173,9 @@ describe("a round", () => {
     const alice = await connect("u_alice");
     await data("u_alice", "POST", "rooms/room-1/enter");
     const started = Date.now();
-    expect(await sim.control("POST", "rooms/room-1/stream", { rate: 40, seconds: 1 })).toEqual({
+    expect(
+      await chatsim.sim.control("POST", "rooms/room-1/stream", { rate: 40, seconds: 1 }),
+    ).toEqual({
       rate: 40,
       texts: 30,
     });
