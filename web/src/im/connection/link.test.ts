@@ -68,6 +68,25 @@ function handshake(s: Setup, reasonCode = 1, options = {}): FakeServerLink {
   return server;
 }
 
+/** A connected client that sends an image whose upload task is still running. */
+async function sendImageAwaitingUpload(localUrl: string) {
+  let task: MessageTask | undefined;
+  const s = setup((config) => {
+    config.provider.messageUploadTaskCallback = (message) => {
+      task = new MessageTask(message);
+      return task;
+    };
+  });
+  s.im.connect();
+  const server = handshake(s);
+  const image = new ImageContent();
+  image.file = new Blob([new Uint8Array(4)]);
+  image.localUrl = localUrl;
+  await s.im.chatManager.send(image, peer);
+  if (!task) throw new Error("no upload task");
+  return { s, server, image, task };
+}
+
 function firstOf<T>(list: T[]): T {
   const item = list[0];
   if (item === undefined) throw new Error("empty list");
@@ -381,19 +400,7 @@ describe("chat manager over the link", () => {
   });
 
   it("a media send waits for its upload and then carries the remote address", async () => {
-    let task: MessageTask | undefined;
-    const s = setup((config) => {
-      config.provider.messageUploadTaskCallback = (message) => {
-        task = new MessageTask(message);
-        return task;
-      };
-    });
-    s.im.connect();
-    const server = handshake(s);
-    const image = new ImageContent();
-    image.file = new Blob([new Uint8Array(4)]);
-    image.localUrl = "/home/me/secret.png";
-    await s.im.chatManager.send(image, peer);
+    const { s, server, image, task } = await sendImageAwaitingUpload("/home/me/secret.png");
     await vi.advanceTimersByTimeAsync(500);
     expect(sends(server)).toEqual([]);
     // a reconnection before the upload ends sends nothing either
@@ -402,7 +409,6 @@ describe("chat manager over the link", () => {
     const again = handshake(s);
     expect(sends(again)).toEqual([]);
     image.url = "https://cdn.test/a.png";
-    if (!task) throw new Error("no upload task");
     task.status = TaskStatus.success;
     task.update();
     const sent = sends(again);
@@ -419,20 +425,7 @@ describe("chat manager over the link", () => {
   ])(
     "a media send whose upload %s never leaves, not even after a reconnect",
     async (_n, status) => {
-      let task: MessageTask | undefined;
-      const s = setup((config) => {
-        config.provider.messageUploadTaskCallback = (message) => {
-          task = new MessageTask(message);
-          return task;
-        };
-      });
-      s.im.connect();
-      const server = handshake(s);
-      const image = new ImageContent();
-      image.file = new Blob([new Uint8Array(4)]);
-      image.localUrl = "/home/me/a.png";
-      await s.im.chatManager.send(image, peer);
-      if (!task) throw new Error("no upload task");
+      const { s, server, task } = await sendImageAwaitingUpload("/home/me/a.png");
       task.status = status;
       task.update();
       await vi.advanceTimersByTimeAsync(500);
