@@ -92,15 +92,16 @@ GtkApp::~GtkApp() {
 }
 
 Status GtkApp::start(AppParts parts) {
-  std::vector<std::shared_ptr<GtkWebWindow>> built;
+  // The first window's page starts loading as soon as its view exists: its web process starts
+  // while the other windows are built, and their pages wait until it is on screen.
   for (const WindowConfig& window : config().windows) {
     Result<std::shared_ptr<GtkWebWindow>> one = add_window(window);
     if (!one) return one.take_error();
-    built.push_back(std::move(*one));
-  }
-  if (!built.empty()) {
-    built.front()->load_page();
-    for (auto it = built.begin() + 1; it != built.end(); ++it) waiting_pages_.push_back(*it);
+    if (&window == &config().windows.front()) {
+      (*one)->load_page();
+    } else {
+      waiting_pages_.push_back(*one);
+    }
   }
   if (!waiting_pages_.empty()) {
     waiting_pages_timer_ = g_timeout_add(
