@@ -13,6 +13,13 @@ vi.mock("../modules/base", () => ({
   },
 }));
 
+const bridge = vi.hoisted(() => ({ started: 0 }));
+vi.mock("../gateway", () => ({
+  initGatewayBridge: () => {
+    bridge.started += 1;
+  },
+}));
+
 afterEach(() => {
   vi.useRealTimers();
 });
@@ -42,6 +49,24 @@ describe("login window", () => {
     codeShown();
     await vi.waitFor(async () => expect(await settledWithin(later, 10)).toBe(true), 5000);
     expect((await later).map((module) => module.id())).toEqual(["base"]);
+  });
+
+  it("starts the gateway bridge once the first code is on screen, or at the latest with the base module", async () => {
+    vi.useFakeTimers();
+    bridge.started = 0;
+    const shown = started();
+    shown.parts.initGatewayBridge();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(bridge.started).toBe(0);
+    shown.codeShown();
+    await vi.waitFor(() => expect(bridge.started).toBe(1), 5000);
+
+    const silent = started();
+    silent.parts.initGatewayBridge();
+    await vi.advanceTimersByTimeAsync(BASE_MODULE_LATEST_MS - 10);
+    expect(bridge.started).toBe(1);
+    await vi.advanceTimersByTimeAsync(20);
+    await vi.waitFor(() => expect(bridge.started).toBe(2), 5000);
   });
 
   it("registers it at the latest BASE_MODULE_LATEST_MS after start when no code comes", async () => {

@@ -22,7 +22,8 @@ function markCodeShown() {
 }
 
 export function Login({ create, onCodeShown }: { create: () => LoginVM; onCodeShown?(): void }) {
-  const vm = useProviderListener(create);
+  // the code is asked for before the screen is first painted
+  const vm = useProviderListener(create, { mountBeforePaint: true });
   const codeShown = useCallback(() => {
     markCodeShown();
     onCodeShown?.();
