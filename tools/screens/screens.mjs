@@ -559,6 +559,38 @@ const FILE_SCREENS = [
     },
     hide: (app) => pressEscape(app, "main"),
   },
+  {
+    // the service's join page in its frame (chatsim's stand-in)
+    name: "join-org",
+    async show(app, sim) {
+      await demoMessage(sim, "u_lin", {
+        type: 16,
+        org_id: "org_1",
+        org_name: "星河科技",
+        inviter: "u_lin",
+        inviter_name: "林晓",
+        code: "c0de",
+      });
+      const card = '[data-testid="conversation-page"] button';
+      const opened = await inPage(
+        app,
+        "main",
+        `await new Promise((r) => setTimeout(r, 800));
+         const card = [...document.querySelectorAll(arguments[0])]
+           .filter((b) => b.textContent.includes("邀请加入 星河科技")).pop();
+         if (!card) return false;
+         card.scrollIntoView({ block: "center" });
+         card.click();
+         return true;`,
+        card,
+      );
+      if (!opened) return false;
+      const shown = await appears(app, "main", 'iframe[title="加入组织"]');
+      await sleep(1200);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
 ];
 
 // Each screen: how to reach it from the signed-in main window, and how to leave it again.
