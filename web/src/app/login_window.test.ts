@@ -22,10 +22,13 @@ vi.mock("../gateway", () => ({
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 /** The login window's parts with its modules initialised, and its sign-in screen's callback. */
 function started() {
+  vi.spyOn(RUZoz.shared, "loadDeviceIdentity").mockImplementation(() => {});
+  vi.spyOn(RUZoz.apiClient, "get").mockReturnValue(new Promise(() => {}));
   const parts = loginWindow();
   for (const module of parts.modules()) module.init();
   const screen = RUZoz.route.get("/login");
@@ -41,6 +44,13 @@ async function settledWithin(promise: Promise<unknown>, ms: number): Promise<boo
 }
 
 describe("login window", () => {
+  it("asks for the first code as its modules start, before the sign-in screen exists", () => {
+    started();
+    expect(vi.mocked(RUZoz.apiClient.get).mock.calls.map(([path]) => path)).toEqual([
+      "user/loginuuid",
+    ]);
+  });
+
   it("registers the base module once the first code is on screen", async () => {
     vi.useFakeTimers();
     const { parts, codeShown } = started();

@@ -30,7 +30,7 @@ export function loginWindow(): RoleParts {
         <LoginApp />
       </ToastProviders>
     ),
-    modules: () => [new LoginModule({ onCodeShown: codeShown })],
+    modules: () => [new LoginModule({ onCodeShown: codeShown, askCodeAtStart: true })],
     laterModules: () =>
       afterFirstScreen()
         .then(() => import("../modules/base"))
