@@ -31,7 +31,12 @@ export function roleChunks(
   return found;
 }
 
-/** Adds `<link rel="modulepreload">` for the chunks of the role module `moduleSuffix`. */
+/**
+ * Adds `<link rel="modulepreload">` for the chunks of the role module `moduleSuffix`, and one for
+ * the entry chunk itself: the build's import helper preloads a dynamic import's chunks unless a
+ * link names them already, and the entry (a script, not a link) would be fetched once more at
+ * every dynamic import that needs it.
+ */
 export function preloadRole(moduleSuffix: string): Plugin {
   return {
     name: "varnik-preload-role",
@@ -41,7 +46,8 @@ export function preloadRole(moduleSuffix: string): Plugin {
       handler(_html, ctx) {
         if (!ctx.bundle || !ctx.chunk) return;
         const base = "/";
-        return roleChunks(ctx.bundle, moduleSuffix, ctx.chunk.fileName).map((fileName) => ({
+        const entry = ctx.chunk.fileName;
+        return [entry, ...roleChunks(ctx.bundle, moduleSuffix, entry)].map((fileName) => ({
           tag: "link",
           attrs: { rel: "modulepreload", crossorigin: true, href: base + fileName },
           injectTo: "head",
