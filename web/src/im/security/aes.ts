@@ -59,7 +59,9 @@ interface AesBlocks {
 /** The bytes as `words` big-endian words, zero-filled past their end. */
 function blockWords(bytes: Uint8Array, words: number): number[] {
   const out = new Array<number>(words).fill(0);
-  for (let i = 0; i < bytes.length; i++) out[i >>> 2] |= (bytes[i] as number) << (24 - (i & 3) * 8);
+  for (let i = 0; i < bytes.length; i++) {
+    out[i >>> 2] = (out[i >>> 2] as number) | ((bytes[i] as number) << (24 - (i & 3) * 8));
+  }
   return out;
 }
 
@@ -80,7 +82,9 @@ export class AesCbc {
     const pad = BLOCK - (plain.length % BLOCK);
     const length = plain.length + pad;
     const words = blockWords(plain, length >>> 2);
-    for (let i = plain.length; i < length; i++) words[i >>> 2] |= pad << (24 - (i & 3) * 8);
+    for (let i = plain.length; i < length; i++) {
+      words[i >>> 2] = (words[i >>> 2] as number) | (pad << (24 - (i & 3) * 8));
+    }
     let p0 = this.iv[0] as number;
     let p1 = this.iv[1] as number;
     let p2 = this.iv[2] as number;
