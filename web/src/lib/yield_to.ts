@@ -37,15 +37,24 @@ export function defaultYield(): Yield {
   return immediate() ?? zeroTimeout;
 }
 
+/** Whether this is a page that is not shown (its window hidden or minimised). */
+function pageHidden(): boolean {
+  return typeof document !== "undefined" && document.visibilityState === "hidden";
+}
+
 /**
  * Gives the thread back behind the timers that came due meanwhile: setImmediate in Node, a zero
- * timeout in pages. A page runs message-port tasks back to back ahead of a due timer, so work
- * sliced through `defaultYield` can keep the page's timers waiting through several slices; here
- * a timer's turn comes after each slice (at the price of the engine's few milliseconds' pause
- * between nested timeouts).
+ * timeout in a shown page. A page runs message-port tasks back to back ahead of a due timer, so
+ * work sliced through `defaultYield` can keep the page's timers waiting through several slices;
+ * here a timer's turn comes after each slice (at the price of the engine's few milliseconds'
+ * pause between nested timeouts). A hidden page goes on through the message port: engines
+ * throttle a hidden page's chained timeouts (to one run a second, or a minute), and nobody sees
+ * it meanwhile.
  */
 export function timerYield(): Yield {
-  return immediate() ?? zeroTimeout;
+  const fast = defaultYield();
+  if (typeof host().setImmediate === "function") return fast;
+  return (run) => (pageHidden() ? fast(run) : zeroTimeout(run));
 }
 
 /** Runs `run` once the page is idle (within `timeoutMs` at the latest; after it where pages
