@@ -1,9 +1,11 @@
-// A room of the real program receiving 50 chat and game messages a second for a minute from
-// chatsim (other users' texts, a third of them bets with their answers, beside the running
-// rounds): the longest block of the main page's event loop meanwhile (goal under 50 ms) beside
-// the idle page's, and the web process's resident memory before and after the minute (goal:
-// flat; the web view offers the page no heap figure and no collection of its own), with the room
-// page shown and then, as the floor, with the lobby shown while the user stays inside the room.
+// A room of the real program receiving 50 chat and game messages a second from chatsim (other
+// users' texts, a third of them bets with their answers, beside the running rounds), for three
+// minutes one after the other: the longest block of the main page's event loop meanwhile (goal
+// under 50 ms) beside the idle page's, and the main page's anonymous memory (the engine's heaps
+// and the page's buffers; the web view offers the page no heap figure and no collection of its
+// own): the first minute fills the list, the engine's caches and its heaps' pools; the goal is
+// flat after it, the last minute adding nothing. Then, as the floor, a minute with the lobby
+// shown while the user stays inside the room.
 // It needs the executable with the test-mode front end, whose rooms tab is on:
 //   make app-testpage && bench/rooms/run live [seconds] [options]
 // Options, to find where the memory goes:
@@ -13,8 +15,7 @@
 //   --rest=seconds   after the room page's minute, the memory sampled that long with no stream
 //                    (what the engine gives back once the messages stop)
 //   --only=room|lobby  one of the two runs
-//   --repeat=n       the room page's stream n times over (each with its rest): whether the
-//                    memory after the first minute stays where it was
+//   --repeat=n       the room page's minutes (3)
 //   --every=seconds  the memory's sampling interval (10 s)
 //   --memory-limit=MB  the web processes' memory limit (the app's test switch
 //                    VARNIK_TEST_WEB_MEMORY_LIMIT_MB): past a third of it the engine drops its
@@ -43,7 +44,7 @@ const ONLY = option("only");
 const GC_LOG = option("gc") !== undefined;
 const EVERY = Number(option("every") ?? 10);
 const MAPS = option("maps") !== undefined;
-const REPEAT = Math.max(1, Number(option("repeat") ?? 1));
+const REPEAT = Math.max(1, Number(option("repeat") ?? 3));
 const MEMORY_LIMIT = option("memory-limit");
 if (MEMORY_LIMIT) process.env.VARNIK_TEST_WEB_MEMORY_LIMIT_MB = MEMORY_LIMIT;
 
@@ -334,7 +335,7 @@ function report(what, run, idle) {
       `main thread busy ${(probe.busy * 100).toFixed(0)}% (the idle page's ${(idle.busy * 100).toFixed(0)}%)`,
   );
   console.log(
-    `  the main page's anonymous memory (goal: flat): ${anonBefore.toFixed(0)} MB before, every ${EVERY} s ${mb(anon)} MB, ` +
+    `  the main page's anonymous memory: ${anonBefore.toFixed(0)} MB before, every ${EVERY} s ${mb(anon)} MB, ` +
       `${anonAfter.toFixed(0)} MB after, +${(anonAfter - anonBefore).toFixed(0)} MB; ` +
       `the web processes' resident ${before.toFixed(0)} → ${after.toFixed(0)} MB; ` +
       `page elements ${nodes[0]} before, ${nodes[1]} after${collector}`,
@@ -412,8 +413,10 @@ async function main() {
       if (process.env.BENCH_PAGE_SCRIPT)
         await page(app, process.env.BENCH_PAGE_SCRIPT);
       const start = webMemory(app).anon;
+      const ends = [];
       for (let round = 1; round <= REPEAT; round += 1) {
         const shown = await streamed(app, sim);
+        ends.push(shown.anonAfter);
         const which = REPEAT > 1 ? ` (minute ${round} of ${REPEAT})` : "";
         report(
           (HIDDEN.length > 0
@@ -423,6 +426,13 @@ async function main() {
           idle,
         );
         await rested(app, "the room page shown", start);
+      }
+      if (REPEAT > 1) {
+        const last = ends.at(-1) - ends.at(-2);
+        console.log(
+          `the room page's anonymous memory: ${start.toFixed(0)} MB before, ${ends.map((e) => e.toFixed(0)).join(", ")} MB ` +
+            `after each minute; the last minute ${last >= 0 ? "+" : ""}${last.toFixed(0)} MB (goal: flat after the first minute)`,
+        );
       }
       if (ONLY === "room") return;
     }
