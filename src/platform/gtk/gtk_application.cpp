@@ -16,6 +16,7 @@
 #include "platform/gtk/gtk_tray.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/posix_process.hpp"
+#include "platform/service_pages.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
@@ -65,6 +66,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
                std::optional<std::filesystem::path> data_dir)
     : App(std::move(config), runtime),
       automation_(automation),
+      service_pages_(service_pages_root(this->config().api_base).value_or(std::string())),
       main_id_(std::this_thread::get_id()),
       tray_(make_tray()),
       clipboard_(make_clipboard()),
@@ -83,7 +85,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
         GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
   }
   context_ = GObjectPtr<WebKitWebContext>(new_web_context(data_manager_.get(), automation_));
-  register_schemes(context_.get(), chat_dir);
+  register_schemes(context_.get(), chat_dir, service_pages_);
 
   settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
