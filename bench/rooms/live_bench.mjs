@@ -71,40 +71,6 @@ if (GC_LOG) process.env.JSC_logGC = "1";
 const GOAL_BLOCK_MS = 50;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The resident memory of the app's web processes (those started with its data folder): all of
-// it, and the anonymous part (the engine's heaps and the page's buffers, not the mapped
-// libraries) of the largest, the main page's.
-const webProcessMb = (app) => webMemory(app).total;
-
-// The main page's process (the web process of the app with the most anonymous memory).
-function mainPagePid(app) {
-  const mark = `XDG_DATA_HOME=${app.env.XDG_DATA_HOME}`;
-  let best = { pid: undefined, anon: -1 };
-  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
-    try {
-      if (
-        !fs
-          .readFileSync(`/proc/${pid}/comm`, "utf8")
-          .startsWith("WebKitWebProces")
-      )
-        continue;
-      if (
-        !fs
-          .readFileSync(`/proc/${pid}/environ`, "utf8")
-          .split("\0")
-          .includes(mark)
-      )
-        continue;
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const anon = Number(/RssAnon:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      if (anon > best.anon) best = { pid, anon };
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return best.pid;
-}
-
 // The main page's mappings with their resident anonymous memory (kB), by start address.
 function anonMappings(app) {
   const pid = mainPagePid(app);
@@ -164,10 +130,10 @@ function grownMappings(before, after) {
   ].join("\n");
 }
 
-function webMemory(app) {
+// The app's web processes (those started with its data folder): pid, resident and anonymous kB.
+function webProcesses(app) {
   const mark = `XDG_DATA_HOME=${app.env.XDG_DATA_HOME}`;
-  let kb = 0;
-  let anonKb = 0;
+  const found = [];
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
       if (
@@ -184,17 +150,36 @@ function webMemory(app) {
       )
         continue;
       const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      kb += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      anonKb = Math.max(
-        anonKb,
-        Number(/RssAnon:\s+(\d+)/.exec(status)?.[1] ?? 0),
-      );
+      found.push({
+        pid,
+        rss: Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0),
+        anon: Number(/RssAnon:\s+(\d+)/.exec(status)?.[1] ?? 0),
+      });
     } catch {
       // gone meanwhile
     }
   }
-  return { total: kb / 1024, anon: anonKb / 1024 };
+  return found;
 }
+
+// The resident memory of the app's web processes: all of it, and the anonymous part (the
+// engine's heaps and the page's buffers, not the mapped libraries) of the largest, the main
+// page's (MB).
+function webMemory(app) {
+  const processes = webProcesses(app);
+  const total = processes.reduce((sum, p) => sum + p.rss, 0);
+  const anon = processes.reduce((max, p) => Math.max(max, p.anon), 0);
+  return { total: total / 1024, anon: anon / 1024 };
+}
+
+const webProcessMb = (app) => webMemory(app).total;
+
+// The main page's process: the app's web process with the most anonymous memory.
+const mainPagePid = (app) =>
+  webProcesses(app).reduce(
+    (best, p) => (p.anon > (best?.anon ?? -1) ? p : best),
+    undefined,
+  )?.pid;
 
 const page = (app, body, ...args) => inPage(app, "main", body, ...args);
 
@@ -417,7 +402,8 @@ async function main() {
       for (let round = 1; round <= REPEAT; round += 1) {
         const shown = await streamed(app, sim);
         ends.push(shown.anonAfter);
-        const which = REPEAT > 1 ? ` (minute ${round} of ${REPEAT})` : "";
+        const which =
+          REPEAT > 1 ? ` (${SECONDS} s, ${round} of ${REPEAT})` : "";
         report(
           (HIDDEN.length > 0
             ? `the room page shown without ${HIDDEN.join(", ")}`
@@ -431,7 +417,7 @@ async function main() {
         const last = ends.at(-1) - ends.at(-2);
         console.log(
           `the room page's anonymous memory: ${start.toFixed(0)} MB before, ${ends.map((e) => e.toFixed(0)).join(", ")} MB ` +
-            `after each minute; the last minute ${last >= 0 ? "+" : ""}${last.toFixed(0)} MB (goal: flat after the first minute)`,
+            `after each minute; the last minute ${last >= 0 ? "+" : ""}${last.toFixed(0)} MB (goal: flat after the first)`,
         );
       }
       if (ONLY === "room") return;
