@@ -417,7 +417,7 @@ async function main() {
         const last = ends.at(-1) - ends.at(-2);
         console.log(
           `the room page's anonymous memory: ${start.toFixed(0)} MB before, ${ends.map((e) => e.toFixed(0)).join(", ")} MB ` +
-            `after each minute; the last minute ${last >= 0 ? "+" : ""}${last.toFixed(0)} MB (goal: flat after the first)`,
+            `after each ${SECONDS} s; the last ${SECONDS} s ${last >= 0 ? "+" : ""}${last.toFixed(0)} MB (goal: flat after the first)`,
         );
       }
       if (ONLY === "room") return;
