@@ -1,15 +1,21 @@
-// The page's toasts: one list, shown by the toast provider at the application's root. Components
-// and plain modules alike add to it through `showToast`.
+// The page's toasts: one list, shown by the toast layer at the application's root. Components
+// and plain modules alike add to it through `showToast`; the layer is loaded at the first toast.
 
 import { Toast } from "@base-ui/react/toast";
+import { toastGate } from "./toast_gate";
 
 export type ToastKind = "success" | "error" | "warning" | "info";
 
-/** The list the toast provider shows (tests watch its `add`). */
+/** The list the toast layer shows (tests watch its `add`). */
 export const appToasts = Toast.createToastManager();
 
+/** The way from `showToast` to the list, holding the toasts raised while the layer loads. */
+export const appToastGate = toastGate<{ title: string; type: ToastKind }>((toast) => {
+  appToasts.add(toast);
+});
+
 export function showToast(kind: ToastKind, text: string): void {
-  appToasts.add({ title: text, type: kind });
+  appToastGate.raise({ title: text, type: kind });
 }
 
 /** The service's message of a REST rejection (`msg`), else its own text, else `fallback`. */
