@@ -44,6 +44,7 @@ import { type ScrollAlign, ScrollHooks } from "./scroll_hooks";
 import { WindowPages } from "./window_pages";
 import type { ConversationVMDeps, ImageDoneEvent } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
+import { queueMissingImages } from "./thumb_preload";
 import { firstPageStart, offersJumpBack, openingState, sortByOrder } from "./window_rules";
 
 const CONVERSATION_UPDATE = 1;
@@ -668,23 +669,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   /** Queues the shown images that have no local file yet, at normal priority. */
   preloadCachedThumbs(): void {
-    const conversationId = conversationIdOf(this.channel);
-    for (const wrap of this.messages) {
-      if (!isImage(wrap) || wrap.localPath || wrap.thumbPath) continue;
-      const content = wrap.content as MessageImage;
-      const url = content.url || content.remoteUrl;
-      const id = wrap.messageID || wrap.clientMsgNo;
-      if (!url || !id) continue;
-      this.deps.downloads.enqueue({
-        messageId: id,
-        url: this.deps.imageURL(url),
-        currentLocalPath: wrap.localPath ?? null,
-        token: this.deps.token(),
-        priority: false,
-        onDone: (paths) =>
-          this.deps.sync.notifyImageDone(conversationId, id, paths.local_path, paths.thumb_path),
-      });
-    }
+    queueMissingImages(this.messages, conversationIdOf(this.channel), this.deps);
   }
 
   // ---- deletion
