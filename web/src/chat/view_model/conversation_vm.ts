@@ -6,17 +6,12 @@
 //
 // Changed wraps are replaced by shallow copies: rows are memoised on the wrap object.
 
-import { TaskStatus } from "../../im/chat/task";
-import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
+import { Channel, ChannelTypeGroup } from "../../im/model/channel";
 import type { Subscriber } from "../../im/managers/channel_info";
 import { CMDContent } from "../../im/model/contents/basic";
-import { MergeforwardContent } from "../../im/model/contents/merge_forward";
-import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
-import { MessageStatus } from "../../im/model/message_status";
 import type { SendackPacket } from "../../im/proto/packets";
-import { Setting } from "../../im/proto/setting";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
 import { isRecord } from "../../lib/json";
@@ -24,21 +19,17 @@ import type { SendQueue } from "../../services/sync/send_queue";
 import { revokeOf } from "../../services/sync/sync_manager";
 import type { ChatWrap } from "./chat_wrap";
 import {
-  acknowledged,
-  ackSucceeded,
   editQuotes,
-  failed,
   isImage,
   isImageOf,
   joinsWindow,
-  receiptEnabledFor,
   revoked,
-  toSendAck,
   withExtra,
   withMedia,
   withoutTyping,
 } from "./live_updates";
 import { ConversationMembers } from "./members";
+import { ConversationSends } from "./sends";
 import { MessageWindow, viewerImagesOf } from "./message_window";
 import { type ScrollAlign, ScrollHooks } from "./scroll_hooks";
 import { WindowPages } from "./window_pages";
@@ -83,6 +74,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private readonly timers = new Set<unknown>();
   private readonly window: MessageWindow<W>;
   private readonly members: ConversationMembers;
+  private readonly sends: ConversationSends<W>;
   private editOnValue = false;
   private replyMessageValue: W | undefined;
   private handlerTypeValue = 0;
@@ -119,6 +111,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       deps,
     );
     this.members = new ConversationMembers(channel, deps, () => this.notifyListener());
+    this.sends = new ConversationSends<W>(
+      {
+        channel,
+        window: this.window,
+        updateLastMessage: (wrap) => this.updateLastMessageIfNeed(wrap),
+        replace: (old, copy) => this.replaceWrap(old, copy),
+        notify: () => this.notifyListener(),
+      },
+      deps,
+    );
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
@@ -399,7 +401,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   /** The channel's unconfirmed sends of the last 600 s. */
   getSendingMessages(): W[] {
-    return this.sendQueue.pending(this.channel, this.deps.timers.now());
+    return this.sends.pending();
   }
 
   // ---- refresh
@@ -532,42 +534,13 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- sending
 
-  async sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
-    const setting = new Setting();
-    setting.receiptEnabled = receiptEnabledFor(this.deps.im.getChannelInfo(channel));
-    const message = await this.deps.im.send(content, channel, setting);
-    if (content instanceof MessageImage) {
-      const url =
-        content instanceof ImageContent && content.previewData ? content.previewData : content.url;
-      this.deps.images.addImage({
-        url,
-        width: content.width || 0,
-        height: content.height || 0,
-        channelId: channel.channelID,
-        clientMsgNo: message.clientMsgNo,
-      });
-    }
-    // an acknowledgement that came before the send's answer has settled it already
-    if (message.status !== MessageStatus.Normal)
-      this.sendQueue.add(channel, this.deps.wrap(message));
-    return message;
+  sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
+    return this.sends.send(content, channel);
   }
 
   /** Forwards the checked messages to each target as one merged message. */
-  async sendMergeforward(targets: Channel[]): Promise<void> {
-    const checked = this.getCheckedMessages();
-    const users = checked.map((w) => ({
-      uid: w.fromUID,
-      name: this.deps.im.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
-    }));
-    for (const target of targets) {
-      const content = new MergeforwardContent(
-        this.channel.channelType,
-        users,
-        checked.map((w) => w.message),
-      );
-      await this.sendMessage(content, target);
-    }
+  sendMergeforward(targets: Channel[]): Promise<void> {
+    return this.sends.mergeForward(this.getCheckedMessages(), targets);
   }
 
   editMessage(
@@ -580,33 +553,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     return this.deps.provider.editMessage(messageID, messageSeq, channelID, channelType, content);
   }
 
-  private readonly onSendAck = (packet: SendackPacket): void => {
-    const ack = toSendAck(packet);
-    const wrap = this.findUnconfirmedSend(ack.clientSeq);
-    if (wrap) {
-      const copy = acknowledged(wrap, ack);
-      if (ackSucceeded(ack)) {
-        this.updateLastMessageIfNeed(wrap);
-        this.sendQueue.remove(wrap.message.channel, wrap.clientMsgNo);
-      } else {
-        const entry = this.sendQueue.find(wrap.message.channel, wrap.clientMsgNo);
-        if (entry) {
-          entry.reasonCode = ack.reasonCode;
-          entry.order = wrap.order;
-        }
-      }
-      this.replaceWrap(wrap, copy);
-    }
-    this.notifyListener();
-  };
+  private readonly onSendAck = (packet: SendackPacket): void => this.sends.onAck(packet);
 
-  private readonly onTask = (task: { id: string; status: number }): void => {
-    if (task.status !== TaskStatus.fail) return;
-    const wrap = this.findMessageWithClientMsgNo(task.id);
-    if (!wrap) return;
-    this.replaceWrap(wrap, failed(wrap));
-    this.notifyListener();
-  };
+  private readonly onTask = (task: { id: string; status: number }): void => this.sends.onTask(task);
 
   // ---- commands, extras, media
 
