@@ -18,7 +18,11 @@ std::optional<embedded::File> find_app_file(std::string_view path) {
   return std::nullopt;
 }
 
-std::string_view content_security_policy() {
+std::string content_security_policy(std::string_view frame_root) {
+  // A source with a separator or a quote in it would change the policy's meaning.
+  const bool plain =
+      !frame_root.empty() && frame_root.find_first_of(" \t\r\n;,'\"") == std::string_view::npos;
+  const std::string frames = plain ? std::string(frame_root) : std::string("'none'");
   return "default-src 'self'; "
          "script-src 'self' 'wasm-unsafe-eval'; "
          "style-src 'self' 'unsafe-inline'; "
@@ -27,6 +31,9 @@ std::string_view content_security_policy() {
          "connect-src 'self' varnik-file: data: blob: http: https: ws: wss:; "
          "font-src 'self' data:; "
          "worker-src 'self' blob:; "
+         "frame-src " +
+         frames +
+         "; "
          "object-src 'none'; "
          "base-uri 'self'";
 }

@@ -4,6 +4,7 @@
 // Content-Security-Policy.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/embedded_text.hpp"
@@ -23,7 +24,9 @@ std::optional<embedded::File> find_app_file(std::string_view path);
 
 // The policy every page of the app is served with: scripts only from the app itself (plus
 // WebAssembly compilation), connections to the chat service, media from the app, the
-// local-file scheme, data:, blob: and the web.
-std::string_view content_security_policy();
+// local-file scheme, data:, blob: and the web, and frames only from under `frame_root` (the
+// chat service's page folder, `service_pages_root`; no frames at all when it is empty or not
+// a plain address).
+std::string content_security_policy(std::string_view frame_root);
 
 }  // namespace varnik::platform

@@ -16,6 +16,7 @@ using nlohmann::json;
 constexpr std::string_view kLabelMark = "__VARNIK_LABEL__";
 constexpr std::string_view kApiBaseMark = "__VARNIK_API_BASE__";
 constexpr std::string_view kGatewayTokenMark = "__VARNIK_GATEWAY_DEFAULT_TOKEN__";
+constexpr std::string_view kBridgeKeyMark = "__VARNIK_BRIDGE_KEY__";
 
 const json* member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -207,12 +208,20 @@ void replace_mark(std::string& script, std::string_view mark, std::string_view v
 
 }  // namespace
 
-std::string page_bridge_script(std::string_view label, const Config& config) {
+std::string page_bridge_script(std::string_view label, const Config& config,
+                               std::string_view bridge_key) {
   std::string script(embedded::page_bridge_js());
   replace_mark(script, kLabelMark, label);
   replace_mark(script, kApiBaseMark, config.api_base);
   replace_mark(script, kGatewayTokenMark, config.gateway_default_token);
+  replace_mark(script, kBridgeKeyMark, bridge_key);
   return script;
+}
+
+std::optional<std::string_view> keyed_message(std::string_view text,
+                                              std::string_view bridge_key) noexcept {
+  if (bridge_key.empty() || !text.starts_with(bridge_key)) return std::nullopt;
+  return text.substr(bridge_key.size());
 }
 
 std::string answer_script(std::int64_t id, bool ok, const nlohmann::ordered_json& value) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,18 @@
 
 namespace varnik::platform {
 
-// The init script for a window with this label (injected before the page's scripts). The
-// page reads the chat service's base URL from it (read-only), so that the page and the native
-// HTTP rules agree on one address, and the gateway's default token, so that the settings
-// screen and the gateway agree on one default.
-std::string page_bridge_script(std::string_view label, const Config& config);
+// The init script for a window with this label (injected before the page's scripts, in the
+// top frame only). The page reads the chat service's base URL from it (read-only), so that the
+// page and the native HTTP rules agree on one address, and the gateway's default token, so
+// that the settings screen and the gateway agree on one default. The script starts every
+// message with `bridge_key`, the window's secret (see `keyed_message`).
+std::string page_bridge_script(std::string_view label, const Config& config,
+                               std::string_view bridge_key);
+
+// The message in a text the page posted, when the text starts with the window's bridge key;
+// none otherwise (a frame inside the page, which has no key, or an empty key).
+std::optional<std::string_view> keyed_message(std::string_view text,
+                                              std::string_view bridge_key) noexcept;
 
 // Handles one message posted by the page of `caller`: invokes go to App::dispatch, window
 // operations run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every

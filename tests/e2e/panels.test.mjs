@@ -8,9 +8,12 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshot, screenshotBothThemes, waitFor } from "./harness.mjs";
+import { By } from "selenium-webdriver";
+
+import { screenshot, screenshotBothThemes, switchToWindow, waitFor, withTimeout } from "./harness.mjs";
+import { openConversationShown } from "./session.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
-import { inPage } from "./windows.mjs";
+import { inPage, recordedEvents, recordEvents } from "./windows.mjs";
 
 let sim;
 let app;
@@ -215,4 +218,47 @@ test("an image message opens in the viewer; a right-click offers save and copy",
   assert.equal(await page(`return document.querySelectorAll('[role="menu"]').length;`), 0);
   assert.ok(await clickText(".PhotoView-Portal button", "关闭"));
   await waitFor("the viewer to close", () => page(`return !document.querySelector(".PhotoView-Portal img");`));
+});
+
+test("an invitation shows the service's join page in a frame that reaches neither the page nor the bridge", async () => {
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    payload: { type: 16, org_id: "org_7", org_name: "星河科技", inviter: "u_bob", inviter_name: "Bob", code: "c0de" },
+  });
+  await openConversationShown(app, "u_bob", 1);
+  await recordEvents(app, "main", "join-page-probe");
+  await waitFor("the invitation", () =>
+    page(`const card = [...document.querySelectorAll('[data-testid="conversation-page"] button')]
+            .find((b) => b.textContent.includes("Bob 邀请加入 星河科技"));
+          if (card) card.click();
+          return !!card;`),
+  );
+  await waitFor("the join dialog's frame", () => page(`return !!document.querySelector('iframe[title="加入组织"]');`));
+  const src = await page(`return document.querySelector('iframe[title="加入组织"]').src;`);
+  assert.equal(src, `${sim.base.replace(/v1\/$/, "")}web/join_org.html?org_id=org_7&uid=u_bob&code=c0de`);
+
+  // What the page found, read inside the frame.
+  const driver = await switchToWindow(app, "main");
+  const frame = await withTimeout(driver.findElement(By.css('iframe[title="加入组织"]')), "find the frame");
+  await withTimeout(driver.switchTo().frame(frame), "switch into the frame");
+  let found;
+  try {
+    await waitFor("the join page's script", async () => {
+      found = await withTimeout(driver.executeScript("return { ...document.body.dataset, text: document.body.innerText };"), "read the frame");
+      return found.done === "1";
+    });
+  } finally {
+    await withTimeout(driver.switchTo().defaultContent(), "back to the page");
+  }
+  assert.ok(found.text.includes("组织 org_7，邀请人 u_bob"), found.text);
+  assert.equal(found.parent, "blocked");
+  assert.equal(found.bridge, "blocked");
+  // WebKit hands the message handler to every frame; what the frame posts is not heard.
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await recordedEvents(app, "main", "join-page-probe"), []);
+  await screenshotBothThemes(app, "main", "join-org", { settleMs: 0 });
+  await page(`document.querySelector('[role="dialog"][aria-label="加入组织"] [aria-label="关闭"]')?.click();`);
+  await waitFor("the dialog to close", () => page(`return !document.querySelector('iframe[title="加入组织"]');`));
 });

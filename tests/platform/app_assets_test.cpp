@@ -1,6 +1,7 @@
 // The app scheme's files, MIME types and policy.
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,22 @@ TEST(AppAssetsTest, TheEntryPageIsEmbedded) {
 }
 
 TEST(AppAssetsTest, PolicyAllowsScriptsOnlyFromTheApp) {
-  const std::string policy(content_security_policy());
+  const std::string policy = content_security_policy("https://chat.example/web/");
   EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
   EXPECT_EQ(policy.find("'unsafe-eval'"), std::string::npos);
   EXPECT_NE(policy.find("connect-src 'self' varnik-file: data: blob: http: https: ws: wss:"),
             std::string::npos);
   EXPECT_NE(policy.find("img-src 'self' varnik-file: data: blob: http: https:"), std::string::npos);
+}
+
+TEST(AppAssetsTest, PolicyFramesOnlyTheServicePages) {
+  EXPECT_NE(content_security_policy("https://chat.example/web/")
+                .find("frame-src https://chat.example/web/;"),
+            std::string::npos);
+  for (const std::string_view root :
+       {"", "https://a.example/web/; script-src *", "https://a.example/web/ 'unsafe-inline'"}) {
+    EXPECT_NE(content_security_policy(root).find("frame-src 'none';"), std::string::npos) << root;
+  }
 }
 
 }  // namespace

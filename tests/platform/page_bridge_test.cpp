@@ -2,6 +2,7 @@
 // window and plug-in operations, and the routing of page emits.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,14 +135,23 @@ TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
   Config config;
   config.api_base = "http://127.0.0.1:9/v1/\"x";
   config.gateway_default_token = "build-default-token";
-  const std::string script = page_bridge_script("notify", config);
+  const std::string script = page_bridge_script("notify", config, "0123abcd");
   EXPECT_NE(script.find("const label = \"notify\";"), std::string::npos);
   EXPECT_NE(script.find("const apiBase = \"http://127.0.0.1:9/v1/\\\"x\";"), std::string::npos);
   EXPECT_NE(script.find("const gatewayDefaultToken = \"build-default-token\";"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_LABEL__"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_API_BASE__"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_GATEWAY_DEFAULT_TOKEN__"), std::string::npos);
+  EXPECT_NE(script.find("const bridgeKey = \"0123abcd\";"), std::string::npos);
+  EXPECT_EQ(script.find("__VARNIK_BRIDGE_KEY__"), std::string::npos);
   EXPECT_NE(script.find("__VARNIK__"), std::string::npos);
+}
+
+TEST_F(PageBridgeTest, OnlyMessagesWithTheWindowsKeyAreHeard) {
+  EXPECT_EQ(keyed_message("k3y{\"kind\":\"emit\"}", "k3y"), "{\"kind\":\"emit\"}");
+  EXPECT_EQ(keyed_message("{\"kind\":\"emit\"}", "k3y"), std::nullopt);
+  EXPECT_EQ(keyed_message("k3{\"kind\":\"emit\"}", "k3y"), std::nullopt);
+  EXPECT_EQ(keyed_message("{\"kind\":\"emit\"}", ""), std::nullopt);
 }
 
 TEST_F(PageBridgeTest, WindowOperationsRunOnTheCallerWhenGranted) {

@@ -93,6 +93,18 @@ function rightClick(app, label, selector) {
   );
 }
 
+// Scrolls the message list until the first match sits in the middle of the view: a conversation
+// opens at its first unread message, which can leave the newest messages below the fold.
+async function reveal(app, label, selector) {
+  await inPage(
+    app,
+    label,
+    `document.querySelector(arguments[0])?.scrollIntoView({ block: "center" });`,
+    selector,
+  );
+  await sleep(400);
+}
+
 // Types into an input the way React hears it (the native value setter, then an input event).
 function typeInto(app, label, selector, text) {
   return inPage(
@@ -336,6 +348,12 @@ const WALLET_SCREENS = [
         `[data-testid="redpacket-card"][data-redpacket="${envelopes.open}"]`,
       );
       await sleep(1200);
+      if (shown)
+        await reveal(
+          app,
+          "main",
+          `[data-testid="redpacket-card"][data-redpacket="${envelopes.open}"]`,
+        );
       return shown;
     },
   },
@@ -421,6 +439,8 @@ const FILE_SCREENS = [
         '[data-testid="file-card"][data-file-name="预算.xlsx"]',
       );
       await sleep(1200);
+      if (shown)
+        await reveal(app, "main", '[data-testid="file-card"][data-file-name="预算.xlsx"]');
       return shown;
     },
   },
@@ -539,6 +559,38 @@ const FILE_SCREENS = [
     },
     hide: (app) => pressEscape(app, "main"),
   },
+  {
+    // the service's join page in its frame (chatsim's stand-in)
+    name: "join-org",
+    async show(app, sim) {
+      await demoMessage(sim, "u_lin", {
+        type: 16,
+        org_id: "org_1",
+        org_name: "星河科技",
+        inviter: "u_lin",
+        inviter_name: "林晓",
+        code: "c0de",
+      });
+      const card = '[data-testid="conversation-page"] button';
+      const opened = await inPage(
+        app,
+        "main",
+        `await new Promise((r) => setTimeout(r, 800));
+         const card = [...document.querySelectorAll(arguments[0])]
+           .filter((b) => b.textContent.includes("邀请加入 星河科技")).pop();
+         if (!card) return false;
+         card.scrollIntoView({ block: "center" });
+         card.click();
+         return true;`,
+        card,
+      );
+      if (!opened) return false;
+      const shown = await appears(app, "main", 'iframe[title="加入组织"]');
+      await sleep(1200);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
+  },
 ];
 
 // Each screen: how to reach it from the signed-in main window, and how to leave it again.
@@ -626,6 +678,26 @@ const MAIN_SCREENS = [
         `document.querySelector('[data-testid="settings-drawer"]')?.previousElementSibling?.click();
          await new Promise((r) => setTimeout(r, 500));`,
       ),
+  },
+  {
+    name: "gateway-settings",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="menu-avatar"]')))
+        return false;
+      if (
+        !(await appears(
+          app,
+          "main",
+          '[data-testid="settings-drawer"][data-open="1"]',
+        ))
+      )
+        return false;
+      await click(app, "main", '[data-testid="drawer-gateway"]');
+      const shown = await appears(app, "main", '[data-testid="gateway-settings"]');
+      await sleep(600);
+      return shown;
+    },
+    hide: (app) => pressEscape(app, "main"),
   },
   {
     name: "global-search",

@@ -1,12 +1,16 @@
 // window.__VARNIK__: the page side of the platform layer, injected before the page's own
-// scripts. The marks below are replaced by the window's label, the chat service's base URL and
-// the local gateway's default token, each as a JSON string.
+// scripts of the window's top frame. The marks below are replaced by the window's label, the
+// chat service's base URL, the local gateway's default token and the window's bridge key, each
+// as a JSON string. Every message starts with the key: the native side drops any other, so a
+// frame inside the page (which sees the message handler too, but not this script) cannot talk
+// to the native side.
 (function () {
   "use strict";
   if (window.__VARNIK__) return;
   const label = __VARNIK_LABEL__;
   const apiBase = __VARNIK_API_BASE__;
   const gatewayDefaultToken = __VARNIK_GATEWAY_DEFAULT_TOKEN__;
+  const bridgeKey = __VARNIK_BRIDGE_KEY__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varnik;
   const pending = new Map();
   const listeners = new Map();
@@ -14,7 +18,7 @@
 
   function post(message) {
     if (!handler) throw new Error("the native bridge is not available");
-    handler.postMessage(JSON.stringify(message));
+    handler.postMessage(bridgeKey + JSON.stringify(message));
   }
 
   function request(message) {

@@ -13,6 +13,7 @@
 #include "platform/gtk/gtk_tray.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/posix_process.hpp"
+#include "platform/service_pages.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
@@ -42,6 +43,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
                std::optional<std::filesystem::path> data_dir)
     : App(std::move(config), runtime),
       automation_(automation),
+      service_pages_(service_pages_root(this->config().api_base).value_or(std::string())),
       main_id_(std::this_thread::get_id()),
       tray_(make_tray()),
       clipboard_(make_clipboard()),
@@ -61,7 +63,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
   }
   context_ = GObjectPtr<WebKitWebContext>(
       webkit_web_context_new_with_website_data_manager(data_manager_.get()));
-  register_schemes(context_.get(), chat_dir);
+  register_schemes(context_.get(), chat_dir, service_pages_);
 
   settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);

@@ -53,6 +53,9 @@ class GtkApp final : public App {
   WebKitWebContext* web_context() const { return context_.get(); }
   WebKitSettings* web_settings() const { return settings_.get(); }
   bool automation() const { return automation_; }
+  // The chat service's page folder that the app's pages may frame (empty when the API base
+  // gives none).
+  const std::string& service_pages() const { return service_pages_; }
   void forget_window(const GtkWebWindow& window);
   // Starts the pages of the configured windows after the first: called once a window is on
   // screen or one is gone, and by a timer should neither happen.
@@ -74,6 +77,7 @@ class GtkApp final : public App {
   // First: it outlives every other member, whose going may still post to it.
   MainQueue main_queue_;
   bool automation_;
+  std::string service_pages_;
   std::thread::id main_id_;
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;
   GObjectPtr<WebKitWebContext> context_;

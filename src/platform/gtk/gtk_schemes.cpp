@@ -60,7 +60,12 @@ void finish_text(WebKitURISchemeRequest* request, int status, const std::string&
   g_object_unref(stream);
 }
 
-void serve_app(WebKitURISchemeRequest* request, gpointer /*data*/) {
+struct AppScheme {
+  std::string content_security_policy;
+};
+
+void serve_app(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* scheme = static_cast<const AppScheme*>(data);
   std::string host;
   std::string path;
   if (!split_uri(request, host, path) || host != kAppHost) {
@@ -81,7 +86,7 @@ void serve_app(WebKitURISchemeRequest* request, gpointer /*data*/) {
       file->data.data(), static_cast<gssize>(file->data.size()), nullptr);
   finish(request, stream, static_cast<gint64>(file->data.size()), 200,
          std::string(mime_type_of(file->path)),
-         {{"Content-Security-Policy", std::string(content_security_policy())},
+         {{"Content-Security-Policy", scheme->content_security_policy},
           {"X-Content-Type-Options", "nosniff"},
           {"Cache-Control", "no-cache"}});
   g_object_unref(stream);
@@ -113,9 +118,14 @@ void free_local_scheme(gpointer data) {
   std::unique_ptr<LocalScheme> owned(static_cast<LocalScheme*>(data));
 }
 
+void free_app_scheme(gpointer data) {
+  std::unique_ptr<AppScheme> owned(static_cast<AppScheme*>(data));
+}
+
 }  // namespace
 
-void register_schemes(WebKitWebContext* context, std::filesystem::path chat_dir) {
+void register_schemes(WebKitWebContext* context, std::filesystem::path chat_dir,
+                      std::string_view frame_root) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   const std::string app(kAppScheme);
   const std::string local(kLocalFileScheme);
@@ -124,7 +134,9 @@ void register_schemes(WebKitWebContext* context, std::filesystem::path chat_dir)
   webkit_security_manager_register_uri_scheme_as_secure(security, local.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, local.c_str());
 
-  webkit_web_context_register_uri_scheme(context, app.c_str(), serve_app, nullptr, nullptr);
+  auto app_scheme = std::make_unique<AppScheme>(AppScheme{content_security_policy(frame_root)});
+  webkit_web_context_register_uri_scheme(context, app.c_str(), serve_app, app_scheme.release(),
+                                         free_app_scheme);
   auto scheme = std::make_unique<LocalScheme>(LocalScheme{std::move(chat_dir)});
   webkit_web_context_register_uri_scheme(context, local.c_str(), serve_local_file, scheme.release(),
                                          free_local_scheme);

@@ -7,10 +7,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace varnik::platform::gtk {
 
-// Registers both schemes on the context; files are served from under `chat_dir`.
-void register_schemes(WebKitWebContext* context, std::filesystem::path chat_dir);
+// Registers both schemes on the context; files are served from under `chat_dir`, and the app's
+// pages may frame only pages under `frame_root` (the chat service's page folder; none when
+// empty).
+void register_schemes(WebKitWebContext* context, std::filesystem::path chat_dir,
+                      std::string_view frame_root);
 
 }  // namespace varnik::platform::gtk

@@ -1,13 +1,18 @@
 #include "platform/gtk/gtk_web_window.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "log/log.hpp"
+#include "net/random.hpp"
 #include "platform/app_assets.hpp"
 #include "platform/external_links.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_monitors.hpp"
 #include "platform/page_bridge.hpp"
+#include "platform/service_pages.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
@@ -34,6 +39,20 @@ int logical(std::int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / std::max(scale, 1)));
 }
 
+// 128 bits from the kernel's random source, in hexadecimal.
+std::string new_bridge_key() {
+  std::array<std::uint8_t, 16> bytes{};
+  net::random_bytes(bytes);
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string key;
+  key.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    key += kDigits[byte >> 4];
+    key += kDigits[byte & 0x0f];
+  }
+  return key;
+}
+
 bool is_app_uri(const char* uri) {
   if (uri == nullptr) return false;
   const std::string text(uri);
@@ -57,7 +76,8 @@ GtkWebWindow::~GtkWebWindow() {
 
 Status GtkWebWindow::build() {
   content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-  const std::string script = page_bridge_script(config_.label, app_.config());
+  bridge_key_ = new_bridge_key();
+  const std::string script = page_bridge_script(config_.label, app_.config(), bridge_key_);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -507,12 +527,15 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
                                         WebKitPolicyDecisionType type, gpointer data) {
   const GtkWebWindow* self = self_of(data);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  // The windows show the app's own pages only; automation sessions may go anywhere.
+  // The windows show the app's own pages only, and in a frame the chat service's pages (the
+  // app's pages frame nothing else); automation sessions may go anywhere.
   if (self->app_.automation()) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  if (is_app_uri(webkit_uri_request_get_uri(request))) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (is_app_uri(uri)) return FALSE;
+  if (uri != nullptr && is_service_page(uri, self->app_.service_pages())) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -540,8 +563,13 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascript
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (value == nullptr || !jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  std::string message(text == nullptr ? "" : text);
+  // Only the window's own page has the key: a frame inside it, which sees the same message
+  // handler, is not heard.
+  const std::optional<std::string_view> body = keyed_message(
+      text == nullptr ? std::string_view() : std::string_view(text), self->bridge_key_);
+  std::string message(body.value_or(std::string_view()));
   g_free(text);
+  if (!body) return;
   // Handled on a later main-loop turn, outside WebKit's signal.
   std::weak_ptr<GtkWebWindow> weak = self->shared_from_this();
   GtkApp& app = self->app_;

@@ -97,6 +97,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
+  // The secret every message of the window's own page starts with (`keyed_message`).
+  std::string bridge_key_;
   GObjectPtr<GdkFrameClock> paint_clock_;  // while the first frame after a map is awaited
   gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;

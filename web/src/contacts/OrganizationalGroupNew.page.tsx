@@ -134,7 +134,7 @@ export function OrganizationalGroupNew({
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && close()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/30" />
+        <Dialog.Backdrop className="fixed inset-0 z-50 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
           data-testid="group-new"
           aria-label={title}

@@ -25,7 +25,7 @@ export function FileSendDialog({ state, onLoad, onSend, onClose }: FileSendDialo
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
         <Dialog.Backdrop
-          className="fixed inset-0 z-50 bg-black/40"
+          className="fixed inset-0 z-50 bg-[var(--vn-scrim)]"
           data-testid="file-dialog-backdrop"
         />
         <Dialog.Popup

@@ -25,7 +25,7 @@ export function Dialog({
       }}
     >
       <BaseUIDialog.Portal>
-        <BaseUIDialog.Backdrop className="fixed inset-0 z-50 bg-[var(--vn-overlay)]" />
+        <BaseUIDialog.Backdrop className="fixed inset-0 z-50 bg-[var(--vn-scrim)]" />
         <BaseUIDialog.Popup
           aria-label={label}
           className={`fixed top-1/2 left-1/2 z-50 max-h-[90vh] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-xl bg-[var(--vn-bg)] shadow-2xl outline-none ${className}`}

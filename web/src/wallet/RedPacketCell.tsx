@@ -28,7 +28,7 @@ export function RedPacketCell({ message, context }: CellProps) {
             {content?.blessing || DEFAULT_BLESSING}
           </span>
         </div>
-        <div className="flex items-center justify-between bg-white/95 px-3 py-1 text-[11px] text-[#8a8f98]">
+        <div className="flex items-center justify-between bg-[var(--vn-bg)] px-3 py-1 text-[11px] text-[var(--vn-text-secondary)]">
           <span>VARNIK 红包</span>
           <MessageTrail message={message} />
         </div>

@@ -55,7 +55,7 @@ export function RedPacketDetailModal({
   return (
     <Dialog.Root open={open} onOpenChange={(o) => !o && onClose()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
           data-testid="redpacket-detail"
           className="fixed top-1/2 left-1/2 z-50 flex max-h-[85vh] w-[360px] max-w-[94vw] -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-2xl bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-2xl outline-none"

@@ -154,7 +154,7 @@ export function WalletModal({
   return (
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/30" />
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
           data-testid="wallet-modal"
           className="fixed top-1/2 left-1/2 z-50 flex h-[640px] max-h-[90vh] w-[520px] max-w-[94vw] -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-xl bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-2xl outline-none"

@@ -204,7 +204,7 @@ export function WalletAlert({ text, onClose }: { text: string | undefined; onClo
   return (
     <AlertDialog.Root open={text !== undefined} onOpenChange={(open) => !open && onClose()}>
       <AlertDialog.Portal>
-        <AlertDialog.Backdrop className="fixed inset-0 z-[70] bg-black/30" />
+        <AlertDialog.Backdrop className="fixed inset-0 z-[70] bg-[var(--vn-scrim)]" />
         <AlertDialog.Popup
           data-testid="wallet-alert"
           className="fixed top-1/2 left-1/2 z-[71] w-[340px] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-[var(--vn-bg)] p-5 text-[var(--vn-text)] shadow-2xl outline-none"

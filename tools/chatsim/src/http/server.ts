@@ -8,6 +8,7 @@ import { log } from "../log.ts";
 import type { Sim } from "../sim.ts";
 import type { User } from "../state/world.ts";
 import { serveMedia, watchOverWebSocket } from "./live_serving.ts";
+import { serveWebPage } from "./web_pages.ts";
 import { parseJsonLossless, toJson } from "./json.ts";
 import { fail, type Answer, type Router } from "./router.ts";
 
@@ -115,6 +116,7 @@ async function handle(
     return;
   }
   if (serveMedia(sim, url.pathname.slice(1), req, res)) return;
+  if (serveWebPage(url.pathname.slice(1), req, res)) return;
   let router: Router<User>;
   let path: string;
   const isRest = url.pathname.startsWith("/v1/");

@@ -93,8 +93,11 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/30" />
-        <Dialog.Popup className="fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[520px] -translate-x-1/2 -translate-y-1/2 flex-col gap-3 overflow-y-auto rounded-lg bg-[var(--vn-bg,#fff)] p-6 text-[var(--vn-text)] shadow-xl">
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
+        <Dialog.Popup
+          data-testid="gateway-settings"
+          className="fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[520px] -translate-x-1/2 -translate-y-1/2 flex-col gap-3 overflow-y-auto rounded-lg bg-[var(--vn-bg,#fff)] p-6 text-[var(--vn-text)] shadow-xl"
+        >
           <div>
             <Dialog.Title className="text-base font-semibold">本地网关</Dialog.Title>
             <Dialog.Description className="text-xs text-[var(--vn-text-secondary)]">

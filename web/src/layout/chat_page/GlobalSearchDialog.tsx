@@ -10,7 +10,7 @@ export function GlobalSearchDialog({ onClose }: { onClose(): void }) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/30" />
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
           data-testid="global-search"
           className="fixed top-1/2 left-1/2 z-50 flex h-[min(620px,90vh)] min-h-[520px] w-[680px] max-w-[96vw] -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-xl bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-2xl outline-none"

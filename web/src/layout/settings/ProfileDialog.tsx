@@ -7,7 +7,7 @@ export function ProfileDialog({ onClose }: { onClose(): void }) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/30" />
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
           data-testid="profile-dialog"
           aria-label="个人信息"

@@ -136,7 +136,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
   return (
     <>
       <div
-        className={`fixed inset-0 z-40 bg-black/25 transition-opacity duration-300 ${open ? "opacity-100" : "pointer-events-none opacity-0"}`}
+        className={`fixed inset-0 z-40 bg-[var(--vn-scrim)] transition-opacity duration-300 ${open ? "opacity-100" : "pointer-events-none opacity-0"}`}
         onClick={close}
         data-testid="drawer-backdrop"
         aria-hidden

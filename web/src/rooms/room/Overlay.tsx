@@ -16,7 +16,7 @@ export function Overlay({
   testId: string;
 }) {
   return (
-    <div className="absolute inset-0 z-10 flex items-start justify-center bg-black/40 p-4">
+    <div className="absolute inset-0 z-10 flex items-start justify-center bg-[var(--vn-scrim)] p-4">
       <div
         data-testid={testId}
         className="flex max-h-full w-full max-w-xl flex-col rounded-lg bg-[var(--vn-bg)] text-[var(--vn-text)] shadow-xl"

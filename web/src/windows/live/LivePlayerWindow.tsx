@@ -72,9 +72,9 @@ export function LivePlayerWindow() {
       {state.phase === "error" && (
         <div
           role="alert"
-          className="absolute inset-0 flex flex-col items-center justify-center gap-4 bg-[var(--vn-overlay)] px-8 text-center"
+          className="absolute inset-0 flex flex-col items-center justify-center gap-4 bg-black/80 px-8 text-center"
         >
-          <span data-testid="live-error" className="text-sm text-[var(--vn-text)]">
+          <span data-testid="live-error" className="text-sm text-white/85">
             {state.error || PLAY_FAILED}
           </span>
           {mode === "stream" && (
