@@ -8,32 +8,21 @@
 
 import { Channel, ChannelTypeGroup } from "../../im/model/channel";
 import type { Subscriber } from "../../im/managers/channel_info";
-import { CMDContent } from "../../im/model/contents/basic";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import type { SendackPacket } from "../../im/proto/packets";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
-import { isRecord } from "../../lib/json";
 import type { SendQueue } from "../../services/sync/send_queue";
-import { revokeOf } from "../../services/sync/sync_manager";
 import type { ChatWrap } from "./chat_wrap";
-import {
-  editQuotes,
-  isImage,
-  isImageOf,
-  joinsWindow,
-  revoked,
-  withExtra,
-  withMedia,
-  withoutTyping,
-} from "./live_updates";
+import { joinsWindow, withoutTyping } from "./live_updates";
 import { ConversationMembers } from "./members";
 import { ConversationSends } from "./sends";
+import { RemoteChanges } from "./remote_changes";
 import { MessageWindow, viewerImagesOf } from "./message_window";
 import { type ScrollAlign, ScrollHooks } from "./scroll_hooks";
 import { WindowPages } from "./window_pages";
-import type { ConversationVMDeps, ImageDoneEvent } from "./ports";
+import type { ConversationVMDeps } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
 import { queueMissingImages } from "./thumb_preload";
 import { firstPageStart, offersJumpBack, openingState, sortByOrder } from "./window_rules";
@@ -75,6 +64,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private readonly window: MessageWindow<W>;
   private readonly members: ConversationMembers;
   private readonly sends: ConversationSends<W>;
+  private readonly remote: RemoteChanges<W>;
   private editOnValue = false;
   private replyMessageValue: W | undefined;
   private handlerTypeValue = 0;
@@ -116,6 +106,16 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         channel,
         window: this.window,
         updateLastMessage: (wrap) => this.updateLastMessageIfNeed(wrap),
+        replace: (old, copy) => this.replaceWrap(old, copy),
+        notify: () => this.notifyListener(),
+      },
+      deps,
+    );
+    this.remote = new RemoteChanges<W>(
+      {
+        channel,
+        conversationId: conversationIdOf(channel),
+        window: this.window,
         replace: (old, copy) => this.replaceWrap(old, copy),
         notify: () => this.notifyListener(),
       },
@@ -305,7 +305,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
 
     this.unsubscribeSync = sync.onEvent((event) => {
-      if (event.type === "image_done") this.onImageDone(event);
+      if (event.type === "image_done") this.remote.onImageDone(event);
     });
 
     if (anchor !== undefined) this.pendingInitialLocateSeq = anchor;
@@ -559,61 +559,10 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- commands, extras, media
 
-  private readonly onCommand = (message: Message): void => {
-    const content = message.content;
-    if (!(content instanceof CMDContent)) return;
-    const param = isRecord(content.param) ? content.param : {};
-    const revoke = revokeOf(message);
-    if (revoke) {
-      if (message.channel.isEqual(this.channel)) this.applyRevoke(revoke.messageID, revoke.revoker);
-    } else if (content.cmd === "syncMessageExtra") {
-      const channelID = param.channel_id;
-      const channelType = param.channel_type;
-      if (
-        (channelID !== undefined && channelID !== this.channel.channelID) ||
-        (channelType !== undefined && Number(channelType) !== this.channel.channelType)
-      )
-        return;
-      this.deps.im
-        .syncMessageExtras(this.channel, this.findMaxExtraVersion())
-        .then((extras) => {
-          if (extras.ok) this.updateMessageByMessageExtras(extras.value);
-          else this.deps.logger.warn("[ConversationVM] syncMessageExtra", extras.error);
-        })
-        .catch((error: unknown) =>
-          this.deps.logger.warn("[ConversationVM] syncMessageExtra", error),
-        );
-    }
-  };
-
-  /**
-   * The revoker is who sent the command: the author, or a manager of the group. The sync
-   * manager keeps the revoke in the store.
-   */
-  private applyRevoke(messageID: string, revoker: string): void {
-    const wrap = this.findMessageWithMessageID(messageID);
-    if (!wrap) return;
-    if (isImage(wrap))
-      this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
-    this.replaceWrap(wrap, revoked(wrap, revoker));
-    this.notifyListener();
-  }
+  private readonly onCommand = (message: Message): void => this.remote.onCommand(message);
 
   updateMessageByMessageExtras(extras: MessageExtra[]): void {
-    editQuotes(this.messages, extras);
-    for (const extra of extras) {
-      const wrap = this.findMessageWithMessageID(extra.messageID);
-      if (wrap) this.replaceWrap(wrap, withExtra(wrap, extra));
-    }
-    this.notifyListener();
-  }
-
-  private onImageDone(event: ImageDoneEvent): void {
-    if (event.conversationId !== conversationIdOf(this.channel)) return;
-    const wrap = this.messages.find((w) => isImageOf(w, event));
-    if (!wrap) return;
-    this.replaceWrap(wrap, withMedia(wrap, event));
-    this.notifyListener();
+    this.remote.applyExtras(extras);
   }
 
   /** Queues the shown images that have no local file yet, at normal priority. */
