@@ -1,11 +1,14 @@
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
+import { preloadRole } from "./build/preload_role.ts";
 
-// The page is served at varnik://app/index.html, so assets are referenced from the root.
+// The page is served at varnik://app/index.html, so assets are referenced from the root. The
+// login window's role chunks are preloaded by the page itself: the login window is the first
+// on screen.
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), preloadRole("/src/app/login_window.tsx")],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -14,6 +17,6 @@ export default defineConfig({
     environment: "node",
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
-    include: ["src/**/*.test.{ts,tsx}", "nodeplayer/**/*.test.ts"],
+    include: ["src/**/*.test.{ts,tsx}", "nodeplayer/**/*.test.ts", "build/**/*.test.ts"],
   },
 });

@@ -64,6 +64,24 @@ export function pageThreadsCpuMs(pid) {
   return ns / 1e6;
 }
 
+/**
+ * The web processes' main threads under `pid`: milliseconds on the processor and milliseconds
+ * they waited, ready to run, for a processor (what a loaded machine adds to a page's blocks).
+ */
+export function pageThreadsSchedMs(pid) {
+  let run = 0;
+  let wait = 0;
+  for (const p of processTree(pid)) {
+    if (!safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces")) continue;
+    const fields = safeRead(
+      path.join(`/proc/${p}/task`, String(p), "schedstat"),
+    ).split(" ");
+    run += Number(fields[0]) || 0;
+    wait += Number(fields[1]) || 0;
+  }
+  return { run: run / 1e6, wait: wait / 1e6 };
+}
+
 function runNs(pid, task) {
   return (
     Number(

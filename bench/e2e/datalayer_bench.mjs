@@ -3,6 +3,8 @@
 //   - the time from the flood's start until every message is a row of the user's chat.db;
 //   - the longest block of the main page's event loop meanwhile (a 5 ms interval's worst late
 //     tick, and the longest "longtask" entry where the engine reports them).
+//   - the processor time the web processes' main threads used meanwhile, and how long they
+//     waited for a processor (a loaded machine's share of the blocks).
 // Goals: 1,000 messages persisted within 2 s, no block above 50 ms.
 //   VARNIK_BIN=... node datalayer_bench.mjs [runs] [count]
 
@@ -11,6 +13,7 @@ import fs from "node:fs";
 
 import { chatDbOf, startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
 import { startProbe, stopProbe } from "../common/page_probe.mjs";
+import { appPid, pageThreadsSchedMs } from "../common/process_cpu.mjs";
 import { median } from "../common/stats.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
@@ -39,11 +42,14 @@ async function main() {
     );
     const persisted = [];
     const blocks = [];
+    const cpu = [];
+    const pid = appPid(app);
     for (let run = 0; run < runs; run++) {
       const target = storedCount(db) + count;
       await startProbe(app);
       // let the probe settle before the burst
       await new Promise((resolve) => setTimeout(resolve, 300));
+      const schedBefore = pageThreadsSchedMs(pid);
       const startedAt = performance.now();
       await sim.control("POST", "flood", {
         from_uid: "u_bob",
@@ -65,7 +71,11 @@ async function main() {
       const persistMs = performance.now() - startedAt;
       // the page's last writes may still be running; a short quiet spell closes the probe
       await new Promise((resolve) => setTimeout(resolve, 300));
+      const sched = pageThreadsSchedMs(pid);
       const probe = await stopProbe(app);
+      const runMs = sched.run - schedBefore.run;
+      const waitMs = sched.wait - schedBefore.wait;
+      cpu.push(runMs);
       const blockMs = Math.max(probe.worstLate, probe.longest);
       persisted.push(persistMs);
       blocks.push(blockMs);
@@ -74,10 +84,15 @@ async function main() {
           `(flood call ${floodedMs.toFixed(0)} ms); longest block ${blockMs.toFixed(1)} ms ` +
           `(interval late ${probe.worstLate.toFixed(1)} ms, longtask ${
             probe.longtasks ? `${probe.longest.toFixed(1)} ms` : "not reported"
-          })`,
+          }); page threads ${runMs.toFixed(0)} ms on the processor, ${waitMs.toFixed(0)} ms waiting for one`,
       );
     }
     const persistMedian = median(persisted);
+    const sorted = [...blocks].sort((a, b) => a - b);
+    console.log(
+      `longest blocks: ${sorted.map((b) => b.toFixed(0)).join(", ")} ms; ` +
+        `page threads' processor time median ${median(cpu).toFixed(0)} ms per burst`,
+    );
     const worstBlock = Math.max(...blocks);
     console.log(
       `median persisted: ${persistMedian.toFixed(0)} ms (goal ${GOAL_PERSIST_MS} ms) ` +

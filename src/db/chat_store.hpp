@@ -44,6 +44,10 @@ class ChatStore {
   // Removes other rows with the record's client number, upserts the message by id and
   // advances its conversation's last message; all or nothing.
   Status save_message(const SaveMessageInput& message);
+  // Saves each message as save_message does, in order, in one transaction: a message that
+  // fails leaves the store as it was before it and the others are kept. One status per
+  // message; an error of the whole (the transaction could not begin or commit) saves none.
+  Result<std::vector<Status>> save_messages(const std::vector<SaveMessageInput>& messages);
   // The acknowledged send: every row with this client number gets the server's id and
   // sequence number and status 1.
   Status update_message_seq_by_client_msg_no(std::string_view client_msg_no,

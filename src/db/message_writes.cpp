@@ -67,6 +67,28 @@ Status ChatStore::save_message(const SaveMessageInput& message) {
   return transaction->commit();
 }
 
+Result<std::vector<Status>> ChatStore::save_messages(
+    const std::vector<SaveMessageInput>& messages) {
+  std::vector<Status> statuses;
+  if (messages.empty()) return statuses;
+  statuses.reserve(messages.size());
+  const std::scoped_lock lock(mutex_);
+  Result<sqlite::Transaction> transaction = sqlite::Transaction::begin(connection_);
+  if (!transaction) return transaction.take_error();
+  for (const SaveMessageInput& message : messages) {
+    Result<sqlite::Savepoint> savepoint = sqlite::Savepoint::begin(connection_);
+    if (!savepoint) return savepoint.take_error();
+    Status status = save_message_steps(message);
+    if (status) status = savepoint->release();
+    // a failure SQLite answers by rolling back the whole transaction ends the batch: what
+    // was saved before it is gone as well
+    if (!status && !connection_.in_transaction()) return status.take_error();
+    statuses.push_back(std::move(status));
+  }
+  if (Status status = transaction->commit(); !status) return status.take_error();
+  return statuses;
+}
+
 Status ChatStore::update_message_seq_by_client_msg_no(std::string_view client_msg_no,
                                                       std::string_view message_id,
                                                       std::int64_t message_seq) {

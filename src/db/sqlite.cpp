@@ -274,4 +274,31 @@ Status Transaction::commit() {
   return status;
 }
 
+// --- Savepoint ---
+
+namespace {
+constexpr const char* kSavepoint = "SAVEPOINT one_step";
+constexpr const char* kReleaseSavepoint = "RELEASE one_step";
+constexpr const char* kUndoSavepoint = "ROLLBACK TO one_step; RELEASE one_step";
+}  // namespace
+
+Result<Savepoint> Savepoint::begin(Connection& connection) {
+  if (Status status = connection.exec(kSavepoint); !status) return status.take_error();
+  return Savepoint(connection);
+}
+
+Savepoint::~Savepoint() {
+  // a failure that ended the whole transaction has taken the savepoint with it
+  if (connection_ != nullptr && connection_->in_transaction()) {
+    (void)connection_->exec(kUndoSavepoint);
+  }
+}
+
+Status Savepoint::release() {
+  Connection* connection = std::exchange(connection_, nullptr);
+  Status status = connection->exec(kReleaseSavepoint);
+  if (!status && connection->in_transaction()) (void)connection->exec(kUndoSavepoint);
+  return status;
+}
+
 }  // namespace varnik::db::sqlite

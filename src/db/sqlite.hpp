@@ -159,4 +159,24 @@ class Transaction {
   Connection* connection_;
 };
 
+// SAVEPOINT … RELEASE inside an open transaction: rolled back to where it began (and
+// released) unless released.
+class Savepoint {
+ public:
+  static Result<Savepoint> begin(Connection& connection);
+  ~Savepoint();
+  Savepoint(Savepoint&& other) noexcept : connection_(other.connection_) {
+    other.connection_ = nullptr;
+  }
+  Savepoint& operator=(Savepoint&&) = delete;
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+
+  Status release();
+
+ private:
+  explicit Savepoint(Connection& connection) : connection_(&connection) {}
+  Connection* connection_;
+};
+
 }  // namespace varnik::db::sqlite

@@ -108,6 +108,24 @@ void add_message_write_commands(platform::CommandTable& table) {
           return s.save_message(message);
         });
       });
+  // A burst's messages in one command: the answer holds each message's own outcome, null for
+  // a saved one and the error text for one that failed.
+  table.add_task<InjectStore, std::vector<db::SaveMessageInput>>(
+      "save_messages", {"messages"},
+      [](StoreContext context, std::vector<db::SaveMessageInput> messages) {
+        return store_task(
+            std::move(context),
+            [messages = std::move(messages)](db::ChatStore& s) {
+              return s.save_messages(messages);
+            },
+            [](const std::vector<Status>& statuses) {
+              json out = json::array();
+              for (const Status& status : statuses) {
+                out.push_back(status ? json(nullptr) : json(status.error()));
+              }
+              return CommandResult(std::move(out));
+            });
+      });
   table.add_task<InjectStore, std::string, std::string, std::int64_t>(
       "update_message_seq_by_client_msg_no", {"clientMsgNo", "messageId", "messageSeq"},
       [](StoreContext context, std::string client_msg_no, std::string message_id,

@@ -303,5 +303,72 @@ TEST_F(MessageWrites, FailingSaveIsRolledBackWhole) {
   EXPECT_EQ(ids(), (Rows{{"s1"}}));
 }
 
+// What a batch saves, as saving each message alone does: the client copy replaced by the server
+// copy, a resave's column rules, the conversation's advance only to newer times.
+TEST_F(MessageWrites, ABatchStoresWhatSavingEachAloneStores) {
+  std::vector<SaveMessageInput> batch;
+  auto sending = message("c1", "1_a", 100, std::nullopt, 0);
+  sending.client_msg_no = "c1";
+  batch.push_back(sending);
+  auto sent = message("s1", "1_a", 101, 7, 1);
+  sent.client_msg_no = "c1";
+  batch.push_back(sent);
+  auto with_name = message("m2", "1_b", 300, 3, 1);
+  with_name.sender_name = "Ann";
+  batch.push_back(with_name);
+  auto resaved = message("m2", "1_b", 300, std::nullopt, 1);
+  resaved.content = "edited";
+  batch.push_back(resaved);
+  batch.push_back(message("m3", "1_b", 200, 2, 1));
+
+  for (const SaveMessageInput& m : batch) save(m);
+  const std::string everything = "SELECT * FROM messages ORDER BY id";
+  const std::string conversations = "SELECT * FROM conversations ORDER BY id";
+  const Rows alone = raw->rows(everything);
+  const Rows alone_conversations = raw->rows(conversations);
+
+  testing::TempDir other_dir;
+  auto other = open_chat_db(other_dir.path());
+  ASSERT_TRUE(other) << other.error();
+  auto statuses = (*other)->save_messages(batch);
+  ASSERT_TRUE(statuses) << statuses.error();
+  ASSERT_EQ(statuses->size(), batch.size());
+  for (const Status& status : *statuses) EXPECT_TRUE(status) << status.error();
+  testing::RawDb other_raw(other_dir.path() / "chat.db");
+  EXPECT_EQ(other_raw.rows(everything), alone);
+  EXPECT_EQ(other_raw.rows(conversations), alone_conversations);
+  EXPECT_EQ(alone.size(), 3U);
+}
+
+TEST_F(MessageWrites, AMessageOfABatchFailsAlone) {
+  auto copy = message("c0", "1_a", 100, std::nullopt, 0);
+  copy.client_msg_no = "c0";
+  save(copy);
+  raw->exec(
+      "CREATE TRIGGER refuse_m2 BEFORE INSERT ON messages WHEN NEW.id = 'm2' "
+      "BEGIN SELECT RAISE(ABORT, 'm2 refused'); END;");
+  auto refused = message("m2", "1_a", 102, 2, 1);
+  refused.client_msg_no = "c0";
+  auto statuses = store->save_messages(
+      {message("m1", "1_a", 101, 1, 1), refused, message("m3", "1_a", 103, 3, 1)});
+  ASSERT_TRUE(statuses) << statuses.error();
+  ASSERT_EQ(statuses->size(), 3U);
+  EXPECT_TRUE((*statuses)[0]);
+  ASSERT_FALSE((*statuses)[1]);
+  EXPECT_EQ((*statuses)[1].error(), "m2 refused");
+  EXPECT_TRUE((*statuses)[2]);
+  // the refused message removed no copy; the others are saved and advanced the conversation
+  EXPECT_EQ(ids(), (Rows{{"c0"}, {"m1"}, {"m3"}}));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq", "1_a"), "m3|3");
+
+  // nothing stays open: a later save goes through
+  raw->exec("DROP TRIGGER refuse_m2");
+  save(refused);
+  EXPECT_EQ(ids(), (Rows{{"m1"}, {"m2"}, {"m3"}}));
+  auto none = store->save_messages({});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
 }  // namespace
 }  // namespace varnik::db

@@ -69,6 +69,7 @@ const json kChannelInfo = {{"channel_id", "a"}, {"channel_type", 1}, {"title", "
 // Every store command with arguments that would make it do something.
 const std::vector<std::pair<std::string, json>> kValidCalls = {
     {"save_message", {{"message", kMessage}}},
+    {"save_messages", {{"messages", json::array({kMessage})}}},
     {"get_messages", {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}}},
     {"delete_message", {{"id", "m1"}, {"clientMsgNo", "c1"}}},
     {"delete_messages_by_conversation", {{"conversationId", "1_a"}}},
@@ -156,6 +157,10 @@ TEST_F(StoreCommands, SignedInRoundTrip) {
   }
 
   ok_value("save_message", {{"message", kMessage}});
+  // a batch answers each message's outcome in order, null for a saved one
+  EXPECT_EQ(ok_value("save_messages", {{"messages", json::array({kMessage, kMessage})}}),
+            json::parse("[null,null]"));
+  EXPECT_EQ(ok_value("save_messages", {{"messages", json::array()}}), json::array());
   const auto page_answer =
       call("get_messages", {{"conversationId", "1_a"}, {"limit", 20}, {"offset", 0}});
   // The page receives each row with its columns in table order.

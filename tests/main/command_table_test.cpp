@@ -81,6 +81,7 @@ const std::vector<Command>& bridge_commands() {
       // the store
       {"switch_user_data", kTask, "state", {arg<Text>("uid")}},
       {"save_message", kTask, "state", {arg<db::SaveMessageInput>("message")}},
+      {"save_messages", kTask, "state", {arg<std::vector<db::SaveMessageInput>>("messages")}},
       {"get_messages",
        kTask,
        "state",
@@ -273,7 +274,7 @@ TEST_F(CommandTableTest, HoldsExactlyTheBridgesCommandsEachWhereItRuns) {
     ASSERT_TRUE(table_.contains(command.name)) << command.name;
     EXPECT_EQ(table_.runs(command.name), command.runs) << command.name;
   }
-  EXPECT_EQ(expected.size(), 55u);
+  EXPECT_EQ(expected.size(), 56u);
   const std::vector<std::string> names = table_.names();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 }

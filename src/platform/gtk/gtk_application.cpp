@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "log/log.hpp"
@@ -37,6 +40,26 @@ std::vector<guint64> version_parts(std::string_view version) {
   return parts;
 }
 
+// Under automation, VARNIK_TEST_WEB_MEMORY_LIMIT_MB sets the web processes' memory limit, so a
+// benchmark can see what the engine gives back once it is under memory pressure (it drops its
+// caches, collects and trims its heaps as it goes past a third and a half of the limit, checked
+// every 5 s).
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data_manager, bool automation) {
+  const char* limit = automation ? std::getenv("VARNIK_TEST_WEB_MEMORY_LIMIT_MB") : nullptr;
+  guint mb = 0;
+  if (limit != nullptr) std::from_chars(limit, limit + std::strlen(limit), mb);
+  if (mb == 0) return webkit_web_context_new_with_website_data_manager(data_manager);
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, mb);
+  webkit_memory_pressure_settings_set_poll_interval(settings, 5.0);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                      "memory-pressure-settings", settings, nullptr));
+  webkit_memory_pressure_settings_free(settings);
+  log::info(log::kShell, "网页进程内存上限（测试）", {{"mb", std::to_string(mb)}});
+  return context;
+}
+
 }  // namespace
 
 GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
@@ -61,8 +84,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
     data_manager_ =
         GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
   }
-  context_ = GObjectPtr<WebKitWebContext>(
-      webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  context_ = GObjectPtr<WebKitWebContext>(new_web_context(data_manager_.get(), automation_));
   register_schemes(context_.get(), chat_dir, service_pages_);
 
   settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
@@ -94,15 +116,16 @@ GtkApp::~GtkApp() {
 }
 
 Status GtkApp::start(AppParts parts) {
-  std::vector<std::shared_ptr<GtkWebWindow>> built;
+  // The first window's page starts loading as soon as its view exists: its web process starts
+  // while the other windows are built, and their pages wait until it is on screen.
   for (const WindowConfig& window : config().windows) {
     Result<std::shared_ptr<GtkWebWindow>> one = add_window(window);
     if (!one) return one.take_error();
-    built.push_back(std::move(*one));
-  }
-  if (!built.empty()) {
-    built.front()->load_page();
-    for (auto it = built.begin() + 1; it != built.end(); ++it) waiting_pages_.push_back(*it);
+    if (&window == &config().windows.front()) {
+      (*one)->load_page();
+    } else {
+      waiting_pages_.push_back(*one);
+    }
   }
   if (!waiting_pages_.empty()) {
     waiting_pages_timer_ = g_timeout_add(

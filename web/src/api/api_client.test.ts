@@ -284,7 +284,10 @@ describe("REST client through axios", () => {
       const logger = capturingLogger();
       const { client } = directClient(answer, "tok", { logger });
       const error = await rejection(
-        client.direct.delete("/message", { data: [{ message_id: "1" }], params: { a: 1 } }),
+        (await client.direct()).delete("/message", {
+          data: [{ message_id: "1" }],
+          params: { a: 1 },
+        }),
       );
       expect([error.status, error.msg, error.method, error.url]).toEqual([
         status,
@@ -335,7 +338,7 @@ describe("the token goes only to the chat service, judged by each request's own 
       base,
       pageURL: PAGE,
     });
-    await client.direct.post(url, {});
+    await (await client.direct()).post(url, {});
     expect(requests[0]?.headers.get("token")).toBe(sent ? "tok" : undefined);
   });
 

@@ -1,21 +1,17 @@
 // The chat service's REST client. In the desktop program requests go through the HTTP-client
-// plug-in; in the plain browser build, and for the few direct calls, through axios. Answers are
-// parsed without loss (64-bit ids keep every digit) and unwrapped from their `data` member.
+// plug-in; in the plain browser build, and for the few direct calls, through axios (the direct
+// stack, loaded at its first call). Answers are parsed without loss (64-bit ids keep every
+// digit) and unwrapped from their `data` member.
 
-import axios, {
-  AxiosHeaders,
-  type AxiosAdapter,
-  type AxiosInstance,
-  type AxiosRequestConfig,
-  type AxiosResponse,
-} from "axios";
+import type { AxiosAdapter, AxiosInstance, AxiosResponse } from "axios";
 import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
 import { consoleLogger, type Logger } from "../lib/log";
 import { utf8DecodeLenient } from "../lib/utf8";
 import { hasNativeBridge } from "../native/bridge";
 import { httpFetch, type HeaderList, type HttpRequest, type HttpResponse } from "../native/http";
-import { APIError } from "./api_error";
-import { absoluteBase, resolveAddress, sameOrigin, withQuery, type QueryParams } from "./url";
+import { APIError, errorMessage, failureText } from "./api_error";
+import type { DirectStack } from "./direct_stack";
+import { absoluteBase, sameOrigin, withQuery, type QueryParams } from "./url";
 
 export type PluginFetch = (request: HttpRequest) => Promise<HttpResponse | undefined>;
 
@@ -75,30 +71,6 @@ function parseBody(text: string): { ok: true; value: unknown } | { ok: false } {
   return parsed.ok ? { ok: true, value: parsed.value } : { ok: false };
 }
 
-function failureText(body: string, fallback: string): string {
-  const parsed = body ? parseJSON(body) : undefined;
-  const obj = parsed?.ok && isRecord(parsed.value) ? parsed.value : {};
-  for (const key of ["msg", "message"]) {
-    const v = obj[key];
-    if (typeof v === "string" && v) return v;
-  }
-  return fallback;
-}
-
-/** Whether a request of the direct stack went out with the `token` header. */
-function sentToken(config: AxiosRequestConfig | undefined): boolean {
-  const headers = config?.headers;
-  if (!headers) return false;
-  const value = headers instanceof AxiosHeaders ? headers.get("token") : headers.token;
-  return typeof value === "string" && value !== "";
-}
-
-function errorMessage(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === "string" && error) return error;
-  return fallback;
-}
-
 export class APIClient {
   private static instance: APIClient | undefined;
 
@@ -111,42 +83,34 @@ export class APIClient {
   readonly config: APIClientConfig;
   /** Called on a 401 answer to a request that carried a token, or that asked for it (signs out). */
   logoutCallback: (() => void) | undefined;
-  /** The page's own HTTP stack, for the direct calls and the plain browser build. */
-  readonly direct: AxiosInstance;
-
   private readonly log: Logger;
+  private directStack: Promise<DirectStack> | undefined;
+  private loadedStack: DirectStack | undefined;
 
   constructor(private readonly options: APIClientOptions = {}) {
     this.log = options.logger ?? consoleLogger("【API】");
-    this.direct = axios.create({
-      adapter: options.adapter,
-      responseType: "text",
-      transformResponse: [(data: unknown) => data],
-      validateStatus: () => true,
-      paramsSerializer: { serialize: (params: QueryParams) => withQuery("", params).slice(1) },
+    this.config = new APIClientConfig((url) => this.loadedStack?.setBase(url));
+  }
+
+  /** The page's own HTTP stack, for the direct calls and the plain browser build. */
+  async direct(): Promise<AxiosInstance> {
+    return (await this.stack()).http;
+  }
+
+  private stack(): Promise<DirectStack> {
+    this.directStack ??= import("./direct_stack").then(({ DirectStack }) => {
+      this.loadedStack = new DirectStack({
+        adapter: this.options.adapter,
+        apiURL: () => this.config.apiURL,
+        token: () => this.token(),
+        isServiceAddress: (url) => this.isServiceAddress(url),
+        pageURL: () => this.pageURL(),
+        unauthorized: () => this.logoutCallback?.(),
+        failed: (error) => this.failed(error),
+      });
+      return this.loadedStack;
     });
-    this.config = new APIClientConfig((url) => {
-      this.direct.defaults.baseURL = url;
-    });
-    this.direct.interceptors.request.use((request) => {
-      if (request.url) request.url = request.url.replace(/^\/+/, "");
-      const token = this.token();
-      // decided by where the request really goes: a call to another host never carries it
-      if (token && this.isServiceAddress(this.directAddress(request)))
-        request.headers.set("token", token);
-      return request;
-    });
-    this.direct.interceptors.response.use(
-      (response) => this.judgeDirect(response),
-      (error: unknown) => {
-        if (error instanceof APIError) return Promise.reject(error);
-        const config = axios.isAxiosError(error) ? error.config : undefined;
-        const status = axios.isAxiosError(error) ? (error.response?.status ?? 0) : 0;
-        return Promise.reject(
-          this.failedDirect(config, status, errorMessage(error, "未知错误"), error),
-        );
-      },
-    );
+    return this.directStack;
   }
 
   get<T = unknown>(path: string, opts: RequestOptions = {}): Promise<T> {
@@ -188,18 +152,6 @@ export class APIClient {
   private pageURL(): string | undefined {
     if (this.options.pageURL !== undefined) return this.options.pageURL;
     return typeof location === "undefined" ? undefined : location.href;
-  }
-
-  /** The full address of a request of the direct stack, resolved against the page. */
-  private directAddress(config: AxiosRequestConfig | undefined): string {
-    if (!config) return "";
-    let uri: string;
-    try {
-      uri = this.direct.getUri(config);
-    } catch {
-      return config.url ?? "";
-    }
-    return resolveAddress(uri, this.pageURL())?.href ?? uri;
   }
 
   private pluginFetch(): PluginFetch | undefined {
@@ -278,9 +230,10 @@ export class APIClient {
     } else if (method === "DELETE" && opts.data !== undefined) {
       data = stringifyJSON(opts.data);
     }
+    const stack = await this.stack();
     let response: AxiosResponse<string>;
     try {
-      response = await this.direct.request<string>({
+      response = await stack.http.request<string>({
         method,
         url: relative,
         params: query,
@@ -302,35 +255,11 @@ export class APIClient {
     const text = typeof response.data === "string" ? response.data : "";
     if (!text) return shape(undefined, opts) as T;
     const parsed = parseBody(text);
-    if (!parsed.ok) throw this.failedDirect(response.config, response.status, "响应解析失败");
+    if (!parsed.ok) {
+      const url = stack.address(response.config) || undefined;
+      throw this.failed(new APIError(response.status, "响应解析失败", url, method));
+    }
     return shape(parsed.value, opts) as T;
-  }
-
-  /** The failure hook of the direct stack: statuses of 400 and more reject. */
-  private judgeDirect(response: AxiosResponse): AxiosResponse | Promise<never> {
-    const status = response.status;
-    if (status < 400) return response;
-    const body = typeof response.data === "string" ? response.data : "";
-    let msg: string;
-    if (status === 400) msg = failureText(body, "请求参数错误");
-    else if (status === 401) {
-      if (sentToken(response.config)) this.logoutCallback?.();
-      msg = "未授权";
-    } else if (status === 404) msg = "请求地址没有找到";
-    else msg = `Request failed with status code ${status}`;
-    return Promise.reject(this.failedDirect(response.config, status, msg));
-  }
-
-  /** A failure of the direct stack, with the request's full address and method, written out. */
-  private failedDirect(
-    config: AxiosRequestConfig | undefined,
-    status: number,
-    msg: string,
-    cause?: unknown,
-  ): APIError {
-    const url = this.directAddress(config) || undefined;
-    const method = config?.method ? config.method.toUpperCase() : undefined;
-    return this.failed(new APIError(status, msg, url, method, cause));
   }
 
   private failed(error: APIError): APIError {

@@ -13,12 +13,22 @@ vi.mock("../modules/base", () => ({
   },
 }));
 
+const bridge = vi.hoisted(() => ({ started: 0 }));
+vi.mock("../gateway", () => ({
+  initGatewayBridge: () => {
+    bridge.started += 1;
+  },
+}));
+
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 /** The login window's parts with its modules initialised, and its sign-in screen's callback. */
 function started() {
+  vi.spyOn(RUZoz.shared, "loadDeviceIdentity").mockImplementation(() => {});
+  vi.spyOn(RUZoz.apiClient, "get").mockReturnValue(new Promise(() => {}));
   const parts = loginWindow();
   for (const module of parts.modules()) module.init();
   const screen = RUZoz.route.get("/login");
@@ -34,6 +44,13 @@ async function settledWithin(promise: Promise<unknown>, ms: number): Promise<boo
 }
 
 describe("login window", () => {
+  it("asks for the first code as its modules start, before the sign-in screen exists", () => {
+    started();
+    expect(vi.mocked(RUZoz.apiClient.get).mock.calls.map(([path]) => path)).toEqual([
+      "user/loginuuid",
+    ]);
+  });
+
   it("registers the base module once the first code is on screen", async () => {
     vi.useFakeTimers();
     const { parts, codeShown } = started();
@@ -42,6 +59,24 @@ describe("login window", () => {
     codeShown();
     await vi.waitFor(async () => expect(await settledWithin(later, 10)).toBe(true), 5000);
     expect((await later).map((module) => module.id())).toEqual(["base"]);
+  });
+
+  it("starts the gateway bridge once the first code is on screen, or at the latest with the base module", async () => {
+    vi.useFakeTimers();
+    bridge.started = 0;
+    const shown = started();
+    shown.parts.initGatewayBridge();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(bridge.started).toBe(0);
+    shown.codeShown();
+    await vi.waitFor(() => expect(bridge.started).toBe(1), 5000);
+
+    const silent = started();
+    silent.parts.initGatewayBridge();
+    await vi.advanceTimersByTimeAsync(BASE_MODULE_LATEST_MS - 10);
+    expect(bridge.started).toBe(1);
+    await vi.advanceTimersByTimeAsync(20);
+    await vi.waitFor(() => expect(bridge.started).toBe(2), 5000);
   });
 
   it("registers it at the latest BASE_MODULE_LATEST_MS after start when no code comes", async () => {

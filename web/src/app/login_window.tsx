@@ -1,14 +1,16 @@
 // The login window's page: the sign-in screen. The base module and the gateway bridge come
 // after the window has started, so the first screen parses none of the conversation screen;
-// the base module waits until the first sign-in code is on screen (or BASE_MODULE_LATEST_MS
-// when no code comes), so that loading it does not hold the code up.
+// both wait until the first sign-in code is on screen (or BASE_MODULE_LATEST_MS when no code
+// comes), so that loading them does not hold the code up. Nobody can sign in before a code is
+// shown, and the bridge publishes a sign-in that happened before it started.
 
 import { LoginModule } from "../modules/login/login_module";
 import { LoginApp } from "../layout/LoginApp";
 import { ToastProviders } from "../ui/Toasts";
 import type { RoleParts } from "./role_parts";
 
-/** The base module is loaded at the latest this long after the window has started. */
+/** The base module and the gateway bridge are loaded at the latest this long after the
+ *  window has started. */
 export const BASE_MODULE_LATEST_MS = 3000;
 
 export function loginWindow(): RoleParts {
@@ -16,22 +18,27 @@ export function loginWindow(): RoleParts {
   const firstCode = new Promise<void>((resolve) => {
     codeShown = resolve;
   });
+  let firstScreen: Promise<void> | undefined;
+  const afterFirstScreen = () =>
+    (firstScreen ??= Promise.race([
+      firstCode,
+      new Promise<void>((resolve) => setTimeout(resolve, BASE_MODULE_LATEST_MS)),
+    ]));
   return {
     view: () => (
       <ToastProviders>
         <LoginApp />
       </ToastProviders>
     ),
-    modules: () => [new LoginModule({ onCodeShown: codeShown })],
+    modules: () => [new LoginModule({ onCodeShown: codeShown, askCodeAtStart: true })],
     laterModules: () =>
-      Promise.race([
-        firstCode,
-        new Promise<void>((resolve) => setTimeout(resolve, BASE_MODULE_LATEST_MS)),
-      ])
+      afterFirstScreen()
         .then(() => import("../modules/base"))
         .then(({ BaseModule }) => [new BaseModule()]),
     initGatewayBridge: () => {
-      void import("../gateway").then(({ initGatewayBridge }) => initGatewayBridge());
+      void afterFirstScreen()
+        .then(() => import("../gateway"))
+        .then(({ initGatewayBridge }) => initGatewayBridge());
     },
   };
 }

@@ -7,9 +7,10 @@
 // Every message is queued with the socket it came from. When the socket changes, the old one's
 // stream ends: its whole packets are still handled, in order, before the first of the new one;
 // an unfinished packet at its end is dropped. The end of a socket (its close or error) is told
-// in the same order: after the packets it delivered before it.
+// in the same order: after the packets it delivered before it. Between two slices the page's
+// timers that came due get their turn (and with them whatever the engine runs between tasks).
 
-import { defaultYield, type Yield } from "../../lib/yield_to";
+import { timerYield, type Yield } from "../../lib/yield_to";
 import { PacketSplitter } from "../proto/unpacket";
 
 export type { Yield };
@@ -56,7 +57,7 @@ export class ReceiveSlicer<S> {
     private readonly options: ReceiveSlicerOptions<S>,
   ) {
     this.splitter = options.splitter ?? new PacketSplitter();
-    this.yieldTo = options.yieldTo ?? defaultYield();
+    this.yieldTo = options.yieldTo ?? timerYield();
     this.now = options.now ?? (() => performance.now());
   }
 

@@ -1,13 +1,13 @@
-// AES-128-CBC with PKCS#7 padding through crypto-js, on byte arrays. An `AesCbc` keeps one
-// encryptor and one decryptor for its key: crypto-js expands the key once, and each call only
-// resets the cipher to the IV.
+// AES-128-CBC with PKCS#7 padding on byte arrays, with crypto-js's AES. An `AesCbc` expands its
+// key once and runs the chaining and padding itself over crypto-js's block functions: a message
+// costs the cipher's rounds and one array of words, not the cipher objects, word arrays and
+// padding objects that crypto-js's own finalize makes on every call.
 
 import CryptoJS from "crypto-js";
 import { decodeBase64 } from "../../lib/base64";
 import { fail, ok, type Result } from "../../lib/result";
 
 type WordArray = CryptoJS.lib.WordArray;
-type Cipher = ReturnType<typeof CryptoJS.algo.AES.createEncryptor>;
 
 const BLOCK = 16;
 const CHUNK = 0x2000;
@@ -50,46 +50,103 @@ export function asciiText(bytes: Uint8Array): string {
   return BEYOND_LATIN1.test(text) ? byteText(bytes) : text;
 }
 
+/** The block functions of crypto-js's AES cipher: each works on four words in place. */
+interface AesBlocks {
+  encryptBlock(words: number[], offset: number): void;
+  decryptBlock(words: number[], offset: number): void;
+}
+
+/** The bytes as `words` big-endian words, zero-filled past their end. */
+function blockWords(bytes: Uint8Array, words: number): number[] {
+  const out = new Array<number>(words).fill(0);
+  for (let i = 0; i < bytes.length; i++) {
+    out[i >>> 2] = (out[i >>> 2] as number) | ((bytes[i] as number) << (24 - (i & 3) * 8));
+  }
+  return out;
+}
+
 export class AesCbc {
-  private readonly encryptor: Cipher;
-  private readonly decryptor: Cipher;
+  /** crypto-js's AES with this key expanded (both directions), used one block at a time. */
+  private readonly blocks: AesBlocks;
+  private readonly iv: number[];
 
   constructor(key: Uint8Array, iv: Uint8Array) {
-    const keyWords = toWordArray(key);
-    const cbc = { iv: toWordArray(iv), mode: CryptoJS.mode.CBC };
-    this.encryptor = CryptoJS.algo.AES.createEncryptor(keyWords, {
-      ...cbc,
-      padding: CryptoJS.pad.Pkcs7,
-    });
-    // crypto-js would strip a bad padding unchecked: `decrypt` checks it, so that it fails
-    this.decryptor = CryptoJS.algo.AES.createDecryptor(keyWords, {
-      ...cbc,
-      padding: CryptoJS.pad.NoPadding,
-    });
+    this.blocks = CryptoJS.algo.AES.createEncryptor(toWordArray(key), {
+      iv: toWordArray(iv),
+    }) as unknown as AesBlocks;
+    this.iv = blockWords(iv.subarray(0, BLOCK), 4);
   }
 
   /** Base64 of AES-128-CBC(PKCS#7(plain)). */
   encrypt(plain: Uint8Array): string {
-    this.encryptor.reset();
-    return btoa(byteText(fromWordArray(this.encryptor.finalize(toWordArray(plain)))));
+    const pad = BLOCK - (plain.length % BLOCK);
+    const length = plain.length + pad;
+    const words = blockWords(plain, length >>> 2);
+    for (let i = plain.length; i < length; i++) {
+      words[i >>> 2] = (words[i >>> 2] as number) | (pad << (24 - (i & 3) * 8));
+    }
+    let p0 = this.iv[0] as number;
+    let p1 = this.iv[1] as number;
+    let p2 = this.iv[2] as number;
+    let p3 = this.iv[3] as number;
+    for (let o = 0; o < words.length; o += 4) {
+      words[o] = (words[o] as number) ^ p0;
+      words[o + 1] = (words[o + 1] as number) ^ p1;
+      words[o + 2] = (words[o + 2] as number) ^ p2;
+      words[o + 3] = (words[o + 3] as number) ^ p3;
+      this.blocks.encryptBlock(words, o);
+      p0 = words[o] as number;
+      p1 = words[o + 1] as number;
+      p2 = words[o + 2] as number;
+      p3 = words[o + 3] as number;
+    }
+    return btoa(byteText(wordBytes(words, length)));
   }
 
   /** The plaintext of a Base64 ciphertext; malformed Base64, length or padding is a failure. */
   decrypt(base64: string): Result<Uint8Array> {
     const cipher = decodeBase64(base64);
     if (!cipher.ok) return fail("payload is not base64");
-    if (cipher.value.length === 0 || cipher.value.length % BLOCK !== 0) {
+    const length = cipher.value.length;
+    if (length === 0 || length % BLOCK !== 0) {
       return fail("ciphertext length is not a whole number of blocks");
     }
-    this.decryptor.reset();
-    const padded = fromWordArray(this.decryptor.finalize(toWordArray(cipher.value)));
-    const pad = padded[padded.length - 1] as number;
+    const words = blockWords(cipher.value, length >>> 2);
+    let p0 = this.iv[0] as number;
+    let p1 = this.iv[1] as number;
+    let p2 = this.iv[2] as number;
+    let p3 = this.iv[3] as number;
+    for (let o = 0; o < words.length; o += 4) {
+      const c0 = words[o] as number;
+      const c1 = words[o + 1] as number;
+      const c2 = words[o + 2] as number;
+      const c3 = words[o + 3] as number;
+      this.blocks.decryptBlock(words, o);
+      words[o] = (words[o] as number) ^ p0;
+      words[o + 1] = (words[o + 1] as number) ^ p1;
+      words[o + 2] = (words[o + 2] as number) ^ p2;
+      words[o + 3] = (words[o + 3] as number) ^ p3;
+      p0 = c0;
+      p1 = c1;
+      p2 = c2;
+      p3 = c3;
+    }
+    const padded = wordBytes(words, length);
+    const pad = padded[length - 1] as number;
     if (pad < 1 || pad > BLOCK) return fail("bad padding");
-    for (let i = padded.length - pad; i < padded.length; i++) {
+    for (let i = length - pad; i < length; i++) {
       if (padded[i] !== pad) return fail("bad padding");
     }
-    return ok(padded.subarray(0, padded.length - pad));
+    return ok(padded.subarray(0, length - pad));
   }
+}
+
+/** The first `length` bytes of big-endian words. */
+function wordBytes(words: number[], length: number): Uint8Array {
+  const out = new Uint8Array(length);
+  for (let i = 0; i < length; i++)
+    out[i] = ((words[i >>> 2] as number) >>> (24 - (i & 3) * 8)) & 0xff;
+  return out;
 }
 
 /** `AesCbc.decrypt` with a cipher of its own. */

@@ -2,6 +2,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Login } from "./Login";
+import { loadQrEncoder } from "../../ui/qr_encoder";
 import { LoginStatus, LoginVM } from "./login_vm";
 
 function idleVM(): LoginVM {
@@ -56,6 +57,7 @@ describe("Login screen", () => {
 describe("Login screen's code shown", () => {
   it("tells onCodeShown each code it puts on screen, and marks it for the start-up benchmark", async () => {
     performance.clearMarks("login-qrcode-shown");
+    await loadQrEncoder();
     const vm = idleVM();
     const onCodeShown = vi.fn();
     render(<Login create={() => vm} onCodeShown={onCodeShown} />);

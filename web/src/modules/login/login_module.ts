@@ -5,7 +5,7 @@ import { RUZoz } from "../../core/ruzoz";
 import type { Module } from "../../core/module_manager";
 import { StorageKeys, StorageService } from "../../storage";
 import { Login } from "./Login";
-import { LoginVM, type LoginDeps, type SignInAnswer } from "./login_vm";
+import { LoginVM, requestLoginCode, type LoginDeps, type SignInAnswer } from "./login_vm";
 import { logout } from "./logout";
 
 /** Saves the sign-in record from the service's answer and calls the sign-in hooks. */
@@ -69,6 +69,11 @@ export function logoutApplication(signInError?: string): Promise<void> {
 export interface LoginModuleOptions {
   /** Called each time the sign-in screen has a code on screen. */
   onCodeShown?(): void;
+  /**
+   * Asks for the first code as the module starts (the login window): its answer is on its way
+   * while the window renders and shows, and the sign-in screen takes it instead of asking again.
+   */
+  askCodeAtStart?: boolean;
 }
 
 export class LoginModule implements Module {
@@ -80,9 +85,20 @@ export class LoginModule implements Module {
 
   init(): void {
     RUZoz.shared.logoutHandler = logoutApplication;
-    const { onCodeShown } = this.options;
+    const { onCodeShown, askCodeAtStart } = this.options;
+    let early = askCodeAtStart ? requestLoginCode(loginDeps()) : undefined;
+    // a failure is the screen's to handle once it takes the answer
+    early?.catch(() => {});
+    const takeEarlyCode = () => {
+      const answer = early;
+      early = undefined;
+      return answer;
+    };
     RUZoz.route.register("/login", () =>
-      createElement(Login, { create: () => new LoginVM(loginDeps()), onCodeShown }),
+      createElement(Login, {
+        create: () => new LoginVM({ ...loginDeps(), takeEarlyCode }),
+        onCodeShown,
+      }),
     );
   }
 }

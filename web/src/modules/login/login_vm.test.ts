@@ -52,8 +52,9 @@ const UUID = "user/loginuuid";
 const status = (uuid: string) => `user/loginstatus?uuid=${uuid}`;
 const code = (n: number) => ({ uuid: `q${n}`, qrcode: `vn://login/q${n}` });
 
-/** `signInError`: what the window that signed out left for this one (taken once). */
-function setup(signInError = "") {
+/** `signInError`: what the window that signed out left for this one (taken once); `early`: a
+ *  code request already on its way. */
+function setup(signInError = "", early?: Promise<unknown>) {
   const rest = new FakeRest();
   const signedIn: SignInAnswer[] = [];
   let left = signInError;
@@ -66,6 +67,11 @@ function setup(signInError = "") {
       const text = left;
       left = "";
       return text;
+    },
+    takeEarlyCode: () => {
+      const answer = early;
+      early = undefined;
+      return answer;
     },
   };
   const vm = new LoginVM(deps);
@@ -99,6 +105,25 @@ describe("LoginVM", () => {
     expect(vm.loginLoading).toBe(false);
     expect(rest.count(status("q1"))).toBe(3);
   });
+
+  it.each([
+    ["answers", () => Promise.resolve(code(1)), "q1", 1],
+    ["fails", () => Promise.reject(new Error("offline")), "", 0],
+  ])(
+    "takes the code request already on its way when it %s, and asks itself for the next",
+    async (_case, early, uuid, renewals) => {
+      const { rest, vm } = setup("", early());
+      rest.script(status("q1"), { status: "expired" });
+      rest.script(UUID, code(2));
+      vm.didMount();
+      await vi.advanceTimersByTimeAsync(0);
+      // the early answer stands for the first request; only the renewal asks the service
+      expect(rest.count(UUID)).toBe(renewals);
+      expect(rest.count(status("q1"))).toBe(renewals);
+      expect(vm.uuid).toBe(renewals ? "q2" : uuid);
+      expect(vm.qrcodeLoading).toBe(false);
+    },
+  );
 
   it("six expiries in a row: five renewals, then the expiry overlay until refresh", async () => {
     const { rest, vm } = setup();

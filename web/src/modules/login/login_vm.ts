@@ -45,6 +45,14 @@ export interface LoginDeps {
   signedIn(answer: SignInAnswer): void;
   /** Why the last session ended before it started (empty when it did not), read once. */
   signInError(): string;
+  /** The answer of a code request already on its way (the login window asks as it starts), at
+   *  most once; the view-model asks itself when there is none. */
+  takeEarlyCode?(): Promise<unknown> | undefined;
+}
+
+/** Asks the service for a sign-in code with the device record. */
+export function requestLoginCode(deps: Pick<LoginDeps, "get" | "device">): Promise<unknown> {
+  return deps.get("user/loginuuid", { param: { ...deps.device() } });
 }
 
 type StatusAnswer = { status?: unknown; uid?: unknown; auth_code?: unknown };
@@ -150,7 +158,7 @@ export class LoginVM extends ProviderListener {
     this.qrcodeLoading = true;
     this.notifyListener();
     try {
-      const answer = await this.deps.get("user/loginuuid", { param: { ...this.deps.device() } });
+      const answer = await (this.deps.takeEarlyCode?.() ?? requestLoginCode(this.deps));
       if (!this.active) return;
       const record = isRecord(answer) ? answer : {};
       this.uuid = text(record.uuid);

@@ -25,6 +25,7 @@ import {
 } from "./chat_message";
 import { BottomFollower, SMOOTH_FOLLOW_MS, type FollowBehavior } from "./bottom_follower";
 import { GameBubble } from "./GameBubble";
+import { LiveBatch } from "./live_batch";
 import { fetchMissingUserInfo, loadUserNameCache } from "./user_names";
 import { armMuteLift, isMuted, isPermanent, muteBanner, muteEnd, PERMANENT_MUTE } from "./mute";
 
@@ -148,16 +149,18 @@ export function ChatPanel({
         console.warn("[ChatPanel] history", error);
       }
     })();
+    const live = new LiveBatch((batch) => setMessages((shown) => keepNewest([...shown, ...batch])));
     const offMessages = roomPort().onMessage((message) => {
       if (!acceptsLive(message, roomId, roomPort().selfUid())) return;
       const msg = sdkMessageToChatMsg(message, lookup);
       if (!msg) return;
-      setMessages((shown) => keepNewest([...shown, msg]));
+      live.push(msg);
       fetchMissingUserInfo(usersOf(msg));
     });
     const offInfo = roomPort().onChannelInfo(() => setInfoVersion((n) => n + 1));
     return () => {
       alive = false;
+      live.cancel();
       offMessages();
       offInfo();
     };

@@ -138,6 +138,21 @@ describe("CacheService", () => {
     await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toBe("数据未初始化，请先登录");
   });
 
+  it("sends the message saves of one task as one save_messages, each with its outcome", async () => {
+    const { mock, cache } = service();
+    mock.onInvoke("save_messages", () => [null, "UNIQUE constraint failed"]);
+    const first = { id: "m1" } as SaveMessageInput;
+    const second = { id: "m2" } as SaveMessageInput;
+    const outcomes = await Promise.allSettled([
+      cache.saveMessage(first),
+      cache.saveMessage(second),
+    ]);
+    expect(outcomes.map((o) => o.status)).toEqual(["fulfilled", "rejected"]);
+    expect(mock.callsOf("invoke")).toEqual([
+      { kind: "invoke", cmd: "save_messages", args: { messages: [first, second] } },
+    ]);
+  });
+
   it("getMediaPaths reshapes entries and answers an empty list without a command", async () => {
     const { mock, cache } = service();
     expect((await cache.getMediaPaths([])).size).toBe(0);

@@ -1,6 +1,7 @@
 // The front end's only door to the per-user store and the media cache: one native command per
-// operation, answers handed back as they come (a few reshaped). Command failures are not caught
-// here; each caller decides. Outside the desktop program reads answer empty and writes do nothing.
+// operation (the message saves asked for in one task share one), answers handed back as they
+// come (a few reshaped). Command failures are not caught here; each caller decides. Outside the
+// desktop program reads answer empty and writes do nothing.
 
 import type { MediaCacheRecord } from "../../data/media_cache";
 import { hasNativeBridge } from "../../native/bridge";
@@ -15,6 +16,7 @@ import type {
   SaveConversationInput,
   SaveMessageInput,
 } from "./records";
+import { SaveBatch } from "./save_batch";
 
 /** The command bridge as the cache service uses it. */
 export interface CommandBridge {
@@ -72,6 +74,10 @@ export class CacheService {
    * lands under a save of the row that was asked for before it.
    */
   private readonly rowWrites = new Map<string, Promise<void>>();
+  private readonly saves = new SaveBatch<SaveMessageInput>(
+    (messages) => this.bridge.invoke("save_messages", { messages }),
+    async (message) => void (await this.bridge.invoke("save_message", { message })),
+  );
   /** The newest page of the conversation being opened, read while its screen mounts. */
   private readAhead: ReadAhead | undefined;
 
@@ -96,8 +102,11 @@ export class CacheService {
     return this.read("get_all_conversations", undefined, []);
   }
 
+  /** Saves of one task go to the store in one command (each with its own outcome). */
   saveMessage(message: SaveMessageInput): Promise<void> {
-    return this.write("save_message", { message });
+    if (!this.bridge.available()) return Promise.resolve();
+    this.forgetReadAheadBefore("save_message");
+    return this.saves.add(message);
   }
 
   deleteMessagesByConversation(conversationId: string): Promise<void> {

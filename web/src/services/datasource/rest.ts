@@ -21,7 +21,8 @@ export interface DirectClient {
 /** The direct stack of the REST client; bodies are written without loss (64-bit ids). */
 export function directClient(api: APIClient): DirectClient {
   const send = async (method: "DELETE" | "POST", url: string, body: unknown) => {
-    await api.direct.request({
+    const direct = await api.direct();
+    await direct.request({
       method,
       url,
       data: stringifyJSON(body),
