@@ -61,6 +61,21 @@ function scrollTo(top) {
   );
 }
 
+// Resolves once the page has drawn two frames: the list has reported what a scroll before it did.
+function framesDrawn() {
+  return inPage(
+    app,
+    "main",
+    `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+     return true;`,
+  );
+}
+
+// No page of messages is on its way (the list's header shows the spinner while one is).
+function noPageLoading() {
+  return inPage(app, "main", `return !document.querySelector('#viewport [role="status"]');`);
+}
+
 function buttonVisible(title) {
   return inPage(
     app,
@@ -111,11 +126,18 @@ before(async () => {
   app = await signedInApp(sim);
   try {
     await openConversation("u_bob");
-    // the conversation list has been read by now, with Carol's unread count
-    await new Promise((r) => setTimeout(r, 1500));
   } catch {
     noChatPage = "no chat page mounts the conversation screen in this build";
+    return;
   }
+  await waitFor("Carol's unread count in the conversation list", () =>
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-channel="u_carol-1"] [data-testid="conversation-unread"]')
+         ?.textContent === "${UNREAD + 1}";`,
+    ),
+  );
 });
 
 after(async () => {
@@ -144,8 +166,10 @@ test("opening lands at the first unread message with the divider", async (t) => 
 
 test("scrolling up pages older messages in without moving the visible rows", async (t) => {
   if (noChatPage) return t.skip(noChatPage);
+  // the opening's own pages have landed, and the list has seen it is away from the top
+  await waitFor("the opening's pages landed", noPageLoading);
   await scrollTo(1200);
-  await new Promise((r) => setTimeout(r, 300));
+  await framesDrawn();
   // the scroll into the top 400 px, the rows in view and the page that comes, in one script
   const outcome = await inPage(
     app,
@@ -165,7 +189,8 @@ test("scrolling up pages older messages in without moving the visible rows", asy
      let grownAt = 0;
      const t0 = performance.now();
      while (performance.now() - t0 < 15000) {
-       await new Promise((r) => requestAnimationFrame(r));
+       // each frame as drawn: after its layout and the list's resize handling
+       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
        watched.forEach((r, i) => {
          shift = Math.max(shift, Math.abs(r.getBoundingClientRect().top - tops[i]));
        });

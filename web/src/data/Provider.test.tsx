@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, render } from "@testing-library/react";
+import { act, render, waitFor } from "@testing-library/react";
 import { useLayoutEffect, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
 import { Provider } from "./Provider";
@@ -68,6 +68,43 @@ describe("Provider", () => {
 });
 
 describe("useProviderListener", () => {
+  it("runs an after-render callback after the render that shows its change, not after one whose effects still wait", async () => {
+    // React's own scheduling, as in the page: a render's effects run in a later task than its commit
+    const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      const model = new Counter();
+      const seen: (string | null)[] = [];
+      let landDuringCommit = false;
+      function Count({ count }: { count: number }) {
+        const text = String(count);
+        useLayoutEffect(() => {
+          if (!landDuringCommit) return;
+          landDuringCommit = false;
+          // a jump's page lands while this render's effects wait: render it, then scroll to it
+          model.count = 2;
+          model.notifyListener(() =>
+            seen.push(document.getElementById("count")?.textContent ?? null),
+          );
+        });
+        return <span id="count">{text}</span>;
+      }
+      function View() {
+        const m = useProviderListener(() => model);
+        return <Count count={m.count} />;
+      }
+      const view = render(<View />);
+      landDuringCommit = true;
+      model.count = 1;
+      model.notifyListener();
+      await waitFor(() => expect(seen).toHaveLength(1));
+      expect(seen).toEqual(["2"]);
+      view.unmount();
+    } finally {
+      actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+  });
+
   it.each([
     ["after the paint by default", false, 0],
     ["before the paint when asked", true, 1],

@@ -2,7 +2,9 @@
 // component, re-rendering it on every `notifyListener`, running the after-render callback once
 // that render has been applied. A callback waits for its render even when later requests without
 // one come first (a page landing between a jump's render request and its render would otherwise
-// drop the jump's scroll); a later callback replaces it.
+// drop the jump's scroll), and it never runs in the effects of an earlier render that were still
+// waiting when it was given (on a slow machine a jump's scroll would then look for rows not drawn
+// yet); a later callback replaces it.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { ProviderListener } from "./provider_listener";
@@ -21,38 +23,46 @@ export function useProviderListener<T extends ProviderListener>(
   options: ProviderListenerOptions = {},
 ): T {
   const [model] = useState(create);
-  const [, setTick] = useState(0);
-  const afterRender = useRef<(() => void) | undefined>(undefined);
+  // the number of render requests this render has taken in
+  const [rendered, setRendered] = useState(0);
+  const renders = useRef<Renders>({ requested: 0, after: undefined });
   const beforePaint = options.mountBeforePaint === true;
 
   useLayoutEffect(
-    () => (beforePaint ? mount(model, afterRender, setTick) : undefined),
+    () => (beforePaint ? mount(model, renders.current, setRendered) : undefined),
     [model, beforePaint],
   );
   useEffect(
-    () => (beforePaint ? undefined : mount(model, afterRender, setTick)),
+    () => (beforePaint ? undefined : mount(model, renders.current, setRendered)),
     [model, beforePaint],
   );
 
   useEffect(() => {
-    const after = afterRender.current;
-    if (!after) return;
-    afterRender.current = undefined;
-    after();
+    const after = renders.current.after;
+    if (!after || rendered < after.request) return;
+    renders.current.after = undefined;
+    after.run();
   });
 
   return model;
 }
 
+/** The render requests made so far, and the callback waiting for the render of its request. */
+interface Renders {
+  requested: number;
+  after: { run: () => void; request: number } | undefined;
+}
+
 /** Registers the renderer and mounts the view-model; gives the unmount. */
 function mount(
   model: ProviderListener,
-  afterRender: { current: (() => void) | undefined },
-  setTick: (next: (t: number) => number) => void,
+  renders: Renders,
+  setRendered: (next: (n: number) => number) => void,
 ): () => void {
   model.listen((after) => {
-    if (after) afterRender.current = after;
-    setTick((t) => t + 1);
+    renders.requested++;
+    if (after) renders.after = { run: after, request: renders.requested };
+    setRendered((n) => n + 1);
   });
   model.didMount();
   return () => {

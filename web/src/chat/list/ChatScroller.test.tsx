@@ -97,6 +97,51 @@ describe("ChatScroller", () => {
     expect(view.ref.current?.getVisibleRange()).toEqual([40, 42]);
   });
 
+  it("keeps the rows where the reader scrolled when a page lands before the next frame", () => {
+    const view = scroller(keys(31, 60));
+    act(() => {
+      view.el.scrollTop = 1000;
+      view.el.dispatchEvent(new Event("scroll"));
+      // the older page renders before the frame that reports the scroll
+      view.rerender(
+        <ChatScroller
+          ref={view.ref}
+          items={keys(1, 60)}
+          itemKey={(k) => k}
+          renderItem={(k) => <span>{k}</span>}
+        />,
+      );
+    });
+    expect(view.el.scrollTop).toBe(4000);
+  });
+
+  it("reports the top again when an older page leaves the list still near it", async () => {
+    const onReachStart = vi.fn();
+    const list = (items: string[]) => (
+      <ChatScroller
+        ref={view.ref}
+        items={items}
+        itemKey={(k) => k}
+        renderItem={(k) => <span>{k}</span>}
+        onReachStart={onReachStart}
+      />
+    );
+    const view = scroller(keys(11, 30), { onReachStart });
+    await act(async () => {
+      view.el.scrollTop = 100;
+      view.el.dispatchEvent(new Event("scroll"));
+      await Promise.resolve();
+    });
+    expect(onReachStart).toHaveBeenCalledTimes(1);
+    // a short page: the rows stay in place, 300 px from the top
+    view.rerender(list(keys(9, 30)));
+    expect(view.el.scrollTop).toBe(300);
+    expect(onReachStart).toHaveBeenCalledTimes(2);
+    // a render that brings no rows at the top asks nothing
+    view.rerender(list(keys(9, 30)));
+    expect(onReachStart).toHaveBeenCalledTimes(2);
+  });
+
   it("sticks to the bottom when a message arrives there", () => {
     const view = scroller(keys(1, 10));
     view.rerender(

@@ -2,6 +2,9 @@
 // small through trimming); the reading position is kept with measured anchors instead of the
 // browser's scroll anchoring, the list sticks to the bottom while the reader is there, and the
 // visible range and the reaching of either end are reported at most once per animation frame.
+// The anchors follow every scroll at once, not at that frame: rows that change before it (a page
+// landing while a slow machine has not drawn the frame yet) are put back where the reader has
+// them now. Rows arriving at an end watch that end anew, so a list still near it asks again.
 
 import {
   useCallback,
@@ -95,6 +98,8 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
     lastReportedRange: [-1, -1] as [number, number],
     lastAnchors: [] as Anchor[],
     contentHeight: 0,
+    firstKey: undefined as string | undefined,
+    lastKey: undefined as string | undefined,
     frame: 0,
     ends: new EndWatch(reachThreshold),
   });
@@ -183,6 +188,13 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
   // after every render: position at first, then keep to the bottom or put the anchors back
   useLayoutEffect(() => {
     const s = state.current;
+    const firstKey = items.length > 0 ? itemKey(items[0] as T, 0) : undefined;
+    const lastKey =
+      items.length > 0 ? itemKey(items[items.length - 1] as T, items.length - 1) : undefined;
+    if (firstKey !== s.firstKey) s.ends.watchStartAgain();
+    if (lastKey !== s.lastKey) s.ends.watchEndAgain();
+    s.firstKey = firstKey;
+    s.lastKey = lastKey;
     if (items.length === 0) {
       s.didInitialPosition = false;
       s.contentHeight = viewport().scrollHeight;
@@ -243,7 +255,9 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
 
   const onScroll = () => {
     const s = state.current;
-    s.stickBottom = isAtBottom(viewport(), atBottomThreshold);
+    const v = viewport();
+    s.stickBottom = isAtBottom(v, atBottomThreshold);
+    s.lastAnchors = captureAnchors(rowBoxes(contentRef.current), v);
     if (s.frame) return;
     s.frame = requestAnimationFrame(() => {
       s.frame = 0;

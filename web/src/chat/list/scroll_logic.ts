@@ -117,12 +117,23 @@ export function afterRowsChanged(
   return before.atBottom ? "bottom" : "anchors";
 }
 
-/** Reports each end once per approach: armed again once the list moves away from it. */
+/**
+ * Reports each end once per approach: armed again once the list moves away from it, or when rows
+ * arrive at it (a report while the last page was still coming is not lost).
+ */
 export class EndWatch {
   private startArmed = true;
   private endArmed = true;
 
   constructor(private readonly threshold = REACH_THRESHOLD) {}
+
+  watchStartAgain(): void {
+    this.startArmed = true;
+  }
+
+  watchEndAgain(): void {
+    this.endArmed = true;
+  }
 
   check(v: Viewport): { reachStart: boolean; reachEnd: boolean } {
     let reachStart = false;

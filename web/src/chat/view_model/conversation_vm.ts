@@ -6,44 +6,25 @@
 //
 // Changed wraps are replaced by shallow copies: rows are memoised on the wrap object.
 
-import { TaskStatus } from "../../im/chat/task";
-import { Channel, ChannelTypeGroup, ChannelTypePerson } from "../../im/model/channel";
+import { Channel, ChannelTypeGroup } from "../../im/model/channel";
 import type { Subscriber } from "../../im/managers/channel_info";
-import { CMDContent } from "../../im/model/contents/basic";
-import { MergeforwardContent } from "../../im/model/contents/merge_forward";
-import { ImageContent, MessageImage } from "../../im/model/contents/media";
 import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
-import { MessageStatus } from "../../im/model/message_status";
 import type { SendackPacket } from "../../im/proto/packets";
-import { Setting } from "../../im/proto/setting";
 import type { Conversation } from "../../im/managers/conversation";
 import { ProviderListener } from "../../data/provider_listener";
-import { isRecord } from "../../lib/json";
 import type { SendQueue } from "../../services/sync/send_queue";
-import { revokeOf } from "../../services/sync/sync_manager";
 import type { ChatWrap } from "./chat_wrap";
-import {
-  acknowledged,
-  ackSucceeded,
-  editQuotes,
-  failed,
-  isImage,
-  isImageOf,
-  joinsWindow,
-  receiptEnabledFor,
-  revoked,
-  toSendAck,
-  withExtra,
-  withMedia,
-  withoutTyping,
-} from "./live_updates";
+import { joinsWindow, withoutTyping } from "./live_updates";
 import { ConversationMembers } from "./members";
+import { ConversationSends } from "./sends";
+import { RemoteChanges } from "./remote_changes";
 import { MessageWindow, viewerImagesOf } from "./message_window";
 import { type ScrollAlign, ScrollHooks } from "./scroll_hooks";
 import { WindowPages } from "./window_pages";
-import type { ConversationVMDeps, ImageDoneEvent } from "./ports";
+import type { ConversationVMDeps } from "./ports";
 import { checkedOf, setChecked, uncheckAll } from "./selection";
+import { queueMissingImages } from "./thumb_preload";
 import { firstPageStart, offersJumpBack, openingState, sortByOrder } from "./window_rules";
 
 const CONVERSATION_UPDATE = 1;
@@ -82,6 +63,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   private readonly timers = new Set<unknown>();
   private readonly window: MessageWindow<W>;
   private readonly members: ConversationMembers;
+  private readonly sends: ConversationSends<W>;
+  private readonly remote: RemoteChanges<W>;
   private editOnValue = false;
   private replyMessageValue: W | undefined;
   private handlerTypeValue = 0;
@@ -118,6 +101,26 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       deps,
     );
     this.members = new ConversationMembers(channel, deps, () => this.notifyListener());
+    this.sends = new ConversationSends<W>(
+      {
+        channel,
+        window: this.window,
+        updateLastMessage: (wrap) => this.updateLastMessageIfNeed(wrap),
+        replace: (old, copy) => this.replaceWrap(old, copy),
+        notify: () => this.notifyListener(),
+      },
+      deps,
+    );
+    this.remote = new RemoteChanges<W>(
+      {
+        channel,
+        conversationId: conversationIdOf(channel),
+        window: this.window,
+        replace: (old, copy) => this.replaceWrap(old, copy),
+        notify: () => this.notifyListener(),
+      },
+      deps,
+    );
     if (initLocateMessageSeq > 0) {
       this.initLocateMessageSeq = initLocateMessageSeq;
       this.pendingInitialLocateSeq = initLocateMessageSeq;
@@ -302,7 +305,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     }
 
     this.unsubscribeSync = sync.onEvent((event) => {
-      if (event.type === "image_done") this.onImageDone(event);
+      if (event.type === "image_done") this.remote.onImageDone(event);
     });
 
     if (anchor !== undefined) this.pendingInitialLocateSeq = anchor;
@@ -398,7 +401,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   /** The channel's unconfirmed sends of the last 600 s. */
   getSendingMessages(): W[] {
-    return this.sendQueue.pending(this.channel, this.deps.timers.now());
+    return this.sends.pending();
   }
 
   // ---- refresh
@@ -531,42 +534,13 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   // ---- sending
 
-  async sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
-    const setting = new Setting();
-    setting.receiptEnabled = receiptEnabledFor(this.deps.im.getChannelInfo(channel));
-    const message = await this.deps.im.send(content, channel, setting);
-    if (content instanceof MessageImage) {
-      const url =
-        content instanceof ImageContent && content.previewData ? content.previewData : content.url;
-      this.deps.images.addImage({
-        url,
-        width: content.width || 0,
-        height: content.height || 0,
-        channelId: channel.channelID,
-        clientMsgNo: message.clientMsgNo,
-      });
-    }
-    // an acknowledgement that came before the send's answer has settled it already
-    if (message.status !== MessageStatus.Normal)
-      this.sendQueue.add(channel, this.deps.wrap(message));
-    return message;
+  sendMessage(content: MessageContent, channel: Channel = this.channel): Promise<Message> {
+    return this.sends.send(content, channel);
   }
 
   /** Forwards the checked messages to each target as one merged message. */
-  async sendMergeforward(targets: Channel[]): Promise<void> {
-    const checked = this.getCheckedMessages();
-    const users = checked.map((w) => ({
-      uid: w.fromUID,
-      name: this.deps.im.getChannelInfo(new Channel(w.fromUID, ChannelTypePerson))?.title ?? "",
-    }));
-    for (const target of targets) {
-      const content = new MergeforwardContent(
-        this.channel.channelType,
-        users,
-        checked.map((w) => w.message),
-      );
-      await this.sendMessage(content, target);
-    }
+  sendMergeforward(targets: Channel[]): Promise<void> {
+    return this.sends.mergeForward(this.getCheckedMessages(), targets);
   }
 
   editMessage(
@@ -579,112 +553,21 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     return this.deps.provider.editMessage(messageID, messageSeq, channelID, channelType, content);
   }
 
-  private readonly onSendAck = (packet: SendackPacket): void => {
-    const ack = toSendAck(packet);
-    const wrap = this.findUnconfirmedSend(ack.clientSeq);
-    if (wrap) {
-      const copy = acknowledged(wrap, ack);
-      if (ackSucceeded(ack)) {
-        this.updateLastMessageIfNeed(wrap);
-        this.sendQueue.remove(wrap.message.channel, wrap.clientMsgNo);
-      } else {
-        const entry = this.sendQueue.find(wrap.message.channel, wrap.clientMsgNo);
-        if (entry) {
-          entry.reasonCode = ack.reasonCode;
-          entry.order = wrap.order;
-        }
-      }
-      this.replaceWrap(wrap, copy);
-    }
-    this.notifyListener();
-  };
+  private readonly onSendAck = (packet: SendackPacket): void => this.sends.onAck(packet);
 
-  private readonly onTask = (task: { id: string; status: number }): void => {
-    if (task.status !== TaskStatus.fail) return;
-    const wrap = this.findMessageWithClientMsgNo(task.id);
-    if (!wrap) return;
-    this.replaceWrap(wrap, failed(wrap));
-    this.notifyListener();
-  };
+  private readonly onTask = (task: { id: string; status: number }): void => this.sends.onTask(task);
 
   // ---- commands, extras, media
 
-  private readonly onCommand = (message: Message): void => {
-    const content = message.content;
-    if (!(content instanceof CMDContent)) return;
-    const param = isRecord(content.param) ? content.param : {};
-    const revoke = revokeOf(message);
-    if (revoke) {
-      if (message.channel.isEqual(this.channel)) this.applyRevoke(revoke.messageID, revoke.revoker);
-    } else if (content.cmd === "syncMessageExtra") {
-      const channelID = param.channel_id;
-      const channelType = param.channel_type;
-      if (
-        (channelID !== undefined && channelID !== this.channel.channelID) ||
-        (channelType !== undefined && Number(channelType) !== this.channel.channelType)
-      )
-        return;
-      this.deps.im
-        .syncMessageExtras(this.channel, this.findMaxExtraVersion())
-        .then((extras) => {
-          if (extras.ok) this.updateMessageByMessageExtras(extras.value);
-          else this.deps.logger.warn("[ConversationVM] syncMessageExtra", extras.error);
-        })
-        .catch((error: unknown) =>
-          this.deps.logger.warn("[ConversationVM] syncMessageExtra", error),
-        );
-    }
-  };
-
-  /**
-   * The revoker is who sent the command: the author, or a manager of the group. The sync
-   * manager keeps the revoke in the store.
-   */
-  private applyRevoke(messageID: string, revoker: string): void {
-    const wrap = this.findMessageWithMessageID(messageID);
-    if (!wrap) return;
-    if (isImage(wrap))
-      this.deps.images.deleteChannelImages(this.channel.channelID, wrap.messageSeq);
-    this.replaceWrap(wrap, revoked(wrap, revoker));
-    this.notifyListener();
-  }
+  private readonly onCommand = (message: Message): void => this.remote.onCommand(message);
 
   updateMessageByMessageExtras(extras: MessageExtra[]): void {
-    editQuotes(this.messages, extras);
-    for (const extra of extras) {
-      const wrap = this.findMessageWithMessageID(extra.messageID);
-      if (wrap) this.replaceWrap(wrap, withExtra(wrap, extra));
-    }
-    this.notifyListener();
-  }
-
-  private onImageDone(event: ImageDoneEvent): void {
-    if (event.conversationId !== conversationIdOf(this.channel)) return;
-    const wrap = this.messages.find((w) => isImageOf(w, event));
-    if (!wrap) return;
-    this.replaceWrap(wrap, withMedia(wrap, event));
-    this.notifyListener();
+    this.remote.applyExtras(extras);
   }
 
   /** Queues the shown images that have no local file yet, at normal priority. */
   preloadCachedThumbs(): void {
-    const conversationId = conversationIdOf(this.channel);
-    for (const wrap of this.messages) {
-      if (!isImage(wrap) || wrap.localPath || wrap.thumbPath) continue;
-      const content = wrap.content as MessageImage;
-      const url = content.url || content.remoteUrl;
-      const id = wrap.messageID || wrap.clientMsgNo;
-      if (!url || !id) continue;
-      this.deps.downloads.enqueue({
-        messageId: id,
-        url: this.deps.imageURL(url),
-        currentLocalPath: wrap.localPath ?? null,
-        token: this.deps.token(),
-        priority: false,
-        onDone: (paths) =>
-          this.deps.sync.notifyImageDone(conversationId, id, paths.local_path, paths.thumb_path),
-      });
-    }
+    queueMissingImages(this.messages, conversationIdOf(this.channel), this.deps);
   }
 
   // ---- deletion
