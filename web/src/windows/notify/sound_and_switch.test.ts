@@ -9,13 +9,18 @@ describe("the message sound", () => {
   function recordedSound() {
     const calls: string[] = [];
     const later: (() => void)[] = [];
+    const output = { ready: true };
     const create = vi.fn((src: string): TipSound => {
       calls.push(`create ${src}`);
-      return { stop: () => calls.push("stop"), play: () => calls.push("play") };
+      return {
+        stop: () => calls.push("stop"),
+        play: () => calls.push("play"),
+        ready: () => output.ready,
+      };
     });
     const audio = new TipsAudio({ create, defer: (run) => later.push(run) }, "msg-tip.mp3");
     const endTask = () => later.splice(0).forEach((run) => run());
-    return { audio, calls, create, endTask };
+    return { audio, calls, create, endTask, output };
   }
 
   it("makes one sound object on first use and plays it from the start every time", () => {
@@ -48,6 +53,22 @@ describe("the message sound", () => {
     endTask();
     expect(create).toHaveBeenCalledTimes(1);
     expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+  });
+
+  it("asks for one play while the sound cannot start, however many messages arrive", () => {
+    const { audio, calls, endTask, output } = recordedSound();
+    output.ready = false;
+    for (let task = 0; task < 1000; task++) {
+      audio.play();
+      endTask();
+    }
+    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+    output.ready = true;
+    audio.play();
+    endTask();
+    audio.play();
+    endTask();
+    expect(calls.slice(3)).toEqual(["stop", "play", "stop", "play"]);
   });
 
   it("stays silent when no sound can be made", async () => {
