@@ -262,3 +262,13 @@ test("an invitation shows the service's join page in a frame that reaches neithe
   await page(`document.querySelector('[role="dialog"][aria-label="加入组织"] [aria-label="关闭"]')?.click();`);
   await waitFor("the dialog to close", () => page(`return !document.querySelector('iframe[title="加入组织"]');`));
 });
+
+// Last in the suite: it takes the main window away from the app's page.
+test("a window whose top frame shows the service's page gives that page no bridge", async () => {
+  const driver = await switchToWindow(app, "main");
+  await withTimeout(driver.get(`${sim.base.replace(/v1\/$/, "")}web/join_org.html?org_id=org_7&uid=u_bob&code=c0de`), "open the service's page");
+  await waitFor("the service's page", async () =>
+    (await withTimeout(driver.executeScript("return document.body?.dataset.done === '1';"), "read the page")) === true,
+  );
+  assert.equal(await withTimeout(driver.executeScript("return typeof window.__VARNIK__;"), "read the bridge"), "undefined");
+});

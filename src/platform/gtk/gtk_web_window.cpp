@@ -78,9 +78,13 @@ Status GtkWebWindow::build() {
   content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
   bridge_key_ = new_bridge_key();
   const std::string script = page_bridge_script(config_.label, app_.config(), bridge_key_);
+  // Only the app's own pages get the bridge and its key: a top frame that went anywhere else
+  // (a page of the chat service, which the windows may show in frames) gets neither.
+  const std::string app_pages = app_url("*");
+  const std::array<const gchar*, 2> allowed{app_pages.c_str(), nullptr};
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed.data(), nullptr);
   webkit_user_content_manager_add_script(content_.get(), user_script);
   webkit_user_script_unref(user_script);
   g_signal_connect(content_.get(), "script-message-received::varnik", G_CALLBACK(on_script_message),
