@@ -206,17 +206,15 @@ async function envelopeFrom(
 
 const WALLET_GATE = '[data-testid="wallet-gate"]';
 
+// Opens the settings drawer from the avatar; false when it does not open.
+async function openDrawer(app) {
+  if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
+  return appears(app, "main", '[data-testid="settings-drawer"][data-open="1"]');
+}
+
 // Opens the wallet from the drawer and waits for its password check to end as `gate`.
 async function openWallet(app, gate) {
-  if (!(await click(app, "main", '[data-testid="menu-avatar"]'))) return false;
-  if (
-    !(await appears(
-      app,
-      "main",
-      '[data-testid="settings-drawer"][data-open="1"]',
-    ))
-  )
-    return false;
+  if (!(await openDrawer(app))) return false;
   await click(app, "main", '[data-testid="drawer-wallet"]');
   return appears(app, "main", `${WALLET_GATE}[data-gate="${gate}"]`);
 }
@@ -660,13 +658,7 @@ const MAIN_SCREENS = [
   {
     name: "settings-drawer",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="menu-avatar"]')))
-        return false;
-      const shown = await appears(
-        app,
-        "main",
-        '[data-testid="settings-drawer"][data-open="1"]',
-      );
+      const shown = await openDrawer(app);
       await sleep(500);
       return shown;
     },
@@ -682,16 +674,7 @@ const MAIN_SCREENS = [
   {
     name: "gateway-settings",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="menu-avatar"]')))
-        return false;
-      if (
-        !(await appears(
-          app,
-          "main",
-          '[data-testid="settings-drawer"][data-open="1"]',
-        ))
-      )
-        return false;
+      if (!(await openDrawer(app))) return false;
       await click(app, "main", '[data-testid="drawer-gateway"]');
       const shown = await appears(app, "main", '[data-testid="gateway-settings"]');
       await sleep(600);
