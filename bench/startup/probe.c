@@ -46,39 +46,38 @@ static int titled(Display* display, Window window, const char* title) {
   return match;
 }
 
-static pid_t parent_of(pid_t pid) {
+/* The fields of /proc/PID/stat after the command's closing parenthesis (the command may hold
+ * spaces and parentheses itself), read into `buffer`; NULL when the process is gone. */
+static const char* stat_fields(pid_t pid, char* buffer, size_t size) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
   FILE* file = fopen(path, "r");
-  if (file == NULL) return -1;
-  char buffer[1024];
-  size_t got = fread(buffer, 1, sizeof buffer - 1, file);
+  if (file == NULL) return NULL;
+  size_t got = fread(buffer, 1, size - 1, file);
   fclose(file);
   buffer[got] = '\0';
   const char* close_paren = strrchr(buffer, ')');
-  if (close_paren == NULL) return -1;
+  return close_paren == NULL ? NULL : close_paren + 1;
+}
+
+static pid_t parent_of(pid_t pid) {
+  char buffer[1024];
+  const char* fields = stat_fields(pid, buffer, sizeof buffer);
+  if (fields == NULL) return -1;
   char state = 0;
   int ppid = -1;
-  if (sscanf(close_paren + 1, " %c %d", &state, &ppid) != 2) return -1;
+  if (sscanf(fields, " %c %d", &state, &ppid) != 2) return -1;
   return (pid_t)ppid;
 }
 
 /* User and system CPU time of the process (all its threads) so far. */
 static long cpu_ms(pid_t pid) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-  FILE* file = fopen(path, "r");
-  if (file == NULL) return 0;
   char buffer[1024];
-  size_t got = fread(buffer, 1, sizeof buffer - 1, file);
-  fclose(file);
-  buffer[got] = '\0';
-  const char* close_paren = strrchr(buffer, ')');
+  const char* fields = stat_fields(pid, buffer, sizeof buffer);
   unsigned long user = 0;
   unsigned long system = 0;
-  if (close_paren == NULL ||
-      sscanf(close_paren + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-             &system) != 2) {
+  if (fields == NULL ||
+      sscanf(fields, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
     return 0;
   }
   return (long)((user + system) * 1000 / (unsigned long)sysconf(_SC_CLK_TCK));
