@@ -86,7 +86,6 @@ const PAGE_PENDING = [
   "chat/screen/page_screen_deps.ts",
   "chat/screen/page_vm_deps.ts",
   "conversation_list/live_chat_port.ts",
-  "gateway/settings/GatewaySettingsDialog.tsx",
   "layout/AppLayout.tsx",
   "layout/MainPage.tsx",
   "layout/TabNormalScreen.tsx",
