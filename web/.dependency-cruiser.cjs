@@ -69,8 +69,6 @@ const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
  * feeds. The list only shrinks: a new file follows the rule.
  */
 const PAGE_PENDING = [
-  "channel_settings/channel_setting_manager.ts",
-  "channel_settings/channel_setting_port.ts",
   "channel_settings/group_avatar/ChannelAvatar.tsx",
   "channel_settings/group_avatar/avatar_cropper_push.tsx",
   "channel_settings/rows/ChannelQRCode.tsx",

@@ -9,7 +9,8 @@ import { ChannelSetting } from "./ChannelSetting";
 
 export { registerChannelSettingRows } from "./rows/register_rows";
 export { ChannelSetting } from "./ChannelSetting";
-export { ChannelSettingManager, channelSettingManager } from "./channel_setting_manager";
+export { ChannelSettingManager } from "./channel_setting_manager";
+export { channelSettingManager } from "./channel_setting_manager.page";
 export type { ChannelSettingRouteData } from "./channel_setting_vm";
 
 export interface ChannelSettingsPanelProps {

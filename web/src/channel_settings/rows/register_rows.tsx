@@ -10,7 +10,7 @@ import { REDAD } from "../../im/client";
 import type { Channel } from "../../im/model/channel";
 import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/channel";
 import { dataLayer } from "../../core/data_source_module";
-import { channelSettingManager } from "../channel_setting_manager";
+import { channelSettingManager } from "../channel_setting_manager.page";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
 import { inputEditPush } from "../../ui/list_items/input_edit_push";
