@@ -76,7 +76,6 @@ const PAGE_PENDING = [
   "channel_settings/rows/Subscribers.tsx",
   "channel_settings/rows/members.ts",
   "channel_settings/rows/register_rows.tsx",
-  "chat/menus/index.tsx",
   "chat/screen/base_view.ts",
   "chat/screen/page_cell_services.ts",
   "chat/screen/page_screen_deps.ts",
