@@ -89,7 +89,6 @@ const PAGE_PENDING = [
   "layout/chat_page/ChatMenusPopover.tsx",
   "layout/chat_page/ChatPage.tsx",
   "layout/settings/SettingsDrawer.tsx",
-  "pickers/ContactsSelect.tsx",
   "windows/notify/index.ts",
 ];
 
