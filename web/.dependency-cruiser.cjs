@@ -88,7 +88,6 @@ const PAGE_PENDING = [
   "layout/chat_page/ChatContentPage.tsx",
   "layout/chat_page/ChatMenusPopover.tsx",
   "layout/chat_page/ChatPage.tsx",
-  "layout/settings/SettingsDrawer.tsx",
   "windows/notify/index.ts",
 ];
 

@@ -14,16 +14,12 @@ import {
   Wallet,
 } from "lucide-react";
 import { useEffect, type ReactNode } from "react";
-import { RUZoz } from "../../core/ruzoz";
-import { ThemeMode } from "../../core/vn_config";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { consoleLogger } from "../../lib/log";
-import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { VnAvatar } from "../../services/avatar/VnAvatar";
-import { CacheService } from "../../services/cache/cache_service";
 import type { MainVM } from "../main_vm";
-import { clearCache, formatCacheSize } from "./cache_size";
-import { refreshOwnRecord } from "./profile";
+import { clearCache, formatCacheSize, type ClearCacheDeps } from "./cache_size";
+import { useDrawerPage } from "./drawer.page";
 import type { CacheSizeState } from "./use_cache_size";
 import { showToast } from "../../ui/toast";
 
@@ -89,7 +85,36 @@ function DrawerSwitch({
   );
 }
 
-export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeState }) {
+/** What the drawer reads and changes of the page. */
+export interface DrawerPage extends Pick<ClearCacheDeps, "clearCache" | "clearAvatarMemory"> {
+  /** The signed-in user. */
+  uid: string;
+  name: string;
+  dark: boolean;
+  notificationsOn: boolean;
+  appVersion: string;
+  setDark(on: boolean): void;
+  setNotifications(on: boolean): void;
+  /** Fetches the user's record into the sign-in record. */
+  refreshOwnRecord(): Promise<void>;
+  openWallet(): void;
+  logout(): Promise<void>;
+}
+
+export interface SettingsDrawerProps {
+  vm: MainVM;
+  cache: CacheSizeState;
+}
+
+export function SettingsDrawer(props: SettingsDrawerProps) {
+  return <SettingsDrawerView {...props} page={useDrawerPage()} />;
+}
+
+export function SettingsDrawerView({
+  vm,
+  cache,
+  page,
+}: SettingsDrawerProps & { page: DrawerPage }) {
   const toast = (type: "success" | "error", title: string) => showToast(type, title);
   const open = vm.settingSelected;
   const close = () => {
@@ -103,13 +128,11 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
   }, [open, vm]);
-  const info = RUZoz.loginInfo;
-  const dark = RUZoz.config.themeMode === ThemeMode.dark;
-  const notificationsOn = !RUZoz.shared.notificationIsClose;
+  const { dark, notificationsOn } = page;
 
   const openProfile = () => {
     close();
-    refreshOwnRecord((path) => RUZoz.apiClient.get(path), info).then(
+    page.refreshOwnRecord().then(
       () => {
         vm.setFlag("showMeInfo", true);
       },
@@ -126,8 +149,8 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
   const clear = () => {
     close();
     void clearCache({
-      clearCache: () => CacheService.shared.clearCache(),
-      clearAvatarMemory: () => AvatarCache.shared.clearAvatarMemoryCache(),
+      clearCache: () => page.clearCache(),
+      clearAvatarMemory: () => page.clearAvatarMemory(),
       reloadSize: cache.reload,
       toast,
     });
@@ -159,7 +182,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
           className="flex items-center gap-3 bg-[var(--vn-bg-secondary)] px-5 pt-10 pb-6 outline-none hover:brightness-[0.98]"
         >
           <VnAvatar
-            channel={new Channel(info.uid ?? "", ChannelTypePerson)}
+            channel={new Channel(page.uid, ChannelTypePerson)}
             style={{ width: 52, height: 52 }}
           />
           <div className="min-w-0 flex-1">
@@ -167,7 +190,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
               className="truncate text-[16px] font-medium text-[var(--vn-text)]"
               data-testid="main-user-name"
             >
-              {info.name || "未命名"}
+              {page.name || "未命名"}
             </div>
             <div className="mt-1 text-[12px] text-[var(--vn-text-secondary)]">查看个人信息</div>
           </div>
@@ -181,23 +204,15 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
             testId="drawer-wallet"
             onClick={() => {
               close();
-              RUZoz.mittBus.emit("wallet-open");
+              page.openWallet();
             }}
           />
           <DrawerRow
             icon={<Moon size={18} />}
             title="夜间模式"
-            onClick={() => {
-              RUZoz.config.themeMode = dark ? ThemeMode.light : ThemeMode.dark;
-            }}
+            onClick={() => page.setDark(!dark)}
             right={
-              <DrawerSwitch
-                label="夜间模式"
-                checked={dark}
-                onChange={(on) => {
-                  RUZoz.config.themeMode = on ? ThemeMode.dark : ThemeMode.light;
-                }}
-              />
+              <DrawerSwitch label="夜间模式" checked={dark} onChange={(on) => page.setDark(on)} />
             }
           />
           <DrawerRow
@@ -205,7 +220,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
             title="桌面通知"
             testId="drawer-notifications"
             onClick={() => {
-              RUZoz.shared.notificationIsClose = notificationsOn;
+              page.setNotifications(!notificationsOn);
               vm.notifyListener();
             }}
             right={
@@ -213,7 +228,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
                 label="桌面通知"
                 checked={notificationsOn}
                 onChange={(on) => {
-                  RUZoz.shared.notificationIsClose = !on;
+                  page.setNotifications(on);
                   vm.notifyListener();
                 }}
               />
@@ -233,7 +248,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
             testId="drawer-version"
             title={
               <span className="inline-flex items-center gap-1.5">
-                检查版本 v{RUZoz.config.appVersion}
+                检查版本 v{page.appVersion}
                 {vm.hasNewVersion && (
                   <span className="h-2 w-2 rounded-full bg-[var(--vn-danger)]" />
                 )}
@@ -263,7 +278,7 @@ export function SettingsDrawer({ vm, cache }: { vm: MainVM; cache: CacheSizeStat
             testId="logout"
             onClick={() => {
               close();
-              void RUZoz.shared.logout();
+              void page.logout();
             }}
           />
         </div>
