@@ -69,13 +69,6 @@ const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
  * feeds. The list only shrinks: a new file follows the rule.
  */
 const PAGE_PENDING = [
-  "channel_settings/group_avatar/ChannelAvatar.tsx",
-  "channel_settings/group_avatar/avatar_cropper_push.tsx",
-  "channel_settings/rows/ChannelQRCode.tsx",
-  "channel_settings/rows/SubscriberList.tsx",
-  "channel_settings/rows/Subscribers.tsx",
-  "channel_settings/rows/members.ts",
-  "channel_settings/rows/register_rows.tsx",
   "chat/screen/base_view.ts",
   "chat/screen/page_cell_services.ts",
   "chat/screen/page_screen_deps.ts",
