@@ -6,7 +6,7 @@ import { ThemeMode } from "../../core/vn_config";
 import { AvatarCache } from "../../services/avatar/avatar_cache";
 import { CacheService } from "../../services/cache/cache_service";
 import { refreshOwnRecord } from "./profile";
-import type { DrawerPage } from "./SettingsDrawer";
+import type { DrawerPage } from "./SettingsDrawerView";
 
 /** Read at every render of the drawer. */
 export function useDrawerPage(): DrawerPage {

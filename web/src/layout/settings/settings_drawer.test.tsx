@@ -2,7 +2,7 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { MainVM } from "../main_vm";
-import { SettingsDrawerView, type DrawerPage } from "./SettingsDrawer";
+import { SettingsDrawerView, type DrawerPage } from "./SettingsDrawerView";
 
 function mount(over: Partial<DrawerPage> = {}) {
   const vm = new MainVM({
