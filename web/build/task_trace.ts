@@ -1,10 +1,10 @@
 // A trace build of the page (VARNIK_TASK_TRACE=1 at `npm run build`): the task tracer
-// (src/trace/task_trace.ts) becomes the first script of index.html, so that it records the
+// (src/test/task_trace.ts) becomes the first script of index.html, so that it records the
 // page's tasks from the start (bench/e2e/run trace). A product build has no trace of it.
 
 import type { Plugin } from "vite";
 
-export const TASK_TRACE_MODULE = "/src/trace/task_trace.ts";
+export const TASK_TRACE_MODULE = "/src/test/task_trace.ts";
 
 export function taskTrace(enabled: boolean): Plugin | undefined {
   if (!enabled) return undefined;
