@@ -38,7 +38,7 @@ export const howlerDeps: TipsAudioDeps = {
     // the library makes its audio context and master output on the first read of its volume
     Howler.volume();
   },
-  // after openOutput, always
+  // TipsAudio opens the output first, which switched the automatic unlocking off
   create(src) {
     const howl = new Howl({ src: [src], format: ["mp3"], preload: true });
     return {
