@@ -69,24 +69,11 @@ const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
  * feeds. The list only shrinks: a new file follows the rule.
  */
 const PAGE_PENDING = [
-  "channel_settings/channel_setting_manager.ts",
-  "channel_settings/channel_setting_port.ts",
-  "channel_settings/group_avatar/ChannelAvatar.tsx",
-  "channel_settings/group_avatar/avatar_cropper_push.tsx",
-  "channel_settings/rows/ChannelQRCode.tsx",
-  "channel_settings/rows/SubscriberList.tsx",
-  "channel_settings/rows/Subscribers.tsx",
-  "channel_settings/rows/members.ts",
-  "channel_settings/rows/register_rows.tsx",
-  "chat/input/ChatToolbars.tsx",
-  "chat/input/MessageInput.tsx",
-  "chat/menus/index.tsx",
   "chat/screen/base_view.ts",
   "chat/screen/page_cell_services.ts",
   "chat/screen/page_screen_deps.ts",
   "chat/screen/page_vm_deps.ts",
   "conversation_list/live_chat_port.ts",
-  "gateway/settings/GatewaySettingsDialog.tsx",
   "layout/AppLayout.tsx",
   "layout/MainPage.tsx",
   "layout/TabNormalScreen.tsx",
@@ -94,9 +81,6 @@ const PAGE_PENDING = [
   "layout/chat_page/ChatContentPage.tsx",
   "layout/chat_page/ChatMenusPopover.tsx",
   "layout/chat_page/ChatPage.tsx",
-  "layout/settings/ProfileDialog.tsx",
-  "layout/settings/SettingsDrawer.tsx",
-  "pickers/ContactsSelect.tsx",
   "windows/notify/index.ts",
 ];
 

@@ -2,16 +2,21 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
 import { preloadRole } from "./build/preload_role.ts";
+import { taskTrace } from "./build/task_trace.ts";
 
 // The page is served at varnik://app/index.html, so assets are referenced from the root. The
 // login window's role chunks are preloaded by the page itself: the login window is the first
-// on screen.
+// on screen. A trace build (VARNIK_TASK_TRACE=1) records the page's tasks and keeps the code's
+// names readable in their stacks.
+const trace = process.env.VARNIK_TASK_TRACE === "1";
+
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss(), preloadRole("/src/app/login_window.tsx")],
+  plugins: [react(), tailwindcss(), preloadRole("/src/app/login_window.tsx"), taskTrace(trace)],
   build: {
     outDir: "dist",
     emptyOutDir: true,
+    minify: !trace,
   },
   test: {
     environment: "node",

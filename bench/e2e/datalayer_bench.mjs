@@ -93,6 +93,16 @@ async function main() {
       `longest blocks: ${sorted.map((b) => b.toFixed(0)).join(", ")} ms; ` +
         `page threads' processor time median ${median(cpu).toFixed(0)} ms per burst`,
     );
+    if (runs > 1) {
+      // the first burst after sign-in meets the page's one-time work (what the first message
+      // needs, what the sign-in still runs); later bursts show the steady receive path
+      const later = blocks.slice(1);
+      console.log(
+        `first burst after sign-in: longest block ${blocks[0].toFixed(0)} ms, page threads ` +
+          `${cpu[0].toFixed(0)} ms; later bursts: longest blocks median ${median(later).toFixed(0)} ms, ` +
+          `worst ${Math.max(...later).toFixed(0)} ms, page threads median ${median(cpu.slice(1)).toFixed(0)} ms`,
+      );
+    }
     const worstBlock = Math.max(...blocks);
     console.log(
       `median persisted: ${persistMedian.toFixed(0)} ms (goal ${GOAL_PERSIST_MS} ms) ` +

@@ -72,15 +72,19 @@ test("no card while the main window is in front; with it hidden a message shows 
     await inPage(app, "main", "return [document.hasFocus(), document.visibilityState];"),
     [true, "visible"],
   );
-  await acknowledged(await say("u_bob", "你在看吗"));
-  // The sound played for it: howler holds the one sound object, its MP3 decoded by the web view.
-  await waitFor("the message sound loaded", async () =>
+  // The page makes the message sound while it idles after sign-in, before any message asks for
+  // it: howler holds the one sound object, its MP3 decoded by the web view.
+  const soundLoaded = () =>
     inPage(
       app,
       "main",
       'const sounds = window.Howler?._howls ?? []; return sounds.length === 1 && sounds[0].state() === "loaded";',
-    ),
-  );
+    );
+  assert.deepEqual((await sim.control("GET", "recvacks?uid=u_alice")).recvacks, []);
+  await waitFor("the message sound made with no message received", soundLoaded);
+  await acknowledged(await say("u_bob", "你在看吗"));
+  // the message's play used that object and made no other
+  assert.equal(await soundLoaded(), true);
 
   // Closed to the tray, as the main window's close button does.
   await inPage(app, "main", 'await window.__VARNIK__.window("hide");');

@@ -11,7 +11,7 @@ import {
   type ChannelSettingPort,
   type ChannelSettingRouteData,
 } from "./channel_setting_vm";
-import { imChannelSettingPort } from "./channel_setting_port";
+import { imChannelSettingPort } from "./channel_setting_port.page";
 import { RoutePage } from "../ui/route/RoutePage";
 import type { RoutePageModel } from "../ui/route/route_page_model";
 import { Sections } from "../ui/list_items/Sections";

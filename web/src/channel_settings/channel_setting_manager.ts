@@ -2,12 +2,10 @@
 // changed in the cached channel information at once; when the service refuses, the old value
 // comes back and the service's message is shown. The caller's promise completes either way.
 
-import { RUZoz } from "../core/ruzoz";
-import { REDAD } from "../im/client";
 import type { Channel } from "../im/model/channel";
 import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
 import type { ChannelInfo } from "../im/managers/channel_info";
-import { errorMessage, showToast } from "../ui/toast";
+import { errorMessage } from "../ui/toast";
 
 export interface ChannelSettingEnv {
   /** PUT of the group's or the person's setting. */
@@ -131,11 +129,3 @@ export class ChannelSettingManager {
     }
   }
 }
-
-/** The page's one settings updater, over the REST client and the IM client's channel cache. */
-export const channelSettingManager = new ChannelSettingManager({
-  put: (path, body) => RUZoz.apiClient.put(path, body),
-  channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
-  notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
-  toastError: (text) => showToast("error", text),
-});

@@ -8,9 +8,9 @@ import { Channel } from "../im/model/channel";
 import { ok } from "../lib/result";
 import { ChannelSetting } from "./ChannelSetting";
 import { channelSettingTitle, type ChannelSettingPort } from "./channel_setting_vm";
-import { imChannelSettingPort } from "./channel_setting_port";
+import { imChannelSettingPort } from "./channel_setting_port.page";
 import { appToasts } from "../ui/toast";
-import { registerChannelSettingRows } from "./rows/register_rows";
+import { registerChannelSettingRows } from "./rows/register_rows.page";
 
 function info(channel: Channel, title: string, org: Record<string, unknown> = {}): ChannelInfo {
   const i = new ChannelInfo();

@@ -7,9 +7,10 @@ import type { ConversationContext } from "../chat";
 import type { Channel } from "../im/model/channel";
 import { ChannelSetting } from "./ChannelSetting";
 
-export { registerChannelSettingRows } from "./rows/register_rows";
+export { registerChannelSettingRows } from "./rows/register_rows.page";
 export { ChannelSetting } from "./ChannelSetting";
-export { ChannelSettingManager, channelSettingManager } from "./channel_setting_manager";
+export { ChannelSettingManager } from "./channel_setting_manager";
+export { channelSettingManager } from "./channel_setting_manager.page";
 export type { ChannelSettingRouteData } from "./channel_setting_vm";
 
 export interface ChannelSettingsPanelProps {

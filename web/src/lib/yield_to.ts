@@ -57,17 +57,6 @@ export function timerYield(): Yield {
   return (run) => (pageHidden() ? fast(run) : zeroTimeout(run));
 }
 
-/** Runs `run` once the page is idle (within `timeoutMs` at the latest; after it where pages
- *  cannot tell idleness). */
-export function whenIdle(run: () => void, timeoutMs = 2000): void {
-  const g = globalThis as unknown as {
-    requestIdleCallback?: (run: () => void, options: { timeout: number }) => unknown;
-  };
-  if (typeof g.requestIdleCallback === "function")
-    g.requestIdleCallback(run, { timeout: timeoutMs });
-  else setTimeout(run, timeoutMs);
-}
-
 /** A promise that settles on a later task. */
 export function nextTask(yieldTo: Yield): Promise<void> {
   return new Promise((resolve) => yieldTo(resolve));

@@ -4,7 +4,6 @@
 
 import { ChevronLeft } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { RUZoz } from "../core/ruzoz";
 import type { Contact } from "../core/data_source";
 import { contactItems, type ContactItem } from "./contact_choice";
 import { UserSelect } from "./UserSelect";
@@ -23,8 +22,9 @@ export interface ContactsSelectProps {
   onFinishButtonContext?(context: FinishButtonContext): void;
   onFinished?(items: ContactItem[]): void;
   onBack?(): void;
-  /** The contacts (the application's contact list by default). */
-  contacts?: Contact[];
+  contacts: readonly Contact[];
+  /** The avatar address of a contact's person channel. */
+  avatarOf(uid: string): string;
 }
 
 export function ContactsSelect({
@@ -36,24 +36,18 @@ export function ContactsSelect({
   onFinished,
   onBack,
   contacts,
+  avatarOf,
 }: ContactsSelectProps) {
-  const [list, setList] = useState<Contact[]>(contacts ?? RUZoz.dataSource.contactsList);
   const [chosen, setChosen] = useState<ContactItem[]>([]);
   const [loading, setLoading] = useState(false);
   const [forcedOff, setForcedOff] = useState(false);
   const handed = useRef(false);
   useEffect(() => {
-    if (contacts) return;
-    const refresh = () => setList([...RUZoz.dataSource.contactsList]);
-    RUZoz.dataSource.addContactsChangeListener(refresh);
-    return () => RUZoz.dataSource.removeContactsChangeListener(refresh);
-  }, [contacts]);
-  useEffect(() => {
     if (handed.current) return;
     handed.current = true;
     onFinishButtonContext?.({ disable: setForcedOff, loading: setLoading });
   }, [onFinishButtonContext]);
-  const items = contactItems(contacts ?? list, (uid) => RUZoz.shared.avatarUser(uid));
+  const items = contactItems(contacts, avatarOf);
 
   return (
     <div data-testid="contacts-select" className="flex h-full flex-col bg-[var(--vn-bg)]">

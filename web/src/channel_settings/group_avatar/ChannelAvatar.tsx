@@ -2,23 +2,24 @@
 // which pushes the cropper; finishing uploads the cropped picture and pops back.
 
 import { useRef, useState } from "react";
-import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
 import type { RouteContext } from "../../ui/route/route_page_model";
-import { defaultAvatarUploadEnv, pushAvatarCropper } from "./avatar_cropper_push";
+import { pushAvatarCropper } from "./avatar_cropper_push";
 import type { AvatarUploadEnv } from "./group_avatar_upload";
 
 export interface ChannelAvatarProps {
   channel: Channel;
   showUpload: boolean;
   context: RouteContext;
-  env?: AvatarUploadEnv;
+  /** The group's avatar address, asked again after each upload. */
+  avatarOf(channel: Channel): string;
+  env: AvatarUploadEnv;
 }
 
-export function ChannelAvatar({ channel, showUpload, context, env }: ChannelAvatarProps) {
+export function ChannelAvatar({ channel, showUpload, context, avatarOf, env }: ChannelAvatarProps) {
   const chooser = useRef<HTMLInputElement>(null);
   const [version, setVersion] = useState(0);
-  const src = RUZoz.shared.avatarChannel(channel);
+  const src = avatarOf(channel);
   return (
     <div className="flex flex-col items-center gap-6 px-4 py-8" data-testid="channel-avatar">
       <img
@@ -50,9 +51,7 @@ export function ChannelAvatar({ channel, showUpload, context, env }: ChannelAvat
             onChange={(e) => {
               const file = e.target.files?.[0];
               if (!file) return;
-              pushAvatarCropper(context, channel, file, env ?? defaultAvatarUploadEnv(), () =>
-                setVersion((v) => v + 1),
-              );
+              pushAvatarCropper(context, channel, file, env, () => setVersion((v) => v + 1));
             }}
           />
         </>

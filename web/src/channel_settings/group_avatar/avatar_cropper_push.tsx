@@ -1,9 +1,7 @@
 // The group avatar's cropper page and the upload behind its finish button.
 
-import { RUZoz } from "../../core/ruzoz";
 import type { Channel } from "../../im/model/channel";
 import { consoleLogger } from "../../lib/log";
-import { avatarUploadEnv } from "../../services/upload/avatar_upload";
 import { pushAvatarCropperPage } from "../../ui/avatar_editor/avatar_cropper_page";
 import { GROUP_AVATAR_FILE_NAME } from "../../ui/avatar_editor/avatar_crop";
 import { errorMessage, showToast } from "../../ui/toast";
@@ -11,16 +9,6 @@ import type { RouteContext } from "../../ui/route/route_page_model";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
 
 const log = consoleLogger("【ChannelAvatar】");
-
-export function defaultAvatarUploadEnv(): AvatarUploadEnv {
-  return {
-    ...avatarUploadEnv(
-      () => RUZoz.apiClient.baseURL(),
-      () => RUZoz.loginInfo.token ?? "",
-    ),
-    renewAvatarTag: (channel) => RUZoz.shared.changeChannelAvatarTag(channel),
-  };
-}
 
 /** Pushes the cropper for `file`; finishing uploads and pops, a failure keeps the page open. */
 export function pushAvatarCropper(

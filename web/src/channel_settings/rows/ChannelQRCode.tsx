@@ -1,7 +1,6 @@
 // A group's QR card: avatar and title, then the code with its expiry, or the invitation notice.
 
 import { useEffect, useState } from "react";
-import { RUZoz } from "../../core/ruzoz";
 import type { ChannelInfo } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
 import { QrImage } from "../../ui/QrImage";
@@ -16,10 +15,16 @@ export function ChannelQRCode({
   channel,
   info,
   source,
+  avatar,
+  codeColor,
 }: {
   channel: Channel;
   info: ChannelInfo | undefined;
   source: QrCodeSource;
+  /** The group's avatar address. */
+  avatar: string;
+  /** The code's colour ("#000000" when empty). */
+  codeColor: string;
 }) {
   const [code, setCode] = useState<{ qrcode: string; expire: unknown } | undefined>();
   const inviteOnly = Number(info?.orgData.invite ?? 0) === 1;
@@ -37,7 +42,7 @@ export function ChannelQRCode({
   return (
     <div className="flex flex-col items-center gap-4 px-4 py-8">
       <img
-        src={RUZoz.shared.avatarChannel(channel)}
+        src={avatar}
         alt=""
         className="h-14 w-14 rounded-lg bg-[var(--vn-bg-tertiary)] object-cover"
       />
@@ -49,7 +54,7 @@ export function ChannelQRCode({
         </div>
       ) : code?.qrcode ? (
         <>
-          <QrImage text={code.qrcode} color={RUZoz.config.codeColor || "#000000"} size={150} />
+          <QrImage text={code.qrcode} color={codeColor || "#000000"} size={150} />
           <div className="text-center text-xs text-[var(--vn-text-secondary)]">
             该二维码7天内({String(code.expire ?? "")})前有效，重新进入将更新
           </div>

@@ -2,34 +2,22 @@
 // each; more pages load near the end of the list and while the list does not fill its view.
 
 import { useEffect, useRef, useState } from "react";
-import { RUZoz } from "../../core/ruzoz";
 import { GroupRole } from "../../data/constants";
 import { useProviderListener } from "../../data/use_provider_listener";
-import { REDAD } from "../../im/client";
 import type { Subscriber } from "../../im/managers/channel_info";
-import { Channel, ChannelTypePerson } from "../../im/model/channel";
-import { dataLayer } from "../../core/data_source_module";
-import { shownMemberName, showUser } from "./members";
-import { SubscriberListVM, type MemberPageFetch } from "./subscriber_list_vm";
+import type { Channel } from "../../im/model/channel";
+import { shownMemberName, type MemberServices } from "./members";
+import { SubscriberListVM } from "./subscriber_list_vm";
 
 const NEAR_END_PX = 200;
 const FILL_CHECK_MS = 100;
-
-function personRemark(uid: string): string | undefined {
-  const info = REDAD.shared().channelManager.getChannelInfo(new Channel(uid, ChannelTypePerson));
-  const remark = info?.orgData.remark;
-  return typeof remark === "string" ? remark : undefined;
-}
-
-const defaultFetch: MemberPageFetch = (channel, query) =>
-  dataLayer().channelDataSource.subscribers(channel, query);
 
 export interface SubscriberListProps {
   channel: Channel;
   canSelect?: boolean;
   onSelect?: (members: Subscriber[]) => void;
   disableSelectList?: string[];
-  fetchPage?: MemberPageFetch;
+  members: MemberServices;
 }
 
 export function SubscriberList({
@@ -37,9 +25,9 @@ export function SubscriberList({
   canSelect,
   onSelect,
   disableSelectList = [],
-  fetchPage,
+  members,
 }: SubscriberListProps) {
-  const vm = useProviderListener(() => new SubscriberListVM(channel, fetchPage ?? defaultFetch));
+  const vm = useProviderListener(() => new SubscriberListVM(channel, members.fetchPage));
   const [chosen, setChosen] = useState<Subscriber[]>([]);
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLUListElement>(null);
@@ -92,7 +80,7 @@ export function SubscriberList({
                   type="button"
                   className="flex w-full items-center gap-3 rounded-md px-2 py-2 text-left outline-none hover:bg-[var(--vn-hover)] focus-visible:bg-[var(--vn-hover)]"
                   onClick={() => {
-                    if (!canSelect) showUser(m.uid, channel);
+                    if (!canSelect) members.showUser(m.uid, channel);
                     else if (!fixed) toggle(m);
                   }}
                 >
@@ -107,12 +95,12 @@ export function SubscriberList({
                     />
                   )}
                   <img
-                    src={m.avatar || RUZoz.shared.avatarUser(m.uid)}
+                    src={m.avatar || members.avatarUser(m.uid)}
                     alt=""
                     className="h-8 w-8 rounded-md bg-[var(--vn-bg-tertiary)] object-cover"
                   />
                   <span className="flex-1 truncate text-sm text-[var(--vn-text)]">
-                    {shownMemberName(m, personRemark(m.uid))}
+                    {shownMemberName(m, members.personRemark(m.uid))}
                   </span>
                   {m.role === GroupRole.owner && (
                     <span className="text-xs text-[var(--vn-theme)]">群主</span>

@@ -3,11 +3,10 @@
 
 import { Minus, Plus } from "lucide-react";
 import type { ReactNode } from "react";
-import { RUZoz } from "../../core/ruzoz";
 import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
 import type { RouteContext } from "../../ui/route/route_page_model";
-import { memberGrid, memberName, showUser } from "./members";
+import { memberGrid, memberName, type MemberServices } from "./members";
 import { SubscriberList } from "./SubscriberList";
 
 function Tile({
@@ -42,12 +41,14 @@ export function Subscribers({
   subscribers,
   canRemove,
   onRemove,
+  members,
 }: {
   context: RouteContext;
   channel: Channel;
   subscribers: Subscriber[];
   canRemove: boolean;
   onRemove: () => void;
+  members: MemberServices;
 }) {
   const { shown, more } = memberGrid(subscribers, canRemove);
   const addTile = (
@@ -57,7 +58,7 @@ export function Subscribers({
       </span>
     </Tile>
   );
-  const organizational = RUZoz.endpoints.organizationalTool<ReactNode>(channel, addTile);
+  const organizational = members.organizationalTool(channel, addTile);
   return (
     <div className="px-2 py-3" data-testid="members-grid">
       <div className="grid grid-cols-5 gap-y-2">
@@ -65,10 +66,10 @@ export function Subscribers({
           <Tile
             key={m.uid}
             label={memberName(m)}
-            onClick={() => showUser(m.uid, channel, String(m.orgData.vercode ?? ""))}
+            onClick={() => members.showUser(m.uid, channel, String(m.orgData.vercode ?? ""))}
           >
             <img
-              src={m.avatar || RUZoz.shared.avatarUser(m.uid)}
+              src={m.avatar || members.avatarUser(m.uid)}
               alt=""
               className="h-10 w-10 rounded-md bg-[var(--vn-bg-tertiary)] object-cover"
             />
@@ -88,7 +89,7 @@ export function Subscribers({
           type="button"
           className="mt-2 w-full py-1 text-center text-xs text-[var(--vn-text-secondary)] hover:text-[var(--vn-theme)]"
           onClick={() =>
-            context.push(<SubscriberList channel={channel} />, {
+            context.push(<SubscriberList channel={channel} members={members} />, {
               title: "成员列表",
             })
           }

@@ -1,8 +1,24 @@
-// The members grid's arithmetic and the names shown for a member.
+// The members grid's arithmetic, the names shown for a member, and what the grid and the member
+// list reach of the page.
 
-import { RUZoz } from "../../core/ruzoz";
+import type { ReactNode } from "react";
 import type { Subscriber } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
+import type { MemberPageFetch } from "./subscriber_list_vm";
+
+/** What the members grid and the member list reach of the page. */
+export interface MemberServices {
+  /** The avatar address of a member's person channel, for a member without one. */
+  avatarUser(uid: string): string;
+  /** Opens the user page in the base context. */
+  showUser(uid: string, channel?: Channel, vercode?: string): void;
+  /** The person's own remark for a member, if the user gave one. */
+  personRemark(uid: string): string | undefined;
+  /** One page of a channel's members. */
+  fetchPage: MemberPageFetch;
+  /** What a module puts in place of the grid's add tile, if one does. */
+  organizationalTool(channel: Channel, addTile: ReactNode): ReactNode | undefined;
+}
 
 export const GRID_TILES = 20;
 
@@ -22,11 +38,6 @@ export function memberGrid<T>(
 
 export function memberName(member: Subscriber): string {
   return member.remark.trim() ? member.remark : member.name;
-}
-
-/** Opens the user page in the base context. */
-export function showUser(uid: string, channel?: Channel, vercode?: string): void {
-  RUZoz.shared.baseContext?.showUserInfo(uid, channel, vercode);
 }
 
 /** The person's own remark, else the group nickname, else the name. */

@@ -16,6 +16,7 @@ function setup(members: InputMember[] = []) {
       onContext={(i) => (input = i)}
       onSend={onSend}
       toast={toast}
+      avatarOf={(uid) => `avatar/${uid}`}
     />,
   );
   // the box is drawn anew after changes from outside it: always the current one

@@ -6,7 +6,6 @@ import hotkeys from "hotkeys-js";
 import { AtSign } from "lucide-react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Mention, MentionsInput, type SuggestionDataItem } from "react-mentions";
-import { RUZoz } from "../../core/ruzoz";
 import { showToast } from "../../ui/toast";
 import type { MessageInputContext } from "../screen/conversation_context";
 import {
@@ -36,6 +35,8 @@ export interface MessageInputProps {
   onSend(text: string, mention?: { all: boolean; uids: string[] }): void;
   /** The error toast (the page's toasts by default). */
   toast?(text: string): void;
+  /** The avatar address of a member's person channel, for a member without one. */
+  avatarOf(uid: string): string;
 }
 
 /** One row of the suggestion list. */
@@ -58,6 +59,7 @@ export const MessageInput = memo(function MessageInput({
   onContext,
   onSend,
   toast,
+  avatarOf,
 }: MessageInputProps) {
   const showError = useCallback(
     (text: string) => (toast ?? ((t: string) => showToast("error", t)))(text),
@@ -152,10 +154,10 @@ export const MessageInput = memo(function MessageInput({
             ...members.map((m) => ({
               id: m.uid,
               display: m.name,
-              icon: m.avatar ?? RUZoz.shared.avatarUser(m.uid),
+              icon: m.avatar ?? avatarOf(m.uid),
             })),
           ],
-    [members],
+    [members, avatarOf],
   );
 
   return (
@@ -223,6 +225,7 @@ function sameInputProps(a: MessageInputProps, b: MessageInputProps): boolean {
     a.onContext === b.onContext &&
     a.onSend === b.onSend &&
     a.toast === b.toast &&
+    a.avatarOf === b.avatarOf &&
     sameMembers(a.members, b.members)
   );
 }

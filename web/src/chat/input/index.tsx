@@ -1,4 +1,9 @@
-// The message input at the bottom of a conversation, with its toolbar row.
+// The message input at the bottom of a conversation, with its toolbar row: as the screen places
+// them, over the page's avatars and chat-toolbar registry.
 
-export { MessageInput, type InputMember, type MessageInputProps } from "./MessageInput";
-export { ChatToolbars } from "./ChatToolbars";
+export { type InputMember } from "./MessageInput";
+export {
+  PageMessageInput as MessageInput,
+  type PageMessageInputProps as MessageInputProps,
+} from "./MessageInput.page";
+export { PageChatToolbars as ChatToolbars } from "./ChatToolbars.page";

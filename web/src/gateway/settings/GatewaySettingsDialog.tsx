@@ -4,10 +4,10 @@
 import { Dialog } from "@base-ui/react/dialog";
 import { Switch } from "@base-ui/react/switch";
 import { Copy, RefreshCw } from "lucide-react";
-import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { consoleLogger } from "../../lib/log";
-import { hasNativeBridge, invoke, nativeGatewayDefaultToken } from "../../native";
 import { Button, IconButton } from "../../ui/Button";
+import { nativeGatewaySettings } from "./gateway_native.page";
 import {
   GatewaySettingsModel,
   portOf,
@@ -65,12 +65,14 @@ export interface GatewaySettingsDialogProps {
 }
 
 export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogProps) {
+  const [native] = useState(nativeGatewaySettings);
+  const desktop = env?.desktop ?? native.desktop;
   const model = useMemo(
     () =>
       new GatewaySettingsModel({
-        desktop: env?.desktop ?? hasNativeBridge(),
-        defaultToken: env?.defaultToken ?? nativeGatewayDefaultToken(),
-        invoke: env?.invoke ?? ((cmd, args) => invoke(cmd, args)),
+        desktop,
+        defaultToken: env?.defaultToken ?? native.defaultToken,
+        invoke: env?.invoke ?? native.invoke,
         copy: env?.copy ?? ((text) => navigator.clipboard.writeText(text)),
         log: env?.log ?? log,
         toast: (type, title) => showToast(type, title),
@@ -88,7 +90,6 @@ export function GatewaySettingsDialog({ onClose, env }: GatewaySettingsDialogPro
     (listener) => model.subscribe(listener),
     () => model.state,
   );
-  const desktop = env?.desktop ?? hasNativeBridge();
 
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>

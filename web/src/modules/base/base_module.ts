@@ -19,10 +19,10 @@ import { Channel, ChannelTypeGroup } from "../../im/model/channel";
 import { registerAppContents } from "../../im/model/content_manager";
 import type { Message } from "../../im/model/message";
 import { consoleLogger } from "../../lib/log";
-import { whenIdle } from "../../lib/yield_to";
+import { IdleQueue } from "../../lib/idle_queue";
 import { ConnectStatus } from "../../im/connection/connect_status";
 import { invoke } from "../../native";
-import { notifyForMessage, prepareTipsAudio, tipsAudio } from "../../windows/notify";
+import { notifyForMessage, tipsAudio, tipsAudioPreparation } from "../../windows/notify";
 import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services";
 import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
@@ -42,6 +42,8 @@ const log = consoleLogger("【BaseModule】");
 
 export class BaseModule implements Module {
   private readonly client: () => REDAD;
+  /** What the page makes ahead of the first received message, in idle time. */
+  private readonly warmUp = new IdleQueue();
 
   constructor(client: () => REDAD = () => REDAD.shared()) {
     this.client = client;
@@ -67,12 +69,12 @@ export class BaseModule implements Module {
       handleSystemCommand(message, this.commandDeps());
     });
     im.chatManager.addMessageListener((message) => this.onMessage(message));
-    // the page that links (the main window's) makes the message sound while idle, not when
-    // the first message of a burst arrives
+    // the page that links (the main window's) makes the message sound in idle time right after
+    // it links, not when the first message of a burst arrives
     const prepareSound = (status: ConnectStatus) => {
       if (status !== ConnectStatus.Connected) return;
       im.connectManager.removeConnectStatusListener(prepareSound);
-      whenIdle(prepareTipsAudio);
+      for (const step of tipsAudioPreparation()) this.warmUp.add(step);
     };
     im.connectManager.addConnectStatusListener(prepareSound);
     im.chatManager.addMessageStatusListener((ack) =>

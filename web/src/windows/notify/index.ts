@@ -69,9 +69,9 @@ export function pushDesktopNotification(
   return pushCard(message, channelInfo, text, env);
 }
 
-/** Makes the message sound's object ahead of its first use. */
-export function prepareTipsAudio(): void {
-  sound.prepare();
+/** The steps that make the message sound ahead of its first use, each for a task of its own. */
+export function tipsAudioPreparation(): (() => void)[] {
+  return sound.preparation();
 }
 
 /** Plays the message sound. */

@@ -5,10 +5,12 @@ import { ensureNotificationPermission, notificationIsClose, setNotificationIsClo
 import { TipsAudio, type TipSound } from "./tips_audio";
 
 describe("the message sound", () => {
-  /** A sound whose deferred restarts wait in `later` until the test runs them. */
+  /** A sound whose deferred restarts wait in `later`, and whose own tasks wait in `tasks`, until
+   *  the test runs them. */
   function recordedSound() {
     const calls: string[] = [];
     const later: (() => void)[] = [];
+    const tasks: (() => void)[] = [];
     const output = { ready: true };
     const create = vi.fn((src: string): TipSound => {
       calls.push(`create ${src}`);
@@ -18,68 +20,107 @@ describe("the message sound", () => {
         ready: () => output.ready,
       };
     });
-    const audio = new TipsAudio({ create, defer: (run) => later.push(run) }, "msg-tip.mp3");
+    const audio = new TipsAudio(
+      {
+        openOutput: () => calls.push("output"),
+        create,
+        defer: (run) => later.push(run),
+        nextTask: (run) => tasks.push(run),
+      },
+      "msg-tip.mp3",
+    );
     const endTask = () => later.splice(0).forEach((run) => run());
-    return { audio, calls, create, endTask, output };
+    /** Runs the tasks queued until none is left; how many ran. */
+    const runTasks = () => {
+      let ran = 0;
+      for (let task = tasks.shift(); task; task = tasks.shift(), ran++) task();
+      return ran;
+    };
+    const runOneTask = () => tasks.shift()?.();
+    return { audio, calls, create, endTask, runTasks, runOneTask, output };
   }
 
-  it("makes one sound object on first use and plays it from the start every time", () => {
-    const { audio, calls, create, endTask } = recordedSound();
+  it("makes the sound on first use, a step a task after the message's own, and plays it from the start every time", () => {
+    const { audio, calls, create, endTask, runTasks } = recordedSound();
     audio.play();
     endTask();
-    audio.play();
-    endTask();
-    expect(create).toHaveBeenCalledTimes(1);
-    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play", "stop", "play"]);
-  });
-
-  it("restarts once for the calls of one task", () => {
-    const { audio, calls, endTask } = recordedSound();
-    for (let i = 0; i < 50; i++) audio.play();
     expect(calls).toEqual([]);
-    endTask();
-    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
-    audio.play();
-    endTask();
-    expect(calls.slice(3)).toEqual(["stop", "play"]);
-  });
-
-  it("makes the sound object ahead of the first play when asked, once", () => {
-    const { audio, calls, create, endTask } = recordedSound();
-    audio.prepare();
-    audio.prepare();
-    expect(calls).toEqual(["create msg-tip.mp3"]);
+    expect(runTasks()).toBe(2);
     audio.play();
     endTask();
     expect(create).toHaveBeenCalledTimes(1);
-    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+    expect(calls).toEqual(["output", "create msg-tip.mp3", "stop", "play", "stop", "play"]);
+  });
+
+  it("restarts once for the calls of one task, and once for all the plays made while it is being made", () => {
+    const { audio, calls, endTask, runTasks, runOneTask } = recordedSound();
+    for (let i = 0; i < 50; i++) audio.play();
+    endTask();
+    runOneTask(); // the output; a message arrives before the sound object is made
+    audio.play();
+    endTask();
+    runTasks();
+    expect(calls).toEqual(["output", "create msg-tip.mp3", "stop", "play"]);
+    audio.play();
+    endTask();
+    expect(calls.slice(4)).toEqual(["stop", "play"]);
+  });
+
+  it("makes the sound ahead of the first play through its steps, once, and plays at once then", () => {
+    const { audio, calls, create, endTask, runTasks } = recordedSound();
+    const steps = audio.preparation();
+    expect(steps).toHaveLength(2);
+    steps.forEach((step) => step());
+    audio.preparation().forEach((step) => step());
+    expect(calls).toEqual(["output", "create msg-tip.mp3"]);
+    audio.play();
+    endTask();
+    expect(runTasks()).toBe(0);
+    expect(create).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["output", "create msg-tip.mp3", "stop", "play"]);
   });
 
   it("asks for one play while the sound cannot start, however many messages arrive", () => {
-    const { audio, calls, endTask, output } = recordedSound();
+    const { audio, calls, endTask, runTasks, output } = recordedSound();
     output.ready = false;
     for (let task = 0; task < 1000; task++) {
       audio.play();
       endTask();
+      runTasks();
     }
-    expect(calls).toEqual(["create msg-tip.mp3", "stop", "play"]);
+    expect(calls).toEqual(["output", "create msg-tip.mp3", "stop", "play"]);
     output.ready = true;
     audio.play();
     endTask();
     audio.play();
     endTask();
-    expect(calls.slice(3)).toEqual(["stop", "play", "stop", "play"]);
+    expect(calls.slice(4)).toEqual(["stop", "play", "stop", "play"]);
   });
 
-  it("stays silent when no sound can be made", async () => {
-    const silent = new TipsAudio({
-      create: () => {
-        throw new Error("no audio");
-      },
-      defer: (run) => queueMicrotask(run),
+  it("stays silent when no sound can be made, and tries again at the next play", async () => {
+    const create = vi.fn((): TipSound => {
+      throw new Error("no audio");
     });
+    const tasks: (() => void)[] = [];
+    const silent = new TipsAudio({
+      openOutput: () => {
+        throw new Error("no audio output");
+      },
+      create,
+      defer: (run) => queueMicrotask(run),
+      nextTask: (run) => tasks.push(run),
+    });
+    const runTasks = () => {
+      for (let task = tasks.shift(); task; task = tasks.shift()) task();
+    };
     expect(() => silent.play()).not.toThrow();
-    await Promise.resolve(); // the restart ran, and threw nothing out
+    await Promise.resolve(); // the task's end: the restart asks for the sound's steps
+    expect(runTasks).not.toThrow();
+    silent.play();
+    await Promise.resolve();
+    runTasks();
+    expect(create).toHaveBeenCalledTimes(2);
+    expect(tasks).toEqual([]);
   });
 });
 

@@ -69,7 +69,14 @@ describe("the message sound on a suspended output", () => {
     const { TipsAudio, howlerDeps } = await import("./tips_audio");
     const { Howler } = await import("howler");
     const audio = new TipsAudio(howlerDeps, "data:audio/mpeg;base64,AAAA");
-    audio.prepare();
+    const [openOutput, makeSound] = audio.preparation();
+    openOutput();
+    // the first step opens the library's output (its context and master gain) and no sound yet
+    expect(Howler.ctx).toBeInstanceOf(SuspendedOutput);
+    expect(Howler.masterGain).toBeDefined();
+    expect((Howler as unknown as { _howls: unknown[] })._howls).toHaveLength(0);
+    makeSound();
+    expect((Howler as unknown as { _howls: unknown[] })._howls).toHaveLength(1);
     await tick(); // decoded: loaded, the output still suspended
     const before = made.gains;
     for (let message = 0; message < 500; message++) {

@@ -1,6 +1,9 @@
-// The short message sound, played with howler from the page's own asset. The sound object is
-// made on first use, or ahead of it while the page is idle (making it takes tens of milliseconds,
-// which the first message of a burst would otherwise wait for); every call plays it from the start. The calls of one task (a burst of
+// The short message sound, played with howler from the page's own asset. The sound is made in
+// two steps, each a task's work of its own: the audio output (tens of milliseconds in the engine,
+// building its audio sink) and then the sound object for the asset. The page makes both in idle
+// time after it links (`preparation`); a play that comes first makes them on tasks of their own
+// and plays once they are done, so that neither lands inside the task that handles a burst of
+// messages. Every call plays the sound from the start. The calls of one task (a burst of
 // messages handled together) restart it once, at the end of the task: restarts microseconds
 // apart sound the same, and each costs the audio library's whole stop and play. While the sound
 // cannot start (still loading, or the audio output suspended until the user's first gesture) one
@@ -19,15 +22,24 @@ export interface TipSound {
 }
 
 export interface TipsAudioDeps {
+  /** Opens the audio output the sound plays through. */
+  openOutput(): void;
   create(src: string): TipSound;
   /** Runs the restart once the current task's work is done. */
   defer(run: () => void): void;
+  /** Runs `run` in a task of its own. */
+  nextTask(run: () => void): void;
 }
 
 export const howlerDeps: TipsAudioDeps = {
-  create(src) {
+  openOutput() {
     // The page never unlocks audio by itself on a first gesture: the program's web view plays.
     Howler.autoUnlock = false;
+    // the library makes its audio context and master output on the first read of its volume
+    Howler.volume();
+  },
+  // TipsAudio opens the output first, which switched the automatic unlocking off
+  create(src) {
     const howl = new Howl({ src: [src], format: ["mp3"], preload: true });
     return {
       stop: () => void howl.stop(),
@@ -38,13 +50,17 @@ export const howlerDeps: TipsAudioDeps = {
     };
   },
   defer: (run) => queueMicrotask(run),
+  nextTask: (run) => void setTimeout(run, 0),
 };
 
 export class TipsAudio {
   private sound: TipSound | undefined;
+  private outputOpen = false;
   private due = false;
   /** A play asked for while the sound could not start, not yet started. */
   private waiting = false;
+  /** A play waits for the sound being made on tasks of their own. */
+  private making = false;
 
   constructor(
     private readonly deps: TipsAudioDeps = howlerDeps,
@@ -60,18 +76,53 @@ export class TipsAudio {
     });
   }
 
-  /** Makes the sound object now, if it is not made yet. */
-  prepare(): void {
+  /** The steps that make the sound ahead of its first use, in order, each for a task of its own;
+   *  a step whose work is done already does nothing. */
+  preparation(): [openOutput: () => void, makeSound: () => void] {
+    return [() => this.openOutput(), () => this.makeSound()];
+  }
+
+  private openOutput(): void {
+    if (this.outputOpen) return;
+    this.outputOpen = true;
     try {
-      this.sound ??= this.deps.create(this.src);
+      this.deps.openOutput();
     } catch {
-      // no audio output: the first play tries again, and stays silent
+      // no audio output: making the sound object tries again, and the sound stays silent
     }
   }
 
-  private restart(): void {
+  private makeSound(): void {
     try {
       this.sound ??= this.deps.create(this.src);
+    } catch {
+      // no audio output: the next play tries again, and stays silent
+    }
+  }
+
+  /** Makes what is not made yet of the sound, one step a task, then plays it. */
+  private makeThenPlay(): void {
+    if (this.making) return;
+    this.making = true;
+    const steps: (() => void)[] = this.preparation();
+    const runNext = () => {
+      steps.shift()?.();
+      if (steps.length > 0) {
+        this.deps.nextTask(runNext);
+        return;
+      }
+      this.making = false;
+      if (this.sound) this.restart();
+    };
+    this.deps.nextTask(runNext);
+  }
+
+  private restart(): void {
+    if (!this.sound) {
+      this.makeThenPlay();
+      return;
+    }
+    try {
       if (this.sound.ready()) this.waiting = false;
       else if (this.waiting) return;
       else this.waiting = true;

@@ -2,27 +2,51 @@
 // notice and remark, the message search, the mute/pin/save switches, the own group nickname,
 // and clearing the messages and leaving the group.
 
-import { RUZoz } from "../../core/ruzoz";
-import { EndpointID } from "../../core/endpoint_manager";
+import type { ChannelSettingManager } from "../channel_setting_manager";
 import { Section } from "../../core/section_manager";
 import { confirmRow, row, switchRow } from "../../core/section_rows";
-import { REDAD } from "../../im/client";
+import type { Conversation } from "../../im/managers/conversation";
 import type { Channel } from "../../im/model/channel";
 import { ChannelTypeCustomerService, ChannelTypeGroup } from "../../im/model/channel";
-import { dataLayer } from "../../core/data_source_module";
-import { channelSettingManager } from "../channel_setting_manager";
+import type { ChannelDataSource } from "../../services/datasource/channel_data_source";
 import type { ChannelSettingRouteData } from "../channel_setting_vm";
 import { ChannelAvatar } from "../group_avatar/ChannelAvatar";
+import type { AvatarUploadEnv } from "../group_avatar/group_avatar_upload";
 import { inputEditPush } from "../../ui/list_items/input_edit_push";
 import { ListItem, ListItemIcon, ListItemMuliteLine } from "../../ui/list_items/ListItems";
 import { errorMessage, showToast } from "../../ui/toast";
 import { pushChoicePage } from "../../ui/route/choice_page";
 import type { RouteContext } from "../../ui/route/route_page_model";
 import { ChannelQRCode } from "./ChannelQRCode";
-import { ChannelSearchBody } from "./ChannelSearch";
-import { memberName } from "./members";
+import { memberName, type MemberServices } from "./members";
 import { SubscriberList } from "./SubscriberList";
 import { Subscribers } from "./Subscribers";
+
+/** What the rows reach of the page. */
+export interface RowsPage {
+  members: MemberServices;
+  avatarChannel(channel: Channel): string;
+  /** The colour of the group's QR code. */
+  codeColor(): string;
+  avatarUpload: AvatarUploadEnv;
+  loginUid(): string;
+  settings: Pick<ChannelSettingManager, "mute" | "top" | "save" | "remark">;
+  channels(): Pick<
+    ChannelDataSource,
+    "updateField" | "qrcode" | "removeSubscribers" | "subscriberAttrUpdate" | "exitChannel"
+  >;
+  conversations: {
+    find(channel: Channel): Conversation | undefined;
+    clearMessages(conversation: Conversation): Promise<void>;
+    remove(channel: Channel): Promise<void>;
+  };
+  /** Tells the open conversation its messages are gone. */
+  messagesCleared(channel: Channel): void;
+  /** The message search within the channel, in the base context's large dialog. */
+  showChannelSearch(channel: Channel): void;
+  /** Back to the first page of the right column. */
+  popToRoot(): void;
+}
 
 type Page = RouteContext<ChannelSettingRouteData>;
 
@@ -56,7 +80,7 @@ async function reportedOrStay(work: Promise<unknown>, fallback = ""): Promise<vo
   }
 }
 
-function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
+function removeMembersPage(rows: RowsPage, page: Page, data: ChannelSettingRouteData): void {
   pushChoicePage(
     page,
     "删除群成员",
@@ -64,12 +88,13 @@ function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
       <SubscriberList
         channel={data.channel}
         canSelect
+        members={rows.members}
         onSelect={(members) => choose(members.map((m) => m.uid))}
       />
     ),
     async (uids) => {
       try {
-        await dataLayer().channelDataSource.removeSubscribers(data.channel, uids);
+        await rows.channels().removeSubscribers(data.channel, uids);
         return true;
       } catch (error) {
         showToast("error", errorMessage(error));
@@ -79,7 +104,7 @@ function removeMembersPage(page: Page, data: ChannelSettingRouteData): void {
   );
 }
 
-function subscribersSection(param: unknown): Section | undefined {
+function subscribersSection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data || !isPage(param) || !notCustomerService(data.channel)) return undefined;
   const page = param;
@@ -91,17 +116,18 @@ function subscribersSection(param: unknown): Section | undefined {
       channel: data.channel,
       subscribers: data.subscribers,
       canRemove,
-      onRemove: () => removeMembersPage(page, data),
+      onRemove: () => removeMembersPage(rows, page, data),
+      members: rows.members,
     }),
   ]);
 }
 
-function groupSettingSection(param: unknown): Section | undefined {
+function groupSettingSection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data || !isPage(param) || !isGroup(data.channel)) return undefined;
   const page = param;
   const { channel, channelInfo } = data;
-  const source = () => dataLayer().channelDataSource;
+  const source = () => rows.channels();
   const title = channelInfo?.title ?? "";
   const notice = String(channelInfo?.orgData.notice ?? "");
   const remark = String(channelInfo?.orgData.remark ?? "");
@@ -132,7 +158,7 @@ function groupSettingSection(param: unknown): Section | undefined {
       title: "群头像",
       icon: (
         <img
-          src={RUZoz.shared.avatarChannel(channel)}
+          src={rows.avatarChannel(channel)}
           alt=""
           className="h-8 w-8 rounded-md bg-[var(--vn-bg-tertiary)] object-cover"
         />
@@ -143,6 +169,8 @@ function groupSettingSection(param: unknown): Section | undefined {
             channel={channel}
             showUpload={data.isManagerOrCreatorOfMe}
             context={page}
+            avatarOf={(c) => rows.avatarChannel(c)}
+            env={rows.avatarUpload}
           />,
           { title: "群头像" },
         ),
@@ -156,6 +184,8 @@ function groupSettingSection(param: unknown): Section | undefined {
             channel={channel}
             info={channelInfo}
             source={{ qrcode: (c) => source().qrcode(c) }}
+            avatar={rows.avatarChannel(channel)}
+            codeColor={rows.codeColor()}
           />,
           { title: "群二维码名片" },
         ),
@@ -190,7 +220,7 @@ function groupSettingSection(param: unknown): Section | undefined {
           page,
           remark,
           async (text) => {
-            await channelSettingManager.remark(text, channel);
+            await rows.settings.remark(text, channel);
             data.refresh();
           },
           "群聊的备注仅自己可见",
@@ -203,50 +233,41 @@ function groupSettingSection(param: unknown): Section | undefined {
   ]);
 }
 
-function messageHistorySection(param: unknown): Section | undefined {
+function messageHistorySection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data) return undefined;
   return new Section(undefined, undefined, [
     row(ListItem, {
       key: "search",
       title: "查找聊天内容",
-      onClick: () => {
-        const base = RUZoz.shared.baseContext;
-        base?.showGlobalModal({
-          body: <ChannelSearchBody channel={data.channel} onClose={() => base.hideGlobalModal()} />,
-        });
-      },
+      onClick: () => rows.showChannelSearch(data.channel),
     }),
   ]);
 }
 
-function switchesSection(param: unknown): Section | undefined {
+function switchesSection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data || !notCustomerService(data.channel)) return undefined;
   const { channel, channelInfo } = data;
-  const rows = [
-    switchRow(
-      "消息免打扰",
-      !!channelInfo?.mute,
-      (on) => channelSettingManager.mute(on, channel),
-      data,
-    ),
-    switchRow("聊天置顶", !!channelInfo?.top, (on) => channelSettingManager.top(on, channel), data),
+  const { settings } = rows;
+  const switches = [
+    switchRow("消息免打扰", !!channelInfo?.mute, (on) => settings.mute(on, channel), data),
+    switchRow("聊天置顶", !!channelInfo?.top, (on) => settings.top(on, channel), data),
   ];
   if (isGroup(channel)) {
-    rows.push(
+    switches.push(
       switchRow(
         "保存到通讯录",
         Number(channelInfo?.orgData.save ?? 0) === 1,
-        (on) => channelSettingManager.save(on, channel),
+        (on) => settings.save(on, channel),
         data,
       ),
     );
   }
-  return new Section(undefined, undefined, rows);
+  return new Section(undefined, undefined, switches);
 }
 
-function nicknameSection(param: unknown): Section | undefined {
+function nicknameSection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data || !isPage(param) || !isGroup(data.channel)) return undefined;
   const page = param;
@@ -263,11 +284,9 @@ function nicknameSection(param: unknown): Section | undefined {
           me?.remark ?? "",
           (text) =>
             reportedOrStay(
-              dataLayer().channelDataSource.subscriberAttrUpdate(
-                data.channel,
-                RUZoz.loginInfo.uid ?? "",
-                { remark: text },
-              ),
+              rows.channels().subscriberAttrUpdate(data.channel, rows.loginUid(), {
+                remark: text,
+              }),
             ),
           "在这里可以设置你在这个群里的昵称。这个昵称只会在此群内显示。",
           10,
@@ -279,56 +298,63 @@ function nicknameSection(param: unknown): Section | undefined {
   ]);
 }
 
-async function clearMessages(channel: Channel): Promise<void> {
-  const conversation = REDAD.shared().conversationManager.findConversation(channel);
+/** Clears the conversation's messages; the open conversation hears of it only when they are gone. */
+export async function clearMessages(rows: RowsPage, channel: Channel): Promise<void> {
+  const conversation = rows.conversations.find(channel);
   if (!conversation) return;
   try {
-    await dataLayer().conversationProvider.clearConversationMessages(conversation);
+    await rows.conversations.clearMessages(conversation);
   } catch (error) {
     showToast("error", errorMessage(error, "清空聊天记录失败"));
     return;
   }
   conversation.lastMessage = undefined;
-  RUZoz.endpointManager.invoke(EndpointID.clearChannelMessages, channel);
+  rows.messagesCleared(channel);
 }
 
-async function exitGroup(channel: Channel): Promise<void> {
+/** Leaves the group, then drops its conversation; a refused leave keeps both. */
+export async function exitGroup(rows: RowsPage, channel: Channel): Promise<void> {
   try {
-    await dataLayer().channelDataSource.exitChannel(channel);
+    await rows.channels().exitChannel(channel);
   } catch (error) {
     showToast("error", errorMessage(error, "退出群聊失败"));
     return;
   }
   try {
-    await dataLayer().conversationProvider.deleteConversation(channel);
+    await rows.conversations.remove(channel);
   } catch (error) {
     showToast("error", errorMessage(error, "删除会话失败"));
   }
-  RUZoz.routeRight.popToRoot();
+  rows.popToRoot();
 }
 
-function dangerSection(param: unknown): Section | undefined {
+function dangerSection(rows: RowsPage, param: unknown): Section | undefined {
   const data = dataOf(param);
   if (!data || !isGroup(data.channel)) return undefined;
   const { channel } = data;
   return new Section(undefined, undefined, [
     confirmRow("clear", "清空聊天记录", "是否清空此会话的所有消息？", () => {
-      void clearMessages(channel);
+      void clearMessages(rows, channel);
     }),
     confirmRow("exit", "删除并退出", "退出后不会通知群里其他成员，且不会再接收此群聊消息", () => {
-      void exitGroup(channel);
+      void exitGroup(rows, channel);
     }),
   ]);
 }
 
-/** Registers the rows once per page (again replaces them). */
-export function registerChannelSettingRows(): void {
-  const register = (sid: string, handler: (param: unknown) => unknown, sort: number) =>
-    RUZoz.shared.channelSettingRegister(sid, handler, sort);
-  register("channel.subscribers", subscribersSection, 0);
-  register("channel.base.setting", groupSettingSection, 1000);
-  register("channel.base.settingMessageHistory", messageHistorySection, 1100);
-  register("channel.base.setting2", switchesSection, 3000);
-  register("channel.base.setting3", nicknameSection, 4000);
-  register("channel.base.setting6", dangerSection, 90000);
+/** The rows' sections by id, with their sort. */
+export function channelSettingSections(
+  rows: RowsPage,
+): { sid: string; section: (param: unknown) => Section | undefined; sort: number }[] {
+  const over =
+    (section: (rows: RowsPage, param: unknown) => Section | undefined) => (param: unknown) =>
+      section(rows, param);
+  return [
+    { sid: "channel.subscribers", section: over(subscribersSection), sort: 0 },
+    { sid: "channel.base.setting", section: over(groupSettingSection), sort: 1000 },
+    { sid: "channel.base.settingMessageHistory", section: over(messageHistorySection), sort: 1100 },
+    { sid: "channel.base.setting2", section: over(switchesSection), sort: 3000 },
+    { sid: "channel.base.setting3", section: over(nicknameSection), sort: 4000 },
+    { sid: "channel.base.setting6", section: over(dangerSection), sort: 90000 },
+  ];
 }

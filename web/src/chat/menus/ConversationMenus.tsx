@@ -1,33 +1,20 @@
 // The conversation's two pop-up menus: one per message, one per sender avatar.
 
 import { useMemo, type ReactNode } from "react";
-import { RUZoz } from "../../core/ruzoz";
-import type { MessageWrap } from "../../data/message_wrap";
 import type { ConversationContext } from "../screen/conversation_context";
 import { avatarMenuItems } from "./avatar_menu";
 import type { ContextMenuItem } from "./menu_item";
 import { PopupMenu, type MenuAnchor } from "./PopupMenu";
 
-export type { MenuAnchor } from "./PopupMenu";
-export type { ContextMenuItem } from "./menu_item";
-
 export interface MessageMenuProps {
-  context: ConversationContext;
-  message: MessageWrap;
+  /** The entries the registered providers give for the message, by ascending sort. */
+  items: ContextMenuItem[];
   anchor: MenuAnchor;
   onClose(): void;
 }
 
-/** The entries every registered provider gives for the message, by ascending sort. */
-export function messageMenuItems(
-  message: MessageWrap,
-  context: ConversationContext,
-): ContextMenuItem[] {
-  return RUZoz.endpoints.messageContextMenus<ContextMenuItem>(message, context);
-}
-
-export function MessageMenu({ context, message, anchor, onClose }: MessageMenuProps): ReactNode {
-  const items = useMemo(() => messageMenuItems(message, context), [message, context]);
+/** No entries, no menu. */
+export function MessageMenu({ items, anchor, onClose }: MessageMenuProps): ReactNode {
   if (items.length === 0) return null;
   return <PopupMenu items={items} anchor={anchor} onClose={onClose} testId="message-menu" />;
 }
