@@ -9,8 +9,16 @@ function parseNumber(text: string): number | bigint {
   return Number(text);
 }
 
+/**
+ * A run of 16 digits: below it every integer literal is under 10^15, exact as a plain number, so
+ * the engine's own parser reads the text as the lossless one would, without building each string
+ * character by character (what every received message's payload and stored row paid).
+ */
+const LONG_DIGITS = /\d{16}/;
+
 export function parseJSON(text: string): Result<unknown> {
   try {
+    if (!LONG_DIGITS.test(text)) return ok(JSON.parse(text));
     return ok(parse(text, null, parseNumber));
   } catch (error) {
     return fail(error instanceof Error ? error.message : String(error));
@@ -19,7 +27,14 @@ export function parseJSON(text: string): Result<unknown> {
 
 /** JSON text of `value`; bigint values are written as plain JSON numbers. */
 export function stringifyJSON(value: unknown): string {
-  return stringify(value) ?? "null";
+  let text: string | undefined;
+  try {
+    // the engine's own writer, as long as no bigint is inside (it throws on one)
+    text = JSON.stringify(value);
+  } catch {
+    text = stringify(value);
+  }
+  return text ?? "null";
 }
 
 /** The decimal text of an id that arrived as a number, a bigint or a text. */

@@ -1,0 +1,135 @@
+// What one received message allocates on its way outside any open conversation: the IM client
+// (split, decode, msgKey, decrypt, RECVACK), the conversation manager, the store's save (the
+// command's arguments serialised as the native bridge does) and the conversation list's update,
+// messages arriving one per task as at 50 a second. V8's sampling heap profiler counts every
+// allocation, collected or not; printed: the bytes a message allocates and the functions that
+// allocate most.
+//   bench/web/run alloc
+
+import { Session } from "node:inspector/promises";
+import { silentLogger } from "../../web/src/lib/log";
+import { REDAD } from "../../web/src/im/client";
+import {
+  fakeSockets,
+  FakeServerLink,
+  type FakeSocket,
+} from "../../web/src/im/connection/testing";
+import { clientPort } from "../../web/src/im/page_port";
+import { CacheService } from "../../web/src/services/cache/cache_service";
+import { SyncManager } from "../../web/src/services/sync/sync_manager";
+
+const MESSAGES = 2_000;
+const CONVERSATIONS = 50;
+
+const { factory, sockets } = fakeSockets();
+const im = new REDAD(
+  (config) => {
+    config.logger = silentLogger;
+    config.platform = factory;
+    config.addr = "ws://bench/im";
+    config.uid = "me";
+  },
+  { yieldTo: (run) => setImmediate(run) },
+);
+im.connect();
+const socket = sockets[0] as FakeSocket;
+socket.open();
+const server = new FakeServerLink(socket);
+server.connack();
+
+let commandBytes = 0;
+const store = new CacheService({
+  available: () => true,
+  invoke: <T>(cmd: string, args?: Record<string, unknown>) => {
+    // the page's bridge posts each command as one JSON text
+    commandBytes += JSON.stringify({ cmd, args }).length;
+    const batch = (args as { messages?: unknown[] } | undefined)?.messages;
+    return Promise.resolve(
+      (batch ? batch.map(() => null) : null) as unknown as T,
+    );
+  },
+});
+const sync = new SyncManager(
+  clientPort(() => im),
+  store,
+  silentLogger,
+);
+sync.init();
+let heard = 0;
+im.chatManager.addMessageListener(() => heard++);
+
+const texts = [
+  "你好, this is a benchmark message of ordinary length 123456",
+  "a shorter one",
+  "一条更长一些的消息, with some more words in it to make it like a real chat line",
+];
+function frame(seq: number): Uint8Array {
+  const peer = `u${seq % CONVERSATIONS}`;
+  return server.recv(
+    { type: 1, content: texts[seq % texts.length] },
+    {
+      fromUID: peer,
+      channelID: peer,
+      messageSeq: seq,
+      messageID: String(2n ** 53n + BigInt(seq)),
+    },
+  );
+}
+
+let seq = 1;
+async function feed(count: number, frames: Uint8Array[]): Promise<void> {
+  for (let i = 0; i < count; i++) {
+    const target = heard + 1;
+    socket.deliver(frames[i % frames.length] as Uint8Array);
+    while (heard < target) await new Promise((r) => setImmediate(r));
+    socket.sent.length = 0;
+    seq++;
+  }
+}
+
+interface ProfileNode {
+  callFrame: { functionName: string; url: string; lineNumber: number };
+  selfSize: number;
+  children: ProfileNode[];
+}
+
+const warm = Array.from({ length: MESSAGES }, (_, i) => frame(i + 1));
+const measured = Array.from({ length: MESSAGES }, (_, i) =>
+  frame(MESSAGES + i + 1),
+);
+await feed(MESSAGES, warm);
+const session = new Session();
+session.connect();
+await session.post("HeapProfiler.startSampling", {
+  samplingInterval: 128,
+  includeObjectsCollectedByMajorGC: true,
+  includeObjectsCollectedByMinorGC: true,
+});
+commandBytes = 0;
+await feed(MESSAGES, measured);
+const { profile } = (await session.post("HeapProfiler.stopSampling")) as {
+  profile: { head: ProfileNode };
+};
+session.disconnect();
+const bySite = new Map<string, number>();
+let total = 0;
+const walk = (node: ProfileNode, stack: string[]) => {
+  total += node.selfSize;
+  const { functionName, url, lineNumber } = node.callFrame;
+  const site = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+  const key = process.argv.includes("--stacks")
+    ? [...stack.slice(-3), site].join(" < ")
+    : site;
+  bySite.set(key, (bySite.get(key) ?? 0) + node.selfSize);
+  for (const child of node.children) walk(child, [...stack, site]);
+};
+walk(profile.head, []);
+console.log(
+  `receive path outside the open conversation: ${(total / MESSAGES / 1024).toFixed(2)} kB allocated a message ` +
+    `(store commands ${(commandBytes / MESSAGES).toFixed(0)} characters a message)`,
+);
+for (const [site, bytes] of [...bySite]
+  .sort((a, b) => b[1] - a[1])
+  .slice(0, Number(process.env.TOP ?? 15)))
+  console.log(`  ${(bytes / MESSAGES).toFixed(0).padStart(7)} B  ${site}`);
+im.destroy();
