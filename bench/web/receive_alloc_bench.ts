@@ -17,6 +17,10 @@ import {
 import { clientPort } from "../../web/src/im/page_port";
 import { CacheService } from "../../web/src/services/cache/cache_service";
 import { SyncManager } from "../../web/src/services/sync/sync_manager";
+import { ChatVM } from "../../web/src/conversation_list/chat_vm";
+import { ConversationWrap } from "../../web/src/data/conversation_wrap";
+import { ok } from "../../web/src/lib/result";
+import { ChannelTypeLive } from "../../web/src/im/model/channel";
 
 const MESSAGES = 2_000;
 const CONVERSATIONS = 50;
@@ -57,14 +61,54 @@ const sync = new SyncManager(
 sync.init();
 let heard = 0;
 im.chatManager.addMessageListener(() => heard++);
+// the conversation list's view model, its list read once a task as the page's render does
+const port = clientPort(() => im);
+port.syncConversations = () => Promise.resolve(ok([]));
+const list = new ChatVM({
+  im: port,
+  selfUid: () => "me",
+  requestChannelInfo: () => {},
+  onMessageDeleted: () => () => {},
+  wrap: (conversation) => new ConversationWrap(conversation),
+  filterText: (text) => text,
+  refreshMenus: () => {},
+  clearOffset: () => Promise.resolve(),
+  clearChannelMessages: () => {},
+  deleteStoredMessages: () => Promise.resolve(),
+});
+let rows = 0;
+list.listen(() => {
+  rows = list.conversations.length;
+});
+list.didMount();
+await new Promise((r) => setImmediate(r)); // its first sync answers before the messages
 
 const texts = [
   "你好, this is a benchmark message of ordinary length 123456",
   "a shorter one",
   "一条更长一些的消息, with some more words in it to make it like a real chat line",
 ];
+// `--room`: a live room's stream instead, as chatsim sends it (short bets and chat lines of
+// many senders to one room, without red dots)
+const room = process.argv.includes("--room");
 function frame(seq: number): Uint8Array {
   const peer = `u${seq % CONVERSATIONS}`;
+  if (room)
+    return server.recv(
+      {
+        type: 1,
+        content:
+          seq % 3 === 0 ? `庄 ${100 + (seq % 7) * 10}` : `第 ${seq} 条：看好庄`,
+      },
+      {
+        fromUID: peer,
+        channelID: "room-1",
+        channelType: ChannelTypeLive,
+        messageSeq: seq,
+        messageID: String(2n ** 53n + BigInt(seq)),
+        reddot: false,
+      },
+    );
   return server.recv(
     { type: 1, content: texts[seq % texts.length] },
     {
@@ -124,6 +168,21 @@ const walk = (node: ProfileNode, stack: string[]) => {
   for (const child of node.children) walk(child, [...stack, site]);
 };
 walk(profile.head, []);
+// what the calls below each of these functions allocate together
+const within = new Map<string, number>();
+const inclusive = (node: ProfileNode): number =>
+  node.selfSize + node.children.reduce((n, c) => n + inclusive(c), 0);
+const gather = (node: ProfileNode) => {
+  const name = node.callFrame.functionName;
+  if (WITHIN.includes(name)) {
+    within.set(name, (within.get(name) ?? 0) + inclusive(node));
+  }
+  for (const child of node.children) gather(child);
+};
+const WITHIN = (process.env.WITHIN ?? "").split(",").filter(Boolean);
+if (WITHIN.length > 0) gather(profile.head);
+if (rows !== (room ? 0 : CONVERSATIONS))
+  throw new Error(`the list holds ${rows} rows`);
 console.log(
   `receive path outside the open conversation: ${(total / MESSAGES / 1024).toFixed(2)} kB allocated a message ` +
     `(store commands ${(commandBytes / MESSAGES).toFixed(0)} characters a message)`,
@@ -132,4 +191,8 @@ for (const [site, bytes] of [...bySite]
   .sort((a, b) => b[1] - a[1])
   .slice(0, Number(process.env.TOP ?? 15)))
   console.log(`  ${(bytes / MESSAGES).toFixed(0).padStart(7)} B  ${site}`);
+for (const [name, bytes] of within)
+  console.log(
+    `  ${(bytes / MESSAGES).toFixed(0).padStart(7)} B  within ${name}`,
+  );
 im.destroy();

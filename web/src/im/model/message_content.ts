@@ -92,6 +92,11 @@ export abstract class MessageContent {
 
   /** The UTF-8 JSON of the content. */
   encode(): Uint8Array {
+    return utf8Encode(this.encodeText());
+  }
+
+  /** The JSON text of the content (what `encode` gives in UTF-8). */
+  encodeText(): string {
     const obj: JSONObject = contentJSON(this);
     if (this.mention) {
       const mention: JSONObject = {};
@@ -100,7 +105,7 @@ export abstract class MessageContent {
       obj.mention = mention;
     }
     if (this.reply) obj.reply = encodeReply(this.reply);
-    return utf8Encode(stringifyJSON(obj));
+    return stringifyJSON(obj);
   }
 
   /**

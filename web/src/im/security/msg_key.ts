@@ -48,5 +48,5 @@ export function openRecv(security: SecurityManager, packet: RecvPacket): Result<
         " 忽略此消息！！",
     );
   }
-  return security.decryption(packet.payload);
+  return security.decryptionOfText(payloadText);
 }

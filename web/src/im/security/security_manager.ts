@@ -79,8 +79,13 @@ export class SecurityManager {
 
   /** The plaintext bytes of an encrypted payload (the ASCII bytes of a Base64 text). */
   decryption(bytes: Uint8Array): Result<Uint8Array> {
+    return this.decryptionOfText(asciiText(bytes));
+  }
+
+  /** As `decryption`, for the payload's Base64 text already read from its bytes. */
+  decryptionOfText(base64: string): Result<Uint8Array> {
     if (!this.aes) return fail(NO_KEY);
-    return this.aes.decrypt(asciiText(bytes));
+    return this.aes.decrypt(base64);
   }
 
   /** Signal-protocol encryption is not used on this link: the payload goes out as it is. */

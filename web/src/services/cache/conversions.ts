@@ -10,7 +10,7 @@ import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
-import { utf8Decode, utf8Encode } from "../../lib/utf8";
+import { utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
 import type { ChannelInfoCache, ContentRegistry } from "../../im/port";
 import { StoreStatus, type CachedMessage, type MessageRow, type SaveMessageInput } from "./records";
@@ -50,9 +50,7 @@ function textOf(value: unknown): string | null {
 /** The content's JSON over the object it was decoded from, plus the revoke keys. */
 function payloadOf(message: Message): string | null {
   try {
-    const text = utf8Decode(message.content.encode());
-    if (!text.ok) return null;
-    const parsed = parseJSON(text.value);
+    const parsed = parseJSON(message.content.encodeText());
     if (!parsed.ok || !isRecord(parsed.value)) return null;
     const base = message.content.contentObj;
     const obj: Record<string, unknown> = base ? { ...base, ...parsed.value } : parsed.value;
