@@ -31,6 +31,7 @@ import { baseContextMenus, pagePictureActions, writeClipboardText } from "./cont
 import {
   acknowledgedLastMessage,
   onBaseMessage,
+  type MessageListenerDeps,
   onBaseSendAck,
   onOwnChannelInfo,
 } from "./message_listeners";
@@ -110,18 +111,20 @@ export class BaseModule implements Module {
     return RUZoz.showImages.getImagesByChannel(channelId).some((e) => e.url === url);
   }
 
+  /** What every received message's listener uses, made once rather than for each message. */
+  private readonly messageDeps: MessageListenerDeps = {
+    addViewerImage: (entry) => RUZoz.showImages.addImage({ ...entry }),
+    hasViewerImage: (url, channelId) => this.hasViewerImage(url, channelId),
+    hasTyping: (channel) => TypingManager.shared.hasTyping(channel),
+    removeTyping: (channel) => TypingManager.shared.removeTyping(channel),
+    fetchChannelInfo: (channel) => void this.client().channelManager.fetchChannelInfo(channel),
+    syncMembers: (channel) => void this.client().channelManager.syncSubscribes(channel),
+    notify: (m) => notifyForMessage(m),
+    logger: log,
+  };
+
   private onMessage(message: Message): void {
-    const im = this.client();
-    onBaseMessage(message, {
-      addViewerImage: (entry) => RUZoz.showImages.addImage({ ...entry }),
-      hasViewerImage: (url, channelId) => this.hasViewerImage(url, channelId),
-      hasTyping: (channel) => TypingManager.shared.hasTyping(channel),
-      removeTyping: (channel) => TypingManager.shared.removeTyping(channel),
-      fetchChannelInfo: (channel) => void im.channelManager.fetchChannelInfo(channel),
-      syncMembers: (channel) => void im.channelManager.syncSubscribes(channel),
-      notify: (m) => notifyForMessage(m),
-      logger: log,
-    });
+    onBaseMessage(message, this.messageDeps);
   }
 
   private commandDeps(): CommandDeps {
