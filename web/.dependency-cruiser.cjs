@@ -69,11 +69,6 @@ const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
  * feeds. The list only shrinks: a new file follows the rule.
  */
 const PAGE_PENDING = [
-  "chat/screen/base_view.ts",
-  "chat/screen/page_cell_services.ts",
-  "chat/screen/page_screen_deps.ts",
-  "chat/screen/page_vm_deps.ts",
-  "conversation_list/live_chat_port.ts",
   "layout/AppLayout.tsx",
   "layout/MainPage.tsx",
   "layout/TabNormalScreen.tsx",

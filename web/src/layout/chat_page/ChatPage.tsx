@@ -9,7 +9,7 @@ import type { ConversationWrap } from "../../data/conversation_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
 import { ChatVM, CONVERSATION_LIST_ID } from "../../conversation_list/chat_vm";
 import { ConversationList } from "../../conversation_list/ConversationList";
-import { liveChatPort } from "../../conversation_list/live_chat_port";
+import { liveChatPort } from "../../conversation_list/live_chat_port.page";
 import { liveListWatch } from "../../conversation_list/live_list_watch";
 import { rowActions } from "../../conversation_list/row_actions";
 import { dataLayer } from "../../core/data_source_module";
