@@ -74,8 +74,6 @@ const PAGE_PENDING = [
   "layout/TabNormalScreen.tsx",
   "layout/WindowButtons.tsx",
   "layout/chat_page/ChatContentPage.tsx",
-  "layout/chat_page/ChatMenusPopover.tsx",
-  "layout/chat_page/ChatPage.tsx",
   "windows/notify/index.ts",
 ];
 
