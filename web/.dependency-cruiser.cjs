@@ -73,7 +73,6 @@ const PAGE_PENDING = [
   "layout/MainPage.tsx",
   "layout/TabNormalScreen.tsx",
   "layout/WindowButtons.tsx",
-  "windows/notify/index.ts",
 ];
 
 const rules = [
