@@ -68,7 +68,7 @@ const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
  * Files that still reach them directly, to be split into a page file and the components it
  * feeds. The list only shrinks: a new file follows the rule.
  */
-const PAGE_PENDING = ["layout/AppLayout.tsx", "layout/MainPage.tsx", "layout/WindowButtons.tsx"];
+const PAGE_PENDING = ["layout/AppLayout.tsx"];
 
 const rules = [
   ...layerRules,
