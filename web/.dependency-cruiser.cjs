@@ -64,11 +64,6 @@ const layerRules = LAYERS.slice(0, -1).map((folders, index) => ({
  */
 const PAGE_FILE = "\\.page\\.tsx?$";
 const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
-/**
- * Files that still reach them directly, to be split into a page file and the components it
- * feeds. The list only shrinks: a new file follows the rule.
- */
-const PAGE_PENDING = ["layout/AppLayout.tsx"];
 
 const rules = [
   ...layerRules,
@@ -88,12 +83,7 @@ const rules = [
     severity: "error",
     from: {
       path: anyOf(ABOVE_CORE),
-      pathNot: [
-        PAGE_FILE,
-        "\\.test\\.tsx?$",
-        "/testing/",
-        ...PAGE_PENDING.map((f) => `^src/${f}$`),
-      ],
+      pathNot: [PAGE_FILE, "\\.test\\.tsx?$", "/testing/"],
     },
     to: { path: ["^src/core/ruzoz\\.ts$", "^src/native/"], dependencyTypesNot: ["type-only"] },
   },
