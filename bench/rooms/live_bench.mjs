@@ -21,6 +21,8 @@
 //                    VARNIK_TEST_WEB_MEMORY_LIMIT_MB): past a third of it the engine drops its
 //                    caches, past half it also collects and trims its heaps
 //   --maps           the main page's mappings whose anonymous memory grew most over the stream
+//   BENCH_PAGE_SCRIPT, BENCH_PAGE_REPORT  scripts run in the main page before the stream and
+//                    after each run (its answer printed), to count what the page does meanwhile
 //   --gc             the engine's collector logs each collection (JSC_logGC); the main page's
 //                    heap after its last full collection and its size now are reported
 
@@ -199,32 +201,44 @@ async function sampled(app, seconds) {
 // The main page's collector, read from the app's output when --gc is on: JSC logs every
 // collection of every web process's heap; the main page's is the busiest. Its size after the
 // last full collection (what the page's scripts and their DOM wrappers keep) and after the last
-// collection of any kind, and how many of each it ran.
+// collection of any kind, how many of each it ran, what the page allocated (each collection
+// logs the bytes allocated since the one before, "ca=", with the memory its objects hold
+// outside the heap) and the longest pause of a collection ("p=").
 function collectorOf(log) {
   const heaps = new Map();
   const kinds = new Map();
+  const heapOf = (id) => {
+    if (!heaps.has(id))
+      heaps.set(id, {
+        full: 0,
+        eden: 0,
+        lastFull: NaN,
+        last: NaN,
+        fulls: [],
+        allocated: 0,
+        longestPause: 0,
+      });
+    return heaps.get(id);
+  };
   for (const line of log.split("\n")) {
     for (const m of line.matchAll(
-      /\[GC<(0x[0-9a-f]+)>: START M \d+kb => (\w+)Collection/g,
-    ))
+      /\[GC<(0x[0-9a-f]+)>: START M \d+kb => (\w+)Collection, ca=([\d.]+)kb/g,
+    )) {
       kinds.set(m[1], m[2]);
-    const end = /\[GC<(0x[0-9a-f]+)>: M .*=> (\d+)kb, p=/.exec(line);
+      heapOf(m[1]).allocated += Number(m[3]) / 1024;
+    }
+    const end =
+      /\[GC<(0x[0-9a-f]+)>: (?:START )?M .*=> (\d+)kb, p=([\d.]+)ms/.exec(line);
     if (!end) continue;
-    const heap = heaps.get(end[1]) ?? {
-      full: 0,
-      eden: 0,
-      lastFull: NaN,
-      last: NaN,
-      fulls: [],
-    };
+    const heap = heapOf(end[1]);
     const mb = Number(end[2]) / 1024;
+    heap.longestPause = Math.max(heap.longestPause, Number(end[3]));
     if (kinds.get(end[1]) === "Full") {
       heap.full += 1;
       heap.lastFull = mb;
       heap.fulls.push(mb);
     } else heap.eden += 1;
     heap.last = mb;
-    heaps.set(end[1], heap);
   }
   return [...heaps.values()].sort(
     (a, b) => b.full + b.eden - (a.full + a.eden),
@@ -247,7 +261,9 @@ function collectorText(app, since) {
   return (
     `; the page's JS heap: ${heap.eden} young and ${heap.full} full collections, ` +
     `after each full ${spread(heap.fulls) || "—"} MB, ` +
-    `after the last ${heap.last.toFixed(0)} MB`
+    `after the last ${heap.last.toFixed(0)} MB; allocated ${heap.allocated.toFixed(0)} MB ` +
+    `(${((heap.allocated * 1024) / (RATE * SECONDS)).toFixed(1)} kB a message); ` +
+    `longest collection pause ${heap.longestPause.toFixed(1)} ms`
   );
 }
 
@@ -297,6 +313,9 @@ async function streamed(app, sim) {
     nodes: [nodesBefore, await domNodes(app)],
     collector: collectorText(app, logFrom),
     maps: mapsBefore ? grownMappings(mapsBefore, anonMappings(app)) : "",
+    pageReport: process.env.BENCH_PAGE_REPORT
+      ? await page(app, process.env.BENCH_PAGE_REPORT)
+      : undefined,
   };
 }
 
@@ -326,6 +345,8 @@ function report(what, run, idle) {
       `page elements ${nodes[0]} before, ${nodes[1]} after${collector}`,
   );
   if (run.maps) console.log(`  where it grew:\n${run.maps}`);
+  if (run.pageReport !== undefined)
+    console.log(`  the page's report: ${JSON.stringify(run.pageReport)}`);
 }
 
 // After the stream: the memory with nothing arriving, every 10 s for REST seconds.
@@ -393,10 +414,10 @@ async function main() {
     await sim.control("POST", "rooms/room-1/round", {
       rounds: (REPEAT + 1) * (Math.ceil((SECONDS + REST) / 25) + 1),
     });
+    if (process.env.BENCH_PAGE_SCRIPT)
+      await page(app, process.env.BENCH_PAGE_SCRIPT);
     if (ONLY !== "lobby") {
       if (HIDDEN.length > 0) await hideParts(app, HIDDEN);
-      if (process.env.BENCH_PAGE_SCRIPT)
-        await page(app, process.env.BENCH_PAGE_SCRIPT);
       const start = webMemory(app).anon;
       const ends = [];
       for (let round = 1; round <= REPEAT; round += 1) {

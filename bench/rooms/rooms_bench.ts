@@ -5,9 +5,11 @@
 // it: the filters, the conversion with its caches, the 200-message cut and the listed view.
 // Printed: the longest task (goal under 50 ms) beside the median, the heap after a collection
 // before, after the first ten seconds and after the minute (goal: flat), and the caches' sizes
-// after the minute and after five (bounded; the order cache cleared every round). `--real`
+// after the minute and after five (bounded; the order cache cleared every round), and what a
+// message allocates (sampled over ten seconds). `--real`
 // paces the minute in real time instead of as fast as the tasks run.
 
+import { Session } from "node:inspector/promises";
 import { monitorEventLoopDelay } from "node:perf_hooks";
 import { median, percentile } from "../common/stats.mjs";
 import { Channel } from "../../web/src/im/model/channel";
@@ -20,8 +22,8 @@ import { Reply } from "../../web/src/im/model/message_content";
 import {
   MAX_MESSAGES,
   acceptsLive,
+  appendNewest,
   isListed,
-  keepNewest,
 } from "../../web/src/rooms/chat/chat_list";
 import {
   MESSAGE_DIGESTS_KEPT,
@@ -221,7 +223,7 @@ function receive(m: Message): void {
   if (!acceptsLive(m, ROOM, SELF)) return;
   const msg = sdkMessageToChatMsg(m, lookup, caches);
   if (!msg) return;
-  shown = keepNewest([...shown, msg]);
+  shown = appendNewest(shown, [msg]);
   listed = shown.filter((x) => isListed(x, SELF));
   for (const uid of usersOf(msg)) named.add(uid);
   mostOrders = Math.max(mostOrders, caches.orders.size);
@@ -273,6 +275,47 @@ console.log(
   `  heap after a collection: ${before.toFixed(2)} MB before, ${afterTen.toFixed(2)} MB after 10 s, ${afterMinute.toFixed(2)} MB after the minute (goal: flat after the first seconds)${gc ? "" : " — run with --expose-gc for these"}`,
 );
 console.log(`  after the minute: ${minuteSizes}`);
+// What the messages allocate, collected or not: V8's sampling heap profiler over ten seconds of
+// the stream, with the functions that allocate most.
+interface ProfileNode {
+  callFrame: { functionName: string; url: string; lineNumber: number };
+  selfSize: number;
+  children: ProfileNode[];
+}
+async function allocation(seconds: number): Promise<string> {
+  const session = new Session();
+  session.connect();
+  await session.post("HeapProfiler.startSampling", {
+    samplingInterval: 256,
+    includeObjectsCollectedByMajorGC: true,
+    includeObjectsCollectedByMinorGC: true,
+  });
+  await feed(seconds);
+  const { profile } = (await session.post("HeapProfiler.stopSampling")) as {
+    profile: { head: ProfileNode };
+  };
+  session.disconnect();
+  const bySite = new Map<string, number>();
+  let total = 0;
+  const walk = (node: ProfileNode) => {
+    total += node.selfSize;
+    const { functionName, url, lineNumber } = node.callFrame;
+    const site = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    bySite.set(site, (bySite.get(site) ?? 0) + node.selfSize);
+    for (const child of node.children) walk(child);
+  };
+  walk(profile.head);
+  const top = [...bySite]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 5)
+    .map(
+      ([site, bytes]) => `${site} ${(bytes / (seconds * RATE)).toFixed(0)} B`,
+    )
+    .join(", ");
+  return `${(total / (seconds * RATE) / 1024).toFixed(2)} kB a message (most: ${top})`;
+}
+console.log(`  allocated: ${await allocation(10)}`);
+
 if (!real) {
   await feed(240);
   console.log(

@@ -6,6 +6,7 @@
 #include "db/app_state.hpp"
 #include "gateway/mod.hpp"
 #include "log/log.hpp"
+#include "net/curl_library.hpp"
 #include "platform/command_table.hpp"
 #include "tray/tray.hpp"
 
@@ -75,6 +76,9 @@ Status setup_app(platform::App& app) {
     attach_main_close_rule(main);
   }
 
+  // The first window's page is loading: libcurl opens meanwhile, before its first request (and
+  // after the tray, whose icons the loader would otherwise hold up).
+  net::open_curl_library_in_background(app.runtime().blocking_pool());
   log::info(log::kShell, "应用设置完成");
   return ok();
 }

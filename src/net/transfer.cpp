@@ -1,6 +1,5 @@
 #include "net/transfer.hpp"
 
-#include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,24 +12,22 @@
 #include <optional>
 #include <string>
 
+#include "net/curl_library.hpp"
+
 namespace varnik::net::detail {
 namespace {
 
-void init_curl_once() {
-  static const bool initialised = [] {
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  }();
-  (void)initialised;
-}
-
 struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURLM* m) const { curl->multi_cleanup(m); }
 };
 struct EasyDeleter {
-  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURL* e) const { curl->easy_cleanup(e); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 
 // The receive buffer of a transfer whose body goes to a sink.
@@ -92,13 +89,15 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   };
 
   void begin() {
-    init_curl_once();
-    multi_.reset(curl_multi_init());
+    Result<const CurlLibrary*> library = curl_library();
+    if (!library) return finish(fail(library.error()));
+    curl_ = *library;
+    multi_ = std::unique_ptr<CURLM, MultiDeleter>(curl_->multi_init(), MultiDeleter{curl_});
     if (!multi_) return finish(send_error());
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &Transfer::on_socket);
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &Transfer::on_timer);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    curl_->multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &Transfer::on_socket);
+    curl_->multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+    curl_->multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &Transfer::on_timer);
+    curl_->multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
     if (request_.stall_timeout) {
       last_data_ = std::chrono::steady_clock::now();
       watch_stall();
@@ -163,24 +162,24 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     response_headers_.clear();
     body_.clear();
 
-    easy_.reset(curl_easy_init());
+    easy_ = std::unique_ptr<CURL, EasyDeleter>(curl_->easy_init(), EasyDeleter{curl_});
     if (!easy_) return finish(send_error());
     CURL* e = easy_.get();
-    curl_easy_setopt(e, CURLOPT_URL, request_.url.text.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Transfer::on_open_socket);
-    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::on_close_socket);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_->easy_setopt(e, CURLOPT_URL, request_.url.text.c_str());
+    curl_->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_->easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Transfer::on_open_socket);
+    curl_->easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    curl_->easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::on_close_socket);
+    curl_->easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+    curl_->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_->easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl_->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_->easy_setopt(e, CURLOPT_WRITEDATA, this);
     // A body streamed to a sink is read in large pieces: fewer reads, callbacks and writes.
-    if (request_.body_sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kSinkBufferBytes);
+    if (request_.body_sink) curl_->easy_setopt(e, CURLOPT_BUFFERSIZE, kSinkBufferBytes);
 
     bool has_content_type = false;
     bool has_expect = false;
@@ -191,45 +190,45 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       // curl drops a header written "Name:"; "Name;" sends it with an empty value.
       const std::string line =
           header->value.empty() ? header->name + ";" : header->name + ": " + header->value;
-      list = curl_slist_append(list, line.c_str());
+      list = curl_->slist_append(list, line.c_str());
     }
 
     const std::string& method = request_.method;
     if (method == "HEAD") {
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      curl_->easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (request_.body) {
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request_.body->size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_.body->data());
-      if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl_->easy_setopt(e, CURLOPT_POST, 1L);
+      curl_->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request_.body->size()));
+      curl_->easy_setopt(e, CURLOPT_POSTFIELDS, request_.body->data());
+      if (method != "POST") curl_->easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
       // No form type and no 100-continue round trip of curl's own.
-      if (!has_content_type) list = curl_slist_append(list, "Content-Type:");
-      if (!has_expect) list = curl_slist_append(list, "Expect:");
+      if (!has_content_type) list = curl_->slist_append(list, "Content-Type:");
+      if (!has_expect) list = curl_->slist_append(list, "Expect:");
     } else {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-      if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl_->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      if (method != "GET") curl_->easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
-    header_list_.reset(list);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
+    header_list_ = std::unique_ptr<curl_slist, ListDeleter>(list, ListDeleter{curl_});
+    curl_->easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
 
     if (deadline_) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           *deadline_ - std::chrono::steady_clock::now());
       if (left.count() <= 0) return finish(send_error());
-      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+      curl_->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     }
 
-    if (curl_multi_add_handle(multi_.get(), e) != CURLM_OK) return finish(send_error());
+    if (curl_->multi_add_handle(multi_.get(), e) != CURLM_OK) return finish(send_error());
     attached_ = true;
   }
 
   void hop_done(CURLcode code) {
     CURL* e = easy_.get();
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_->easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     const char* redirect = nullptr;
-    curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &redirect);
+    curl_->easy_getinfo(e, CURLINFO_REDIRECT_URL, &redirect);
     const std::string redirect_url = redirect != nullptr ? redirect : "";
     detach_easy();
 
@@ -279,7 +278,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   void detach_easy() {
     if (attached_) {
-      curl_multi_remove_handle(multi_.get(), easy_.get());
+      curl_->multi_remove_handle(multi_.get(), easy_.get());
       attached_ = false;
     }
     easy_.reset();
@@ -320,9 +319,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   void drive(curl_socket_t fd, int events) {
     if (finished_ || !multi_) return;
     int running = 0;
-    curl_multi_socket_action(multi_.get(), fd, events, &running);
+    curl_->multi_socket_action(multi_.get(), fd, events, &running);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &queued)) {
+    while (CURLMsg* msg = curl_->multi_info_read(multi_.get(), &queued)) {
       if (msg->msg == CURLMSG_DONE && easy_ && msg->easy_handle == easy_.get()) {
         hop_done(msg->data.result);
         return;  // the next hop, if any, reports through the callbacks
@@ -489,6 +488,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::chrono::steady_clock::time_point last_data_;  // the last byte of the response
 
+  const CurlLibrary* curl_ = nullptr;  // set once the transfer begins
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::unique_ptr<curl_slist, ListDeleter> header_list_;

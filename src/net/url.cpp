@@ -1,25 +1,28 @@
 #include "net/url.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
+
+#include "net/curl_library.hpp"
 
 namespace varnik::net {
 namespace {
 
 struct UrlHandle {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURLU* u) const { curl->url_cleanup(u); }
 };
 struct CurlString {
-  void operator()(char* s) const { curl_free(s); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(char* s) const { curl->free(s); }
 };
 
-std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+std::optional<std::string> part(const CurlLibrary& curl, CURLU* url, CURLUPart which,
+                                unsigned flags = 0) {
   char* raw = nullptr;
-  if (curl_url_get(url, which, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
-  std::unique_ptr<char, CurlString> owned(raw);
+  if (curl.url_get(url, which, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
+  std::unique_ptr<char, CurlString> owned(raw, CurlString{&curl});
   return std::string(raw);
 }
 
@@ -79,28 +82,31 @@ std::string lower_ascii(std::string text) {
 
 Result<Url> parse_url(std::string_view input) {
   const Error builder_error = fail("builder error");
-  std::unique_ptr<CURLU, UrlHandle> handle(curl_url());
+  Result<const CurlLibrary*> library = curl_library();
+  if (!library) return fail(library.error());
+  const CurlLibrary& curl = **library;
+  std::unique_ptr<CURLU, UrlHandle> handle(curl.url(), UrlHandle{&curl});
   if (!handle) return builder_error;
   const std::string prepared = prepare(input);
-  if (curl_url_set(handle.get(), CURLUPART_URL, prepared.c_str(), 0) != CURLUE_OK) {
+  if (curl.url_set(handle.get(), CURLUPART_URL, prepared.c_str(), 0) != CURLUE_OK) {
     return builder_error;
   }
   Url url;
-  const auto scheme = part(handle.get(), CURLUPART_SCHEME);
+  const auto scheme = part(curl, handle.get(), CURLUPART_SCHEME);
   if (!scheme) return builder_error;
   url.scheme = lower_ascii(*scheme);
-  const auto host = part(handle.get(), CURLUPART_HOST);
+  const auto host = part(curl, handle.get(), CURLUPART_HOST);
   if (!host || host->empty()) return builder_error;
   url.host = lower_ascii(*host);
-  const auto port = part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  const auto port = part(curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!port) return builder_error;
   url.port = static_cast<std::uint16_t>(std::stoul(*port));
   // Only a written port that is not the scheme's default stays in the text.
-  const auto written_port = part(handle.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
+  const auto written_port = part(curl, handle.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
 
   std::string text = url.scheme + "://";
-  const auto user = part(handle.get(), CURLUPART_USER);
-  const auto password = part(handle.get(), CURLUPART_PASSWORD);
+  const auto user = part(curl, handle.get(), CURLUPART_USER);
+  const auto password = part(curl, handle.get(), CURLUPART_PASSWORD);
   if (user || password) {
     text += user.value_or("");
     if (password) text += ":" + *password;
@@ -108,10 +114,10 @@ Result<Url> parse_url(std::string_view input) {
   }
   text += url.host;
   if (written_port) text += ":" + *written_port;
-  const auto path = part(handle.get(), CURLUPART_PATH);
+  const auto path = part(curl, handle.get(), CURLUPART_PATH);
   text += path && !path->empty() ? *path : "/";
-  if (const auto query = part(handle.get(), CURLUPART_QUERY)) text += "?" + *query;
-  if (const auto fragment = part(handle.get(), CURLUPART_FRAGMENT)) text += "#" + *fragment;
+  if (const auto query = part(curl, handle.get(), CURLUPART_QUERY)) text += "?" + *query;
+  if (const auto fragment = part(curl, handle.get(), CURLUPART_FRAGMENT)) text += "#" + *fragment;
   url.text = std::move(text);
   return url;
 }

@@ -174,8 +174,9 @@ test("the live rooms", async (t) => {
       `return /^已被禁言，剩余 0:0[1-4]$/.test(testid("mute-banner")?.innerText ?? "");`,
     ),
   );
-  assert.ok(
-    await page(`return document.body.innerText.includes("你已被禁言");`),
+  // the toast layer loads with the window's first toast
+  await waitFor("the mute toast", () =>
+    page(`return document.body.innerText.includes("你已被禁言");`),
   );
   assert.deepEqual(
     await page(

@@ -10,12 +10,18 @@ function loadingElement(doc: Document): HTMLElement | null {
   return doc.getElementById(LOADING_ID);
 }
 
-/** Cycles the dots every 500 ms; returns the function that stops it. */
+/**
+ * Cycles the dots every 500 ms until they are gone (the page shown, or an error in their place);
+ * returns the function that stops it earlier.
+ */
 export function startLoadingDots(doc: Document = document): () => void {
   let frame = 0;
   const timer = setInterval(() => {
     const dots = doc.getElementById(DOTS_ID);
-    if (!dots) return;
+    if (!dots) {
+      clearInterval(timer);
+      return;
+    }
     frame = (frame + 1) % DOT_FRAMES.length;
     dots.textContent = DOT_FRAMES[frame] ?? ".";
   }, 500);

@@ -196,6 +196,14 @@ describe("page shell", () => {
     expect(seen).toEqual(["..", "...", ".", ".."]);
   });
 
+  it("stops cycling once the loading element is gone", () => {
+    startLoadingDots();
+    expect(vi.getTimerCount()).toBe(1);
+    document.getElementById("initial-loading")?.remove();
+    vi.advanceTimersByTime(500);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it("writes errors as text", () => {
     expect(
       uncaughtErrorText({

@@ -21,7 +21,11 @@ export function chatBadge(conversations: readonly Conversation[]): number {
 export function registerMenus(): void {
   if (RUZoz.endpointManager.get(EndpointID.menusPrefix + "chat")) return;
   const client = REDAD.shared();
-  client.conversationManager.addConversationListener(() => RUZoz.menus.refresh());
+  // the badge leaves out the live rooms, whose conversations change with each of their messages
+  // (dozens a second in a busy room): those leave the tab column as it was
+  client.conversationManager.addConversationListener((conversation) => {
+    if (conversation.channel.channelType !== ChannelTypeLive) RUZoz.menus.refresh();
+  });
   RUZoz.endpointManager.setMethod("menus.friendapply.change", () => RUZoz.menus.refresh(), {
     category: EndpointCategory.friendApplyDataChange,
   });

@@ -10,8 +10,8 @@ import { useRoomCMD } from "../room/room_hooks";
 import { BetKeyboard } from "./BetKeyboard";
 import {
   acceptsLive,
+  appendNewest,
   isListed,
-  keepNewest,
   localEcho,
   mergeLoaded,
   UNLOADED_ACTIONS,
@@ -149,7 +149,7 @@ export function ChatPanel({
         console.warn("[ChatPanel] history", error);
       }
     })();
-    const live = new LiveBatch((batch) => setMessages((shown) => keepNewest([...shown, ...batch])));
+    const live = new LiveBatch((batch) => setMessages((shown) => appendNewest(shown, batch)));
     const offMessages = roomPort().onMessage((message) => {
       if (!acceptsLive(message, roomId, roomPort().selfUid())) return;
       const msg = sdkMessageToChatMsg(message, lookup);
@@ -216,8 +216,7 @@ export function ChatPanel({
     if (!text) return;
     const port = roomPort();
     setMessages((shown) =>
-      keepNewest([
-        ...shown,
+      appendNewest(shown, [
         localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, new Date()),
       ]),
     );

@@ -8,7 +8,15 @@ import { Message } from "../../im/model/message";
 import { Reply, type MessageContent } from "../../im/model/message_content";
 import { BottomFollower, type FollowBehavior } from "./bottom_follower";
 import { ChannelConfigCache, CONFIG_TTL_MS } from "./channel_config";
-import { acceptsLive, isListed, keepNewest, localEcho, mergeLoaded } from "./chat_list";
+import {
+  acceptsLive,
+  appendNewest,
+  isListed,
+  keepNewest,
+  localEcho,
+  mergeLoaded,
+  MAX_MESSAGES,
+} from "./chat_list";
 import {
   chatColor,
   getUserName,
@@ -140,6 +148,30 @@ describe("what the chat keeps and lists", () => {
     expect(kept[0]?.seq).toBe(62);
     expect(kept.findIndex((m) => m.id === "local_1")).toBe(189);
     expect(keepNewest([msg(2), msg(1)]).map((m) => m.seq)).toEqual([1, 2]);
+  });
+
+  const run = (from: number, count: number, tag = "") =>
+    Array.from({ length: count }, (_, i) => msg(from + i, { id: `${tag}${from + i}` }));
+  it.each([
+    ["into an empty list", [], run(1, 5)],
+    ["an empty batch", run(1, 5), []],
+    ["after a short list", run(1, 5), run(6, 5)],
+    ["after a full list, cutting its oldest", run(1, 200), run(201, 7)],
+    ["a batch longer than the list", run(1, 200), run(201, 450)],
+    ["a batch of equal sequences after the last", run(1, 200), run(200, 3, "b")],
+    ["a batch reaching back into the list", run(1, 200), [msg(150, { id: "late" }), msg(201)]],
+    ["a batch out of order", run(1, 10), [msg(12), msg(11)]],
+    [
+      "a live message after a local echo",
+      [...run(1, 199), msg(199.1, { id: "local_1" })],
+      run(200, 2),
+    ],
+    ["a list out of order", [msg(3), msg(1)], [msg(4)]],
+  ])("appending %s gives what sorting and cutting gives", (_, list, added) => {
+    const kept = appendNewest(list, added);
+    expect(kept.map((m) => m.id)).toEqual(keepNewest([...list, ...added]).map((m) => m.id));
+    expect(kept.length).toBeLessThanOrEqual(MAX_MESSAGES);
+    expect(kept).not.toBe(list);
   });
 
   it("an echo sorts after the highest sequence shown", () => {

@@ -25,6 +25,26 @@ export function keepNewest(messages: readonly ChatMsg[]): ChatMsg[] {
   return [...messages].sort((a, b) => a.seq - b.seq).slice(-MAX_MESSAGES);
 }
 
+/** Whether the messages are in order of sequence. */
+function inOrder(messages: readonly ChatMsg[]): boolean {
+  for (let i = 1; i < messages.length; i += 1)
+    if ((messages[i - 1] as ChatMsg).seq > (messages[i] as ChatMsg).seq) return false;
+  return true;
+}
+
+/**
+ * `keepNewest` of the list with the messages after it: as a busy room's messages come in order,
+ * the newest are appended and the oldest cut without sorting the list again.
+ */
+export function appendNewest(list: readonly ChatMsg[], added: readonly ChatMsg[]): ChatMsg[] {
+  const last = list.at(-1);
+  const first = added[0];
+  if (!first || (last && first.seq < last.seq) || !inOrder(added) || !inOrder(list))
+    return keepNewest([...list, ...added]);
+  const from = Math.max(0, list.length + added.length - MAX_MESSAGES);
+  return from >= list.length ? added.slice(from - list.length) : list.slice(from).concat(added);
+}
+
 /** The first page merged with the local echoes already shown. */
 export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[]): ChatMsg[] {
   return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);

@@ -1,7 +1,7 @@
 // The room's central column: the video with the countdown, the road maps, the round's header
 // and totals, and the play board with the user's stakes.
 
-import { useState } from "react";
+import { memo, useState } from "react";
 import type { CashbackBalance, PointBalance, Room } from "../api/rooms_api";
 import type { ChannelConfigState } from "../chat/chat_hooks";
 import { gameMetaOf, issueText } from "../game/game_meta";
@@ -25,6 +25,38 @@ const clock = (d: Date) =>
   `${d.getMonth() + 1}月${d.getDate()}日 ${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
 
 const TERMINATED: Record<string, string> = { shuffle: "洗牌中", admin_stop: "已停盘" };
+
+// The clock and the countdown render on their own every second, and the road maps only when the
+// issue changes: the panel around them renders when its round's state does.
+
+function Clock() {
+  const now = useNow();
+  return <span className="text-[var(--vn-text-secondary)]">{clock(now)}</span>;
+}
+
+function CountdownDial({ roomId }: { roomId: string }) {
+  const countdown = useGameCountdown(roomId);
+  if (countdown?.phase === "drawing")
+    return <span className="rounded bg-black/50 px-2 py-1 text-[12px] text-white">开奖中</span>;
+  if (countdown && "reason" in countdown)
+    return (
+      <span className="rounded bg-black/50 px-2 py-1 text-[12px] text-white">
+        {TERMINATED[countdown.reason] ?? "维护中"}
+      </span>
+    );
+  if (countdown && "remaining" in countdown)
+    return (
+      <CircularCountdown
+        remaining={countdown.remaining}
+        total={countdown.total}
+        phase={countdown.phase}
+        size={56}
+      />
+    );
+  return null;
+}
+
+const Roads = memo(RoadMap);
 
 function Board({
   plays,
@@ -91,10 +123,8 @@ export function LivePanel({
 }) {
   const meta = gameMetaOf(room.lottery_game_id);
   const issue = useCurrentIssue(room.id);
-  const countdown = useGameCountdown(room.id);
   const stakes = useBetAmounts(room.id, plays);
   const balance = useWalletBalance(room.id);
-  const now = useNow();
   useRoomDiagnostics(room.id);
   const [history, setHistory] = useState(false);
   const point = points.find((p) => p.lottery_game_id === room.lottery_game_id);
@@ -102,25 +132,6 @@ export function LivePanel({
     (c) => c.lottery_game_id === room.lottery_game_id && c.currency_id === room.currency,
   );
   const onBoard = plays.filter((p) => p.row);
-
-  let dial = null;
-  if (countdown?.phase === "drawing")
-    dial = <span className="rounded bg-black/50 px-2 py-1 text-[12px] text-white">开奖中</span>;
-  else if (countdown && "reason" in countdown)
-    dial = (
-      <span className="rounded bg-black/50 px-2 py-1 text-[12px] text-white">
-        {TERMINATED[countdown.reason] ?? "维护中"}
-      </span>
-    );
-  else if (countdown && "remaining" in countdown)
-    dial = (
-      <CircularCountdown
-        remaining={countdown.remaining}
-        total={countdown.total}
-        phase={countdown.phase}
-        size={56}
-      />
-    );
 
   return (
     <div data-testid="live-panel" className="flex flex-col gap-2 p-3 text-[var(--vn-text)]">
@@ -148,7 +159,7 @@ export function LivePanel({
         </div>
         <div className="absolute top-2 right-2 flex items-center gap-2 text-[11px] text-white">
           <span className="rounded bg-black/50 px-1.5 py-0.5">在线</span>
-          {dial}
+          <CountdownDial roomId={room.id} />
         </div>
         <div className="absolute bottom-2 left-2 flex items-center gap-1 text-[12px] text-white">
           <span
@@ -160,12 +171,12 @@ export function LivePanel({
           {room.name}
         </div>
       </div>
-      <RoadMap channelId={room.id} issueNumber={issue} />
+      <Roads channelId={room.id} issueNumber={issue} />
       <div className="flex items-center gap-3 text-[13px]">
         <span data-testid="current-issue" className="font-medium">
           {issueText(issue, "—")}
         </span>
-        <span className="text-[var(--vn-text-secondary)]">{clock(now)}</span>
+        <Clock />
         <button
           type="button"
           onClick={() => setHistory(true)}

@@ -130,7 +130,9 @@ export function useGameCountdown(roomId: string) {
       const c = a.event
         ? countdownOnMessage(base, a.event.action, a.event.data)
         : countdownTick(base);
-      return { room: a.room, c };
+      // the room's other game messages (its bets' answers) leave the countdown as it was, and
+      // the panel unrendered
+      return c === s.c && s.room === a.room ? s : { room: a.room, c };
     },
     { room: roomId, c: noCountdown() },
   );
