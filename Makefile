@@ -55,9 +55,10 @@ app: web
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS) --target varnik
 
-# Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build)
-# with the end-to-end suite under Xvfb, then a short run of every fuzz target.
-test: web-check
+# Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build,
+# with a second program embedding the test-mode front end for the rooms suite) with the
+# end-to-end suite under Xvfb, then a short run of every fuzz target.
+test: web-check web-test
 	$(MAKE) --no-print-directory build PRESET=ci
 	$(MAKE) --no-print-directory test-native PRESET=ci
 	$(MAKE) --no-print-directory fuzz

@@ -64,25 +64,6 @@ const layerRules = LAYERS.slice(0, -1).map((folders, index) => ({
  */
 const PAGE_FILE = "\\.page\\.tsx?$";
 const ABOVE_CORE = ["ui", ...FEATURES, "layout", "windows"];
-/**
- * Files that still reach them directly, to be split into a page file and the components it
- * feeds. The list only shrinks: a new file follows the rule.
- */
-const PAGE_PENDING = [
-  "chat/screen/base_view.ts",
-  "chat/screen/page_cell_services.ts",
-  "chat/screen/page_screen_deps.ts",
-  "chat/screen/page_vm_deps.ts",
-  "conversation_list/live_chat_port.ts",
-  "layout/AppLayout.tsx",
-  "layout/MainPage.tsx",
-  "layout/TabNormalScreen.tsx",
-  "layout/WindowButtons.tsx",
-  "layout/chat_page/ChatContentPage.tsx",
-  "layout/chat_page/ChatMenusPopover.tsx",
-  "layout/chat_page/ChatPage.tsx",
-  "windows/notify/index.ts",
-];
 
 const rules = [
   ...layerRules,
@@ -102,12 +83,7 @@ const rules = [
     severity: "error",
     from: {
       path: anyOf(ABOVE_CORE),
-      pathNot: [
-        PAGE_FILE,
-        "\\.test\\.tsx?$",
-        "/testing/",
-        ...PAGE_PENDING.map((f) => `^src/${f}$`),
-      ],
+      pathNot: [PAGE_FILE, "\\.test\\.tsx?$", "/testing/"],
     },
     to: { path: ["^src/core/ruzoz\\.ts$", "^src/native/"], dependencyTypesNot: ["type-only"] },
   },

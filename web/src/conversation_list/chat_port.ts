@@ -1,5 +1,5 @@
 // What the chat view-model uses of the IM client, the data layer and the application core.
-// The page gives the live client's (live_chat_port.ts); tests give a small fake.
+// The page gives the live client's (live_chat_port.page.ts); tests give a small fake.
 
 import type { ConversationWrap } from "../data/conversation_wrap";
 import type { Conversation } from "../im/managers/conversation";

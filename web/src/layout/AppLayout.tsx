@@ -4,33 +4,18 @@
 // it).
 
 import { useEffect, useState, type ComponentType, type ReactNode } from "react";
-import { EndpointID } from "../core/endpoint_manager";
-import { RUZoz } from "../core/ruzoz";
-import { useProviderListener } from "../data/use_provider_listener";
-import { hasNativeBridge, windowLabel } from "../native";
-import { requestPermission } from "../native/notification";
-import { relaunch } from "../native/process";
-import { checkUpdate, downloadAndInstall, type Update } from "../native/updater";
+import type { Update } from "../native/updater";
 import { LoadingScreen } from "../ui/LoadingScreen";
+import { useAppLayoutPage } from "./app_layout.page";
 import { afterSignIn, decideLayout, isLoginRole, whenInitialized } from "./app_layout";
 import { UpdateBanner } from "./UpdateBanner";
-import { checkForUpdate, installUpdate, type UpdaterDeps } from "./update_offer";
-
-const updater: UpdaterDeps = { check: checkUpdate, downloadAndInstall, relaunch };
-
-function safeLabel(): string {
-  try {
-    return windowLabel();
-  } catch {
-    return "unknown";
-  }
-}
+import { checkForUpdate, installUpdate } from "./update_offer";
 
 /** The signed-in main page; `banner` is the update offer, when there is one. */
 export type MainFrame = ComponentType<{ banner: ReactNode }>;
 
 export function AppLayout({ Main }: { Main?: MainFrame }) {
-  useProviderListener(() => RUZoz.shared);
+  const page = useAppLayoutPage();
   const [initialized, setInitialized] = useState(false);
   const [, setSignedIn] = useState(false);
   const [updateInfo, setUpdateInfo] = useState<Update | null>(null);
@@ -38,50 +23,49 @@ export function AppLayout({ Main }: { Main?: MainFrame }) {
   useEffect(
     () =>
       whenInitialized(
-        () => !!RUZoz.loginInfo.uid || !RUZoz.loginInfo.isLogined(),
+        () => page.initialized(),
         () => setInitialized(true),
       ),
-    [],
+    [page],
   );
 
   useEffect(() => {
     const hook = () => {
       setSignedIn(true);
       void afterSignIn({
-        desktop: hasNativeBridge(),
-        switchToMainWindow: () => RUZoz.native.switchToMainWindow(),
-        requestNotificationPermission: requestPermission,
+        desktop: page.desktop(),
+        switchToMainWindow: () => page.switchToMainWindow(),
+        requestNotificationPermission: () => page.requestNotificationPermission(),
       });
     };
-    RUZoz.endpoints.addOnLogin(hook);
-    return () => RUZoz.endpoints.removeOnLogin(hook);
-  }, []);
+    return page.onLogin(hook);
+  }, [page]);
 
   useEffect(() => {
-    if (!hasNativeBridge()) return;
+    if (!page.desktop()) return;
     let alive = true;
-    void checkForUpdate(updater).then((offer) => {
+    void checkForUpdate(page.updater).then((offer) => {
       if (alive && offer) setUpdateInfo(offer);
     });
     return () => {
       alive = false;
     };
-  }, []);
+  }, [page]);
 
-  const label = safeLabel();
+  const label = page.windowLabel();
   const loginRole = isLoginRole(label, location.hash, location.pathname);
   const view = decideLayout({
     initialized,
     loginRole,
-    hasLoginRoute: RUZoz.endpointManager.get(EndpointID.routePrefix + "/login") !== undefined,
-    signedIn: RUZoz.loginInfo.isLogined(),
+    hasLoginRoute: page.hasLoginRoute(),
+    signedIn: page.signedIn(),
   });
 
   switch (view.kind) {
     case "initializing":
       return <LoadingScreen message="正在初始化" />;
     case "login":
-      return <>{RUZoz.route.get("/login")}</>;
+      return <>{page.loginScreen()}</>;
     case "loginMissing":
       return (
         <div className="p-4 text-sm text-[var(--vn-danger)]">
@@ -100,7 +84,7 @@ export function AppLayout({ Main }: { Main?: MainFrame }) {
             updateInfo && (
               <UpdateBanner
                 update={updateInfo}
-                onUpdate={() => installUpdate(updater)}
+                onUpdate={() => installUpdate(page.updater)}
                 onLater={() => setUpdateInfo(null)}
               />
             )

@@ -2,37 +2,18 @@
 // page shown so far stays mounted) and the right column's view stack. At 640 px or less the
 // right column lies over the middle one and slides in while its stack holds views.
 
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { MessageSquare } from "lucide-react";
-import { RUZoz } from "../core/ruzoz";
-import { hasNativeBridge } from "../native";
-import { useProviderListener } from "../data/use_provider_listener";
-import { readAheadConversation } from "../chat";
-import { ChatContentPage } from "./chat_page/ChatContentPage";
-import { MainVM } from "./main_vm";
+import type { MainVM } from "./main_vm";
 import { OpenChannelContext } from "../core/open_channel";
 import { TabNormalScreen } from "./TabNormalScreen";
-import { ViewStack } from "../ui/view_stack";
-import { VnViewQueue, useStackViews } from "../ui/VnViewQueue";
+import { VnViewQueue } from "../ui/VnViewQueue";
 import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
 import { ProfileDialog } from "./settings/ProfileDialog";
 import { VersionDialog } from "./settings/VersionDialog";
+import { useMainWindowPage } from "./main_page.page";
 import "./layout.css";
-
-function mainDeps() {
-  return {
-    menusList: () => RUZoz.menus.menusList(),
-    currentPath: () => RUZoz.route.currentPath,
-    appVersion: () => RUZoz.config.appVersion,
-    userAgent: () => navigator.userAgent,
-    desktop: hasNativeBridge,
-    setCurrentPath: (path: string) => {
-      RUZoz.route.currentPath = path;
-    },
-    get: (path: string) => RUZoz.apiClient.get(path),
-  };
-}
 
 function EmptyConversation() {
   return (
@@ -44,13 +25,13 @@ function EmptyConversation() {
 }
 
 /** One mounted view per route shown so far; only the selected one is visible. */
-function MainContentLeft({ vm }: { vm: MainVM }) {
+function MainContentLeft({ vm, route }: { vm: MainVM; route(path: string): ReactNode }) {
   const [elements] = useState(() => new Map<string, ReactNode>());
   const current = vm.currentMenus?.routePath;
   return (
     <div className="relative h-full">
       {vm.historyRoutePaths.map((path) => {
-        if (!elements.has(path)) elements.set(path, RUZoz.route.get(path) ?? null);
+        if (!elements.has(path)) elements.set(path, route(path));
         return (
           // Hidden pages keep their layout, so their scroll positions stay.
           <div
@@ -68,34 +49,14 @@ function MainContentLeft({ vm }: { vm: MainVM }) {
 }
 
 export function MainPage() {
-  const vm = useProviderListener(() => new MainVM(mainDeps()));
-  const stacks = useMemo(
-    () => ({ left: new ViewStack(), chat: new ViewStack(), rooms: new ViewStack() }),
-    [],
-  );
-  const rooms = vm.currentMenus?.routePath === "/rooms";
-  const right = rooms ? stacks.rooms : stacks.chat;
-  useStackViews(right);
-  const rightOpen = right.viewCount() > 0;
-
-  useEffect(() => stacks.left.bind(RUZoz.routeLeft), [stacks]);
-  useEffect(() => right.bind(RUZoz.routeRight), [right]);
-  useEffect(() => {
-    RUZoz.endpoints.setConversationPage(({ channel, viewKey, locateMessageSeq }) => {
-      readAheadConversation(channel, locateMessageSeq);
-      return (
-        <ChatContentPage key={viewKey} channel={channel} initLocateMessageSeq={locateMessageSeq} />
-      );
-    });
-  }, []);
-
-  const info = RUZoz.loginInfo;
+  const { vm, stacks, rooms, rightOpen, uid, openChannel, appVersion, route, windowControls } =
+    useMainWindowPage();
   return (
-    <OpenChannelContext value={RUZoz.shared.openChannel}>
+    <OpenChannelContext value={openChannel}>
       <div
         className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
         data-testid="main-page"
-        data-uid={info.uid ?? ""}
+        data-uid={uid}
       >
         <TabNormalScreen vm={vm} />
         <div
@@ -108,18 +69,13 @@ export function MainPage() {
                 stack={stacks.left}
                 name="left"
                 keepMounted
-                root={<MainContentLeft vm={vm} />}
+                root={<MainContentLeft vm={vm} route={route} />}
               />
             </div>
           )}
           <div className="vn-layout-right" data-testid="layout-right">
             {rooms ? (
-              <VnViewQueue
-                keepMounted
-                stack={stacks.rooms}
-                name="rooms"
-                root={RUZoz.route.get("/rooms") ?? null}
-              />
+              <VnViewQueue keepMounted stack={stacks.rooms} name="rooms" root={route("/rooms")} />
             ) : (
               <VnViewQueue
                 stack={stacks.chat}
@@ -129,11 +85,11 @@ export function MainPage() {
               />
             )}
           </div>
-          <WindowButtons />
+          <WindowButtons controls={windowControls} />
         </div>
         {vm.showNewVersion && vm.lastVersionInfo && (
           <VersionDialog
-            current={RUZoz.config.appVersion}
+            current={appVersion}
             target={vm.lastVersionInfo}
             onClose={() => vm.setFlag("showNewVersion", false)}
           />

@@ -1,8 +1,6 @@
 // The 60 px tab column: a window-drag strip, the user's avatar (opens the settings drawer) and
 // one entry per menu with its badge.
 
-import { useEffect, useState } from "react";
-import { RUZoz } from "../core/ruzoz";
 import { ConnectStatus } from "../core/im_link";
 import type { Menus } from "../core/menus_manager";
 import { VnAvatar } from "../services/avatar/VnAvatar";
@@ -11,6 +9,7 @@ import { SettingsDrawer } from "./settings/SettingsDrawer";
 import { useCacheSize } from "./settings/use_cache_size";
 import { startWindowDrag } from "./drag_region.page";
 import type { MainVM } from "./main_vm";
+import { useTabColumnPage } from "./tab_column.page";
 import { useConnectStatus } from "./use_connect_status.page";
 
 function MenuEntry({
@@ -51,15 +50,9 @@ function MenuEntry({
 }
 
 export function TabNormalScreen({ vm }: { vm: MainVM }) {
-  const [, setTick] = useState(0);
+  const { uid, popLeftToRoot } = useTabColumnPage();
   const cache = useCacheSize();
   const status = useConnectStatus();
-  const uid = RUZoz.loginInfo.uid ?? "";
-
-  useEffect(() => {
-    RUZoz.menus.setRefresh(() => setTick((t) => t + 1));
-    return () => RUZoz.menus.setRefresh(() => {});
-  }, []);
 
   const press = (menu: Menus) => {
     if (menu.onPress) {
@@ -67,7 +60,7 @@ export function TabNormalScreen({ vm }: { vm: MainVM }) {
       return;
     }
     vm.selectMenu(menu);
-    RUZoz.routeLeft.popToRoot();
+    popLeftToRoot();
   };
 
   return (

@@ -1,14 +1,20 @@
 // Minimise, maximise/restore and close at the top right of the main window (desktop program
-// only); closing the main window hides it to the tray.
+// only: the page gives the window's controls there); closing the main window hides it to the tray.
 
 import { Minus, Square, X } from "lucide-react";
-import { currentWindow, hasNativeBridge } from "../native";
+import type { currentWindow } from "../native";
+
+/** The main window's controls, as the native platform gives them. */
+export type WindowControls = Pick<
+  typeof currentWindow,
+  "minimize" | "maximize" | "unmaximize" | "isMaximized" | "close"
+>;
 
 const look =
   "inline-flex h-8 w-10 items-center justify-center text-[var(--vn-text-secondary)] outline-none transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]";
 
-export function WindowButtons() {
-  if (!hasNativeBridge()) return null;
+export function WindowButtons({ controls: currentWindow }: { controls?: WindowControls }) {
+  if (!currentWindow) return null;
   const toggle = async () => {
     if (await currentWindow.isMaximized()) await currentWindow.unmaximize();
     else await currentWindow.maximize();

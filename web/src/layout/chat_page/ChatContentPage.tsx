@@ -3,32 +3,15 @@
 // the panel sliding in over the right edge.
 
 import { ChevronLeft } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { ChannelSettingsPanel } from "../../channel_settings";
 import { Conversation, type ConversationContext } from "../../chat/screen";
-import { RUZoz } from "../../core/ruzoz";
 import type { ChannelRef } from "../../core/im_link";
-import { requestChannelInfo } from "../../data/channel_info_queue";
-import { REDAD } from "../../im/client";
-import type { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel } from "../../im/model/channel";
 import { startWindowDrag } from "../drag_region.page";
 import { VnAvatar } from "../../services/avatar/VnAvatar";
 import { headerTitle, memberCountText } from "./channel_header";
-
-function useChannelInfo(channel: Channel): ChannelInfo | undefined {
-  const manager = REDAD.shared().channelManager;
-  const [, setTick] = useState(0);
-  useEffect(() => {
-    const listener = (changed: ChannelInfo) => {
-      if (changed.channel.isEqual(channel)) setTick((t) => t + 1);
-    };
-    manager.addListener(listener);
-    if (!manager.getChannelInfo(channel)) requestChannelInfo(channel);
-    return () => manager.removeListener(listener);
-  }, [manager, channel]);
-  return manager.getChannelInfo(channel);
-}
+import { useConversationPage } from "./content_page.page";
 
 export interface ChatContentPageProps {
   channel: ChannelRef;
@@ -40,7 +23,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
     () => new Channel(ref.channelID, ref.channelType),
     [ref.channelID, ref.channelType],
   );
-  const info = useChannelInfo(channel);
+  const { info, back } = useConversationPage(channel);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [context, setContext] = useState<ConversationContext | undefined>(undefined);
   const title = headerTitle(channel, info);
@@ -67,7 +50,7 @@ export function ChatContentPage({ channel: ref, initLocateMessageSeq = 0 }: Chat
           aria-label="返回"
           title="返回"
           className="vn-narrow-only inline-flex h-8 w-8 items-center justify-center rounded-full text-[var(--vn-text-secondary)] outline-none hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
-          onClick={() => RUZoz.routeRight.pop()}
+          onClick={back}
         >
           <ChevronLeft size={20} />
         </button>

@@ -1,8 +1,8 @@
-// The "+" menu of the chat page: the entries feature modules register (read when it opens).
+// The "+" menu of the chat page: the entries feature modules register (read when it opens; the
+// chat page hands them over from the page's registry).
 
 import { Popover } from "@base-ui/react/popover";
 import type { ReactNode } from "react";
-import { RUZoz } from "../../core/ruzoz";
 
 export interface ChatMenu {
   icon?: ReactNode;
@@ -14,12 +14,14 @@ export function ChatMenusPopover({
   open,
   onOpenChange,
   trigger,
+  menus: entries,
 }: {
   open: boolean;
   onOpenChange(open: boolean): void;
   trigger: ReactNode;
+  menus(): ChatMenu[];
 }) {
-  const menus = open ? RUZoz.shared.chatMenus<ChatMenu>(undefined) : [];
+  const menus = open ? entries() : [];
   return (
     <Popover.Root open={open} onOpenChange={onOpenChange}>
       <Popover.Trigger

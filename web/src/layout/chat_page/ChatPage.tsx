@@ -2,24 +2,18 @@
 // A click on a row opens its conversation on the right.
 
 import { Plus, Search } from "lucide-react";
-import { useCallback, useContext, useMemo } from "react";
-import { channelSettingManager } from "../../channel_settings";
-import { RUZoz } from "../../core/ruzoz";
+import { useCallback, useContext } from "react";
 import type { ConversationWrap } from "../../data/conversation_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
 import { ChatVM, CONVERSATION_LIST_ID } from "../../conversation_list/chat_vm";
 import { ConversationList } from "../../conversation_list/ConversationList";
-import { liveChatPort } from "../../conversation_list/live_chat_port";
-import { liveListWatch } from "../../conversation_list/live_list_watch";
-import { rowActions } from "../../conversation_list/row_actions";
-import { dataLayer } from "../../core/data_source_module";
 import { startWindowDrag } from "../drag_region.page";
 import { OpenChannelContext } from "../../core/open_channel";
 import { IconButton } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
+import { useChatPageServices } from "./chat_page.page";
 import { ChatMenusPopover } from "./ChatMenusPopover";
 import { GlobalSearchDialog } from "./GlobalSearchDialog";
-import { showToast } from "../../ui/toast";
 
 function listScroll() {
   const element = () => document.getElementById(CONVERSATION_LIST_ID);
@@ -33,26 +27,15 @@ function listScroll() {
 }
 
 export function ChatPage() {
-  const port = useMemo(() => liveChatPort(), []);
+  const { port, watch, actions, chatMenus, showConversation } = useChatPageServices();
   const vm = useProviderListener(() => new ChatVM(port, listScroll()));
   const openChannel = useContext(OpenChannelContext);
-  const watch = useMemo(() => liveListWatch(), []);
-  const actions = useMemo(
-    () =>
-      rowActions({
-        settings: channelSettingManager,
-        deleteConversation: (channel) =>
-          dataLayer().conversationProvider.deleteConversation(channel),
-        toast: (type, title) => showToast(type, title),
-      }),
-    [],
-  );
   const open = useCallback(
     (wrap: ConversationWrap) => {
       vm.selectConversation(wrap);
-      RUZoz.endpoints.showConversation(wrap.channel);
+      showConversation(wrap.channel);
     },
-    [vm],
+    [vm, showConversation],
   );
   const clear = useCallback(
     (channel: ConversationWrap["channel"]) => void vm.clearMessages(channel),
@@ -76,6 +59,7 @@ export function ChatPage() {
         <ChatMenusPopover
           open={vm.showAddPopover}
           onOpenChange={(on) => vm.setShowAddPopover(on)}
+          menus={chatMenus}
           trigger={<Plus size={18} />}
         />
       </div>

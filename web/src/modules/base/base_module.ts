@@ -23,7 +23,7 @@ import { IdleQueue } from "../../lib/idle_queue";
 import { ConnectStatus } from "../../im/connection/connect_status";
 import { invoke } from "../../native";
 import { notifyForMessage, tipsAudio, tipsAudioPreparation } from "../../windows/notify";
-import { fileURL, pageCellServices } from "../../chat/screen/page_cell_services";
+import { fileURL, pageCellServices } from "../../chat/screen/cell_services.page";
 import { fetchStickerJSON, lightLottiePlayer } from "../../chat/cells/sticker/lottie_player";
 import { cellsOfFactory, installCellFactory } from "./cells";
 import { registerChatMenu } from "./chat_menu";

@@ -19,7 +19,7 @@ import { fetchStickerJSON, lightLottiePlayer } from "../cells/sticker/lottie_pla
 import { OPEN_IMAGE_VIEWER } from "../../image_viewer";
 import { channelToConvId } from "../../services/cache/conversions";
 import { showToast } from "../../ui/toast";
-import { baseView } from "./base_view";
+import { baseView } from "./base_view.page";
 
 type CellFor = (message: MessageWrap) => ComponentType<CellProps> | undefined;
 

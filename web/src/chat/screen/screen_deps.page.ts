@@ -11,9 +11,9 @@ import { convertFileSrc } from "../../native/index";
 import { dataLayer } from "../../core/data_source_module";
 import { pickConversations } from "../../pickers";
 import { safeLinkHref } from "../cells/links/safe_links";
-import { baseView } from "./base_view";
+import { baseView } from "./base_view.page";
 import type { ScreenDeps } from "./conversation_screen";
-import { pageConversationVMDeps } from "./page_vm_deps";
+import { pageConversationVMDeps } from "./vm_deps.page";
 
 function person(uid: string): Channel {
   return new Channel(uid, ChannelTypePerson);
