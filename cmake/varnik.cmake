@@ -36,3 +36,14 @@ function(varnik_quiet_coroutine_frame warning)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
   endif()
 endfunction()
+
+# varnik_load_at_start(<interface target> <library file>...)
+# Links each library so that it is loaded before main even though no code calls it directly (the
+# program opens it itself, with dlopen, on first use). Each library is one link item with its own
+# --no-as-needed/--as-needed pair: CMake drops repeated flag items from a link line, so separate
+# "-Wl,--no-as-needed" items for two libraries would leave the second one out.
+function(varnik_load_at_start target)
+  foreach(library IN LISTS ARGN)
+    target_link_libraries(${target} INTERFACE "-Wl,--no-as-needed,${library},--as-needed")
+  endforeach()
+endfunction()
