@@ -1,8 +1,8 @@
 #include "image_cache/vips_library.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "runtime/shared_library.hpp"
 
 namespace varnik::image_cache {
 namespace {
@@ -17,25 +17,17 @@ std::string soname() {
   return "libvips.so." + std::to_string(VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
 }
 
-template <typename Function>
-void bind(void* handle, const char* name, Function& out, std::string& error) {
-  out = reinterpret_cast<Function>(dlsym(handle, name));
-  if (out == nullptr && error.empty()) error = "libvips has no " + std::string(name);
-}
-
 Opened open_library() {
   Opened opened;
-  const std::string name = soname();
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    opened.error = "cannot open " + name + ": " + (why != nullptr ? why : "unknown error");
+  Result<runtime::SharedLibrary> lib = runtime::SharedLibrary::open(soname());
+  if (!lib.ok()) {
+    opened.error = lib.error();
     return opened;
   }
-#define VARNIK_VIPS_BIND(member, function) \
-  bind(handle, #function, opened.library.member, opened.error);
+#define VARNIK_VIPS_BIND(member, function) lib->bind(#function, opened.library.member);
   VARNIK_VIPS_FUNCTIONS(VARNIK_VIPS_BIND)
 #undef VARNIK_VIPS_BIND
+  opened.error = lib->missing();
   return opened;
 }
 

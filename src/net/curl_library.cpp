@@ -1,8 +1,8 @@
 #include "net/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "runtime/shared_library.hpp"
 
 namespace varnik::net {
 namespace {
@@ -15,25 +15,17 @@ struct Opened {
   std::string error;  // empty once every function is found and the library is initialised
 };
 
-template <typename Function>
-void bind(void* handle, const char* name, Function& out, std::string& error) {
-  out = reinterpret_cast<Function>(dlsym(handle, name));
-  if (out == nullptr && error.empty()) error = "libcurl has no " + std::string(name);
-}
-
 Opened open_library() {
   Opened opened;
-  const std::string name = kSoname;
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    opened.error = "cannot open " + name + ": " + (why != nullptr ? why : "unknown error");
+  Result<runtime::SharedLibrary> lib = runtime::SharedLibrary::open(kSoname);
+  if (!lib.ok()) {
+    opened.error = lib.error();
     return opened;
   }
-#define VARNIK_CURL_BIND(member, function) \
-  bind(handle, #function, opened.library.member, opened.error);
+#define VARNIK_CURL_BIND(member, function) lib->bind(#function, opened.library.member);
   VARNIK_CURL_FUNCTIONS(VARNIK_CURL_BIND)
 #undef VARNIK_CURL_BIND
+  opened.error = lib->missing();
   if (opened.error.empty() && opened.library.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     opened.error = "libcurl could not be initialised";
   }
