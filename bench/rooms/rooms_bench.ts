@@ -9,7 +9,7 @@
 // message allocates (sampled over ten seconds). `--real`
 // paces the minute in real time instead of as fast as the tasks run.
 
-import { Session } from "node:inspector/promises";
+import { sampleAllocation, topSites } from "../common/heap_sampling";
 import { monitorEventLoopDelay } from "node:perf_hooks";
 import { median, percentile } from "../common/stats.mjs";
 import { Channel } from "../../web/src/im/model/channel";
@@ -277,42 +277,16 @@ console.log(
 console.log(`  after the minute: ${minuteSizes}`);
 // What the messages allocate, collected or not: V8's sampling heap profiler over ten seconds of
 // the stream, with the functions that allocate most.
-interface ProfileNode {
-  callFrame: { functionName: string; url: string; lineNumber: number };
-  selfSize: number;
-  children: ProfileNode[];
-}
 async function allocation(seconds: number): Promise<string> {
-  const session = new Session();
-  session.connect();
-  await session.post("HeapProfiler.startSampling", {
-    samplingInterval: 256,
-    includeObjectsCollectedByMajorGC: true,
-    includeObjectsCollectedByMinorGC: true,
+  const sampled = await sampleAllocation(() => feed(seconds), {
+    interval: 256,
   });
-  await feed(seconds);
-  const { profile } = (await session.post("HeapProfiler.stopSampling")) as {
-    profile: { head: ProfileNode };
-  };
-  session.disconnect();
-  const bySite = new Map<string, number>();
-  let total = 0;
-  const walk = (node: ProfileNode) => {
-    total += node.selfSize;
-    const { functionName, url, lineNumber } = node.callFrame;
-    const site = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
-    bySite.set(site, (bySite.get(site) ?? 0) + node.selfSize);
-    for (const child of node.children) walk(child);
-  };
-  walk(profile.head);
-  const top = [...bySite]
-    .sort((a, b) => b[1] - a[1])
-    .slice(0, 5)
+  const top = topSites(sampled, 5)
     .map(
       ([site, bytes]) => `${site} ${(bytes / (seconds * RATE)).toFixed(0)} B`,
     )
     .join(", ");
-  return `${(total / (seconds * RATE) / 1024).toFixed(2)} kB a message (most: ${top})`;
+  return `${(sampled.total / (seconds * RATE) / 1024).toFixed(2)} kB a message (most: ${top})`;
 }
 console.log(`  allocated: ${await allocation(10)}`);
 

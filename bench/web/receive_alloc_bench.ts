@@ -6,7 +6,7 @@
 // allocate most.
 //   bench/web/run alloc
 
-import { Session } from "node:inspector/promises";
+import { sampleAllocation, topSites } from "../common/heap_sampling";
 import { silentLogger } from "../../web/src/lib/log";
 import { REDAD } from "../../web/src/im/client";
 import {
@@ -131,67 +131,27 @@ async function feed(count: number, frames: Uint8Array[]): Promise<void> {
   }
 }
 
-interface ProfileNode {
-  callFrame: { functionName: string; url: string; lineNumber: number };
-  selfSize: number;
-  children: ProfileNode[];
-}
-
 const warm = Array.from({ length: MESSAGES }, (_, i) => frame(i + 1));
 const measured = Array.from({ length: MESSAGES }, (_, i) =>
   frame(MESSAGES + i + 1),
 );
 await feed(MESSAGES, warm);
-const session = new Session();
-session.connect();
-await session.post("HeapProfiler.startSampling", {
-  samplingInterval: 128,
-  includeObjectsCollectedByMajorGC: true,
-  includeObjectsCollectedByMinorGC: true,
-});
 commandBytes = 0;
-await feed(MESSAGES, measured);
-const { profile } = (await session.post("HeapProfiler.stopSampling")) as {
-  profile: { head: ProfileNode };
-};
-session.disconnect();
-const bySite = new Map<string, number>();
-let total = 0;
-const walk = (node: ProfileNode, stack: string[]) => {
-  total += node.selfSize;
-  const { functionName, url, lineNumber } = node.callFrame;
-  const site = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
-  const key = process.argv.includes("--stacks")
-    ? [...stack.slice(-3), site].join(" < ")
-    : site;
-  bySite.set(key, (bySite.get(key) ?? 0) + node.selfSize);
-  for (const child of node.children) walk(child, [...stack, site]);
-};
-walk(profile.head, []);
-// what the calls below each of these functions allocate together
-const within = new Map<string, number>();
-const inclusive = (node: ProfileNode): number =>
-  node.selfSize + node.children.reduce((n, c) => n + inclusive(c), 0);
-const gather = (node: ProfileNode) => {
-  const name = node.callFrame.functionName;
-  if (WITHIN.includes(name)) {
-    within.set(name, (within.get(name) ?? 0) + inclusive(node));
-  }
-  for (const child of node.children) gather(child);
-};
-const WITHIN = (process.env.WITHIN ?? "").split(",").filter(Boolean);
-if (WITHIN.length > 0) gather(profile.head);
+// WITHIN=f,g also prints what the calls below each of these functions allocate together
+const allocation = await sampleAllocation(() => feed(MESSAGES, measured), {
+  interval: 128,
+  stacks: process.argv.includes("--stacks"),
+  within: (process.env.WITHIN ?? "").split(",").filter(Boolean),
+});
 if (rows !== (room ? 0 : CONVERSATIONS))
   throw new Error(`the list holds ${rows} rows`);
 console.log(
-  `receive path outside the open conversation: ${(total / MESSAGES / 1024).toFixed(2)} kB allocated a message ` +
+  `receive path outside the open conversation: ${(allocation.total / MESSAGES / 1024).toFixed(2)} kB allocated a message ` +
     `(store commands ${(commandBytes / MESSAGES).toFixed(0)} characters a message)`,
 );
-for (const [site, bytes] of [...bySite]
-  .sort((a, b) => b[1] - a[1])
-  .slice(0, Number(process.env.TOP ?? 15)))
+for (const [site, bytes] of topSites(allocation, Number(process.env.TOP ?? 15)))
   console.log(`  ${(bytes / MESSAGES).toFixed(0).padStart(7)} B  ${site}`);
-for (const [name, bytes] of within)
+for (const [name, bytes] of allocation.within)
   console.log(
     `  ${(bytes / MESSAGES).toFixed(0).padStart(7)} B  within ${name}`,
   );
