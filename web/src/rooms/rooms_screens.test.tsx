@@ -13,10 +13,11 @@ import {
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Channel } from "../im/model/channel";
-import { CMDContent } from "../im/model/contents/basic";
+import { CMDContent, MessageGame } from "../im/model/contents/basic";
 import { Message } from "../im/model/message";
 import { roomsApi, RoomEnterBannedError, type Room } from "./api/rooms_api";
 import { ChatPanel } from "./chat/ChatPanel";
+import { useMemberRewards } from "./chat/chat_hooks";
 import { RoomsLobby } from "./lobby/RoomsLobby";
 import { useLeaveOnExit } from "./room/leave";
 import { useRoomPortForTests, type RoomPort } from "./room_port.page";
@@ -32,11 +33,13 @@ const rooms: Room[] = [
 
 function fakePort() {
   const commands = new Set<(m: Message) => void>();
+  const messages = new Set<(m: Message) => void>();
   const port: RoomPort & {
     sent: string[];
     toasts: string[];
     closeHandlers: Set<() => Promise<void>>;
     command(cmd: string, param: unknown): void;
+    game(action: string): void;
   } = {
     sent: [],
     toasts: [],
@@ -44,7 +47,7 @@ function fakePort() {
     onWindowClose: (h) => (port.closeHandlers.add(h), () => port.closeHandlers.delete(h)),
     selfUid: () => "me",
     selfName: () => "小明",
-    onMessage: () => () => {},
+    onMessage: (l) => (messages.add(l), () => messages.delete(l)),
     onCommand: (l) => (commands.add(l), () => commands.delete(l)),
     onChannelInfo: () => () => {},
     onSendAck: () => () => {},
@@ -62,6 +65,14 @@ function fakePort() {
       m.content = content;
       m.channel = new Channel("r1", 9);
       act(() => commands.forEach((l) => l(m)));
+    },
+    game(action) {
+      const content = new MessageGame();
+      content.action = action;
+      const m = new Message();
+      m.content = content;
+      m.channel = new Channel("r1", 9);
+      act(() => messages.forEach((l) => l(m)));
     },
   };
   return port;
@@ -168,5 +179,34 @@ describe("ChatPanel", () => {
     expect(port.toasts.at(-1)).toBe("warning:你已被禁言");
     port.command("memberUnmuted", { user_id: "me" });
     expect(screen.queryByTestId("mute-banner")).toBeNull();
+  });
+});
+
+describe("useMemberRewards", () => {
+  it("a round's settlements reload the balances one load at a time, showing the last", async () => {
+    const answers: ((points: number) => void)[] = [];
+    vi.spyOn(roomsApi, "fetchMemberPointBalance").mockImplementation(
+      () =>
+        new Promise((resolve) =>
+          answers.push((points) => resolve([{ lottery_game_id: "g", available_points: points }])),
+        ),
+    );
+    vi.spyOn(roomsApi, "fetchMemberCashbackBalance").mockResolvedValue([]);
+    const { result } = renderHook(() => useMemberRewards("r1"));
+    await act(async () => answers.shift()?.(1));
+    expect(result.current.points[0]?.available_points).toBe(1);
+
+    port.game("issue.finished");
+    for (let i = 0; i < 50; i += 1) port.game("order.settled");
+    expect(result.current.loading).toBe(true);
+    expect(roomsApi.fetchMemberPointBalance).toHaveBeenCalledTimes(2);
+    // the load under way ends: one more for the settlements that came meanwhile
+    await act(async () => answers.shift()?.(2));
+    expect(roomsApi.fetchMemberPointBalance).toHaveBeenCalledTimes(3);
+    expect(result.current.points[0]?.available_points).toBe(1);
+    await act(async () => answers.shift()?.(3));
+    expect(result.current.points[0]?.available_points).toBe(3);
+    expect(result.current.loading).toBe(false);
+    expect(roomsApi.fetchMemberPointBalance).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,7 +1,7 @@
 // The room's chat: the first page and live messages of the room's channel, the game bubbles,
 // sending with a local echo, the mute banner and the bet keyboard.
 
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import type { Play } from "../game/plays";
 import { MessageGame } from "../../im/model/contents/basic";
@@ -111,7 +111,13 @@ const ChatRow = memo(function ChatRow({
   );
 });
 
-export function ChatPanel({
+// The list's own props stay the same between renders: Virtuoso takes in every changed prop (a
+// new scroller ref even subscribes its scroll listener again), so a batch of live messages
+// changes its data alone.
+const itemKey = (_: number, m: ChatMsg) => m.id;
+const FROM_BOTTOM = { index: "LAST", align: "end" } as const;
+
+export const ChatPanel = memo(function ChatPanel({
   roomId,
   plays,
   initialMutedUntil,
@@ -235,6 +241,21 @@ export function ChatPanel({
   };
 
   const selfName = roomPort().selfName();
+  const scrollerRef = useCallback(
+    (el: HTMLElement | Window | null) => setScroller(el instanceof HTMLElement ? el : null),
+    [],
+  );
+  const itemContent = useCallback(
+    (_: number, m: ChatMsg) => (
+      <ChatRow
+        msg={m}
+        name={m.isSelf ? selfName || getUserName(m.uid, lookup) : getUserName(m.uid, lookup)}
+        plays={plays}
+        infoVersion={infoVersion}
+      />
+    ),
+    [selfName, plays, infoVersion],
+  );
   return (
     <section
       data-testid="room-chat"
@@ -250,19 +271,10 @@ export function ChatPanel({
           <Virtuoso
             ref={list}
             data={listed}
-            initialTopMostItemIndex={{ index: listed.length - 1, align: "end" }}
-            scrollerRef={(el) => setScroller(el instanceof HTMLElement ? el : null)}
-            computeItemKey={(_, m) => m.id}
-            itemContent={(_, m) => (
-              <ChatRow
-                msg={m}
-                name={
-                  m.isSelf ? selfName || getUserName(m.uid, lookup) : getUserName(m.uid, lookup)
-                }
-                plays={plays}
-                infoVersion={infoVersion}
-              />
-            )}
+            initialTopMostItemIndex={FROM_BOTTOM}
+            scrollerRef={scrollerRef}
+            computeItemKey={itemKey}
+            itemContent={itemContent}
           />
         )}
       </div>
@@ -317,4 +329,4 @@ export function ChatPanel({
       )}
     </section>
   );
-}
+});

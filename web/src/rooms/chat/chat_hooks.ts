@@ -1,10 +1,11 @@
 // The room's channel configuration (cached for a minute) and the member's reward balances.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { roomsApi, type CashbackBalance, type PointBalance } from "../api/rooms_api";
 import type { ChannelConfig } from "../game/plays";
 import { useRoomGame } from "../room/room_hooks";
 import { ChannelConfigCache } from "./channel_config";
+import { SerialLoad } from "./serial_load";
 
 export const channelConfigCache = new ChannelConfigCache((roomId) =>
   roomsApi.fetchChannelConfig(roomId),
@@ -63,34 +64,43 @@ export function useMemberRewards(roomId: string): MemberRewards {
     cashbackError: undefined,
     loading: true,
   });
-  const generation = useRef(0);
-  const load = useCallback(() => {
+  const loads = useRef<{ request(): void }>(undefined);
+  useEffect(() => {
     if (!roomId) return;
-    const mine = ++generation.current;
-    void Promise.allSettled([
-      roomsApi.fetchMemberPointBalance(roomId),
-      roomsApi.fetchMemberCashbackBalance(roomId),
-    ]).then(([points, cashbacks]) => {
-      if (mine !== generation.current) return;
-      if (points.status === "rejected") console.warn("[useMemberRewards] points", points.reason);
-      if (cashbacks.status === "rejected")
-        console.warn("[useMemberRewards] cashbacks", cashbacks.reason);
-      setState({
-        points: points.status === "fulfilled" ? points.value : [],
-        cashbacks: cashbacks.status === "fulfilled" ? cashbacks.value : [],
-        pointsError: points.status === "rejected" ? asError(points.reason) : undefined,
-        cashbackError: cashbacks.status === "rejected" ? asError(cashbacks.reason) : undefined,
-        loading: false,
-      });
-    });
+    const balances = new SerialLoad(
+      () =>
+        Promise.allSettled([
+          roomsApi.fetchMemberPointBalance(roomId),
+          roomsApi.fetchMemberCashbackBalance(roomId),
+        ]),
+      ([points, cashbacks]) => {
+        if (points.status === "rejected") console.warn("[useMemberRewards] points", points.reason);
+        if (cashbacks.status === "rejected")
+          console.warn("[useMemberRewards] cashbacks", cashbacks.reason);
+        setState({
+          points: points.status === "fulfilled" ? points.value : [],
+          cashbacks: cashbacks.status === "fulfilled" ? cashbacks.value : [],
+          pointsError: points.status === "rejected" ? asError(points.reason) : undefined,
+          cashbackError: cashbacks.status === "rejected" ? asError(cashbacks.reason) : undefined,
+          loading: false,
+        });
+      },
+    );
+    loads.current = balances;
+    balances.request();
+    return () => {
+      balances.stop();
+      loads.current = undefined;
+    };
   }, [roomId]);
+  // a round's settlements ask for the balances dozens of times at once: one load at a time
+  // (and one more after it), and the page renders once for them
   const refresh = useCallback(() => {
-    setState((s) => ({ ...s, loading: true }));
-    load();
-  }, [load]);
-  useEffect(load, [load]);
+    setState((s) => (s.loading ? s : { ...s, loading: true }));
+    loads.current?.request();
+  }, []);
   useRoomGame(roomId, ({ action }) => {
     if (action === "issue.finished" || action === "order.settled") refresh();
   });
-  return { ...state, refresh };
+  return useMemo(() => ({ ...state, refresh }), [state, refresh]);
 }

@@ -1,13 +1,13 @@
 // The room's online members: the host, the user, then by role; reloaded every 30 s and on the
 // room's member commands.
 
-import { useCallback, useEffect, useReducer, useState } from "react";
+import { memo, useCallback, useEffect, useReducer, useState } from "react";
 import { hostIdOf, HOST_NAME, roomsApi, type RoomMember } from "../api/rooms_api";
 import { roomPort } from "../room_port.page";
 import { useRoomCMD } from "../room/room_hooks";
 import { memberBadge, memberColor, onlineList } from "./online_members";
 
-export function OnlinePanel({ roomId }: { roomId: string }) {
+export const OnlinePanel = memo(function OnlinePanel({ roomId }: { roomId: string }) {
   const [members, setMembers] = useState<RoomMember[]>();
   const [, rerender] = useReducer((n: number) => n + 1, 0);
   const load = useCallback(() => {
@@ -101,4 +101,4 @@ export function OnlinePanel({ roomId }: { roomId: string }) {
       </div>
     </aside>
   );
-}
+});

@@ -102,7 +102,7 @@ function Board({
   );
 }
 
-export function LivePanel({
+export const LivePanel = memo(function LivePanel({
   room,
   config,
   plays,
@@ -221,4 +221,4 @@ export function LivePanel({
       )}
     </div>
   );
-}
+});

@@ -2,7 +2,7 @@
 // buttons) over the online members, the central panel and the chat. Leaving the page sends
 // the leave request, also when the page itself goes away or its window closes.
 
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { Room } from "../api/rooms_api";
 import { gameMetaOf } from "../game/game_meta";
 import { resolvePlays } from "../game/plays";
@@ -33,10 +33,13 @@ export function RoomPage({
   const rewards = useMemberRewards(room.id);
   const [limits, setLimits] = useState(false);
   const [rewardsOpen, setRewardsOpen] = useState(false);
-  const openRewards = () => {
+  const { refresh } = rewards;
+  // the columns render when their own props change, not when the balances load (the chat and
+  // the members never, the central panel for its balances)
+  const openRewards = useCallback(() => {
     setRewardsOpen(true);
-    rewards.refresh();
-  };
+    refresh();
+  }, [refresh]);
   // one list per configuration, so the chat's rows and the board keep theirs between renders
   const plays = useMemo(() => resolvePlays(config.config), [config.config]);
   const n = (v: number | undefined) => (v ?? 0).toLocaleString();
