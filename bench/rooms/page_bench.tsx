@@ -338,6 +338,13 @@ renders.by.clear();
 rest.clear();
 actions.clear();
 const deliveredBefore = delivered;
+// how often the list was found empty (every 100 ms)
+let emptySeen = 0;
+let looks = 0;
+const looking = setInterval(() => {
+  looks += 1;
+  if (!container.querySelector('[data-testid="chat-message"]')) emptySeen += 1;
+}, 100);
 const cpu = process.cpuUsage();
 const started = performance.now();
 const sampled = await sampleAllocation(
@@ -347,6 +354,7 @@ const sampled = await sampleAllocation(
   },
 );
 const elapsed = performance.now() - started;
+clearInterval(looking);
 const used = process.cpuUsage(cpu);
 const count = delivered - deliveredBefore;
 done = true;
@@ -373,7 +381,7 @@ const kb = (bytes: number) => (bytes / 1024).toFixed(1);
 const print = (line: string) => process.stdout.write(`${line}\n`);
 print(
   `room page in jsdom, ${count} messages in ${(elapsed / 1000).toFixed(0)} s (${(count / (elapsed / 1000)).toFixed(0)} a second, rounds beside them): ` +
-    `allocated ${kb(sampled.total / count)} kB a message; processor ${((used.user + used.system) / count / 1000).toFixed(2)} ms a message; ${rows} rows drawn at the end`,
+    `allocated ${kb(sampled.total / count)} kB a message; processor ${((used.user + used.system) / count / 1000).toFixed(2)} ms a message; ${rows} rows drawn at the end, the list empty in ${emptySeen} of ${looks} looks`,
 );
 print(
   `  most: ${topSites(sampled, 8)

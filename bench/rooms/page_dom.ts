@@ -44,9 +44,9 @@ for (const key of [
   });
 }
 
-// --- layout: a chat row is 40 px and 20 px more per table row; the list's view is 600 px ---
+// --- layout: a chat row is 40 px and 20 px more per table row; the list's view is 900 px ---
 
-const VIEW = 600;
+const VIEW = 900;
 const rowHeight = (el: Element) => 40 + 20 * el.querySelectorAll("tr").length;
 const isScroller = (el: Element) =>
   (el as HTMLElement).dataset?.virtuosoScroller !== undefined;

@@ -1,7 +1,7 @@
 // The room's chat: the first page and live messages of the room's channel, the game bubbles,
 // sending with a local echo, the mute banner and the bet keyboard.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import type { Play } from "../game/plays";
 import { MessageGame } from "../../im/model/contents/basic";
@@ -135,7 +135,6 @@ export const ChatPanel = memo(function ChatPanel({
   const [follower] = useState(() => new BottomFollower());
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const mute = useMute(roomId, initialMutedUntil, () => setKeyboard(false));
-  const self = roomPort().selfUid();
 
   useEffect(() => {
     let alive = true;
@@ -149,7 +148,13 @@ export const ChatPanel = memo(function ChatPanel({
           )
           .flatMap((m) => sdkMessageToChatMsg(m, lookup) ?? []);
         if (!alive) return;
-        setMessages((shown) => mergeLoaded(converted, shown));
+        const self = roomPort().selfUid();
+        setMessages((shown) =>
+          mergeLoaded(
+            converted.filter((m) => isListed(m, self)),
+            shown,
+          ),
+        );
         fetchMissingUserInfo(converted.flatMap(usersOf));
       } catch (error) {
         console.warn("[ChatPanel] history", error);
@@ -157,10 +162,13 @@ export const ChatPanel = memo(function ChatPanel({
     })();
     const live = new LiveBatch((batch) => setMessages((shown) => appendNewest(shown, batch)));
     const offMessages = roomPort().onMessage((message) => {
-      if (!acceptsLive(message, roomId, roomPort().selfUid())) return;
+      const self = roomPort().selfUid();
+      if (!acceptsLive(message, roomId, self)) return;
       const msg = sdkMessageToChatMsg(message, lookup);
       if (!msg) return;
-      live.push(msg);
+      // what is never listed is not kept either: a busy round's settlements of other users'
+      // bets would otherwise push every listed message out of the newest 200
+      if (isListed(msg, self)) live.push(msg);
       fetchMissingUserInfo(usersOf(msg));
     });
     const offInfo = roomPort().onChannelInfo(() => setInfoVersion((n) => n + 1));
@@ -172,7 +180,8 @@ export const ChatPanel = memo(function ChatPanel({
     };
   }, [roomId]);
 
-  const listed = useMemo(() => messages.filter((m) => isListed(m, self)), [messages, self]);
+  // every message kept is listed
+  const listed = messages;
   const last = listed.at(-1);
   const overdue = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(overdue.current), []);

@@ -75,6 +75,14 @@ export interface CountdownState {
 export const noCountdown = (): CountdownState => ({ shown: undefined, base: undefined });
 
 /** A step of the countdown on a game message of the room. */
+/** The game actions that change the countdown; the room's others leave it as it is. */
+export const COUNTDOWN_ACTIONS: ReadonlySet<string> = new Set([
+  "issue.countdown",
+  "issue.drawing",
+  "issue.terminated",
+  "issue.opening",
+]);
+
 export function countdownOnMessage(
   state: CountdownState,
   action: string,

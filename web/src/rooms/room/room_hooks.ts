@@ -10,6 +10,7 @@ import type { Message } from "../../im/model/message";
 import { walletApi, type Wallet } from "../../wallet";
 import type { PlayConfig } from "../game/plays";
 import {
+  COUNTDOWN_ACTIONS,
   countdownOnMessage,
   countdownTick,
   emptyStakes,
@@ -136,7 +137,10 @@ export function useGameCountdown(roomId: string) {
     },
     { room: roomId, c: noCountdown() },
   );
-  useRoomGame(roomId, (event) => dispatch({ room: roomId, event }));
+  // the bets' answers and settlements, most of a busy room's game messages, render nothing here
+  useRoomGame(roomId, (event) => {
+    if (COUNTDOWN_ACTIONS.has(event.action)) dispatch({ room: roomId, event });
+  });
   useEffect(() => {
     const id = setInterval(() => dispatch({ room: roomId }), 1000);
     return () => clearInterval(id);
@@ -155,15 +159,17 @@ export function useBetAmounts(roomId: string, plays: readonly PlayConfig[]): Rou
     s: emptyStakes(),
   });
   useRoomGame(roomId, (event) => {
+    const { action } = event;
+    const clears = action === "issue.opening" || action === "issue.finished";
+    const placed = action === "order.placed" && fromSelf(event);
+    // other users' orders and the settlements leave the stakes and the panel as they are
+    if (!clears && !placed && action !== "order.canceled") return;
     setStakes((prev) => {
       const s = prev.room === roomId ? prev.s : emptyStakes();
-      if (event.action === "issue.opening" || event.action === "issue.finished")
-        return { room: roomId, s: emptyStakes() };
-      if (event.action === "order.placed" && fromSelf(event))
-        return { room: roomId, s: stakePlaced(s, plays, event.data) };
-      if (event.action === "order.canceled")
-        return { room: roomId, s: stakeCanceled(s, event.data.order_id) };
-      return prev;
+      if (clears) return { room: roomId, s: emptyStakes() };
+      if (placed) return { room: roomId, s: stakePlaced(s, plays, event.data) };
+      const canceled = stakeCanceled(s, event.data.order_id);
+      return canceled === prev.s ? prev : { room: roomId, s: canceled };
     });
   });
   return stakes.room === roomId ? stakes.s : emptyStakes();
