@@ -1,32 +1,27 @@
 // The room chat's live messages gathered for one render. A busy room sends dozens a second;
-// the list takes them in at most once every `LIVE_BATCH_MS`, so each batch costs one render,
-// one layout and one follow of the bottom instead of one per message, and a quiet room's
-// message is taken in at once (in the next task, with whatever came in the same burst). What
-// waits is cut as the list is (the newest `MAX_MESSAGES` by sequence), so a page whose timers
-// the web view holds back keeps no more than the list would.
+// the list takes them in at most every `LIVE_BATCH_MS`, so each batch costs one render, one
+// layout and one follow of the bottom instead of one per message. What waits is cut as the
+// list is (the newest `MAX_MESSAGES` by sequence), so a page whose timers the web view holds
+// back keeps no more than the list would.
 
 import { keepNewest, MAX_MESSAGES } from "./chat_list";
 import type { ChatMsg } from "./chat_message";
 
-export const LIVE_BATCH_MS = 250;
+export const LIVE_BATCH_MS = 100;
 
 export interface BatchTimers {
   set(run: () => void, ms: number): unknown;
   clear(id: unknown): void;
-  now(): number;
 }
 
 const pageTimers: BatchTimers = {
   set: (run, ms) => setTimeout(run, ms),
   clear: (id) => clearTimeout(id as ReturnType<typeof setTimeout>),
-  now: () => performance.now(),
 };
 
 export class LiveBatch {
   private waiting: ChatMsg[] = [];
   private timer: unknown;
-  /** When the last batch was handed over. */
-  private last = -Infinity;
 
   constructor(
     private readonly take: (batch: readonly ChatMsg[]) => void,
@@ -37,10 +32,7 @@ export class LiveBatch {
     this.waiting.push(msg);
     // cut now and then rather than on every push: the list keeps only the newest anyway
     if (this.waiting.length >= 2 * MAX_MESSAGES) this.waiting = keepNewest(this.waiting);
-    this.timer ??= this.timers.set(
-      () => this.flush(),
-      Math.max(0, this.last + LIVE_BATCH_MS - this.timers.now()),
-    );
+    this.timer ??= this.timers.set(() => this.flush(), LIVE_BATCH_MS);
   }
 
   /** Hands over what waits (the timer's turn). */
@@ -50,7 +42,6 @@ export class LiveBatch {
     if (this.waiting.length === 0) return;
     const batch = this.waiting;
     this.waiting = [];
-    this.last = this.timers.now();
     this.take(batch);
   }
 
