@@ -5,7 +5,9 @@ import { describe, expect, it } from "vitest";
 import { gameMetaOf, issueText, parseIssueNumber } from "./game_meta";
 import { betKeys, composeBetInput, parseBetInput } from "./bet_input";
 import { findPlayByCode, primaryCommand, resolvePlays, type PlayConfig } from "./plays";
+import { canonicalActions } from "../../im/game/game_actions";
 import {
+  COUNTDOWN_ACTIONS,
   countdownOnMessage,
   countdownText,
   countdownTick,
@@ -178,6 +180,14 @@ describe("countdown", () => {
     expect(s.shown).toMatchObject({ remaining: 0 });
     s = step(s, "issue.countdown", { phase: "betting", remaining_seconds: 40 });
     expect(s.shown).toEqual({ phase: "betting", remaining: 40, total: 40 });
+  });
+
+  it("only the countdown's own actions change it (the room takes no others to it)", () => {
+    const s = step(noCountdown(), "issue.countdown", { phase: "betting", remaining_seconds: 9 });
+    for (const action of canonicalActions.keys())
+      expect(step(s, action, { phase: "stopping", remaining_seconds: 3 }) !== s).toBe(
+        COUNTDOWN_ACTIONS.has(action),
+      );
   });
 
   it.each([

@@ -74,7 +74,6 @@ export interface CountdownState {
 
 export const noCountdown = (): CountdownState => ({ shown: undefined, base: undefined });
 
-/** A step of the countdown on a game message of the room. */
 /** The game actions that change the countdown; the room's others leave it as it is. */
 export const COUNTDOWN_ACTIONS: ReadonlySet<string> = new Set([
   "issue.countdown",
@@ -83,6 +82,7 @@ export const COUNTDOWN_ACTIONS: ReadonlySet<string> = new Set([
   "issue.opening",
 ]);
 
+/** A step of the countdown on a game message of the room. */
 export function countdownOnMessage(
   state: CountdownState,
   action: string,
