@@ -60,6 +60,16 @@ WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data_manager, bool a
   return context;
 }
 
+// The app shows only its own pages, from its own schemes, and moves between its screens inside
+// one document. The default cache model sizes the caches for browsing the web: a back/forward
+// cache of whole pages (never used here), up to 64 MB of resources no page shows any more, an
+// HTTP disk cache of up to 1 GB. The document browser's keeps a moderate part of that (at most
+// 24 MB of such resources, 75 MB on disk): enough for an avatar or a picture shown again, or a
+// remote image, to come from the cache.
+void size_caches(WebKitWebContext* context) {
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+}
+
 }  // namespace
 
 GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
@@ -85,6 +95,7 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
         GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
   }
   context_ = GObjectPtr<WebKitWebContext>(new_web_context(data_manager_.get(), automation_));
+  size_caches(context_.get());
   register_schemes(context_.get(), chat_dir, service_pages_);
 
   settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
