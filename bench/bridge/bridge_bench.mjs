@@ -2,11 +2,12 @@
 // main page calls store commands and awaits their answers, (a) one call at a time with a small
 // answer (every answer a batch of its own, as each received message's save is), (b) 200 calls at
 // once (the answers gather into a few batches), (c) one at a time with a page of 20 stored
-// messages as the answer (a large value). For each: the web processes' main threads' processor
+// messages as the answer (a large value), (d) one event at a time that the page emits to itself
+// (the request is an emit, the answer the event). For each: the web processes' main threads' processor
 // time per answer, the main page's JS allocation per answer (from the engine's collector log:
 // each collection logs what was allocated since the one before), the wall time per answer and
 // the page's worst late 5 ms tick meanwhile.
-// Floor: (d) the requests alone, the same count of emits to a window that does not exist, posted
+// Floor: (e) the requests alone, the same count of emits to a window that does not exist, posted
 // in bursts of 200 (read by the native side, answered with nothing).
 //   VARNIK_BIN=... node bridge_bench.mjs [answers]     (bench/bridge/run [answers])
 
@@ -27,7 +28,9 @@ process.env.JSC_logGC = "1";
 // kB the busiest heap allocated in the log's lines (the main page's: the other pages idle).
 function allocatedKb(log) {
   const heaps = new Map();
-  for (const m of log.matchAll(/\[GC<(0x[0-9a-f]+)>: START M \d+kb => \w+Collection, ca=([\d.]+)kb/g)) {
+  for (const m of log.matchAll(
+    /\[GC<(0x[0-9a-f]+)>: START M \d+kb => \w+Collection, ca=([\d.]+)kb/g,
+  )) {
     heaps.set(m[1], (heaps.get(m[1]) ?? 0) + Number(m[2]));
   }
   return Math.max(0, ...heaps.values());
@@ -52,6 +55,17 @@ const MODES = [
     name: `one call at a time, ${STORED} stored messages`,
     body: `for (let i = 0; i < arguments[0]; i++)
              await window.__VARNIK__.invoke("get_messages", { conversationId: "${CONVERSATION}", limit: ${STORED}, offset: 0 });`,
+  },
+  {
+    name: "one event at a time to the page itself",
+    body: `let arrived;
+           const unlisten = window.__VARNIK__.listen("bench-bridge", () => arrived());
+           for (let i = 0; i < arguments[0]; i++) {
+             const delivered = new Promise((r) => (arrived = r));
+             window.__VARNIK__.emitTo("main", "bench-bridge", { conversationId: "${CONVERSATION}", n: i });
+             await delivered;
+           }
+           unlisten();`,
   },
   {
     name: `floor: the requests alone, ${BURST} emits at once`,
