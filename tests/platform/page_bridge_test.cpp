@@ -138,6 +138,10 @@ TEST_F(PageBridgeTest, DeliveriesCarryJsonAndReplaceInvalidUtf8) {
                                     "b\x01")),
             "[1,true,\"a\xEF\xBF\xBD"
             "b\\u0001\"]");
+  // The memory backend takes only what the page's JSON.parse reads whole.
+  EXPECT_FALSE(app_.run_on_main(
+      [&] { return static_cast<bool>(app_.memory_window("login")->deliver("[1,true,")); }));
+  EXPECT_TRUE(app_.page_deliveries("login").empty());
 }
 
 TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
