@@ -30,7 +30,7 @@ import {
   type SendackPacket,
 } from "../proto/packets";
 import { Setting } from "../proto/setting";
-import { openRecv } from "../security/msg_key";
+import { RecvOpener } from "../security/msg_key";
 import { VnEvent, type VnEventManager } from "./events";
 import type { SyncMessageOptions } from "./sync_options";
 import { MessageTask, TaskStatus, type BaseTask, type TaskManager } from "./task";
@@ -66,6 +66,7 @@ export class ChatManager {
   private readonly messageListeners = new ListenerList<MessageListener>();
   private readonly statusListeners = new ListenerList<MessageStatusListener>();
   private readonly cmdListeners = new ListenerList<CMDListener>();
+  private readonly opener = new RecvOpener();
 
   constructor(
     private readonly config: VnConfig,
@@ -279,7 +280,7 @@ export class ChatManager {
   }
 
   private onRecv(packet: RecvPacket): void {
-    const opened = openRecv(this.config.securityManager, packet);
+    const opened = this.opener.open(this.config.securityManager, packet);
     if (!opened.ok) {
       this.log.warn(opened.error);
       return;
