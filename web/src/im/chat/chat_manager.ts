@@ -8,7 +8,6 @@
 // the page gets its thread back) and dispatched: commands to the command listeners only, the
 // rest to the message listeners.
 
-import BigNumber from "bignumber.js";
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
 import type { VnConfig } from "../config";
@@ -22,7 +21,6 @@ import { MediaMessageContent, type MessageContent } from "../model/message_conte
 import { MessageStatus } from "../model/message_status";
 import { PacketType } from "../proto/packet_type";
 import {
-  RecvackPacket,
   SendPacket,
   type EventPacket,
   type Packet,
@@ -295,13 +293,7 @@ export class ChatManager {
     }
     const message = Message.fromRecv(packet, content.value);
 
-    const ack = new RecvackPacket();
-    ack.messageID = new BigNumber(packet.messageID);
-    ack.messageSeq = packet.messageSeq;
-    ack.noPersist = packet.noPersist;
-    ack.syncOnce = packet.syncOnce;
-    ack.reddot = packet.reddot;
-    const ackBytes = this.config.proto.encode(ack);
+    const ackBytes = this.config.proto.encodeRecvack(packet);
     if (ackBytes.ok) this.link.sendBatched(ackBytes.value);
     else this.log.error("RECVACK 编码失败", ackBytes.error);
 

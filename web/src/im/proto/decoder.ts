@@ -10,13 +10,20 @@ export const MAX_VARIABLE_LENGTH_BYTES = 4;
 
 export class Decoder {
   offset = 0;
-  private readonly end: number;
+  private end: number;
 
   constructor(
     private readonly data: Uint8Array,
     end: number = data.length,
   ) {
     this.end = Math.min(end, data.length);
+  }
+
+  /** Reading ends at `end` from now on (the packet's end), or where it ended before. */
+  narrow(end: number): this {
+    this.end = Math.min(end, this.end);
+    this.offset = Math.min(this.offset, this.end);
+    return this;
   }
 
   /** Moves the read position to `offset` (within the bytes). */
@@ -68,6 +75,15 @@ export class Decoder {
     const high = this.readInt32();
     const low = this.readInt32();
     return new BigNumber(((BigInt(high) << 32n) | BigInt(low)).toString());
+  }
+
+  /** An unsigned 64-bit integer as its decimal text. */
+  readInt64Text(): string {
+    const high = this.readInt32();
+    const low = this.readInt32();
+    // below 2^53 the number is exact
+    if (high < 0x200000) return String(high * 0x1_0000_0000 + low);
+    return ((BigInt(high) << 32n) | BigInt(low)).toString();
   }
 
   readString(): string {

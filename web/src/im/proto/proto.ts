@@ -47,6 +47,16 @@ function copyHeader<T extends Packet>(target: T, header: Packet): T {
   return target;
 }
 
+/** A RECVACK: header byte, remaining length, 64-bit id, 32-bit sequence. */
+const RECVACK_BYTES = 14;
+
+function putUint32(out: Uint8Array, at: number, value: number): void {
+  out[at] = value >>> 24;
+  out[at + 1] = (value >>> 16) & 0xff;
+  out[at + 2] = (value >>> 8) & 0xff;
+  out[at + 3] = value & 0xff;
+}
+
 export class Proto {
   /** The server's protocol version: 0 until a CONNACK announces one. */
   serverVersion = 0;
@@ -55,6 +65,8 @@ export class Proto {
   private readonly random: RandomFill | undefined;
   private readonly encoders = new Map<number, BodyEncoder>();
   private readonly decoders = new Map<number, BodyDecoder>();
+  /** The header flags of the packet being decoded, copied into its record. */
+  private readonly header = new Packet(PacketType.Reserved);
 
   constructor(
     private readonly security: SecurityManager,
@@ -64,7 +76,7 @@ export class Proto {
     this.random = options.random;
     this.encoders.set(PacketType.CONNECT, (p, e) => this.encodeConnect(p as ConnectPacket, e));
     this.encoders.set(PacketType.SEND, (p, e) => this.encodeSend(p as SendPacket, e));
-    this.encoders.set(PacketType.RECVACK, (p, e) => this.encodeRecvack(p as RecvackPacket, e));
+    this.encoders.set(PacketType.RECVACK, (p, e) => this.encodeRecvackBody(p as RecvackPacket, e));
     this.encoders.set(PacketType.SUB, (p, e) => this.encodeSub(p as SubPacket, e));
     this.decoders.set(PacketType.CONNACK, (d, h) => this.decodeConnack(d, h));
     this.decoders.set(PacketType.RECV, (d, h) => this.decodeRecv(d, h));
@@ -103,17 +115,50 @@ export class Proto {
     }
   }
 
+  /**
+   * The RECVACK answering a RECV (its id and sequence, its header flags but `dup`): the bytes
+   * `encode(RecvackPacket.answering(recv))` gives, written without the packet record.
+   */
+  encodeRecvack(recv: RecvPacket): Result<Uint8Array> {
+    const id = recv.messageID;
+    let high = 0;
+    let low = 0;
+    const digits = typeof id === "string" ? id.length : 0;
+    for (let i = 0; i < digits && high < 0x1_0000_0000; i++) {
+      const digit = id.charCodeAt(i) - 0x30;
+      if (digit < 0 || digit > 9) high = Infinity;
+      // both halves times ten stay below 2^36, exact as numbers
+      const lowTen = low * 10 + digit;
+      low = lowTen % 0x1_0000_0000;
+      high = high * 10 + Math.floor(lowTen / 0x1_0000_0000);
+    }
+    if (digits === 0 || !(high < 0x1_0000_0000)) return this.encode(RecvackPacket.answering(recv));
+    const out = new Uint8Array(RECVACK_BYTES);
+    out[0] =
+      (PacketType.RECVACK << 4) |
+      (recv.syncOnce ? 4 : 0) |
+      (recv.reddot ? 2 : 0) |
+      (recv.noPersist ? 1 : 0);
+    out[1] = RECVACK_BYTES - 2;
+    putUint32(out, 2, high);
+    putUint32(out, 6, low);
+    putUint32(out, 10, recv.messageSeq >>> 0);
+    return ok(out);
+  }
+
   /** The packet record of the bytes of exactly one packet. */
   decode(bytes: Uint8Array): Result<Packet> {
     try {
       const dec = new Decoder(bytes);
       const first = dec.readByte();
       const type = first >> 4;
-      const header = new Packet(type as PacketType);
+      const header = this.header;
       header.dup = (first & 8) !== 0;
       header.syncOnce = (first & 4) !== 0;
       header.reddot = (first & 2) !== 0;
       header.noPersist = (first & 1) !== 0;
+      header.remainingLength = 0;
+      header.hasServerVersion = false;
       if (type === PacketType.PING) return ok(copyHeader(new PingPacket(), header));
       if (type === PacketType.PONG) return ok(copyHeader(new PongPacket(), header));
       header.remainingLength = dec.readVariableLength();
@@ -125,7 +170,7 @@ export class Proto {
       }
       const end = dec.offset + header.remainingLength;
       if (end > bytes.length) return fail("packet is shorter than its remaining length");
-      return ok(bodyDecoder(new Decoder(bytes.subarray(0, end)).skipTo(dec.offset), header));
+      return ok(bodyDecoder(dec.narrow(end), header));
     } catch (error) {
       if (error instanceof CodecError) return fail(error.message);
       throw error;
@@ -160,7 +205,7 @@ export class Proto {
     for (let i = 0; i < encrypted.value.length; i++) e.writeByte(encrypted.value.charCodeAt(i));
   }
 
-  private encodeRecvack(p: RecvackPacket, e: Encoder): void {
+  private encodeRecvackBody(p: RecvackPacket, e: Encoder): void {
     e.writeInt64(p.messageID);
     e.writeInt32(p.messageSeq);
   }
@@ -200,7 +245,7 @@ export class Proto {
     p.channelType = d.readByte();
     if (this.serverVersion >= 3) p.expire = d.readInt32();
     p.clientMsgNo = d.readString();
-    p.messageID = d.readInt64().toFixed();
+    p.messageID = d.readInt64Text();
     p.messageSeq = d.readInt32();
     p.timestamp = d.readInt32();
     if (p.setting.topic) p.topic = d.readString();

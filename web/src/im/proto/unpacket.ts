@@ -69,10 +69,11 @@ export class PacketSplitter {
     return { packets };
   }
 
-  /** Adds a message's bytes (copied) after those that wait. */
+  /** Adds a message's bytes after those that wait. They are kept, not copied: the socket hands
+   *  over each message in bytes of its own, which nobody writes to afterwards. */
   push(data: Uint8Array): void {
     if (data.length === 0) return;
-    this.queue.push(Uint8Array.from(data));
+    this.queue.push(data);
     this.queuedBytes += data.length;
   }
 
@@ -85,7 +86,7 @@ export class PacketSplitter {
   }
 
   /** Takes the next whole packet off the front (a long message is split one packet at a time,
-   *  so that its handling can be spread over several tasks). */
+   *  so that its handling can be spread over several tasks): a view of the message's bytes. */
   take(): TakeResult {
     for (;;) {
       const found = this.takeFromBuffer();
@@ -104,7 +105,7 @@ export class PacketSplitter {
     const first = buffer[start] as number;
     if (first >> 4 === PacketType.PONG) {
       this.offset = start + 1;
-      return { packet: buffer.slice(start, start + 1) };
+      return { packet: buffer.subarray(start, start + 1) };
     }
     let remaining = 0;
     let multiplier = 1;
@@ -136,7 +137,7 @@ export class PacketSplitter {
     }
     if (available > size) this.log.info("粘包  大于1个包");
     this.offset = start + size;
-    return { packet: buffer.slice(start, start + size) };
+    return { packet: buffer.subarray(start, start + size) };
   }
 
   /** Whether no message waits behind the buffer (its short packet waits for the next one). */
