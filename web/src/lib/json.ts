@@ -1,13 +1,9 @@
 // JSON without loss: integers beyond 2^53 are read as bigint and written back digit for digit,
 // so 64-bit ids from the chat service keep every digit. Other numbers are plain numbers.
 
-import { isInteger, isSafeNumber, parse, stringify } from "lossless-json";
+import { stringify } from "lossless-json";
+import { parseLossless } from "./lossless_parse";
 import { fail, ok, type Result } from "./result";
-
-function parseNumber(text: string): number | bigint {
-  if (isInteger(text) && !isSafeNumber(text)) return BigInt(text);
-  return Number(text);
-}
 
 /**
  * A run of 16 digits: below it every integer literal is under 10^15, exact as a plain number, so
@@ -19,7 +15,7 @@ const LONG_DIGITS = /\d{16}/;
 export function parseJSON(text: string): Result<unknown> {
   try {
     if (!LONG_DIGITS.test(text)) return ok(JSON.parse(text));
-    return ok(parse(text, null, parseNumber));
+    return ok(parseLossless(text));
   } catch (error) {
     return fail(error instanceof Error ? error.message : String(error));
   }
