@@ -33,6 +33,49 @@ export function stringifyJSON(value: unknown): string {
   return text ?? "null";
 }
 
+/**
+ * Whether a value holds only what JSON writes and reads back as it was written (texts, numbers,
+ * booleans, null, undefined, bigints, arrays, and objects of no class but Object without a
+ * `__proto__` key), and whether a bigint is among them.
+ */
+export function plainJSON(value: unknown, depth = 0): "plain" | "bigint" | "other" {
+  switch (typeof value) {
+    case "string":
+    case "number":
+    case "boolean":
+    case "undefined":
+      return "plain";
+    case "bigint":
+      return "bigint";
+    case "object":
+      break;
+    default:
+      return "other";
+  }
+  if (value === null) return "plain";
+  if (depth > 64) return "other";
+  let kind: "plain" | "bigint" = "plain";
+  if (Array.isArray(value)) {
+    for (const item of value as unknown[]) {
+      const inner = plainJSON(item, depth + 1);
+      if (inner === "other") return "other";
+      if (inner === "bigint") kind = "bigint";
+    }
+    return kind;
+  }
+  const proto: unknown = Object.getPrototypeOf(value);
+  if (proto !== Object.prototype && proto !== null) return "other";
+  const record = value as Record<string, unknown>;
+  for (const key in record) {
+    if (!Object.prototype.hasOwnProperty.call(record, key)) return "other";
+    if (key === "__proto__") return "other";
+    const inner = plainJSON(record[key], depth + 1);
+    if (inner === "other") return "other";
+    if (inner === "bigint") kind = "bigint";
+  }
+  return kind;
+}
+
 /** The decimal text of an id that arrived as a number, a bigint or a text. */
 export function idText(value: unknown): string {
   if (typeof value === "bigint") return value.toString();

@@ -97,6 +97,11 @@ export abstract class MessageContent {
 
   /** The JSON text of the content (what `encode` gives in UTF-8). */
   encodeText(): string {
+    return stringifyJSON(this.encodeObject());
+  }
+
+  /** The JSON object of the content as it travels, what `encodeText` writes: a new one. */
+  encodeObject(): JSONObject {
     const obj: JSONObject = contentJSON(this);
     if (this.mention) {
       const mention: JSONObject = {};
@@ -105,7 +110,7 @@ export abstract class MessageContent {
       obj.mention = mention;
     }
     if (this.reply) obj.reply = encodeReply(this.reply);
-    return stringifyJSON(obj);
+    return obj;
   }
 
   /**
