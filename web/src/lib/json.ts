@@ -76,6 +76,28 @@ export function plainJSON(value: unknown, depth = 0): "plain" | "bigint" | "othe
   return kind;
 }
 
+/** Stands around a bigint's digits while the engine's writer writes the value. */
+const MARK = "\u0000";
+const MARKED = /"\\u0000(-?\d+)\\u0000"/g;
+
+/**
+ * `stringifyJSON` of a value that `plainJSON` found plain (`kind` is what it said): the engine's
+ * writer, which writes a bigint it is handed as the marked text of its digits, the marks and
+ * quotes then taken away. A value whose keys or texts hold the mark themselves goes to
+ * lossless-json's writer.
+ */
+export function stringifyPlainJSON(value: unknown, kind: "plain" | "bigint"): string {
+  if (kind === "plain") return JSON.stringify(value) ?? "null";
+  let marked = false;
+  const text = JSON.stringify(value, (key, v: unknown) => {
+    if (typeof v === "bigint") return MARK + v.toString() + MARK;
+    if (key.includes(MARK) || (typeof v === "string" && v.includes(MARK))) marked = true;
+    return v;
+  });
+  if (marked || text === undefined) return stringify(value) ?? "null";
+  return text.replace(MARKED, "$1");
+}
+
 /** The decimal text of an id that arrived as a number, a bigint or a text. */
 export function idText(value: unknown): string {
   if (typeof value === "bigint") return value.toString();

@@ -9,7 +9,7 @@ import { MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
 import { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
-import { isRecord, parseJSON, plainJSON, stringifyJSON } from "../../lib/json";
+import { isRecord, parseJSON, plainJSON, stringifyJSON, stringifyPlainJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
@@ -59,12 +59,16 @@ function payloadOf(message: Message): string | null {
       content.encodeText === MessageContent.prototype.encodeText
         ? content.encodeObject()
         : undefined;
-    if (!own || plainJSON(own) === "other" || (base && plainJSON(base) === "other")) {
-      return payloadThroughText(message);
-    }
+    const ownKind = own ? plainJSON(own) : "other";
+    const baseKind = base ? plainJSON(base) : "plain";
+    if (!own || ownKind === "other" || baseKind === "other") return payloadThroughText(message);
     const obj: Record<string, unknown> = base ? { ...base } : {};
     for (const key of Object.keys(own)) if (own[key] !== undefined) obj[key] = own[key];
-    return withRevoke(message, obj);
+    addRevoke(message, obj);
+    return stringifyPlainJSON(
+      obj,
+      ownKind === "bigint" || baseKind === "bigint" ? "bigint" : "plain",
+    );
   } catch {
     return null;
   }
@@ -75,15 +79,15 @@ function payloadThroughText(message: Message): string | null {
   const parsed = parseJSON(message.content.encodeText());
   if (!parsed.ok || !isRecord(parsed.value)) return null;
   const base = message.content.contentObj;
-  return withRevoke(message, base ? { ...base, ...parsed.value } : parsed.value);
+  const obj = base ? { ...base, ...parsed.value } : parsed.value;
+  addRevoke(message, obj);
+  return stringifyJSON(obj);
 }
 
-function withRevoke(message: Message, obj: Record<string, unknown>): string {
-  if (message.remoteExtra.revoke) {
-    obj._revoke = true;
-    obj._revoker = message.remoteExtra.revoker;
-  }
-  return stringifyJSON(obj);
+function addRevoke(message: Message, obj: Record<string, unknown>): void {
+  if (!message.remoteExtra.revoke) return;
+  obj._revoke = true;
+  obj._revoker = message.remoteExtra.revoker;
 }
 
 function imageURLOf(message: Message): string | null {
