@@ -18,6 +18,15 @@ export function utf8Decode(bytes: Uint8Array): Result<string> {
   }
 }
 
+/** As `utf8Decode`, without a result record: undefined for malformed bytes. */
+export function utf8DecodeStrict(bytes: Uint8Array): string | undefined {
+  try {
+    return strictDecoder.decode(bytes);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Reads bytes as UTF-8, replacing malformed sequences. */
 export function utf8DecodeLenient(bytes: Uint8Array): string {
   return lenientDecoder.decode(bytes);

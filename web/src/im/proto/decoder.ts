@@ -2,7 +2,7 @@
 // construction (the packet's end): a field that would is a CodecError.
 
 import BigNumber from "bignumber.js";
-import { utf8Decode } from "../../lib/utf8";
+import { utf8DecodeStrict } from "../../lib/utf8";
 import { CodecError } from "./codec_error";
 
 /** The remaining-length field takes at most four bytes. */
@@ -90,10 +90,10 @@ export class Decoder {
     const length = this.readInt16();
     if (length === 0) return "";
     this.need(length, "string");
-    const text = utf8Decode(this.data.subarray(this.offset, this.offset + length));
-    if (!text.ok) throw new CodecError("string field is not valid UTF-8");
+    const text = utf8DecodeStrict(this.data.subarray(this.offset, this.offset + length));
+    if (text === undefined) throw new CodecError("string field is not valid UTF-8");
     this.offset += length;
-    return text.value;
+    return text;
   }
 
   /** The raw bytes up to the packet's end. */
