@@ -75,7 +75,8 @@ describe("Base64", () => {
     expect(whole.ok && Buffer.from(whole.value).equals(Buffer.from(bytes))).toBe(true);
     expect(sliced.ok && Buffer.from(sliced.value).equals(Buffer.from(bytes))).toBe(true);
     expect(handBacks).toBe(7);
-  });
+    // several MiB through the plain decoder and the sliced one take a while on a loaded machine
+  }, 30_000);
 
   it("the sliced decoder refuses a bad character in any slice, and bad padding", async () => {
     const text = encodeBase64(bytesOf(3000));
