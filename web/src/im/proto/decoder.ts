@@ -96,6 +96,14 @@ export class Decoder {
     return text;
   }
 
+  /** The bytes up to the packet's end where they lie, for what is read at once and not kept
+   *  (a RECV's payload): no copy of them. */
+  readRemainingView(): Uint8Array {
+    const bytes = this.data.subarray(this.offset, this.end);
+    this.offset = this.end;
+    return bytes;
+  }
+
   /** The raw bytes up to the packet's end. */
   readRemaining(): Uint8Array {
     const bytes = this.data.slice(this.offset, this.end);

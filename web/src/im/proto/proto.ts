@@ -248,7 +248,8 @@ export class Proto {
     const messageSeq = d.readInt32();
     const timestamp = d.readInt32();
     const topic = setting.topic ? d.readString() : "";
-    const p = copyHeader(new RecvPacket(setting, d.readRemaining()), header);
+    // the payload is checked and decrypted as soon as the packet is handled, then let go
+    const p = copyHeader(new RecvPacket(setting, d.readRemainingView()), header);
     p.msgKey = msgKey;
     p.fromUID = fromUID;
     p.channelID = channelID;
