@@ -10,11 +10,13 @@ export function utf8Encode(text: string): Uint8Array {
   return encoder.encode(text);
 }
 
+export const INVALID_UTF8 = "invalid utf-8";
+
 export function utf8Decode(bytes: Uint8Array): Result<string> {
   try {
     return ok(strictDecoder.decode(bytes));
   } catch {
-    return fail("invalid utf-8");
+    return fail(INVALID_UTF8);
   }
 }
 

@@ -161,20 +161,20 @@ export class PacketSplitter {
       this.queue = this.queue.slice(this.head);
       this.head = 0;
     }
-    const rest = this.buffer.subarray(this.offset);
+    const rest = this.buffer.length - this.offset;
     if (next === END_OF_STREAM || next === undefined) {
-      if (rest.length > 0) this.log.warn("连接已断开，丢弃不完整的包", rest.length);
+      if (rest > 0) this.log.warn("连接已断开，丢弃不完整的包", rest);
       this.buffer = EMPTY;
       this.offset = 0;
       return "end";
     }
     this.queuedBytes -= next.length;
-    if (rest.length === 0) {
+    if (rest === 0) {
       this.buffer = next;
     } else {
-      const joined = new Uint8Array(rest.length + next.length);
-      joined.set(rest);
-      joined.set(next, rest.length);
+      const joined = new Uint8Array(rest + next.length);
+      joined.set(this.buffer.subarray(this.offset));
+      joined.set(next, rest);
       this.buffer = joined;
     }
     this.offset = 0;
