@@ -3,6 +3,7 @@
 
 import { fail, ok, type Result } from "../../lib/result";
 import { consoleLogger, type Logger } from "../../lib/log";
+import { Md5Hasher } from "../security/md5";
 import { msgKeyOf, sendVerificationText } from "../security/msg_key";
 import type { SecurityManager } from "../security/security_manager";
 import { newClientMsgNo, type RandomFill } from "./client_msg_no";
@@ -65,6 +66,7 @@ export class Proto {
   private readonly random: RandomFill | undefined;
   private readonly encoders = new Map<number, BodyEncoder>();
   private readonly decoders = new Map<number, BodyDecoder>();
+  private readonly md5 = new Md5Hasher();
   /** The header flags of the packet being decoded, copied into its record. */
   private readonly header = new Packet(PacketType.Reserved);
 
@@ -191,7 +193,7 @@ export class Proto {
     if (!p.clientMsgNo) p.clientMsgNo = newClientMsgNo(this.random);
     const encrypted = this.security.encryption2(p.payload);
     if (!encrypted.ok) throw new CodecError(encrypted.error);
-    const msgKey = msgKeyOf(this.security, sendVerificationText(p, encrypted.value));
+    const msgKey = msgKeyOf(this.security, sendVerificationText(p, encrypted.value), this.md5);
     if (!msgKey.ok) throw new CodecError(msgKey.error);
     p.msgKey = msgKey.value;
     e.writeByte(p.setting.toUint8());

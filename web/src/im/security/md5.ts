@@ -14,7 +14,6 @@ const K = Int32Array.from({ length: 64 }, (_, i) =>
 );
 
 const HEX = "0123456789abcdef";
-const latin1 = new TextDecoder("latin1");
 
 /**
  * MD5 over a byte buffer's first bytes, in buffers of its own: a digest allocates nothing, and
@@ -25,7 +24,8 @@ export class Md5Hasher {
   readonly state = new Int32Array(4);
   private readonly m = new Int32Array(16);
   private readonly tail = new Uint8Array(128);
-  private readonly hex = new Uint8Array(32);
+  /** The digest's hexadecimal character codes, for one text made of them at once. */
+  private readonly hex: number[] = new Array<number>(32).fill(0);
 
   /** The digest of `bytes[0, length)`, in `state`. */
   digest(bytes: Uint8Array, length: number): Int32Array {
@@ -76,7 +76,7 @@ export class Md5Hasher {
       this.hex[2 * i] = HEX.charCodeAt(byte >>> 4);
       this.hex[2 * i + 1] = HEX.charCodeAt(byte & 15);
     }
-    return latin1.decode(this.hex);
+    return String.fromCharCode.apply(null, this.hex);
   }
 
   /** One 64-byte block of `bytes` from `at` into the state. */
@@ -152,8 +152,9 @@ function linkBytes(text: string): Uint8Array {
 }
 
 export const Md5 = {
-  init(value: unknown): string {
+  /** The digest of the value as the link hashes it; `hasher` keeps its buffers between calls. */
+  init(value: unknown, hasher?: Md5Hasher): string {
     const text = typeof value === "string" ? value : (JSON.stringify(value) ?? "");
-    return md5Hex(linkBytes(text));
+    return md5Hex(linkBytes(text), hasher);
   },
 } as const;

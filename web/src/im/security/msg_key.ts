@@ -27,9 +27,13 @@ export function recvVerificationText(packet: RecvPacket, payloadText: string): s
   );
 }
 
-export function msgKeyOf(security: SecurityManager, verificationText: string): Result<string> {
+export function msgKeyOf(
+  security: SecurityManager,
+  verificationText: string,
+  hasher?: Md5Hasher,
+): Result<string> {
   const encrypted = security.encryption(verificationText);
-  return encrypted.ok ? ok(Md5.init(encrypted.value)) : encrypted;
+  return encrypted.ok ? ok(Md5.init(encrypted.value, hasher)) : encrypted;
 }
 
 function mismatch(received: string, expected: string): string {
