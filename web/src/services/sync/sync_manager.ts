@@ -144,14 +144,21 @@ export class SyncManager {
   }
 
   /** Writes one message to the store, then announces it; rejects with the store's error. */
-  async persistMessage(message: Message): Promise<void> {
-    const input = messageToSaveInput(message, this.im);
-    await this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input));
-    this.emit({
-      type: "new_message",
-      conversationId: input.conversation_id,
-      message: toCachedMessage(input),
-    });
+  persistMessage(message: Message): Promise<void> {
+    // a promise chain rather than an async function: the same steps and turns, without a
+    // suspended function for each message
+    try {
+      const input = messageToSaveInput(message, this.im);
+      return this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input)).then(() =>
+        this.emit({
+          type: "new_message",
+          conversationId: input.conversation_id,
+          message: toCachedMessage(input),
+        }),
+      );
+    } catch (error) {
+      return Promise.reject(error);
+    }
   }
 
   /**
