@@ -202,17 +202,17 @@ void GtkApp::forget_window(const GtkWebWindow& window) {
 
 Status GtkApp::emit_to(std::string_view label, std::string_view event,
                        const nlohmann::ordered_json& payload) {
-  post_main([this, label = std::string(label), script = event_script(event, payload)] {
-    if (const auto window = get_window(label)) (void)window->eval(script);
+  post_main([this, label = std::string(label), item = event_item(event, payload)] {
+    if (const auto window = get_window(label)) (void)window->deliver(item);
   });
   return ok();
 }
 
 Status GtkApp::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
-  post_main([this, script = event_script(event, payload)] {
+  post_main([this, item = event_item(event, payload)] {
     std::vector<std::shared_ptr<GtkWebWindow>> targets;
     for (const auto& [label, window] : windows_) targets.push_back(window);
-    for (const auto& window : targets) (void)window->eval(script);
+    for (const auto& window : targets) (void)window->deliver(item);
   });
   return ok();
 }
