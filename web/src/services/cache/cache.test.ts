@@ -139,6 +139,16 @@ describe("CacheService", () => {
     await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toBe("数据未初始化，请先登录");
   });
 
+  it("a bridge that throws instead of answering rejects the save with what it threw", async () => {
+    const cache = new CacheService({
+      available: () => true,
+      invoke: () => {
+        throw new Error("no bridge");
+      },
+    });
+    await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toThrow("no bridge");
+  });
+
   it("sends the message saves of one task as one save_messages, each with its outcome", async () => {
     const { mock, cache } = service();
     mock.onInvoke("save_messages", () => [null, "UNIQUE constraint failed"]);
