@@ -6,7 +6,7 @@ import { silentLogger } from "../../web/src/lib/log";
 import { RecvPacket, SendPacket } from "../../web/src/im/proto/packets";
 import { Proto } from "../../web/src/im/proto/proto";
 import { PacketSplitter } from "../../web/src/im/proto/unpacket";
-import { msgKeyOf, openRecv, recvVerificationText } from "../../web/src/im/security/msg_key";
+import { msgKeyOf, RecvOpener, recvVerificationText } from "../../web/src/im/security/msg_key";
 import { ivBytes, SecurityManager } from "../../web/src/im/security/security_manager";
 import { Peer } from "../../web/src/im/testing/peer";
 
@@ -98,9 +98,10 @@ const decodeSeconds = time(() => {
     }
   }
 });
+const opener = new RecvOpener();
 const openSeconds = time(() => {
   for (const p of decoded) {
-    const r = openRecv(security, p);
+    const r = opener.open(security, p);
     if (!r.ok) throw new Error(r.error);
   }
 });

@@ -25,7 +25,7 @@ import { fromWordArray, toWordArray } from "../../web/src/im/security/aes";
 import { md5Hex } from "../../web/src/im/security/md5";
 import {
   msgKeyOf,
-  openRecv,
+  RecvOpener,
   recvVerificationText,
 } from "../../web/src/im/security/msg_key";
 import {
@@ -134,8 +134,9 @@ const floorDecrypt = loop("floor: CryptoJS.AES.decrypt(payload)", COUNT, () => {
   );
 });
 const floor = floorEncrypt + floorMd5 + floorDecrypt;
+const opener = new RecvOpener();
 const today = loop("today: openRecv (msgKey check + decrypt)", COUNT, () =>
-  openRecv(security, recv),
+  opener.open(security, recv),
 );
 
 // The same check with one encryptor and one decryptor kept per link key: crypto-js's AES skips
@@ -172,7 +173,7 @@ function openRecvKept(p: RecvPacket): Uint8Array | undefined {
   );
 }
 const keptResult = openRecvKept(recv);
-const todayResult = openRecv(security, recv);
+const todayResult = opener.open(security, recv);
 if (
   !todayResult.ok ||
   !keptResult ||

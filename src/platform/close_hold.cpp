@@ -14,7 +14,7 @@ bool CloseHold::take(Window& window) {
     waiting_ = false;
     return false;
   }
-  if (!window.eval(event_script(kCloseRequestedEvent, nlohmann::ordered_json::object()))) {
+  if (!window.deliver(event_item(kCloseRequestedEvent, nlohmann::ordered_json::object()))) {
     return false;
   }
   waiting_ = true;

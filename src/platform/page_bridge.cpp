@@ -35,15 +35,15 @@ json args_member(const json& object) {
   return *value;
 }
 
-// A reply whose answer is evaluated in the calling window's page on a later main-loop turn.
+// A reply whose answer is delivered to the calling window's page on a later main-loop turn.
 Reply page_reply(App& app, const std::shared_ptr<Window>& caller, std::int64_t id,
                  std::string drop_text) {
   std::weak_ptr<Window> weak = caller;
   return Reply(
       [&app, weak, id](bool ok, nlohmann::ordered_json value) {
-        std::string script = answer_script(id, ok, value);
-        app.post_main([weak, script = std::move(script)] {
-          if (const auto window = weak.lock()) (void)window->eval(script);
+        std::string item = answer_item(id, ok, value);
+        app.post_main([weak, item = std::move(item)] {
+          if (const auto window = weak.lock()) (void)window->deliver(item);
         });
       },
       std::move(drop_text));
@@ -224,14 +224,12 @@ std::optional<std::string_view> keyed_message(std::string_view text,
   return text.substr(bridge_key.size());
 }
 
-std::string answer_script(std::int64_t id, bool ok, const nlohmann::ordered_json& value) {
-  return "window.__VARNIK__&&window.__VARNIK__.__resolve(" + std::to_string(id) + "," +
-         (ok ? "true" : "false") + "," + json_text(value) + ")";
+std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value) {
+  return "[" + std::to_string(id) + (ok ? ",true," : ",false,") + json_text(value) + "]";
 }
 
-std::string event_script(std::string_view event, const nlohmann::ordered_json& payload) {
-  return "window.__VARNIK__&&window.__VARNIK__.__event(" + json_text(std::string(event)) + "," +
-         json_text(payload) + ")";
+std::string event_item(std::string_view event, const nlohmann::ordered_json& payload) {
+  return "[" + json_text(std::string(event)) + "," + json_text(payload) + "]";
 }
 
 void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The page bridge, backend-neutral: the script every page gets as `window.__VARNIK__`, the
-// reading of the messages pages post, and the scripts that carry answers and events back.
+// reading of the messages pages post, and the deliveries that carry answers and events back.
 // The wire format is described in page_bridge.md.
 
 #include <cstdint>
@@ -37,10 +37,11 @@ std::optional<std::string_view> keyed_message(std::string_view text,
 // `caller`'s eval (from a later main-loop turn, never inside this call).
 void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text);
 
-// The script that settles the page's call `id`: with the JSON result, or with the error text.
-std::string answer_script(std::int64_t id, bool ok, const nlohmann::ordered_json& value);
-// The script that delivers an event to the page's listeners.
-std::string event_script(std::string_view event, const nlohmann::ordered_json& payload);
+// The delivery that settles the page's call `id`, with the JSON result or with the error text:
+// the JSON text `[id, ok, value]`.
+std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value);
+// The delivery of an event to the page's listeners: the JSON text `[event, payload]`.
+std::string event_item(std::string_view event, const nlohmann::ordered_json& payload);
 
 // JSON text for the page; invalid UTF-8 is replaced, never thrown on.
 std::string json_text(const nlohmann::ordered_json& value);

@@ -63,6 +63,9 @@ class Window {
   virtual Status destroy() = 0;
   // Runs a script in the window's page (fire and forget).
   virtual Status eval(std::string_view script) = 0;
+  // Hands the page's bridge one answer or event (`answer_item`, `event_item` of page_bridge.hpp),
+  // in order with the other deliveries and scripts of the window (fire and forget).
+  virtual Status deliver(std::string_view item) = 0;
   // Loads the window's page again; a page that has not started loading yet loads once.
   virtual Status reload() = 0;
 

@@ -78,6 +78,57 @@ test("an event emitted to a label arrives in that window only", async () => {
   assert.deepEqual(other, []);
 });
 
+test("events reach the page in order with their values as JSON reads them, past a listener that throws", async () => {
+  await inWindow(
+    app,
+    "login",
+    settle(
+      "login",
+      `window.__e2eBatch = [];
+       window.__VARNIK__.listen("e2e-batch", () => { throw new Error("a listener that throws"); });
+       window.__VARNIK__.listen("e2e-batch", (e) => {
+         const odd = e.payload.odd;
+         window.__e2eBatch.push(odd === undefined ? e.payload : {
+           ...e.payload,
+           odd: { keys: Object.keys(odd), plain: Object.getPrototypeOf(odd) === Object.prototype, x: odd.__proto__.x },
+         });
+       });`,
+    ),
+  );
+  // sent back to back, so they meet in the native side's batches
+  await inWindow(
+    app,
+    "main",
+    settle(
+      "main",
+      `for (let n = 0; n < 20; n++) window.__VARNIK__.emitTo("login", "e2e-batch", { n });
+       window.__VARNIK__.emitTo("login", "e2e-batch", {
+         n: 20, big: 12345678901234567890, low: -9007199254740993, tiny: 5e-324, f: 0.1,
+         s: "a\u2028b\u0000c\u{1F600}", list: [null, true, "x"], odd: JSON.parse('{"__proto__": {"x": 1}}'),
+       });`,
+    ),
+  );
+  const received = await waitFor("the events in login", async () => {
+    const [, events] = await inWindow(app, "login", settle("login", "return window.__e2eBatch;"));
+    return events.length >= 21 ? events : null;
+  });
+  assert.deepEqual(
+    received.map((p) => p.n),
+    Array.from({ length: 21 }, (_, n) => n),
+  );
+  assert.deepEqual(received[20], {
+    n: 20,
+    big: 12345678901234567890,
+    low: -9007199254740992,
+    tiny: 5e-324,
+    f: 0.1,
+    s: "a\u2028b\u0000c\u{1F600}",
+    list: [null, true, "x"],
+    // an own key, not the object's prototype
+    odd: { keys: ["__proto__"], plain: true, x: 1 },
+  });
+});
+
 test("the local-file scheme serves files under chat and refuses others", async () => {
   const inside = path.join(app.appData, "chat", "e2e-user", "hello.txt");
   fs.writeFileSync(inside, "hello from chat");

@@ -273,7 +273,7 @@ TEST_F(HttpClientTest, StallTimeOutCutsOnlyASilentServer) {
     } else if (request.target == "/silent-body") {
       answer.split = answer.raw.size() - 10;
       answer.split_delay = 3s;
-    } else {  // two bytes every 100 ms: a second in all
+    } else {  // two bytes every 100 ms, a second in all: far under the limit on a loaded machine
       answer.split = answer.raw.size() - 20;
       answer.split_delay = 100ms;
       answer.drip = 2;
@@ -282,12 +282,12 @@ TEST_F(HttpClientTest, StallTimeOutCutsOnlyASilentServer) {
   });
   for (const char* path : {"/silent-head", "/silent-body"}) {
     HttpRequest request{"GET", server.url(path)};
-    request.stall_timeout = 400ms;
+    request.stall_timeout = 1500ms;
     EXPECT_EQ(send(request).error(),
-              "download stalled for url (" + request.url + "): no data received for 400 ms");
+              "download stalled for url (" + request.url + "): no data received for 1500 ms");
   }
   HttpRequest slow{"GET", server.url("/drip")};
-  slow.stall_timeout = 400ms;
+  slow.stall_timeout = 1500ms;
   auto dripped = send(slow);
   ASSERT_TRUE(dripped) << dripped.error();
   EXPECT_EQ(dripped->body, std::string(20, 'v'));

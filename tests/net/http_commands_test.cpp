@@ -294,12 +294,12 @@ TEST_F(HttpCommandsTest, QuitWithDownloadsInFlight) {
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < commands.size(); ++i) {
     expected.push_back(
-        platform::answer_script(static_cast<std::int64_t>(i + 1), false,
-                                "command " + commands[i] + " ended without an answer"));
+        platform::answer_item(static_cast<std::int64_t>(i + 1), false,
+                              "command " + commands[i] + " ended without an answer"));
   }
-  std::vector<std::string> scripts = app_->page_scripts("main");
-  std::sort(scripts.begin(), scripts.end());
-  EXPECT_EQ(scripts, expected);
+  std::vector<std::string> answers = app_->page_deliveries("main");
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, expected);
   app_.reset();
 }
 
@@ -438,8 +438,8 @@ TEST_F(FileSaveTest, ADownloadDroppedAtQuitLeavesNothingBehind) {
 
   runtime_.shutdown();
   app_->drain_main();
-  EXPECT_EQ(app_->page_scripts("main"),
-            std::vector<std::string>{platform::answer_script(
+  EXPECT_EQ(app_->page_deliveries("main"),
+            std::vector<std::string>{platform::answer_item(
                 1, false, "command save_file_from_url ended without an answer")});
   EXPECT_EQ(folder(), std::vector<std::string>{"slow.bin"});
   EXPECT_EQ(read_all(target), "old");

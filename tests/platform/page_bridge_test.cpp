@@ -70,16 +70,16 @@ class PageBridgeTest : public ::testing::Test {
     EXPECT_TRUE(app_.start(std::move(parts)));
   }
 
-  // Posts `message` from the page of `label` and waits for the page's scripts to grow.
+  // Posts `message` from the page of `label` and waits for the page's deliveries to grow.
   std::vector<std::string> send(const std::string& label, const json& message,
                                 std::size_t expect_more = 1) {
-    const std::size_t before = app_.page_scripts(label).size();
+    const std::size_t before = app_.page_deliveries(label).size();
     app_.page_message(label, message.dump());
     for (int i = 0; i < 500; ++i) {
       app_.drain_main();
-      const std::vector<std::string> scripts = app_.page_scripts(label);
-      if (scripts.size() >= before + expect_more) {
-        return std::vector<std::string>(scripts.begin() + static_cast<long>(before), scripts.end());
+      const std::vector<std::string> items = app_.page_deliveries(label);
+      if (items.size() >= before + expect_more) {
+        return std::vector<std::string>(items.begin() + static_cast<long>(before), items.end());
       }
       std::this_thread::sleep_for(2ms);
     }
@@ -87,8 +87,8 @@ class PageBridgeTest : public ::testing::Test {
   }
 
   std::string answer_of(const std::string& label, const json& message) {
-    const std::vector<std::string> scripts = send(label, message);
-    return scripts.empty() ? "<no answer>" : scripts.front();
+    const std::vector<std::string> items = send(label, message);
+    return items.empty() ? "<no answer>" : items.front();
   }
 
   runtime::Runtime runtime_;
@@ -100,35 +100,48 @@ TEST_F(PageBridgeTest, InvokeAnswersOnceWithTheResultOrTheErrorText) {
   struct Case {
     std::string cmd;
     json args;
-    std::string script;
+    std::string item;
   };
   const std::vector<Case> cases = {
-      {"echo", {{"x", 1}, {"s", "é"}}, answer_script(1, true, json{{"x", 1}, {"s", "é"}})},
-      {"fail", json::object(), answer_script(1, false, "boom")},
-      {"nope", json::object(), answer_script(1, false, "command nope not found")},
-      {"drop", json::object(), answer_script(1, false, unknown_command_text("drop"))},
-      {"later", json::object(), answer_script(1, true, "done")},
-      {"twice", json::object(), answer_script(1, true, 1)},
+      {"echo", {{"x", 1}, {"s", "é"}}, answer_item(1, true, json{{"x", 1}, {"s", "é"}})},
+      {"fail", json::object(), answer_item(1, false, "boom")},
+      {"nope", json::object(), answer_item(1, false, "command nope not found")},
+      {"drop", json::object(), answer_item(1, false, unknown_command_text("drop"))},
+      {"later", json::object(), answer_item(1, true, "done")},
+      {"twice", json::object(), answer_item(1, true, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
-    const std::vector<std::string> scripts =
+    const std::vector<std::string> items =
         send("login", {{"id", 1}, {"kind", "invoke"}, {"cmd", c.cmd}, {"args", c.args}});
-    ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_EQ(scripts.front(), c.script);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), c.item);
   }
   // No second answer of "twice" arrives later.
   app_.drain_main();
-  EXPECT_EQ(app_.page_scripts("login").size(), cases.size());
+  EXPECT_EQ(app_.page_deliveries("login").size(), cases.size());
 }
 
-TEST_F(PageBridgeTest, AnswerScriptsCarryJsonAndReplaceInvalidUtf8) {
-  EXPECT_EQ(answer_script(7, true, {{"a", nullptr}}),
-            "window.__VARNIK__&&window.__VARNIK__.__resolve(7,true,{\"a\":null})");
-  EXPECT_EQ(
-      event_script("open-conversation", {{"id", "x\"y"}}),
-      "window.__VARNIK__&&window.__VARNIK__.__event(\"open-conversation\",{\"id\":\"x\\\"y\"})");
+TEST_F(PageBridgeTest, DeliveriesCarryJsonAndReplaceInvalidUtf8) {
+  EXPECT_EQ(answer_item(7, true, {{"a", nullptr}}), "[7,true,{\"a\":null}]");
+  EXPECT_EQ(answer_item(8, false, "boom"), "[8,false,\"boom\"]");
+  EXPECT_EQ(event_item("open-conversation", {{"id", "x\"y"}}),
+            "[\"open-conversation\",{\"id\":\"x\\\"y\"}]");
   EXPECT_EQ(json_text(std::string("a\xff")), "\"a\xEF\xBF\xBD\"");
+  // Integers keep every digit in the text (the page reads them as its JSON.parse does); a
+  // payload's keys keep their written order.
+  EXPECT_EQ(event_item("e", nlohmann::ordered_json{{"z", 18446744073709551615ULL},
+                                                   {"a", std::int64_t{-9223372036854775807 - 1}}}),
+            "[\"e\",{\"z\":18446744073709551615,\"a\":-9223372036854775808}]");
+  EXPECT_EQ(answer_item(1, true,
+                        std::string("a\xff"
+                                    "b\x01")),
+            "[1,true,\"a\xEF\xBF\xBD"
+            "b\\u0001\"]");
+  // The memory backend takes only what the page's JSON.parse reads whole.
+  EXPECT_FALSE(app_.run_on_main(
+      [&] { return static_cast<bool>(app_.memory_window("login")->deliver("[1,true,")); }));
+  EXPECT_TRUE(app_.page_deliveries("login").empty());
 }
 
 TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
@@ -157,14 +170,14 @@ TEST_F(PageBridgeTest, OnlyMessagesWithTheWindowsKeyAreHeard) {
 TEST_F(PageBridgeTest, WindowOperationsRunOnTheCallerWhenGranted) {
   app_.clear_operations();
   EXPECT_EQ(answer_of("login", {{"id", 2}, {"kind", "window"}, {"op", "show"}}),
-            answer_script(2, true, nullptr));
+            answer_item(2, true, nullptr));
   EXPECT_EQ(answer_of("main", {{"id", 3}, {"kind", "window"}, {"op", "is_maximized"}}),
-            answer_script(3, true, false));
+            answer_item(3, true, false));
   EXPECT_EQ(answer_of("main", {{"id", 4},
                                {"kind", "window"},
                                {"op", "set_fullscreen"},
                                {"args", {{"fullscreen", true}}}}),
-            answer_script(4, true, nullptr));
+            answer_item(4, true, nullptr));
   const std::vector<std::string> ops = app_.operations();
   EXPECT_NE(std::find(ops.begin(), ops.end(), "login.show"), ops.end());
   EXPECT_NE(std::find(ops.begin(), ops.end(), "main.set_fullscreen true"), ops.end());
@@ -173,7 +186,7 @@ TEST_F(PageBridgeTest, WindowOperationsRunOnTheCallerWhenGranted) {
 
   app_.set_failure("login.hide", "no display");
   EXPECT_EQ(answer_of("login", {{"id", 5}, {"kind", "window"}, {"op", "hide"}}),
-            answer_script(5, false, "no display"));
+            answer_item(5, false, "no display"));
 }
 
 TEST_F(PageBridgeTest, CapabilityRefusesWindowAndPluginOperations) {
@@ -183,18 +196,18 @@ TEST_F(PageBridgeTest, CapabilityRefusesWindowAndPluginOperations) {
   app_.clear_operations();
 
   EXPECT_EQ(answer_of("other", {{"id", 1}, {"kind", "window"}, {"op", "show"}}),
-            answer_script(1, false, "window.show not allowed on window other"));
+            answer_item(1, false, "window.show not allowed on window other"));
   // Granted to nobody: an operation the capability does not list.
   EXPECT_EQ(answer_of("login", {{"id", 2}, {"kind", "window"}, {"op", "set_size"}}),
-            answer_script(2, false, "window.set_size not allowed on window login"));
+            answer_item(2, false, "window.set_size not allowed on window login"));
   // The shell plug-in is registered but nothing is granted on it.
   EXPECT_EQ(
       answer_of("login", {{"id", 3}, {"kind", "plugin"}, {"plugin", "shell"}, {"op", "open"}}),
-      answer_script(3, false, "shell.open not allowed on window login"));
+      answer_item(3, false, "shell.open not allowed on window login"));
   EXPECT_EQ(
       answer_of("other",
                 {{"id", 4}, {"kind", "plugin"}, {"plugin", "notification"}, {"op", "notify"}}),
-      answer_script(4, false, "notification.notify not allowed on window other"));
+      answer_item(4, false, "notification.notify not allowed on window other"));
   const std::vector<std::string> ops = app_.operations();
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "other.show"), 0);
 
@@ -204,15 +217,15 @@ TEST_F(PageBridgeTest, CapabilityRefusesWindowAndPluginOperations) {
                                 {"plugin", "notification"},
                                 {"op", "notify"},
                                 {"args", {{"title", "t"}}}}),
-            answer_script(5, true, {{"op", "notify"}, {"args", {{"title", "t"}}}}));
+            answer_item(5, true, {{"op", "notify"}, {"args", {{"title", "t"}}}}));
   // Granted but not registered.
   EXPECT_EQ(
       answer_of("login", {{"id", 6}, {"kind", "plugin"}, {"plugin", "http"}, {"op", "fetch"}}),
-      answer_script(6, false, "plugin http not found"));
+      answer_item(6, false, "plugin http not found"));
 }
 
 TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
-  const std::string asked = event_script("varnik://close-requested", json::object());
+  const std::string asked = event_item("varnik://close-requested", json::object());
   int requests = 0;
   app_.run_on_main([&] {
     // The main window's own rule: a close request hides it.
@@ -225,35 +238,35 @@ TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
   const auto user_close = [&](const std::string& label) {
     app_.run_on_main([&] { app_.memory_window(label)->raise(WindowEventKind::CloseRequested); });
   };
-  const auto scripts_of = [&](const std::string& label) {
-    const std::vector<std::string> all = app_.page_scripts(label);
+  const auto deliveries_of = [&](const std::string& label) {
+    const std::vector<std::string> all = app_.page_deliveries(label);
     return std::count(all.begin(), all.end(), asked);
   };
 
   EXPECT_EQ(
       answer_of("main",
                 {{"id", 1}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}}),
-      answer_script(1, true, nullptr));
+      answer_item(1, true, nullptr));
   user_close("main");
-  EXPECT_EQ(scripts_of("main"), 1);
+  EXPECT_EQ(deliveries_of("main"), 1);
   EXPECT_EQ(requests, 0);
   EXPECT_EQ(answer_of("main", {{"id", 2}, {"kind", "window"}, {"op", "finish_close"}}),
-            answer_script(2, true, nullptr));
+            answer_item(2, true, nullptr));
   EXPECT_EQ(requests, 1);
   // Finishing again lets nothing more go on.
   EXPECT_EQ(answer_of("main", {{"id", 3}, {"kind", "window"}, {"op", "finish_close"}}),
-            answer_script(3, true, nullptr));
+            answer_item(3, true, nullptr));
   EXPECT_EQ(requests, 1);
 
   // The page's own close takes the same road; asked again while the page is at it, the close
   // goes on at once.
   EXPECT_EQ(send("main", {{"id", 4}, {"kind", "window"}, {"op", "close"}}, 2),
-            (std::vector<std::string>{asked, answer_script(4, true, nullptr)}));
-  EXPECT_EQ(scripts_of("main"), 2);
+            (std::vector<std::string>{asked, answer_item(4, true, nullptr)}));
+  EXPECT_EQ(deliveries_of("main"), 2);
   EXPECT_EQ(requests, 1);
   user_close("main");
   EXPECT_EQ(requests, 2);
-  EXPECT_EQ(scripts_of("main"), 2);
+  EXPECT_EQ(deliveries_of("main"), 2);
 
   // A reloaded page holds nothing; a page that lets go is not asked.
   app_.run_on_main([&] { app_.memory_window("main")->page_gone(); });
@@ -265,14 +278,14 @@ TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
       "main", {{"id", 6}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", false}}}});
   user_close("main");
   EXPECT_EQ(requests, 4);
-  EXPECT_EQ(scripts_of("main"), 2);
+  EXPECT_EQ(deliveries_of("main"), 2);
   EXPECT_FALSE(app_.memory_window("main")->destroyed);
 
   // Without a rule that prevents it, the close the page lets go on destroys the window.
   (void)answer_of(
       "login", {{"id", 7}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}});
   user_close("login");
-  EXPECT_EQ(scripts_of("login"), 1);
+  EXPECT_EQ(deliveries_of("login"), 1);
   EXPECT_TRUE(app_.memory_window("login"));
   app_.page_message("login", json{{"id", 8}, {"kind", "window"}, {"op", "finish_close"}}.dump());
   for (int i = 0; i < 500 && app_.memory_window("login"); ++i) {
@@ -282,14 +295,14 @@ TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
   EXPECT_FALSE(app_.memory_window("login"));
 
   EXPECT_EQ(answer_of("main", {{"id", 9}, {"kind", "window"}, {"op", "hold_close"}}),
-            answer_script(9, false, "window.hold_close needs a boolean `hold`"));
+            answer_item(9, false, "window.hold_close needs a boolean `hold`"));
   WindowConfig other;
   other.label = "other";  // not covered by main-capability
   ASSERT_TRUE(app_.run_on_main([&] { return app_.build_window(other); }));
   EXPECT_EQ(
       answer_of("other",
                 {{"id", 10}, {"kind", "window"}, {"op", "hold_close"}, {"args", {{"hold", true}}}}),
-      answer_script(10, false, "window.hold_close not allowed on window other"));
+      answer_item(10, false, "window.hold_close not allowed on window other"));
 }
 
 TEST_F(PageBridgeTest, EmitsGoToTheirTargetsWhenGranted) {
@@ -319,12 +332,12 @@ TEST_F(PageBridgeTest, MalformedMessagesAreDroppedOrRejected) {
   app_.page_message("login", "not json");
   app_.page_message("login", R"({"kind":"invoke","cmd":"echo"})");  // no id: nobody to answer
   app_.drain_main();
-  EXPECT_TRUE(app_.page_scripts("login").empty());
+  EXPECT_TRUE(app_.page_deliveries("login").empty());
 
   EXPECT_EQ(answer_of("login", {{"id", 9}, {"kind", "invoke"}, {"cmd", 5}}),
-            answer_script(9, false, "invalid invoke message"));
+            answer_item(9, false, "invalid invoke message"));
   EXPECT_EQ(answer_of("login", {{"id", 10}, {"kind", "teleport"}}),
-            answer_script(10, false, "unknown message kind teleport"));
+            answer_item(10, false, "unknown message kind teleport"));
 }
 
 }  // namespace

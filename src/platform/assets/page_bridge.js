@@ -43,6 +43,26 @@
     return payload === undefined ? null : payload;
   }
 
+  function settle(id, ok, value) {
+    const entry = pending.get(id);
+    if (!entry) return;
+    pending.delete(id);
+    if (ok) entry.resolve(value);
+    else entry.reject(typeof value === "string" ? value : JSON.stringify(value));
+  }
+
+  function dispatch(event, payload) {
+    const set = listeners.get(event);
+    if (!set) return;
+    Array.from(set).forEach(function (entry) {
+      try {
+        entry.callback({ event: event, payload: payload });
+      } catch (error) {
+        console.error(error);
+      }
+    });
+  }
+
   const bridge = {
     label: label,
     apiBase: apiBase,
@@ -81,23 +101,20 @@
     convertFileSrc: function (path) {
       return "varnik-file://localhost/" + encodeURIComponent(String(path));
     },
-    __resolve: function (id, ok, value) {
-      const entry = pending.get(id);
-      if (!entry) return;
-      pending.delete(id);
-      if (ok) entry.resolve(value);
-      else entry.reject(typeof value === "string" ? value : JSON.stringify(value));
-    },
-    __event: function (event, payload) {
-      const set = listeners.get(event);
-      if (!set) return;
-      Array.from(set).forEach(function (entry) {
+    // The native side's answers and events: a JSON array of `[id, ok, value]` (an answer) and
+    // `[event, payload]` (an event), in order. Each is taken in a try block of its own, so one
+    // that throws does not keep the ones after it from the page.
+    __deliver: function (batch) {
+      const items = JSON.parse(batch);
+      for (let i = 0; i < items.length; i++) {
+        const item = items[i];
         try {
-          entry.callback({ event: event, payload: payload });
+          if (typeof item[0] === "number") settle(item[0], item[1], item[2]);
+          else dispatch(item[0], item[1]);
         } catch (error) {
           console.error(error);
         }
-      });
+      }
     },
   };
 

@@ -60,6 +60,40 @@ WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data_manager, bool a
   return context;
 }
 
+// The app shows only its own pages, from its own schemes, and moves between its screens inside
+// one document. The default cache model sizes the caches for browsing the web: a back/forward
+// cache of whole pages (never used here), up to 64 MB of resources no page shows any more, an
+// HTTP disk cache of up to 1 GB. The document browser's keeps a moderate part of that (at most
+// 24 MB of such resources, 75 MB on disk): enough for an avatar or a picture shown again, or a
+// remote image, to come from the cache.
+void size_caches(WebKitWebContext* context) {
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+}
+
+// The engine holds back its timed full collections while a shown page has work about to run,
+// waiting for a quiet moment after a rendering update; a page taking a steady stream of messages
+// (a room's chat, the IM client with the lobby shown) never has one, so its full collections all
+// but stop and the garbage its young collections promote piles up in the old generation: tens of
+// MB a minute, past 100 MB against the 20 MB the page holds. Without the hold the collector's
+// timer runs them as it is set to.
+WebKitSettings* new_web_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+#if WEBKIT_CHECK_VERSION(2, 42, 0)
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature),
+                    "OpportunisticSweepingAndGarbageCollection") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+#endif
+  return settings;
+}
+
 }  // namespace
 
 GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
@@ -85,11 +119,9 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
         GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
   }
   context_ = GObjectPtr<WebKitWebContext>(new_web_context(data_manager_.get(), automation_));
+  size_caches(context_.get());
   register_schemes(context_.get(), chat_dir, service_pages_);
-
-  settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  settings_ = GObjectPtr<WebKitSettings>(new_web_settings());
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -202,17 +234,17 @@ void GtkApp::forget_window(const GtkWebWindow& window) {
 
 Status GtkApp::emit_to(std::string_view label, std::string_view event,
                        const nlohmann::ordered_json& payload) {
-  post_main([this, label = std::string(label), script = event_script(event, payload)] {
-    if (const auto window = get_window(label)) (void)window->eval(script);
+  post_main([this, label = std::string(label), item = event_item(event, payload)] {
+    if (const auto window = get_window(label)) (void)window->deliver(item);
   });
   return ok();
 }
 
 Status GtkApp::emit_all(std::string_view event, const nlohmann::ordered_json& payload) {
-  post_main([this, script = event_script(event, payload)] {
+  post_main([this, item = event_item(event, payload)] {
     std::vector<std::shared_ptr<GtkWebWindow>> targets;
     for (const auto& [label, window] : windows_) targets.push_back(window);
-    for (const auto& window : targets) (void)window->eval(script);
+    for (const auto& window : targets) (void)window->deliver(item);
   });
   return ok();
 }

@@ -19,6 +19,11 @@ namespace {
 
 constexpr const char* kHandlerName = "varnik";
 
+// The page bridge's delivery function (page_bridge.md): its one argument is a JSON array of
+// answers and events.
+constexpr const char* kDeliveriesArgument = "batch";
+constexpr const char* kDeliverBody = "window.__VARNIK__&&window.__VARNIK__.__deliver(batch)";
+
 // A window the user may not resize is pinned to its size with equal minimum and maximum hints
 // instead of being made non-resizable: GTK keeps a non-resizable window at least at its default
 // size and at its child's natural size, so the program could never make it smaller.
@@ -336,37 +341,68 @@ Status GtkWebWindow::destroy() {
   return ok();
 }
 
-void GtkWebWindow::run_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
 Status GtkWebWindow::eval(std::string_view script) {
   if (Status s = alive(); !s) return s;
   if (!loaded_) {
-    waiting_scripts_.emplace_back(script);
-    return ok();
-  }
-  switch (gathered_scripts_.add(script)) {
-    case ScriptBatch::Added::kFirst: {
-      std::weak_ptr<GtkWebWindow> weak = shared_from_this();
-      app_.post_main([weak] {
-        if (const auto self = weak.lock()) self->run_gathered_scripts();
-      });
-      break;
-    }
-    case ScriptBatch::Added::kGathered:
-      break;
-    case ScriptBatch::Added::kFull:
-      run_gathered_scripts();
-      break;
+    (void)waiting_.add_script(script);
+  } else {
+    gathered(gathered_.add_script(script));
   }
   return ok();
 }
 
-void GtkWebWindow::run_gathered_scripts() {
-  if (destroyed_ || gathered_scripts_.empty()) return;
-  run_script(gathered_scripts_.take());
+Status GtkWebWindow::deliver(std::string_view item) {
+  if (Status s = alive(); !s) return s;
+  if (!loaded_) {
+    (void)waiting_.add_delivery(item);
+  } else {
+    gathered(gathered_.add_delivery(item));
+  }
+  return ok();
+}
+
+void GtkWebWindow::gathered(PageBatch::Added added) {
+  switch (added) {
+    case PageBatch::Added::kFirst: {
+      std::weak_ptr<GtkWebWindow> weak = shared_from_this();
+      app_.post_main([weak] {
+        if (const auto self = weak.lock()) self->hand_over_gathered();
+      });
+      break;
+    }
+    case PageBatch::Added::kGathered:
+      break;
+    case PageBatch::Added::kFull:
+      hand_over_gathered();
+      break;
+  }
+}
+
+void GtkWebWindow::hand_over_gathered() {
+  if (destroyed_ || gathered_.empty()) return;
+  hand_over(gathered_.take());
+}
+
+void GtkWebWindow::hand_over(const std::vector<PageBatch::Part>& parts) {
+  for (const PageBatch::Part& part : parts) {
+    if (part.kind == PageBatch::Part::Kind::kScript) {
+      webkit_web_view_evaluate_javascript(view_, part.text.c_str(),
+                                          static_cast<gssize>(part.text.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+      continue;
+    }
+    // The batch goes to the page as a string argument of a function whose body never changes:
+    // the engine finds that function's code in its cache instead of compiling a program of the
+    // batch's text, and the page reads the batch with JSON.parse.
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, kDeliveriesArgument,
+                                g_variant_new_string(part.text.c_str()));
+    GVariant* packed = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, packed, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(packed);
+  }
 }
 
 Result<bool> GtkWebWindow::is_visible() const {
@@ -494,9 +530,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   if (load_event == WEBKIT_LOAD_STARTED) self->close_hold_.page_gone();
   if (load_event != WEBKIT_LOAD_FINISHED || self->loaded_) return;
   self->loaded_ = true;
-  std::vector<std::string> scripts = std::move(self->waiting_scripts_);
-  self->waiting_scripts_.clear();
-  for (const std::string& script : scripts) self->run_script(script);
+  self->hand_over(self->waiting_.take());
 }
 
 // The app is told that the window is on screen once it has painted its first frame after being

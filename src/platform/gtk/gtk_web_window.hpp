@@ -13,7 +13,7 @@
 #include "platform/close_hold.hpp"
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
-#include "platform/script_batch.hpp"
+#include "platform/page_batch.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform::gtk {
@@ -52,6 +52,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
+  Status deliver(std::string_view item) override;
   Status reload() override;
 
   Result<bool> is_visible() const override;
@@ -88,8 +89,10 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   void raise(WindowEventKind kind, WindowEvent& event);
   // CloseRequested to the handlers, then the close unless one prevents it.
   Status request_close();
-  void run_script(const std::string& script);
-  void run_gathered_scripts();
+  // Schedules the gathered batch's hand-over, or hands it over now when it is full.
+  void gathered(PageBatch::Added added);
+  void hand_over_gathered();
+  void hand_over(const std::vector<PageBatch::Part>& parts);
   int scale() const;
 
   GtkApp& app_;
@@ -102,8 +105,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   GObjectPtr<GdkFrameClock> paint_clock_;  // while the first frame after a map is awaited
   gulong paint_handler_ = 0;
   std::vector<WindowEventHandler> handlers_;
-  std::vector<std::string> waiting_scripts_;  // evaluated once the first page has loaded
-  ScriptBatch gathered_scripts_;              // evaluated together on the next main-loop turn
+  PageBatch waiting_;   // handed over once the first page has loaded
+  PageBatch gathered_;  // handed over together on the next main-loop turn
   CloseHold close_hold_;
   bool page_started_ = false;  // the page's first load has begun
   bool loaded_ = false;

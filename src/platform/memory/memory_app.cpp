@@ -233,6 +233,14 @@ Status MemoryWindow::eval(std::string_view script) {
   scripts.emplace_back(script);
   return ok();
 }
+Status MemoryWindow::deliver(std::string_view item) {
+  if (Status s = record("deliver", std::string(item)); !s) return s;
+  // The page parses a batch of these with JSON.parse: anything else would throw away the batch.
+  if (!nlohmann::json::accept(item)) return fail("not a JSON delivery: " + std::string(item));
+  const std::scoped_lock lock(app_.mutex_);
+  deliveries.emplace_back(item);
+  return ok();
+}
 
 Result<bool> MemoryWindow::is_visible() const {
   if (Status s = record("is_visible"); !s) return s.take_error();
@@ -445,6 +453,12 @@ std::vector<std::string> MemoryApp::page_scripts(std::string_view label) const {
   const std::scoped_lock lock(mutex_);
   const auto it = windows_.find(label);
   return it == windows_.end() ? std::vector<std::string>() : it->second->scripts;
+}
+
+std::vector<std::string> MemoryApp::page_deliveries(std::string_view label) const {
+  const std::scoped_lock lock(mutex_);
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? std::vector<std::string>() : it->second->deliveries;
 }
 
 void MemoryApp::drain_main() {

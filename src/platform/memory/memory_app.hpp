@@ -72,6 +72,7 @@ class MemoryWindow final : public Window {
   Status finish_close() override;
   Status destroy() override;
   Status eval(std::string_view script) override;
+  Status deliver(std::string_view item) override;
   Status reload() override;
 
   Result<bool> is_visible() const override;
@@ -97,8 +98,10 @@ class MemoryWindow final : public Window {
   std::string title;
   std::optional<PhysicalSize> size;
   std::optional<PhysicalPosition> position;
-  // Every script run in the page (answers and events of the page bridge among them).
+  // Every script run in the page, and every answer and event the page bridge handed it (each
+  // checked to be one JSON value, as the page parses them).
   std::vector<std::string> scripts;
+  std::vector<std::string> deliveries;
 
   // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented
   // (a page that holds closes is asked first, as with close()).
@@ -167,6 +170,9 @@ class MemoryApp final : public App {
   void drain_main();
   // The scripts run so far in the page of window `label`.
   std::vector<std::string> page_scripts(std::string_view label) const;
+  // The answers and events handed so far to the page of window `label` (`answer_item`,
+  // `event_item`).
+  std::vector<std::string> page_deliveries(std::string_view label) const;
 
   // Every operation, in order: "<label>.<op>[ <detail>]", "tray.<op>", "clipboard.<op>", ...
   std::vector<std::string> operations() const;

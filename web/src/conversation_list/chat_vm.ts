@@ -188,6 +188,8 @@ export class ChatVM extends ProviderListener {
         return;
       }
       case ConversationAction.update: {
+        // the list holds no live room (neither its adds nor its reloads take one in)
+        if (conversation.channel.channelType === ChannelTypeLive) return;
         const at = this.list.findIndex((w) => w.channel.isEqual(conversation.channel));
         if (at < 0) return;
         this.filterLastText(conversation);

@@ -8,7 +8,8 @@ import { lastContent, secondLine } from "./digest";
 import { menuItems } from "./menu_items";
 import { menuPosition } from "./menu_position";
 import type { RowActions } from "./row_actions";
-import { sortConversations } from "./sort";
+import { sortConversations, sortKey } from "./sort";
+import type { ConversationWrap } from "../data/conversation_wrap";
 import { visibleRange } from "./visible_range";
 import {
   conversation,
@@ -90,6 +91,37 @@ describe("sorting", () => {
     const port = new FakeChatPort();
     for (const id of pinned) port.info(person(id), { top: true });
     expect(ids(sortConversations(wraps(port, specs)))).toEqual(order);
+  });
+
+  it("orders lists of every shape as one sort of their keys does", () => {
+    // the whole list sorted by its keys read once, ties in their previous order
+    const byKeys = (list: ConversationWrap[]) => {
+      const keys = list.map(sortKey);
+      const order = list.map((_, i) => i);
+      order.sort((a, b) => must(keys[b]) - must(keys[a]) || a - b);
+      return order.map((i) => must(list[i]));
+    };
+    let state = 11;
+    const next = (n: number) => {
+      state = (state * 1_103_515_245 + 12_345) % 2 ** 31;
+      return state % n;
+    };
+    for (let round = 0; round < 400; round++) {
+      const port = new FakeChatPort();
+      const count = 1 + next(60);
+      const specs = Array.from({ length: count }, (_, i) => ({
+        id: `c${i}`,
+        timestamp: round % 5 === 0 ? next(4) : count - i,
+      }));
+      // sorted lists with a few rows moved, lists in no order, ties, pins and broken times
+      if (round % 5 !== 0)
+        for (let k = next(4); k > 0; k--) must(specs[next(count)]).timestamp = next(2 * count);
+      if (round % 7 === 0) must(specs[next(count)]).timestamp = NaN;
+      for (let k = next(3); k > 0; k--) port.info(person(`c${next(count)}`), { top: true });
+      const list = wraps(port, specs);
+      const expected = ids(byKeys(list));
+      expect(ids(sortConversations(list))).toEqual(expected);
+    }
   });
 
   it("an empty or missing list gives an empty list", () => {

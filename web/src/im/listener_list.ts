@@ -1,30 +1,31 @@
 // An ordered list of listeners: called in the order they were added; removal takes out the first
-// entry that is the same function.
+// entry that is the same function. Adding and removing make a new array, so calling the
+// listeners copies nothing and a listener may add or remove listeners while they are called.
 
 export class ListenerList<F extends (...args: never[]) => unknown> {
-  private items: F[] = [];
+  private items: readonly F[] = [];
 
   add(listener: F): void {
-    this.items.push(listener);
+    this.items = [...this.items, listener];
   }
 
   remove(listener: F): void {
     const at = this.items.indexOf(listener);
-    if (at >= 0) this.items.splice(at, 1);
+    if (at >= 0) this.items = [...this.items.slice(0, at), ...this.items.slice(at + 1)];
   }
 
   get size(): number {
     return this.items.length;
   }
 
-  /** A snapshot, so that a listener may add or remove listeners while they are being called. */
+  /** The listeners as they are now; later additions and removals leave this array as it is. */
   all(): readonly F[] {
-    return this.items.slice();
+    return this.items;
   }
 
   /** Calls every listener; a listener's failure goes to `failed` and the rest are still called. */
   callEach(failed: (error: unknown) => void, ...args: Parameters<F>): void {
-    for (const listener of this.all()) {
+    for (const listener of this.items) {
       try {
         listener(...args);
       } catch (error) {
@@ -35,6 +36,6 @@ export class ListenerList<F extends (...args: never[]) => unknown> {
 
   /** Calls every listener; the first failure propagates to the caller. */
   call(...args: Parameters<F>): void {
-    for (const listener of this.all()) listener(...args);
+    for (const listener of this.items) listener(...args);
   }
 }

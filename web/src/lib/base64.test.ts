@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { decodeBase64, decodeBase64Sliced, encodeBase64 } from "./base64";
+import {
+  decodeBase64,
+  decodeBase64Into,
+  decodeBase64Sliced,
+  decodedLength,
+  encodeBase64,
+} from "./base64";
 import type { Yield } from "./yield_to";
 
 function bytesOf(n: number): Uint8Array {
@@ -34,6 +40,26 @@ describe("Base64", () => {
     "Zg==Zm9v",
   ])("%j is refused", (text) => {
     expect(decodeBase64(text).ok).toBe(false);
+  });
+
+  it("decodes character codes into a buffer as it decodes the text, and refuses what it refuses", () => {
+    const texts = [
+      ...["", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "AAECAwQFBgc=", "+/+/", "Zh==", "Zm9=", "Zg=="],
+      ...["Zg", "Zg=", "Zg=x", "Z===", "====", "Zm9v=", "Zm-v", "Zm9 ", "Zm9\u00e9", "Zg==Zm9v"],
+      encodeBase64(bytesOf(1000)),
+    ];
+    for (const text of texts) {
+      const codes = Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+      // the codes sit at the front of a longer buffer, as in a kept one
+      const held = new Uint8Array(codes.length + 5).fill(0x41);
+      held.set(codes);
+      const out = new Uint8Array(1000).fill(0xee);
+      const expected = decodeBase64(text);
+      const length = decodedLength(held, codes.length);
+      const decoded = decodeBase64Into(held, codes.length, out);
+      expect(decoded).toBe(expected.ok);
+      if (expected.ok) expect(out.subarray(0, length)).toEqual(expected.value);
+    }
   });
 
   it("a body of several MiB decodes, at once and in slices, to the bytes that were encoded", async () => {

@@ -92,6 +92,46 @@ export function decodeBase64(text: string): Result<Uint8Array> {
   return ok(out);
 }
 
+/** The bytes of a Base64 text of `ascii[0, length)`; none when `decodeBase64` would fail. */
+export function decodedLength(ascii: Uint8Array, length: number): number | undefined {
+  if (length % 4 !== 0) return undefined;
+  let pad = 0;
+  if (length > 0 && ascii[length - 1] === PAD) pad = ascii[length - 2] === PAD ? 2 : 1;
+  return (length / 4) * 3 - pad;
+}
+
+/**
+ * `decodeBase64` of a text held as its character codes, `ascii[0, length)`, into `out` (room for
+ * `decodedLength`): the same bytes, and false where it fails.
+ */
+export function decodeBase64Into(ascii: Uint8Array, length: number, out: Uint8Array): boolean {
+  const bytes = decodedLength(ascii, length);
+  if (bytes === undefined) return false;
+  const pad = (length / 4) * 3 - bytes;
+  const full = pad === 0 ? length : length - 4;
+  let o = 0;
+  for (let i = 0; i < full; i += 4) {
+    const a = value(ascii[i] as number);
+    const b = value(ascii[i + 1] as number);
+    const c = value(ascii[i + 2] as number);
+    const d = value(ascii[i + 3] as number);
+    if ((a | b | c | d) < 0) return false;
+    const v = (a << 18) | (b << 12) | (c << 6) | d;
+    out[o] = v >>> 16;
+    out[o + 1] = (v >>> 8) & 0xff;
+    out[o + 2] = v & 0xff;
+    o += 3;
+  }
+  if (pad === 0) return true;
+  const a = value(ascii[full] as number);
+  const b = value(ascii[full + 1] as number);
+  const c = pad === 1 ? value(ascii[full + 2] as number) : 0;
+  if ((a | b | c) < 0) return false;
+  out[o] = (a << 2) | (b >> 4);
+  if (pad === 1) out[o + 1] = ((b & 0x0f) << 4) | (c >> 2);
+  return true;
+}
+
 /**
  * The same decoding as `decodeBase64`, `sliceChars` characters at a time with the thread handed
  * back between slices; a text of one slice or less is decoded at once.

@@ -10,11 +10,22 @@ export function utf8Encode(text: string): Uint8Array {
   return encoder.encode(text);
 }
 
+export const INVALID_UTF8 = "invalid utf-8";
+
 export function utf8Decode(bytes: Uint8Array): Result<string> {
   try {
     return ok(strictDecoder.decode(bytes));
   } catch {
-    return fail("invalid utf-8");
+    return fail(INVALID_UTF8);
+  }
+}
+
+/** As `utf8Decode`, without a result record: undefined for malformed bytes. */
+export function utf8DecodeStrict(bytes: Uint8Array): string | undefined {
+  try {
+    return strictDecoder.decode(bytes);
+  } catch {
+    return undefined;
   }
 }
 

@@ -8,7 +8,6 @@
 // the page gets its thread back) and dispatched: commands to the command listeners only, the
 // rest to the message listeners.
 
-import BigNumber from "bignumber.js";
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
 import type { VnConfig } from "../config";
@@ -22,7 +21,6 @@ import { MediaMessageContent, type MessageContent } from "../model/message_conte
 import { MessageStatus } from "../model/message_status";
 import { PacketType } from "../proto/packet_type";
 import {
-  RecvackPacket,
   SendPacket,
   type EventPacket,
   type Packet,
@@ -30,7 +28,7 @@ import {
   type SendackPacket,
 } from "../proto/packets";
 import { Setting } from "../proto/setting";
-import { openRecv } from "../security/msg_key";
+import { RecvOpener } from "../security/msg_key";
 import { VnEvent, type VnEventManager } from "./events";
 import type { SyncMessageOptions } from "./sync_options";
 import { MessageTask, TaskStatus, type BaseTask, type TaskManager } from "./task";
@@ -66,6 +64,7 @@ export class ChatManager {
   private readonly messageListeners = new ListenerList<MessageListener>();
   private readonly statusListeners = new ListenerList<MessageStatusListener>();
   private readonly cmdListeners = new ListenerList<CMDListener>();
+  private readonly opener = new RecvOpener();
 
   constructor(
     private readonly config: VnConfig,
@@ -279,7 +278,7 @@ export class ChatManager {
   }
 
   private onRecv(packet: RecvPacket): void {
-    const opened = openRecv(this.config.securityManager, packet);
+    const opened = this.opener.open(this.config.securityManager, packet);
     if (!opened.ok) {
       this.log.warn(opened.error);
       return;
@@ -294,13 +293,7 @@ export class ChatManager {
     }
     const message = Message.fromRecv(packet, content.value);
 
-    const ack = new RecvackPacket();
-    ack.messageID = new BigNumber(packet.messageID);
-    ack.messageSeq = packet.messageSeq;
-    ack.noPersist = packet.noPersist;
-    ack.syncOnce = packet.syncOnce;
-    ack.reddot = packet.reddot;
-    const ackBytes = this.config.proto.encode(ack);
+    const ackBytes = this.config.proto.encodeRecvack(packet);
     if (ackBytes.ok) this.link.sendBatched(ackBytes.value);
     else this.log.error("RECVACK 编码失败", ackBytes.error);
 

@@ -87,7 +87,7 @@ export class ConnectManager {
   private keyReady = false;
   /** Bytes that go out together at the end of the current slice of received packets, on the
    *  socket those packets came from. */
-  private batch: Uint8Array[] = [];
+  private readonly batch: Uint8Array[] = [];
   private batchBytes = 0;
   private inSlice = false;
 
@@ -469,7 +469,7 @@ export class ConnectManager {
         at += part.length;
       }
     }
-    this.batch = [];
+    this.batch.length = 0;
     this.batchBytes = 0;
     socket.send(bytes);
   }

@@ -143,10 +143,13 @@ export class FakeServerLink {
     return this.peer.sendack(p);
   }
 
-  /** A RECV of `content` with a correct msgKey unless `tamper` changes the packet afterwards. */
+  /** A RECV of `content` (an object, or its JSON text) with a correct msgKey unless `tamper`
+   *  changes the packet afterwards. */
   recv(
-    content: object,
-    fields: Partial<Pick<RecvPacket, "fromUID" | "channelID" | "channelType" | "messageID">> & {
+    content: object | string,
+    fields: Partial<
+      Pick<RecvPacket, "fromUID" | "channelID" | "channelType" | "messageID" | "clientMsgNo">
+    > & {
       messageSeq?: number;
       reddot?: boolean;
       syncOnce?: boolean;
@@ -159,14 +162,16 @@ export class FakeServerLink {
     p.fromUID = fields.fromUID ?? "u2";
     p.channelID = fields.channelID ?? "u2";
     p.channelType = fields.channelType ?? 1;
-    p.clientMsgNo = "c" + (fields.messageSeq ?? 1);
+    p.clientMsgNo = fields.clientMsgNo ?? "c" + (fields.messageSeq ?? 1);
     p.messageID = fields.messageID ?? String(5000 + (fields.messageSeq ?? 1));
     p.messageSeq = fields.messageSeq ?? 1;
     p.timestamp = 1_700_000_000;
     p.reddot = fields.reddot ?? true;
     p.syncOnce = fields.syncOnce ?? false;
     p.noPersist = fields.noPersist ?? false;
-    const encrypted = this.security.encryption(JSON.stringify(content));
+    const encrypted = this.security.encryption(
+      typeof content === "string" ? content : JSON.stringify(content),
+    );
     if (!encrypted.ok) throw new Error(encrypted.error);
     p.payload = utf8Encode(encrypted.value);
     const key = msgKeyOf(this.security, recvVerificationText(p, encrypted.value));

@@ -14,6 +14,11 @@ export const ChannelTypeAgent = 11;
 export const ChannelTypeAgentGroup = 12;
 
 export class Channel {
+  /** The last key made, and the id and type it was made of (the fields may change). */
+  #key: string | undefined;
+  #keyID: string | undefined;
+  #keyType: number | undefined;
+
   constructor(
     public channelID: string,
     public channelType: number,
@@ -21,7 +26,16 @@ export class Channel {
 
   /** `channelID`, "-", `channelType` in decimal. */
   getChannelKey(): string {
-    return `${this.channelID}-${this.channelType}`;
+    const id = this.channelID;
+    const type = this.channelType;
+    // a copy made without the constructor (its prototype and fields) keeps no key
+    if (!(#key in this)) return `${id}-${type}`;
+    if (this.#key === undefined || this.#keyID !== id || this.#keyType !== type) {
+      this.#key = `${id}-${type}`;
+      this.#keyID = id;
+      this.#keyType = type;
+    }
+    return this.#key;
   }
 
   /**

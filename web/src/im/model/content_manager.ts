@@ -3,7 +3,7 @@
 
 import { isRecord, parseJSON } from "../../lib/json";
 import { fail, ok, type Result } from "../../lib/result";
-import { utf8Decode } from "../../lib/utf8";
+import { INVALID_UTF8, utf8DecodeStrict } from "../../lib/utf8";
 import { isSystemMessage, MessageContentType } from "./content_type";
 import {
   Card,
@@ -82,9 +82,9 @@ export class MessageContentManager implements ContentSource {
   /** The content of a payload (UTF-8 JSON); empty bytes give an undecoded UnknownContent. */
   decodePayload(bytes: Uint8Array): Result<MessageContent> {
     if (bytes.length === 0) return ok(new UnknownContent());
-    const text = utf8Decode(bytes);
-    if (!text.ok) return text;
-    const parsed = parseJSON(text.value);
+    const text = utf8DecodeStrict(bytes);
+    if (text === undefined) return fail(INVALID_UTF8);
+    const parsed = parseJSON(text);
     if (!parsed.ok) return fail(parsed.error);
     if (!isRecord(parsed.value)) return fail("content is not a JSON object");
     const content = this.getMessageContent(num(parsed.value, "type"));

@@ -41,22 +41,33 @@ export class MessageExtra {
 
 export class Message {
   header = new MessageHeader();
-  setting = new Setting();
+  setting: Setting;
   clientSeq: number | undefined;
   clientMsgNo = "";
   /** The server's 64-bit id as decimal text; empty until acknowledged. */
   messageID = "";
   messageSeq = 0;
   fromUID = "";
-  channel = new Channel("", 0);
+  channel: Channel;
   /** Seconds since 1970. */
   timestamp = 0;
-  content: MessageContent = new UnknownContent();
+  content: MessageContent;
   status: MessageStatus = MessageStatus.Normal;
   voicePlaying = false;
   voiceReaded = false;
   isDeleted = false;
   remoteExtra = new MessageExtra();
+
+  /** An empty message; a received one is made with its content, channel and setting. */
+  constructor(
+    content: MessageContent = new UnknownContent(),
+    channel = new Channel("", 0),
+    setting = new Setting(),
+  ) {
+    this.setting = setting;
+    this.channel = channel;
+    this.content = content;
+  }
 
   /** Whether the signed-in user sent it (read at the moment it is asked). */
   get send(): boolean {
@@ -74,19 +85,20 @@ export class Message {
 
   /** A received message (the user's own sends from another device arrive this way too). */
   static fromRecv(packet: RecvPacket, content: MessageContent): Message {
-    const m = new Message();
+    const m = new Message(
+      content,
+      new Channel(packet.channelID, packet.channelType),
+      packet.setting,
+    );
     m.header.reddot = packet.reddot;
     m.header.dup = packet.dup;
     m.header.noPersist = packet.noPersist;
     m.header.syncOnce = packet.syncOnce;
-    m.setting = packet.setting;
     m.messageID = packet.messageID;
     m.messageSeq = packet.messageSeq;
     m.clientMsgNo = packet.clientMsgNo;
     m.fromUID = packet.fromUID;
-    m.channel = new Channel(packet.channelID, packet.channelType);
     m.timestamp = packet.timestamp;
-    m.content = content;
     m.status = MessageStatus.Normal;
     return m;
   }

@@ -97,6 +97,11 @@ export abstract class MessageContent {
 
   /** The JSON text of the content (what `encode` gives in UTF-8). */
   encodeText(): string {
+    return stringifyJSON(this.encodeObject());
+  }
+
+  /** The JSON object of the content as it travels, what `encodeText` writes: a new one. */
+  encodeObject(): JSONObject {
     const obj: JSONObject = contentJSON(this);
     if (this.mention) {
       const mention: JSONObject = {};
@@ -105,7 +110,7 @@ export abstract class MessageContent {
       obj.mention = mention;
     }
     if (this.reply) obj.reply = encodeReply(this.reply);
-    return stringifyJSON(obj);
+    return obj;
   }
 
   /**
@@ -135,10 +140,16 @@ export abstract class MessageContent {
     }
     const reply = obj.reply;
     if (isRecord(reply)) this.reply = decodeReply(reply, source);
-    this.visibles = strings(obj, "visibles");
-    this.invisibles = strings(obj, "invisibles");
+    this.visibles = stringsOr(obj, "visibles", this.visibles);
+    this.invisibles = stringsOr(obj, "invisibles", this.invisibles);
     this.decodeJSON(obj, source);
   }
+}
+
+/** The texts of a key; without the key, `current` when it is empty already, else an empty list. */
+function stringsOr(obj: JSONObject, key: string, current: string[]): string[] {
+  if (Array.isArray(obj[key])) return strings(obj, key);
+  return current.length === 0 ? current : [];
 }
 
 function encodeReply(reply: Reply): JSONObject {

@@ -66,6 +66,20 @@ describe("Channel", () => {
     expect(new Channel(id, type).isEqual(c)).toBe(true);
   });
 
+  it("a channel's key follows its fields when they change, and leaves its copies out", () => {
+    const c = new Channel("a", 1);
+    expect(c.getChannelKey()).toBe("a-1");
+    c.channelID = "b";
+    expect(c.getChannelKey()).toBe("b-1");
+    c.channelType = 2;
+    expect(c.getChannelKey()).toBe("b-2");
+    expect(JSON.stringify(c)).toBe('{"channelID":"b","channelType":2}');
+    expect(Object.keys({ ...c })).toEqual(["channelID", "channelType"]);
+    const copy = Object.assign(Object.create(Channel.prototype) as Channel, c);
+    expect(copy.getChannelKey()).toBe("b-2");
+    expect(c).toEqual(new Channel("b", 2));
+  });
+
   it("a key without '-' gives no channel", () => {
     expect(Channel.fromChannelKey("abc")).toBeUndefined();
   });

@@ -2,7 +2,7 @@
 // construction (the packet's end): a field that would is a CodecError.
 
 import BigNumber from "bignumber.js";
-import { utf8Decode } from "../../lib/utf8";
+import { utf8DecodeStrict } from "../../lib/utf8";
 import { CodecError } from "./codec_error";
 
 /** The remaining-length field takes at most four bytes. */
@@ -10,13 +10,20 @@ export const MAX_VARIABLE_LENGTH_BYTES = 4;
 
 export class Decoder {
   offset = 0;
-  private readonly end: number;
+  private end: number;
 
   constructor(
     private readonly data: Uint8Array,
     end: number = data.length,
   ) {
     this.end = Math.min(end, data.length);
+  }
+
+  /** Reading ends at `end` from now on (the packet's end), or where it ended before. */
+  narrow(end: number): this {
+    this.end = Math.min(end, this.end);
+    this.offset = Math.min(this.offset, this.end);
+    return this;
   }
 
   /** Moves the read position to `offset` (within the bytes). */
@@ -70,14 +77,31 @@ export class Decoder {
     return new BigNumber(((BigInt(high) << 32n) | BigInt(low)).toString());
   }
 
+  /** An unsigned 64-bit integer as its decimal text. */
+  readInt64Text(): string {
+    const high = this.readInt32();
+    const low = this.readInt32();
+    // below 2^53 the number is exact
+    if (high < 0x200000) return String(high * 0x1_0000_0000 + low);
+    return ((BigInt(high) << 32n) | BigInt(low)).toString();
+  }
+
   readString(): string {
     const length = this.readInt16();
     if (length === 0) return "";
     this.need(length, "string");
-    const text = utf8Decode(this.data.subarray(this.offset, this.offset + length));
-    if (!text.ok) throw new CodecError("string field is not valid UTF-8");
+    const text = utf8DecodeStrict(this.data.subarray(this.offset, this.offset + length));
+    if (text === undefined) throw new CodecError("string field is not valid UTF-8");
     this.offset += length;
-    return text.value;
+    return text;
+  }
+
+  /** The bytes up to the packet's end where they lie, for what is read at once and not kept
+   *  (a RECV's payload): no copy of them. */
+  readRemainingView(): Uint8Array {
+    const bytes = this.data.subarray(this.offset, this.end);
+    this.offset = this.end;
+    return bytes;
   }
 
   /** The raw bytes up to the packet's end. */

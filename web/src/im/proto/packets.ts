@@ -75,7 +75,7 @@ export class SendackPacket extends Packet {
 }
 
 export class RecvPacket extends Packet {
-  setting = new Setting();
+  setting: Setting;
   msgKey = "";
   fromUID = "";
   channelID = "";
@@ -89,10 +89,13 @@ export class RecvPacket extends Packet {
   timestamp = 0;
   topic = "";
   /** The encrypted content: a Base64 text as ASCII bytes. */
-  payload: Uint8Array = new Uint8Array(0);
+  payload: Uint8Array;
 
-  constructor() {
+  /** An empty RECV; the decoder makes one with the setting and payload it has read. */
+  constructor(setting = new Setting(), payload: Uint8Array = new Uint8Array(0)) {
     super(PacketType.RECV);
+    this.setting = setting;
+    this.payload = payload;
   }
 }
 

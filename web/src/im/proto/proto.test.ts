@@ -1,6 +1,7 @@
 import BigNumber from "bignumber.js";
 import { describe, expect, it } from "vitest";
 import type { Logger } from "../../lib/log";
+import type { Result } from "../../lib/result";
 import { SecurityManager } from "../security/security_manager";
 import { Peer } from "../testing/peer";
 import { Decoder } from "./decoder";
@@ -193,6 +194,45 @@ describe("Proto vectors", () => {
       flags.reddot,
     ]);
     expect([read.messageID.toFixed(), read.messageSeq]).toEqual([U64_MAX, 7]);
+  });
+
+  it("the chat manager's RECVACK is the bytes of the packet record's, and fails where it fails", () => {
+    // what the record's id does not parse as throws, as the record does
+    const outcome = (encode: () => Result<Uint8Array>) => {
+      try {
+        return encode();
+      } catch (error) {
+        return { ok: false, thrown: String(error) };
+      }
+    };
+    const proto = newProto();
+    const ids = ["0", "1", "007", "4294967295", "4294967296", "9007199254740993", U64_MAX];
+    const odd = [
+      "",
+      "-1",
+      "1.5",
+      "1e3",
+      "0x10",
+      " 5",
+      "abc",
+      "18446744073709551616",
+      "9".repeat(30),
+    ];
+    const flags = [
+      { dup: true, noPersist: true, syncOnce: true, reddot: true },
+      { dup: false, noPersist: true, syncOnce: false, reddot: false },
+      { dup: false, noPersist: false, syncOnce: true, reddot: true },
+    ];
+    for (const messageID of [...ids, ...odd]) {
+      for (const messageSeq of [0, 7, 0xffffffff, 2 ** 32 + 1]) {
+        for (const flag of flags) {
+          const recv = Object.assign(recvPacket(), flag, { messageID, messageSeq });
+          const direct = outcome(() => proto.encodeRecvack(recv));
+          expect(direct).toEqual(outcome(() => proto.encode(RecvackPacket.answering(recv))));
+          if (ids.includes(messageID)) expect(direct.ok).toBe(true);
+        }
+      }
+    }
   });
 
   it("a SEND with the chat manager's default flags has the header byte 32", () => {

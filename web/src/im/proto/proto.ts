@@ -3,6 +3,7 @@
 
 import { fail, ok, type Result } from "../../lib/result";
 import { consoleLogger, type Logger } from "../../lib/log";
+import { Md5Hasher } from "../security/md5";
 import { msgKeyOf, sendVerificationText } from "../security/msg_key";
 import type { SecurityManager } from "../security/security_manager";
 import { newClientMsgNo, type RandomFill } from "./client_msg_no";
@@ -47,6 +48,16 @@ function copyHeader<T extends Packet>(target: T, header: Packet): T {
   return target;
 }
 
+/** A RECVACK: header byte, remaining length, 64-bit id, 32-bit sequence. */
+const RECVACK_BYTES = 14;
+
+function putUint32(out: Uint8Array, at: number, value: number): void {
+  out[at] = value >>> 24;
+  out[at + 1] = (value >>> 16) & 0xff;
+  out[at + 2] = (value >>> 8) & 0xff;
+  out[at + 3] = value & 0xff;
+}
+
 export class Proto {
   /** The server's protocol version: 0 until a CONNACK announces one. */
   serverVersion = 0;
@@ -55,6 +66,9 @@ export class Proto {
   private readonly random: RandomFill | undefined;
   private readonly encoders = new Map<number, BodyEncoder>();
   private readonly decoders = new Map<number, BodyDecoder>();
+  private readonly md5 = new Md5Hasher();
+  /** The header flags of the packet being decoded, copied into its record. */
+  private readonly header = new Packet(PacketType.Reserved);
 
   constructor(
     private readonly security: SecurityManager,
@@ -64,7 +78,7 @@ export class Proto {
     this.random = options.random;
     this.encoders.set(PacketType.CONNECT, (p, e) => this.encodeConnect(p as ConnectPacket, e));
     this.encoders.set(PacketType.SEND, (p, e) => this.encodeSend(p as SendPacket, e));
-    this.encoders.set(PacketType.RECVACK, (p, e) => this.encodeRecvack(p as RecvackPacket, e));
+    this.encoders.set(PacketType.RECVACK, (p, e) => this.encodeRecvackBody(p as RecvackPacket, e));
     this.encoders.set(PacketType.SUB, (p, e) => this.encodeSub(p as SubPacket, e));
     this.decoders.set(PacketType.CONNACK, (d, h) => this.decodeConnack(d, h));
     this.decoders.set(PacketType.RECV, (d, h) => this.decodeRecv(d, h));
@@ -103,17 +117,50 @@ export class Proto {
     }
   }
 
+  /**
+   * The RECVACK answering a RECV (its id and sequence, its header flags but `dup`): the bytes
+   * `encode(RecvackPacket.answering(recv))` gives, written without the packet record.
+   */
+  encodeRecvack(recv: RecvPacket): Result<Uint8Array> {
+    const id = recv.messageID;
+    let high = 0;
+    let low = 0;
+    const digits = typeof id === "string" ? id.length : 0;
+    for (let i = 0; i < digits && high < 0x1_0000_0000; i++) {
+      const digit = id.charCodeAt(i) - 0x30;
+      if (digit < 0 || digit > 9) high = Infinity;
+      // both halves times ten stay below 2^36, exact as numbers
+      const lowTen = low * 10 + digit;
+      low = lowTen % 0x1_0000_0000;
+      high = high * 10 + Math.floor(lowTen / 0x1_0000_0000);
+    }
+    if (digits === 0 || !(high < 0x1_0000_0000)) return this.encode(RecvackPacket.answering(recv));
+    const out = new Uint8Array(RECVACK_BYTES);
+    out[0] =
+      (PacketType.RECVACK << 4) |
+      (recv.syncOnce ? 4 : 0) |
+      (recv.reddot ? 2 : 0) |
+      (recv.noPersist ? 1 : 0);
+    out[1] = RECVACK_BYTES - 2;
+    putUint32(out, 2, high);
+    putUint32(out, 6, low);
+    putUint32(out, 10, recv.messageSeq >>> 0);
+    return ok(out);
+  }
+
   /** The packet record of the bytes of exactly one packet. */
   decode(bytes: Uint8Array): Result<Packet> {
     try {
       const dec = new Decoder(bytes);
       const first = dec.readByte();
       const type = first >> 4;
-      const header = new Packet(type as PacketType);
+      const header = this.header;
       header.dup = (first & 8) !== 0;
       header.syncOnce = (first & 4) !== 0;
       header.reddot = (first & 2) !== 0;
       header.noPersist = (first & 1) !== 0;
+      header.remainingLength = 0;
+      header.hasServerVersion = false;
       if (type === PacketType.PING) return ok(copyHeader(new PingPacket(), header));
       if (type === PacketType.PONG) return ok(copyHeader(new PongPacket(), header));
       header.remainingLength = dec.readVariableLength();
@@ -125,7 +172,7 @@ export class Proto {
       }
       const end = dec.offset + header.remainingLength;
       if (end > bytes.length) return fail("packet is shorter than its remaining length");
-      return ok(bodyDecoder(new Decoder(bytes.subarray(0, end)).skipTo(dec.offset), header));
+      return ok(bodyDecoder(dec.narrow(end), header));
     } catch (error) {
       if (error instanceof CodecError) return fail(error.message);
       throw error;
@@ -146,7 +193,7 @@ export class Proto {
     if (!p.clientMsgNo) p.clientMsgNo = newClientMsgNo(this.random);
     const encrypted = this.security.encryption2(p.payload);
     if (!encrypted.ok) throw new CodecError(encrypted.error);
-    const msgKey = msgKeyOf(this.security, sendVerificationText(p, encrypted.value));
+    const msgKey = msgKeyOf(this.security, sendVerificationText(p, encrypted.value), this.md5);
     if (!msgKey.ok) throw new CodecError(msgKey.error);
     p.msgKey = msgKey.value;
     e.writeByte(p.setting.toUint8());
@@ -160,7 +207,7 @@ export class Proto {
     for (let i = 0; i < encrypted.value.length; i++) e.writeByte(encrypted.value.charCodeAt(i));
   }
 
-  private encodeRecvack(p: RecvackPacket, e: Encoder): void {
+  private encodeRecvackBody(p: RecvackPacket, e: Encoder): void {
     e.writeInt64(p.messageID);
     e.writeInt32(p.messageSeq);
   }
@@ -192,19 +239,29 @@ export class Proto {
   }
 
   private decodeRecv(d: Decoder, header: Packet): Packet {
-    const p = copyHeader(new RecvPacket(), header);
-    p.setting = Setting.fromUint8(d.readByte());
-    p.msgKey = d.readString();
-    p.fromUID = d.readString();
-    p.channelID = d.readString();
-    p.channelType = d.readByte();
-    if (this.serverVersion >= 3) p.expire = d.readInt32();
-    p.clientMsgNo = d.readString();
-    p.messageID = d.readInt64().toFixed();
-    p.messageSeq = d.readInt32();
-    p.timestamp = d.readInt32();
-    if (p.setting.topic) p.topic = d.readString();
-    p.payload = d.readRemaining();
+    const setting = Setting.fromUint8(d.readByte());
+    const msgKey = d.readString();
+    const fromUID = d.readString();
+    const channelID = d.readString();
+    const channelType = d.readByte();
+    const expire = this.serverVersion >= 3 ? d.readInt32() : 0;
+    const clientMsgNo = d.readString();
+    const messageID = d.readInt64Text();
+    const messageSeq = d.readInt32();
+    const timestamp = d.readInt32();
+    const topic = setting.topic ? d.readString() : "";
+    // the payload is checked and decrypted as soon as the packet is handled, then let go
+    const p = copyHeader(new RecvPacket(setting, d.readRemainingView()), header);
+    p.msgKey = msgKey;
+    p.fromUID = fromUID;
+    p.channelID = channelID;
+    p.channelType = channelType;
+    p.expire = expire;
+    p.clientMsgNo = clientMsgNo;
+    p.messageID = messageID;
+    p.messageSeq = messageSeq;
+    p.timestamp = timestamp;
+    p.topic = topic;
     return p;
   }
 

@@ -69,10 +69,11 @@ export class PacketSplitter {
     return { packets };
   }
 
-  /** Adds a message's bytes (copied) after those that wait. */
+  /** Adds a message's bytes after those that wait. They are kept, not copied: the socket hands
+   *  over each message in bytes of its own, which nobody writes to afterwards. */
   push(data: Uint8Array): void {
     if (data.length === 0) return;
-    this.queue.push(Uint8Array.from(data));
+    this.queue.push(data);
     this.queuedBytes += data.length;
   }
 
@@ -85,7 +86,7 @@ export class PacketSplitter {
   }
 
   /** Takes the next whole packet off the front (a long message is split one packet at a time,
-   *  so that its handling can be spread over several tasks). */
+   *  so that its handling can be spread over several tasks): a view of the message's bytes. */
   take(): TakeResult {
     for (;;) {
       const found = this.takeFromBuffer();
@@ -104,7 +105,7 @@ export class PacketSplitter {
     const first = buffer[start] as number;
     if (first >> 4 === PacketType.PONG) {
       this.offset = start + 1;
-      return { packet: buffer.slice(start, start + 1) };
+      return { packet: buffer.subarray(start, start + 1) };
     }
     let remaining = 0;
     let multiplier = 1;
@@ -136,7 +137,7 @@ export class PacketSplitter {
     }
     if (available > size) this.log.info("粘包  大于1个包");
     this.offset = start + size;
-    return { packet: buffer.slice(start, start + size) };
+    return { packet: buffer.subarray(start, start + size) };
   }
 
   /** Whether no message waits behind the buffer (its short packet waits for the next one). */
@@ -160,20 +161,20 @@ export class PacketSplitter {
       this.queue = this.queue.slice(this.head);
       this.head = 0;
     }
-    const rest = this.buffer.subarray(this.offset);
+    const rest = this.buffer.length - this.offset;
     if (next === END_OF_STREAM || next === undefined) {
-      if (rest.length > 0) this.log.warn("连接已断开，丢弃不完整的包", rest.length);
+      if (rest > 0) this.log.warn("连接已断开，丢弃不完整的包", rest);
       this.buffer = EMPTY;
       this.offset = 0;
       return "end";
     }
     this.queuedBytes -= next.length;
-    if (rest.length === 0) {
+    if (rest === 0) {
       this.buffer = next;
     } else {
-      const joined = new Uint8Array(rest.length + next.length);
-      joined.set(rest);
-      joined.set(next, rest.length);
+      const joined = new Uint8Array(rest + next.length);
+      joined.set(this.buffer.subarray(this.offset));
+      joined.set(next, rest);
       this.buffer = joined;
     }
     this.offset = 0;

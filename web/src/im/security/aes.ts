@@ -13,6 +13,8 @@ const BLOCK = 16;
 const CHUNK = 0x2000;
 const latin1 = new TextDecoder("latin1");
 const BEYOND_LATIN1 = /[\u0100-\uffff]/;
+export const NOT_BLOCKS = "ciphertext length is not a whole number of blocks";
+export const BAD_PADDING = "bad padding";
 
 export function toWordArray(bytes: Uint8Array): WordArray {
   const words = new Array<number>((bytes.length + 3) >>> 2);
@@ -52,44 +54,82 @@ export function asciiText(bytes: Uint8Array): string {
 
 /** The block functions of crypto-js's AES cipher: each works on four words in place. */
 interface AesBlocks {
-  encryptBlock(words: number[], offset: number): void;
-  decryptBlock(words: number[], offset: number): void;
+  encryptBlock(words: Int32Array, offset: number): void;
+  decryptBlock(words: Int32Array, offset: number): void;
 }
 
-/** The bytes as `words` big-endian words, zero-filled past their end. */
-function blockWords(bytes: Uint8Array, words: number): number[] {
-  const out = new Array<number>(words).fill(0);
-  for (let i = 0; i < bytes.length; i++) {
-    out[i >>> 2] = (out[i >>> 2] as number) | ((bytes[i] as number) << (24 - (i & 3) * 8));
+/** The bytes [0, length) as big-endian words into `words` from 0, the last one zero-filled. */
+export function packWords(bytes: Uint8Array, length: number, words: Int32Array): void {
+  const whole = length & ~3;
+  let w = 0;
+  for (let i = 0; i < whole; i += 4, w++) {
+    words[w] =
+      ((bytes[i] as number) << 24) |
+      ((bytes[i + 1] as number) << 16) |
+      ((bytes[i + 2] as number) << 8) |
+      (bytes[i + 3] as number);
   }
+  if (whole === length) return;
+  let last = 0;
+  for (let i = whole; i < length; i++) last |= (bytes[i] as number) << (24 - (i & 3) * 8);
+  words[w] = last;
+}
+
+/** Byte `i` of big-endian words. */
+export function wordByte(words: Int32Array, i: number): number {
+  return ((words[i >>> 2] as number) >>> (24 - (i & 3) * 8)) & 0xff;
+}
+
+/** The first `length` bytes of big-endian words. */
+function wordBytes(words: Int32Array, length: number): Uint8Array {
+  const out = new Uint8Array(length);
+  for (let i = 0; i < length; i++) out[i] = wordByte(words, i);
   return out;
+}
+
+/** Words for `bytes` bytes and a block of padding. */
+export function wordsFor(bytes: number): number {
+  return ((bytes >>> 4) + 1) * 4;
 }
 
 export class AesCbc {
   /** crypto-js's AES with this key expanded (both directions), used one block at a time. */
   private readonly blocks: AesBlocks;
-  private readonly iv: number[];
+  private readonly iv = new Int32Array(4);
 
   constructor(key: Uint8Array, iv: Uint8Array) {
     this.blocks = CryptoJS.algo.AES.createEncryptor(toWordArray(key), {
       iv: toWordArray(iv),
     }) as unknown as AesBlocks;
-    this.iv = blockWords(iv.subarray(0, BLOCK), 4);
+    packWords(iv, Math.min(iv.length, BLOCK), this.iv);
   }
 
   /** Base64 of AES-128-CBC(PKCS#7(plain)). */
   encrypt(plain: Uint8Array): string {
-    const pad = BLOCK - (plain.length % BLOCK);
-    const length = plain.length + pad;
-    const words = blockWords(plain, length >>> 2);
-    for (let i = plain.length; i < length; i++) {
-      words[i >>> 2] = (words[i >>> 2] as number) | (pad << (24 - (i & 3) * 8));
+    const words = new Int32Array(wordsFor(plain.length));
+    packWords(plain, plain.length, words);
+    const length = this.encryptWords(words, plain.length);
+    return btoa(byteText(wordBytes(words, length)));
+  }
+
+  /**
+   * Pads the `length` plain bytes that `words` holds big-endian (PKCS#7) and encrypts them in
+   * place (`words` has room for `wordsFor(length)`); gives the ciphertext's length in bytes.
+   */
+  encryptWords(words: Int32Array, length: number): number {
+    const pad = BLOCK - (length % BLOCK);
+    const padded = length + pad;
+    for (let i = length; i < padded; i++) {
+      const w = i >>> 2;
+      // the word of the plain text's last bytes is zero-filled past them, the others are not
+      words[w] = (i & 3) === 0 ? pad << 24 : (words[w] as number) | (pad << (24 - (i & 3) * 8));
     }
-    let p0 = this.iv[0] as number;
-    let p1 = this.iv[1] as number;
-    let p2 = this.iv[2] as number;
-    let p3 = this.iv[3] as number;
-    for (let o = 0; o < words.length; o += 4) {
+    const iv = this.iv;
+    let p0 = iv[0] as number;
+    let p1 = iv[1] as number;
+    let p2 = iv[2] as number;
+    let p3 = iv[3] as number;
+    for (let o = 0; o < padded >>> 2; o += 4) {
       words[o] = (words[o] as number) ^ p0;
       words[o + 1] = (words[o + 1] as number) ^ p1;
       words[o + 2] = (words[o + 2] as number) ^ p2;
@@ -100,7 +140,7 @@ export class AesCbc {
       p2 = words[o + 2] as number;
       p3 = words[o + 3] as number;
     }
-    return btoa(byteText(wordBytes(words, length)));
+    return padded;
   }
 
   /** The plaintext of a Base64 ciphertext; malformed Base64, length or padding is a failure. */
@@ -108,15 +148,24 @@ export class AesCbc {
     const cipher = decodeBase64(base64);
     if (!cipher.ok) return fail("payload is not base64");
     const length = cipher.value.length;
-    if (length === 0 || length % BLOCK !== 0) {
-      return fail("ciphertext length is not a whole number of blocks");
-    }
-    const words = blockWords(cipher.value, length >>> 2);
-    let p0 = this.iv[0] as number;
-    let p1 = this.iv[1] as number;
-    let p2 = this.iv[2] as number;
-    let p3 = this.iv[3] as number;
-    for (let o = 0; o < words.length; o += 4) {
+    if (length === 0 || length % BLOCK !== 0) return fail(NOT_BLOCKS);
+    const words = new Int32Array(length >>> 2);
+    packWords(cipher.value, length, words);
+    const plain = this.decryptWords(words, length);
+    return plain < 0 ? fail(BAD_PADDING) : ok(wordBytes(words, plain));
+  }
+
+  /**
+   * Decrypts the `length` ciphertext bytes (whole blocks) that `words` holds, in place; gives
+   * the plaintext's length without its padding, -1 when the padding is malformed.
+   */
+  decryptWords(words: Int32Array, length: number): number {
+    const iv = this.iv;
+    let p0 = iv[0] as number;
+    let p1 = iv[1] as number;
+    let p2 = iv[2] as number;
+    let p3 = iv[3] as number;
+    for (let o = 0; o < length >>> 2; o += 4) {
       const c0 = words[o] as number;
       const c1 = words[o + 1] as number;
       const c2 = words[o + 2] as number;
@@ -131,22 +180,11 @@ export class AesCbc {
       p2 = c2;
       p3 = c3;
     }
-    const padded = wordBytes(words, length);
-    const pad = padded[length - 1] as number;
-    if (pad < 1 || pad > BLOCK) return fail("bad padding");
-    for (let i = length - pad; i < length; i++) {
-      if (padded[i] !== pad) return fail("bad padding");
-    }
-    return ok(padded.subarray(0, length - pad));
+    const pad = wordByte(words, length - 1);
+    if (pad < 1 || pad > BLOCK) return -1;
+    for (let i = length - pad; i < length; i++) if (wordByte(words, i) !== pad) return -1;
+    return length - pad;
   }
-}
-
-/** The first `length` bytes of big-endian words. */
-function wordBytes(words: number[], length: number): Uint8Array {
-  const out = new Uint8Array(length);
-  for (let i = 0; i < length; i++)
-    out[i] = ((words[i >>> 2] as number) >>> (24 - (i & 3) * 8)) & 0xff;
-  return out;
 }
 
 /** `AesCbc.decrypt` with a cipher of its own. */

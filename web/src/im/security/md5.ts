@@ -13,33 +13,87 @@ const K = Int32Array.from({ length: 64 }, (_, i) =>
   Math.floor(Math.abs(Math.sin(i + 1)) * 2 ** 32),
 );
 
-function hex32le(value: number): string {
-  let out = "";
-  for (let i = 0; i < 4; i++) out += ((value >>> (i * 8)) & 0xff).toString(16).padStart(2, "0");
-  return out;
-}
+const HEX = "0123456789abcdef";
 
-/** The MD5 digest of `bytes` as 32 lowercase hexadecimal characters. */
-export function md5Hex(bytes: Uint8Array): string {
-  const bitLength = bytes.length * 8;
-  const padded = new Uint8Array((((bytes.length + 8) >>> 6) + 1) * 64);
-  padded.set(bytes);
-  padded[bytes.length] = 0x80;
-  const view = new DataView(padded.buffer);
-  view.setUint32(padded.length - 8, bitLength >>> 0, true);
-  view.setUint32(padded.length - 4, Math.floor(bitLength / 2 ** 32), true);
+/**
+ * MD5 over a byte buffer's first bytes, in buffers of its own: a digest allocates nothing, and
+ * its words can be compared with a hexadecimal text without making one.
+ */
+export class Md5Hasher {
+  /** The last digest: four words, each little-endian. */
+  readonly state = new Int32Array(4);
+  private readonly m = new Int32Array(16);
+  private readonly tail = new Uint8Array(128);
+  /** The digest's hexadecimal character codes, for one text made of them at once. */
+  private readonly hex: number[] = new Array<number>(32).fill(0);
 
-  let a0 = 0x67452301;
-  let b0 = 0xefcdab89 | 0;
-  let c0 = 0x98badcfe | 0;
-  let d0 = 0x10325476;
-  const m = new Int32Array(16);
-  for (let block = 0; block < padded.length; block += 64) {
-    for (let i = 0; i < 16; i++) m[i] = view.getInt32(block + i * 4, true);
-    let a = a0;
-    let b = b0;
-    let c = c0;
-    let d = d0;
+  /** The digest of `bytes[0, length)`, in `state`. */
+  digest(bytes: Uint8Array, length: number): Int32Array {
+    const state = this.state;
+    state[0] = 0x67452301;
+    state[1] = 0xefcdab89 | 0;
+    state[2] = 0x98badcfe | 0;
+    state[3] = 0x10325476;
+    const whole = length - (length % 64);
+    for (let block = 0; block < whole; block += 64) this.round(bytes, block);
+    const tail = this.tail;
+    const rest = length - whole;
+    tail.fill(0);
+    for (let i = 0; i < rest; i++) tail[i] = bytes[whole + i] as number;
+    tail[rest] = 0x80;
+    const end = rest + 9 <= 64 ? 64 : 128;
+    const bits = length * 8;
+    const low = bits >>> 0;
+    const high = Math.floor(bits / 2 ** 32);
+    for (let i = 0; i < 4; i++) {
+      tail[end - 8 + i] = (low >>> (i * 8)) & 0xff;
+      tail[end - 4 + i] = (high >>> (i * 8)) & 0xff;
+    }
+    this.round(tail, 0);
+    if (end === 128) this.round(tail, 64);
+    return state;
+  }
+
+  /** Whether `text` is the last digest's 32 lowercase hexadecimal characters. */
+  matches(text: string): boolean {
+    if (text.length !== 32) return false;
+    for (let i = 0; i < 16; i++) {
+      const byte = ((this.state[i >>> 2] as number) >>> ((i & 3) * 8)) & 0xff;
+      if (
+        text.charCodeAt(2 * i) !== HEX.charCodeAt(byte >>> 4) ||
+        text.charCodeAt(2 * i + 1) !== HEX.charCodeAt(byte & 15)
+      ) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  /** The last digest as 32 lowercase hexadecimal characters. */
+  hexText(): string {
+    for (let i = 0; i < 16; i++) {
+      const byte = ((this.state[i >>> 2] as number) >>> ((i & 3) * 8)) & 0xff;
+      this.hex[2 * i] = HEX.charCodeAt(byte >>> 4);
+      this.hex[2 * i + 1] = HEX.charCodeAt(byte & 15);
+    }
+    return String.fromCharCode.apply(null, this.hex);
+  }
+
+  /** One 64-byte block of `bytes` from `at` into the state. */
+  private round(bytes: Uint8Array, at: number): void {
+    const m = this.m;
+    for (let i = 0, o = at; i < 16; i++, o += 4) {
+      m[i] =
+        (bytes[o] as number) |
+        ((bytes[o + 1] as number) << 8) |
+        ((bytes[o + 2] as number) << 16) |
+        ((bytes[o + 3] as number) << 24);
+    }
+    const state = this.state;
+    let a = state[0] as number;
+    let b = state[1] as number;
+    let c = state[2] as number;
+    let d = state[3] as number;
     for (let i = 0; i < 64; i++) {
       let f: number;
       let g: number;
@@ -63,12 +117,17 @@ export function md5Hex(bytes: Uint8Array): string {
       c = b;
       b = (b + ((sum << s) | (sum >>> (32 - s)))) | 0;
     }
-    a0 = (a0 + a) | 0;
-    b0 = (b0 + b) | 0;
-    c0 = (c0 + c) | 0;
-    d0 = (d0 + d) | 0;
+    state[0] = ((state[0] as number) + a) | 0;
+    state[1] = ((state[1] as number) + b) | 0;
+    state[2] = ((state[2] as number) + c) | 0;
+    state[3] = ((state[3] as number) + d) | 0;
   }
-  return hex32le(a0) + hex32le(b0) + hex32le(c0) + hex32le(d0);
+}
+
+/** The MD5 digest of `bytes` as 32 lowercase hexadecimal characters. */
+export function md5Hex(bytes: Uint8Array, hasher: Md5Hasher = new Md5Hasher()): string {
+  hasher.digest(bytes, bytes.length);
+  return hasher.hexText();
 }
 
 /** Each UTF-16 code unit as one, two or three bytes; CR LF first folded into LF. */
@@ -93,8 +152,9 @@ function linkBytes(text: string): Uint8Array {
 }
 
 export const Md5 = {
-  init(value: unknown): string {
+  /** The digest of the value as the link hashes it; `hasher` keeps its buffers between calls. */
+  init(value: unknown, hasher?: Md5Hasher): string {
     const text = typeof value === "string" ? value : (JSON.stringify(value) ?? "");
-    return md5Hex(linkBytes(text));
+    return md5Hex(linkBytes(text), hasher);
   },
 } as const;

@@ -11,7 +11,14 @@ import { describe, expect, it } from "vitest";
 import { RecvPacket } from "../proto/packets";
 import { aesCbcDecrypt, asciiText, byteText } from "./aes";
 import { Md5, md5Hex } from "./md5";
-import { msgKeyOf, openRecv, recvVerificationText, sendVerificationText } from "./msg_key";
+import {
+  msgKeyOf,
+  openRecv,
+  openRecvText,
+  RecvOpener,
+  recvVerificationText,
+  sendVerificationText,
+} from "./msg_key";
 import { deriveLinkKeys, ivBytes, NO_KEY, SecurityManager } from "./security_manager";
 import { clampPrivateKey, generateKeyPair, keyPairFromSeed, sharedSecret } from "./x25519";
 
@@ -419,5 +426,91 @@ describe("msgKey", () => {
         new RegExp(`^非法的消息，期望msgKey:${original} 实际msgKey:[0-9a-f]{32} 忽略此消息！！$`),
       );
     }
+  });
+
+  describe("opened in kept buffers", () => {
+    const b64 = (text: string) => Buffer.from(text).toString("base64");
+    const sealed = (fields: Partial<RecvPacket>, plain = '{"type":1,"content":"hi"}') => {
+      const p = sealedRecv();
+      Object.assign(p, fields);
+      if (!fields.payload) p.payload = new TextEncoder().encode(nodeEncrypt(Buffer.from(plain)));
+      p.msgKey = oracle(recvVerificationText(p, Buffer.from(p.payload).toString("latin1")));
+      return p;
+    };
+    const nodeEncrypt = (plain: Buffer) => {
+      const c = createCipheriv("aes-128-cbc", key, iv);
+      return Buffer.concat([c.update(plain), c.final()]).toString("base64");
+    };
+    const cases: [string, () => RecvPacket][] = [
+      ["an ordinary RECV", () => sealed({})],
+      ["Chinese and emoji fields", () => sealed({ fromUID: "用户😀", channelID: "群-é" })],
+      // the fields are put together first, so a pair split across two of them is one character
+      [
+        "a surrogate pair across two fields",
+        () => sealed({ fromUID: "a\ud83d", channelID: "\ude00b" }),
+      ],
+      [
+        "lone surrogates",
+        () => sealed({ fromUID: "\ud83d", channelID: "\ude00", clientMsgNo: "x\ud83d" }),
+      ],
+      ["a lone surrogate before a number", () => sealed({ clientMsgNo: "\ud83d" })],
+      [
+        "empty fields",
+        () => sealed({ fromUID: "", channelID: "", clientMsgNo: "", messageID: "" }),
+      ],
+      ["numbers beyond 2^53 and fractions", () => sealed({ messageSeq: 2 ** 60, timestamp: 1.5 })],
+      ["a long payload", () => sealed({}, JSON.stringify({ type: 1, content: "长".repeat(700) }))],
+      ["a wrong key", () => Object.assign(sealed({}), { msgKey: "0".repeat(32) })],
+      [
+        "the key in capitals",
+        () => {
+          const p = sealed({});
+          return Object.assign(p, { msgKey: p.msgKey.toUpperCase() });
+        },
+      ],
+      ["a key of another length", () => Object.assign(sealed({}), { msgKey: "abc" })],
+      ["an empty payload", () => sealed({ payload: new Uint8Array(0) })],
+      ["a payload that is not Base64", () => sealed({ payload: new TextEncoder().encode("@@@@") })],
+      [
+        "a payload of a padded quad",
+        () => sealed({ payload: new TextEncoder().encode(b64("ab")) }),
+      ],
+      [
+        "a cipher of part of a block",
+        () => sealed({ payload: new TextEncoder().encode(b64("0123456789")) }),
+      ],
+      [
+        "a cipher of bad padding",
+        () => sealed({ payload: new TextEncoder().encode(b64("0123456789abcdef")) }),
+      ],
+      ["a payload beyond ASCII", () => sealed({ payload: Uint8Array.of(0x41, 0xe9, 0x3d, 0x3d) })],
+    ];
+    for (let length = 0; length < 40; length++) {
+      cases.push([
+        `a sender of ${length} characters`,
+        () => sealed({ fromUID: "u".repeat(length) }),
+      ]);
+    }
+
+    it.each(cases)("%s: as through the texts", (_name, make) => {
+      const kept = new RecvOpener();
+      for (let round = 0; round < 2; round++) {
+        const p = make();
+        expect(kept.open(security, p)).toEqual(openRecvText(security, p));
+      }
+    });
+
+    it("one opener for many packets gives each its own payload", () => {
+      const kept = new RecvOpener();
+      const packets = cases.map(([, make]) => make());
+      const opened = packets.map((p) => kept.open(security, p));
+      packets.forEach((p, i) => expect(opened[i]).toEqual(openRecvText(security, p)));
+    });
+
+    it("fails without a key as through the texts", () => {
+      const p = sealed({});
+      const none = new SecurityManager();
+      expect(new RecvOpener().open(none, p)).toEqual({ ok: false, error: NO_KEY });
+    });
   });
 });

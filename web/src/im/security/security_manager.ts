@@ -49,6 +49,11 @@ export class SecurityManager {
     return this.keys !== undefined;
   }
 
+  /** The cipher of the link key, none before the first agreement. */
+  get cipher(): AesCbc | undefined {
+    return this.aes;
+  }
+
   setKeys(keys: LinkKeys): void {
     this.keys = { ...keys };
     this.aes = new AesCbc(utf8Encode(keys.aesKey), ivBytes(keys.aesIV));

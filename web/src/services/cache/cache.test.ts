@@ -5,6 +5,7 @@ import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { FileContent, ImageContent, VoiceContent } from "../../im/model/contents/media";
 import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
+import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { utf8Encode } from "../../lib/utf8";
 import { MockNative } from "../../native/mock";
 import { mediaCacheOf } from "../../data/media_cache";
@@ -136,6 +137,16 @@ describe("CacheService", () => {
       throw "数据未初始化，请先登录";
     });
     await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toBe("数据未初始化，请先登录");
+  });
+
+  it("a bridge that throws instead of answering rejects the save with what it threw", async () => {
+    const cache = new CacheService({
+      available: () => true,
+      invoke: () => {
+        throw new Error("no bridge");
+      },
+    });
+    await expect(cache.saveMessage({} as SaveMessageInput)).rejects.toThrow("no bridge");
   });
 
   it("sends the message saves of one task as one save_messages, each with its outcome", async () => {
@@ -343,6 +354,83 @@ describe("messageToSaveInput", () => {
     const payload = messageToSaveInput(m, im).payload ?? "";
     expect(payload).toContain('"extra_field":{"k":1}');
     expect(payload).toContain('"message_id":18446744073709551615');
+  });
+
+  it("stores the payload the content's JSON text read back over its decoded object gives", () => {
+    // the stored payload as it was made: the content's text, read back, over the decoded object
+    const throughText = (m: Message) => {
+      const parsed = parseJSON(m.content.encodeText());
+      if (!parsed.ok || !isRecord(parsed.value)) return null;
+      const base = m.content.contentObj;
+      const obj: Record<string, unknown> = base ? { ...base, ...parsed.value } : parsed.value;
+      if (m.remoteExtra.revoke) {
+        obj._revoke = true;
+        obj._revoker = m.remoteExtra.revoker;
+      }
+      return stringifyJSON(obj);
+    };
+    class OwnText extends MessageText {
+      override encodeText(): string {
+        return '{"type":1,"content":"own"}';
+      }
+    }
+    const game = (over: (g: MessageGame) => void) => {
+      const m = received(im, '{"type":101,"action":"order.placed","data":{"n":1},"kept":true}');
+      over(m.content as MessageGame);
+      return m;
+    };
+    const cases: [string, () => Message][] = [
+      ["a text", () => received(im, '{"type":1,"content":"你好"}')],
+      [
+        "a text of fields of its own",
+        () => received(im, '{"type":1,"content":"x","k":[1,{"a":null}]}'),
+      ],
+      [
+        "a game quoting a bet, ids past 2^53",
+        () =>
+          received(
+            im,
+            '{"type":101,"action":"order.placed","data":{"order_id":"o1","betting_amount":100},"reply":{"message_id":9007199254750993,"message_seq":3,"from_uid":"u1","from_name":"名","payload":{"type":1,"content":"庄 100"}}}',
+          ),
+      ],
+      [
+        "a mention",
+        () => received(im, '{"type":1,"content":"@a","mention":{"all":1,"uids":["a"]}}'),
+      ],
+      [
+        "a revoked text",
+        () => {
+          const m = received(im, '{"type":1,"content":"gone"}');
+          m.remoteExtra.revoke = true;
+          m.remoteExtra.revoker = "u9";
+          return m;
+        },
+      ],
+      [
+        "a content never decoded",
+        () => Object.assign(new Message(), { content: new MessageText("new") }),
+      ],
+      ["a field set to nothing", () => game((g) => (g.data = undefined))],
+      [
+        "nothing inside the data",
+        () => game((g) => (g.data = { a: undefined, b: [undefined, 1] })),
+      ],
+      [
+        "numbers JSON cannot write",
+        () => game((g) => (g.data = [NaN, -0, Infinity, 2 ** 60, 1e21])),
+      ],
+      ["a bigint of a plain size", () => game((g) => (g.data = { n: 5n, big: 2n ** 64n }))],
+      ["a date", () => game((g) => (g.data = { at: new Date(0) }))],
+      ["a map", () => game((g) => (g.data = new Map([[1, 2]])))],
+      ["a __proto__ key", () => received(im, '{"type":1,"content":"p","__proto__":{"x":1}}')],
+      [
+        "a class of its own text",
+        () => Object.assign(new Message(), { content: new OwnText("t") }),
+      ],
+    ];
+    for (const [name, make] of cases) {
+      expect([name, messageToSaveInput(make(), im).payload]).toEqual([name, throughText(make())]);
+    }
   });
 
   it("toCachedMessage drops the payload and renames msg_type", () => {

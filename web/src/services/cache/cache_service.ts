@@ -32,6 +32,8 @@ export const nativeCommands: CommandBridge = {
 
 const NOT_DESKTOP = "not running inside the desktop program";
 
+function nothing(): void {}
+
 /** How long a read started ahead of a conversation's opening waits to be taken. */
 export const READ_AHEAD_MS = 3000;
 
@@ -76,7 +78,7 @@ export class CacheService {
   private readonly rowWrites = new Map<string, Promise<void>>();
   private readonly saves = new SaveBatch<SaveMessageInput>(
     (messages) => this.bridge.invoke("save_messages", { messages }),
-    async (message) => void (await this.bridge.invoke("save_message", { message })),
+    (message) => this.saveOne(message),
   );
   /** The newest page of the conversation being opened, read while its screen mounts. */
   private readAhead: ReadAhead | undefined;
@@ -263,6 +265,15 @@ export class CacheService {
   private async write(cmd: string, args?: Record<string, unknown>): Promise<void> {
     if (!this.bridge.available()) return;
     await this.invoke(cmd, args);
+  }
+
+  /** One save alone: the command's answer taken as no value, a throw as a rejection. */
+  private saveOne(message: SaveMessageInput): Promise<void> {
+    try {
+      return this.bridge.invoke("save_message", { message }).then(nothing);
+    } catch (error) {
+      return Promise.reject(error);
+    }
   }
 
   /** Every command goes out here. */

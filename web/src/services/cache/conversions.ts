@@ -7,8 +7,9 @@ import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
+import { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
-import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
+import { isRecord, parseJSON, plainJSON, stringifyJSON, stringifyPlainJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
@@ -50,18 +51,43 @@ function textOf(value: unknown): string | null {
 /** The content's JSON over the object it was decoded from, plus the revoke keys. */
 function payloadOf(message: Message): string | null {
   try {
-    const parsed = parseJSON(message.content.encodeText());
-    if (!parsed.ok || !isRecord(parsed.value)) return null;
-    const base = message.content.contentObj;
-    const obj: Record<string, unknown> = base ? { ...base, ...parsed.value } : parsed.value;
-    if (message.remoteExtra.revoke) {
-      obj._revoke = true;
-      obj._revoker = message.remoteExtra.revoker;
-    }
-    return stringifyJSON(obj);
+    const content = message.content;
+    const base = content.contentObj;
+    // The content's object stands for its JSON text read back where writing and reading it
+    // changes nothing; its keys without a value are left out, as the text leaves them out.
+    const own =
+      content.encodeText === MessageContent.prototype.encodeText
+        ? content.encodeObject()
+        : undefined;
+    const ownKind = own ? plainJSON(own) : "other";
+    const baseKind = base ? plainJSON(base) : "plain";
+    if (!own || ownKind === "other" || baseKind === "other") return payloadThroughText(message);
+    const obj: Record<string, unknown> = base ? { ...base } : {};
+    for (const key of Object.keys(own)) if (own[key] !== undefined) obj[key] = own[key];
+    addRevoke(message, obj);
+    return stringifyPlainJSON(
+      obj,
+      ownKind === "bigint" || baseKind === "bigint" ? "bigint" : "plain",
+    );
   } catch {
     return null;
   }
+}
+
+/** `payloadOf` through the content's JSON text. */
+function payloadThroughText(message: Message): string | null {
+  const parsed = parseJSON(message.content.encodeText());
+  if (!parsed.ok || !isRecord(parsed.value)) return null;
+  const base = message.content.contentObj;
+  const obj = base ? { ...base, ...parsed.value } : parsed.value;
+  addRevoke(message, obj);
+  return stringifyJSON(obj);
+}
+
+function addRevoke(message: Message, obj: Record<string, unknown>): void {
+  if (!message.remoteExtra.revoke) return;
+  obj._revoke = true;
+  obj._revoker = message.remoteExtra.revoker;
 }
 
 function imageURLOf(message: Message): string | null {

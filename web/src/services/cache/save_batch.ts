@@ -19,6 +19,7 @@ export const NO_OUTCOME = "the store answered no outcome for this message";
 
 export class SaveBatch<T> {
   private waiting: Waiting<T>[] = [];
+  private readonly flushNow = () => this.flush();
 
   constructor(
     private readonly sendMany: SendMany<T>,
@@ -29,7 +30,7 @@ export class SaveBatch<T> {
   /** Queues a save; it goes out with the others asked for in this task. */
   add(item: T): Promise<void> {
     return new Promise<void>((resolve, reject) => {
-      if (this.waiting.length === 0) this.schedule(() => this.flush());
+      if (this.waiting.length === 0) this.schedule(this.flushNow);
       this.waiting.push({ item, resolve, reject });
     });
   }

@@ -219,6 +219,31 @@ describe("SyncManager", () => {
     expect(events).toHaveLength(0);
   });
 
+  it("announces a save on the turn its answer comes, and a message it cannot convert as a rejection", async () => {
+    const { s, sync, events, deliver, log } = setup();
+    let answer = () => {};
+    s.saveMessage.mockImplementationOnce(() => new Promise<void>((r) => (answer = r)));
+    const saved = sync.persistMessage(message());
+    await flush();
+    expect(events).toHaveLength(0);
+    answer();
+    await Promise.resolve();
+    expect(events.map((e) => e.type)).toEqual(["new_message"]);
+    await saved;
+
+    const broken = message();
+    Object.defineProperty(broken, "channel", {
+      get: () => {
+        throw new Error("no channel");
+      },
+    });
+    await expect(sync.persistMessage(broken)).rejects.toThrow("no channel");
+    deliver(broken);
+    await flush();
+    expect(log.warn).toHaveBeenCalledWith("persistMessage failed", "11", new Error("no channel"));
+    expect(events).toHaveLength(1);
+  });
+
   it("notifyImageDone emits image_done; a removed listener hears nothing", () => {
     const { sync, events } = setup();
     const other = vi.fn();

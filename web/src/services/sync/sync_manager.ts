@@ -67,7 +67,8 @@ export function revokeOf(command: Message): { messageID: string; revoker: string
 }
 
 export class SyncManager {
-  private readonly listeners: SyncEventListener[] = [];
+  /** Replaced, not changed, when a listener comes or goes: an event is told to those of its start. */
+  private listeners: readonly SyncEventListener[] = [];
   /** The user's sends of this run by client sequence, until their acknowledgement. */
   private readonly pendingSends = new LruMap<number, Message>(PENDING_ACK_CAPACITY);
   /**
@@ -135,22 +136,29 @@ export class SyncManager {
   }
 
   onEvent(listener: SyncEventListener): () => void {
-    this.listeners.push(listener);
+    this.listeners = [...this.listeners, listener];
     return () => {
       const at = this.listeners.indexOf(listener);
-      if (at >= 0) this.listeners.splice(at, 1);
+      if (at >= 0) this.listeners = this.listeners.filter((_, i) => i !== at);
     };
   }
 
   /** Writes one message to the store, then announces it; rejects with the store's error. */
-  async persistMessage(message: Message): Promise<void> {
-    const input = messageToSaveInput(message, this.im);
-    await this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input));
-    this.emit({
-      type: "new_message",
-      conversationId: input.conversation_id,
-      message: toCachedMessage(input),
-    });
+  persistMessage(message: Message): Promise<void> {
+    // a promise chain rather than an async function: the same steps and turns, without a
+    // suspended function for each message
+    try {
+      const input = messageToSaveInput(message, this.im);
+      return this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input)).then(() =>
+        this.emit({
+          type: "new_message",
+          conversationId: input.conversation_id,
+          message: toCachedMessage(input),
+        }),
+      );
+    } catch (error) {
+      return Promise.reject(error);
+    }
   }
 
   /**
@@ -175,7 +183,7 @@ export class SyncManager {
   }
 
   private emit(event: SyncEvent): void {
-    for (const listener of [...this.listeners]) {
+    for (const listener of this.listeners) {
       try {
         listener(event);
       } catch (error) {
