@@ -70,30 +70,6 @@ void size_caches(WebKitWebContext* context) {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
-// The engine holds back its timed full collections while a shown page has work about to run,
-// waiting for a quiet moment after a rendering update; a page taking a steady stream of messages
-// (a room's chat, the IM client with the lobby shown) never has one, so its full collections all
-// but stop and the garbage its young collections promote piles up in the old generation: tens of
-// MB a minute, past 100 MB against the 20 MB the page holds. Without the hold the collector's
-// timer runs them as it is set to.
-WebKitSettings* new_web_settings() {
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-#if WEBKIT_CHECK_VERSION(2, 42, 0)
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (std::strcmp(webkit_feature_get_identifier(feature),
-                    "OpportunisticSweepingAndGarbageCollection") == 0) {
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-    }
-  }
-  webkit_feature_list_unref(features);
-#endif
-  return settings;
-}
-
 }  // namespace
 
 GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
@@ -121,7 +97,10 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
   context_ = GObjectPtr<WebKitWebContext>(new_web_context(data_manager_.get(), automation_));
   size_caches(context_.get());
   register_schemes(context_.get(), chat_dir, service_pages_);
-  settings_ = GObjectPtr<WebKitSettings>(new_web_settings());
+
+  settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
