@@ -11,25 +11,21 @@
 import { renders } from "./page_dom";
 import { createRoot } from "../../web/node_modules/react-dom/client.js";
 import { sampleAllocation, topSites } from "../common/heap_sampling";
-import { Channel } from "../../web/src/im/model/channel";
-import {
-  MessageGame,
-  MessageText,
-} from "../../web/src/im/model/contents/basic";
-import { Message } from "../../web/src/im/model/message";
-import { Reply } from "../../web/src/im/model/message_content";
+import { MessageGame } from "../../web/src/im/model/contents/basic";
+import type { Message } from "../../web/src/im/model/message";
 import { roomsApi, type Room } from "../../web/src/rooms/api/rooms_api";
 import { RoomPage } from "../../web/src/rooms/room/RoomPage";
+import { useRoomPortForTests } from "../../web/src/rooms/room_port.page";
 import {
-  useRoomPortForTests,
-  type RoomPort,
-} from "../../web/src/rooms/room_port.page";
+  fakeRoomPort,
+  RoomStream,
+  type Order,
+} from "../../web/src/rooms/testing/room_stream";
 import { walletApi } from "../../web/src/wallet";
 
 const RATE = 50;
 const ROOM = "room-1";
 const SELF = "u_self";
-const HOST = `host-${ROOM}`;
 const SENDERS = Array.from({ length: 8 }, (_, i) => `u${i + 1}`);
 const seconds = Number(
   process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 30,
@@ -38,27 +34,18 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // --- the page's services ---
 
-const listeners = new Set<(m: Message) => void>();
 const rest = new Map<string, number>();
 const answer = <T,>(name: string, value: T) => {
   rest.set(name, (rest.get(name) ?? 0) + 1);
   return sleep(5).then(() => value);
 };
-const port: RoomPort = {
-  selfUid: () => SELF,
-  selfName: () => "我自己",
-  onMessage: (l) => (listeners.add(l), () => listeners.delete(l)),
-  onCommand: () => () => {},
-  onChannelInfo: () => () => {},
-  onSendAck: () => () => {},
-  personTitle: (uid) => (uid.startsWith("u") ? `成员${uid}` : undefined),
-  hasPersonInfo: () => true,
-  fetchPersonInfo: () => {},
-  sendText: async () => {},
-  firstPage: () => answer("firstPage", []),
-  toast: () => {},
-  onWindowClose: () => () => {},
-};
+const port = fakeRoomPort(
+  { uid: SELF, name: "我自己" },
+  {
+    personTitle: (uid) => (uid.startsWith("u") ? `成员${uid}` : undefined),
+    firstPage: () => answer("firstPage", []),
+  },
+);
 useRoomPortForTests(port);
 // the room's diagnostics (a line for every message) are counted, not printed
 let logged = 0;
@@ -118,147 +105,52 @@ api.leaveRoom = () => answer("leave", undefined);
 
 // --- the stream ---
 
-let seq = 0;
-function message(from: string, content: Message["content"]): Message {
-  const m = new Message();
-  seq += 1;
-  m.content = content;
-  m.fromUID = from;
-  m.messageSeq = seq;
-  m.messageID = `m${seq}`;
-  m.clientMsgNo = `c${seq}`;
-  m.timestamp = Math.floor(Date.now() / 1000);
-  m.channel = new Channel(ROOM, 9);
-  return m;
-}
-function game(action: string, data: unknown, replyTo?: Message): MessageGame {
-  const g = new MessageGame();
-  g.action = action;
-  g.data = data;
-  if (replyTo)
-    g.reply = Object.assign(new Reply(), {
-      messageID: replyTo.messageID,
-      fromUID: replyTo.fromUID,
-      content: replyTo.content,
-    });
-  return g;
-}
+const stream = new RoomStream(ROOM, () => Math.floor(Date.now() / 1000));
 const actions = new Map<string, number>();
 const deliver = (m: Message) => {
   const action = m.content instanceof MessageGame ? m.content.action : "text";
   actions.set(action, (actions.get(action) ?? 0) + 1);
-  for (const l of [...listeners]) l(m);
+  port.deliver(m);
 };
-
-interface Order {
-  uid: string;
-  order_id: string;
-  betting_number: string[];
-  betting_amount: number;
-  bet: Message;
-}
 
 // The rounds: 20 s betting, 3 s stopping, a second's drawing, as the benchmark through the real
 // program sets them.
 let round = 0;
 let orders: Order[] = [];
+/** The bet each order answers, by order id. */
+const bets = new Map<string, Message>();
 let phase: "betting" | "stopping" | "drawing" = "drawing";
 async function rounds(until: () => boolean): Promise<void> {
   while (!until()) {
     round += 1;
     orders = [];
+    bets.clear();
     const issue = `Bacc01-20261216-1-${round}`;
     phase = "betting";
-    deliver(
-      message(
-        HOST,
-        game("issue.opening", {
-          issue_number: issue,
-          lottery_game_id: "Bacc01",
-        }),
-      ),
-    );
+    deliver(stream.opening(issue));
     for (const [name, length] of [
       ["betting", 20],
       ["stopping", 3],
     ] as const) {
       if (name === "stopping") {
         phase = "stopping";
-        deliver(message(HOST, game("issue.stopping", table(issue))));
+        deliver(stream.orderTable("issue.stopping", issue, orders));
       }
       for (let left = length; left > 0 && !until(); left -= 1) {
-        deliver(
-          message(
-            HOST,
-            game("issue.countdown", {
-              issue_number: issue,
-              phase: name,
-              remaining_seconds: left,
-            }),
-          ),
-        );
+        deliver(stream.countdown(issue, name, left));
         await sleep(1000);
       }
     }
-    deliver(message(HOST, game("issue.checkout", table(issue))));
+    deliver(stream.orderTable("issue.checkout", issue, orders));
     phase = "drawing";
-    deliver(message(HOST, game("issue.drawing", { issue_number: issue })));
+    deliver(stream.drawing(issue));
     await sleep(1000);
     const hands = ["H2#SA#D9", "D4#C4"];
     issues.push({ issue_number: issue, draw_numbers: hands });
-    deliver(
-      message(
-        HOST,
-        game("issue.finished", {
-          issue_number: issue,
-          lottery_game_id: "Bacc01",
-          draw_numbers: hands,
-          settlements: orders.map((o) => ({
-            uid: o.uid,
-            order_id: o.order_id,
-            betting_number: o.betting_number,
-            betting_amount: o.betting_amount,
-            winning_status: 2,
-            winning_amount: o.betting_amount * 1.95,
-            amount_after_tax: o.betting_amount * 1.95,
-            rewards: { points: [{ points: 1 }], cashbacks: [{ amount: 0.5 }] },
-          })),
-        }),
-      ),
-    );
+    deliver(stream.finished(issue, hands, orders));
     for (const o of orders)
-      deliver(
-        message(
-          HOST,
-          game(
-            "order.settled",
-            [
-              {
-                order_id: o.order_id,
-                betting_number: o.betting_number,
-                betting_amount: o.betting_amount,
-                winning_status: 2,
-                winning_amount: o.betting_amount * 1.95,
-              },
-            ],
-            o.bet,
-          ),
-        ),
-      );
+      deliver(stream.settled(o, bets.get(o.order_id) as Message));
   }
-}
-function table(issue: string) {
-  return {
-    issue_number: issue,
-    orders: orders.map(({ uid, order_id, betting_number, betting_amount }) => ({
-      uid,
-      order_id,
-      betting_number,
-      betting_amount,
-    })),
-    total_order_count: orders.length,
-    total_betting_amount: orders.reduce((s, o) => s + o.betting_amount, 0),
-  };
 }
 
 // The members' texts, 0.75 × RATE a second; every third a bet, answered at once while betting.
@@ -274,7 +166,7 @@ async function texts(count: number): Promise<void> {
     const bet = sent % 3 === 0;
     const text = bet ? `庄 ${100 + (sent % 7) * 10}` : `第 ${sent} 条：看好庄`;
     sent += 1;
-    const m = message(uid, new MessageText(text));
+    const m = stream.text(uid, text);
     deliver(m);
     delivered += 1;
     if (bet && phase === "betting") {
@@ -283,23 +175,10 @@ async function texts(count: number): Promise<void> {
         order_id: `o${sent}`,
         betting_number: ["B"],
         betting_amount: 100 + (sent % 7) * 10,
-        bet: m,
       };
       orders.push(order);
-      deliver(
-        message(
-          HOST,
-          game(
-            "order.placed",
-            {
-              order_id: order.order_id,
-              betting_number: order.betting_number,
-              betting_amount: order.betting_amount,
-            },
-            m,
-          ),
-        ),
-      );
+      bets.set(order.order_id, m);
+      deliver(stream.placed(order, m));
       delivered += 1;
     }
   }

@@ -12,13 +12,7 @@
 import { sampleAllocation, topSites } from "../common/heap_sampling";
 import { monitorEventLoopDelay } from "node:perf_hooks";
 import { median, percentile } from "../common/stats.mjs";
-import { Channel } from "../../web/src/im/model/channel";
-import {
-  MessageGame,
-  MessageText,
-} from "../../web/src/im/model/contents/basic";
-import { Message } from "../../web/src/im/model/message";
-import { Reply } from "../../web/src/im/model/message_content";
+import type { Message } from "../../web/src/im/model/message";
 import {
   MAX_MESSAGES,
   acceptsLive,
@@ -42,6 +36,10 @@ import {
   cockroachPig,
   smallRoad,
 } from "../../web/src/rooms/roads/roads";
+import {
+  RoomStream,
+  type Order,
+} from "../../web/src/rooms/testing/room_stream";
 
 const SUITS = "HSCD";
 const RANKS = [
@@ -108,103 +106,49 @@ const SELF = "u_self";
 const real = process.argv.includes("--real");
 const gc = (globalThis as { gc?: () => void }).gc;
 
-function message(
-  seq: number,
-  from: string,
-  content: Message["content"],
-): Message {
-  const m = new Message();
-  m.content = content;
-  m.fromUID = from;
-  m.messageSeq = seq;
-  m.messageID = `m${seq}`;
-  m.timestamp = 1_765_800_000 + Math.floor(seq / RATE);
-  m.channel = new Channel(ROOM, 9);
-  return m;
-}
-
-function game(action: string, data: unknown, replyTo?: Message): MessageGame {
-  const g = new MessageGame();
-  g.action = action;
-  g.data = data;
-  if (replyTo) {
-    g.reply = Object.assign(new Reply(), {
-      messageID: replyTo.messageID,
-      fromUID: replyTo.fromUID,
-      content: replyTo.content,
-    });
-  }
-  return g;
-}
+const room = new RoomStream(
+  ROOM,
+  (seq) => 1_765_800_000 + Math.floor(seq / RATE),
+);
 
 // One second in ten of a 30-second round is game traffic; the rest are the members' texts and
 // bets, each bet answered with its order.
 function* stream(): Generator<Message> {
-  let seq = 0;
   let round = 0;
   let order = 0;
   for (;;) {
     round += 1;
     const issue = `Bacc01-20261215-1-${round}`;
-    const orders: Record<string, unknown>[] = [];
-    yield message(
-      ++seq,
-      `host-${ROOM}`,
-      game("issue.opening", { issue_number: issue }),
-    );
+    const orders: Order[] = [];
+    let lastBet: Message | undefined;
+    yield room.opening(issue);
     for (let i = 0; i < 30 * RATE - 3; i += 1) {
       const uid = `u${i % 40}`;
       if (i % 25 === 0) {
-        yield message(
-          ++seq,
-          `host-${ROOM}`,
-          game("issue.countdown", { remaining: 30 - i / RATE }),
-        );
+        yield room.countdown(issue, "betting", Math.ceil(30 - i / RATE));
       } else if (i % 3 === 0) {
-        const bet = message(
-          ++seq,
-          uid,
-          new MessageText(`庄 ${100 + (i % 9) * 50}`),
-        );
+        const bet = room.text(uid, `庄 ${100 + (i % 9) * 50}`);
         yield bet;
         order += 1;
-        const placed = {
-          order_id: order,
+        const placed: Order = {
+          uid,
+          order_id: `o${order}`,
           betting_number: ["B"],
           betting_amount: 100,
-          uid,
         };
         orders.push(placed);
-        yield message(++seq, `host-${ROOM}`, game("order.placed", placed, bet));
+        lastBet = bet;
+        yield room.placed(placed, bet);
         i += 1;
       } else {
-        yield message(++seq, uid, new MessageText(`第 ${round} 局看好庄 ${i}`));
+        yield room.text(uid, `第 ${round} 局看好庄 ${i}`);
       }
     }
-    yield message(
-      ++seq,
-      `host-${ROOM}`,
-      game("issue.stopping", { issue_number: issue, orders }),
-    );
-    yield message(
-      ++seq,
-      `host-${ROOM}`,
-      game("issue.finished", {
-        issue_number: issue,
-        lottery_game_id: "Bacc01",
-        draw_numbers: ["H2#SA#D9", "D4#C4"],
-        settlements: orders.map((o) => ({
-          ...o,
-          amount_after_tax: 195,
-          rewards: { cashbacks: [{ amount: 1 }], points: [{ points: 2 }] },
-        })),
-      }),
-    );
-    yield message(
-      ++seq,
-      `host-${ROOM}`,
-      game("order.settled", { winning_status: 2, winning_amount: 95 }),
-    );
+    yield room.orderTable("issue.stopping", issue, orders);
+    yield room.finished(issue, ["H2#SA#D9", "D4#C4"], orders);
+    // one member's settlement: the others' are not listed
+    const settledOrder = orders.at(-1);
+    if (settledOrder && lastBet) yield room.settled(settledOrder, lastBet);
   }
 }
 
