@@ -12,12 +12,7 @@
 
 import { sampleAllocation, topSites } from "../common/heap_sampling";
 import { silentLogger } from "../../web/src/lib/log";
-import { REDAD } from "../../web/src/im/client";
-import {
-  fakeSockets,
-  FakeServerLink,
-  type FakeSocket,
-} from "../../web/src/im/connection/testing";
+import type { FakeServerLink } from "../../web/src/im/connection/testing";
 import { clientPort } from "../../web/src/im/page_port";
 import { CacheService } from "../../web/src/services/cache/cache_service";
 import { SyncManager } from "../../web/src/services/sync/sync_manager";
@@ -25,6 +20,7 @@ import { ChatVM } from "../../web/src/conversation_list/chat_vm";
 import { ConversationWrap } from "../../web/src/data/conversation_wrap";
 import { ok } from "../../web/src/lib/result";
 import { ChannelTypeLive } from "../../web/src/im/model/channel";
+import { connectedClient } from "./fake_link";
 
 const MESSAGES = 2_000;
 const CONVERSATIONS = 50;
@@ -115,21 +111,9 @@ const room: Stream = {
 };
 
 async function measure(stream: Stream, stacks: boolean): Promise<void> {
-  const { factory, sockets } = fakeSockets();
-  const im = new REDAD(
-    (config) => {
-      config.logger = silentLogger;
-      config.platform = factory;
-      config.addr = "ws://bench/im";
-      config.uid = "me";
-    },
-    { yieldTo: (run) => setImmediate(run) },
-  );
-  im.connect();
-  const socket = sockets[0] as FakeSocket;
-  socket.open();
-  const server = new FakeServerLink(socket);
-  server.connack();
+  const { im, socket, server } = connectedClient({
+    yieldTo: (run) => setImmediate(run),
+  });
 
   let commandBytes = 0;
   const store = new CacheService({

@@ -10,13 +10,8 @@ import WebSocket from "../../web/node_modules/ws/index.js";
 import { decodeBase64 } from "../../web/src/lib/base64";
 import { silentLogger } from "../../web/src/lib/log";
 import { REDAD } from "../../web/src/im/client";
-import type { VnConfig } from "../../web/src/im/config";
 import { ConnectStatus } from "../../web/src/im/connection/connect_status";
-import {
-  fakeSockets,
-  FakeServerLink,
-  type FakeSocket,
-} from "../../web/src/im/connection/testing";
+import type { FakeServerLink } from "../../web/src/im/connection/testing";
 import type { WebSocketLike } from "../../web/src/im/connection/vn_websocket";
 import { Channel } from "../../web/src/im/model/channel";
 import { MessageText } from "../../web/src/im/model/contents/basic";
@@ -32,6 +27,7 @@ import {
   ivBytes,
   SecurityManager,
 } from "../../web/src/im/security/security_manager";
+import { connectedClient } from "./fake_link";
 
 const BURST = 10_000;
 /** The longest task the page may spend on a burst (it is handled in slices of a time budget). */
@@ -208,31 +204,16 @@ interface Burst {
 }
 
 /** A client on an in-memory socket, connected, with a counting listener. */
-function inProcessClient(configure: (c: VnConfig) => void = () => {}) {
-  const { factory, sockets } = fakeSockets();
+function inProcessClient() {
   let longest = 0;
-  const im = new REDAD(
-    (config) => {
-      config.logger = silentLogger;
-      config.platform = factory;
-      config.addr = "ws://bench/im";
-      config.uid = "me";
-      configure(config);
-    },
-    {
-      yieldTo: (run) =>
-        setImmediate(() => {
-          const start = now();
-          run();
-          longest = Math.max(longest, now() - start);
-        }),
-    },
-  );
-  im.connect();
-  const socket = sockets[0] as FakeSocket;
-  socket.open();
-  const server = new FakeServerLink(socket);
-  server.connack();
+  const { im, socket, server } = connectedClient({
+    yieldTo: (run) =>
+      setImmediate(() => {
+        const start = now();
+        run();
+        longest = Math.max(longest, now() - start);
+      }),
+  });
   let heard = 0;
   im.chatManager.addMessageListener(() => heard++);
   return {
