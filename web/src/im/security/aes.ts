@@ -124,23 +124,21 @@ export class AesCbc {
       // the word of the plain text's last bytes is zero-filled past them, the others are not
       words[w] = (i & 3) === 0 ? pad << 24 : (words[w] as number) | (pad << (24 - (i & 3) * 8));
     }
-    const iv = this.iv;
-    let p0 = iv[0] as number;
-    let p1 = iv[1] as number;
-    let p2 = iv[2] as number;
-    let p3 = iv[3] as number;
     for (let o = 0; o < padded >>> 2; o += 4) {
-      words[o] = (words[o] as number) ^ p0;
-      words[o + 1] = (words[o + 1] as number) ^ p1;
-      words[o + 2] = (words[o + 2] as number) ^ p2;
-      words[o + 3] = (words[o + 3] as number) ^ p3;
+      this.chain(words, o);
       this.blocks.encryptBlock(words, o);
-      p0 = words[o] as number;
-      p1 = words[o + 1] as number;
-      p2 = words[o + 2] as number;
-      p3 = words[o + 3] as number;
     }
     return padded;
+  }
+
+  /** CBC's chaining: XORs block `o` of `words` with the block before it, the first with the IV. */
+  private chain(words: Int32Array, o: number): void {
+    const before = o === 0 ? this.iv : words;
+    const at = o === 0 ? 0 : o - 4;
+    words[o] = (words[o] as number) ^ (before[at] as number);
+    words[o + 1] = (words[o + 1] as number) ^ (before[at + 1] as number);
+    words[o + 2] = (words[o + 2] as number) ^ (before[at + 2] as number);
+    words[o + 3] = (words[o + 3] as number) ^ (before[at + 3] as number);
   }
 
   /** The plaintext of a Base64 ciphertext; malformed Base64, length or padding is a failure. */
@@ -160,25 +158,10 @@ export class AesCbc {
    * the plaintext's length without its padding, -1 when the padding is malformed.
    */
   decryptWords(words: Int32Array, length: number): number {
-    const iv = this.iv;
-    let p0 = iv[0] as number;
-    let p1 = iv[1] as number;
-    let p2 = iv[2] as number;
-    let p3 = iv[3] as number;
-    for (let o = 0; o < length >>> 2; o += 4) {
-      const c0 = words[o] as number;
-      const c1 = words[o + 1] as number;
-      const c2 = words[o + 2] as number;
-      const c3 = words[o + 3] as number;
+    // from the last block to the first, so that the block before is still the ciphertext
+    for (let o = (length >>> 2) - 4; o >= 0; o -= 4) {
       this.blocks.decryptBlock(words, o);
-      words[o] = (words[o] as number) ^ p0;
-      words[o + 1] = (words[o + 1] as number) ^ p1;
-      words[o + 2] = (words[o + 2] as number) ^ p2;
-      words[o + 3] = (words[o + 3] as number) ^ p3;
-      p0 = c0;
-      p1 = c1;
-      p2 = c2;
-      p3 = c3;
+      this.chain(words, o);
     }
     const pad = wordByte(words, length - 1);
     if (pad < 1 || pad > BLOCK) return -1;
