@@ -103,6 +103,10 @@ export function decodedLength(ascii: Uint8Array, length: number): number | undef
 /**
  * `decodeBase64` of a text held as its character codes, `ascii[0, length)`, into `out` (room for
  * `decodedLength`): the same bytes, and false where it fails.
+ *
+ * Its loop repeats `decodeQuads` over the codes on purpose: one loop reading either a text or
+ * its codes tests which on every character, and decodes a received message's payload a quarter
+ * to a third slower.
  */
 export function decodeBase64Into(ascii: Uint8Array, length: number, out: Uint8Array): boolean {
   const bytes = decodedLength(ascii, length);
