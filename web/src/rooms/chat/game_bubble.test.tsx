@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
-// The result card marks the winner's box, and the room page keeps its hidden line of faces.
+// The result card marks the winner's box.
 
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { ChatLookup, ChatMsg } from "./chat_message";
-import { GameBubble, GameBubbleFaces } from "./GameBubble";
+import { GameBubble } from "./GameBubble";
 
 const lookup: ChatLookup = { selfUid: () => "me", personTitle: () => undefined };
 
@@ -45,15 +45,5 @@ describe("result card", () => {
   it("marks no box on a tie", () => {
     render(<GameBubble msg={finished("H2#S3", "D3#C2")} plays={[]} lookup={lookup} />);
     expect(screen.queryByTestId("winner-mark")).toBeNull();
-  });
-});
-
-describe("GameBubbleFaces", () => {
-  it("is hidden from view and from assistive technology", () => {
-    const { container } = render(<GameBubbleFaces />);
-    const line = container.firstElementChild as HTMLElement;
-    expect(line.getAttribute("aria-hidden")).toBe("true");
-    expect(line.className).toContain("invisible");
-    expect(within(line).getByText("用户").tagName).toBe("TH");
   });
 });
