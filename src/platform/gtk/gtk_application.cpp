@@ -40,23 +40,31 @@ std::vector<guint64> version_parts(std::string_view version) {
   return parts;
 }
 
+// How often a web process measures its own memory against its limit. The engine reads the whole of
+// /proc/self/smaps for it, on the page's main thread: with a busy page (some 3,000 mappings and
+// tens of GB of reserved address space) one reading holds the page 100–130 ms, which the engine's
+// default of every 30 s makes a hold twice a minute. Every 5 minutes is enough for a process that
+// shows only this app's pages to notice that it alone nears its limit.
+constexpr double kMemoryPollSeconds = 300.0;
+// Under automation the benchmarks' memory-pressure runs check every 5 s.
+constexpr double kTestMemoryPollSeconds = 5.0;
+
 // Under automation, VARNIK_TEST_WEB_MEMORY_LIMIT_MB sets the web processes' memory limit, so a
 // benchmark can see what the engine gives back once it is under memory pressure (it drops its
-// caches, collects and trims its heaps as it goes past a third and a half of the limit, checked
-// every 5 s).
+// caches, collects and trims its heaps as it goes past a third and a half of the limit).
 WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data_manager, bool automation) {
   const char* limit = automation ? std::getenv("VARNIK_TEST_WEB_MEMORY_LIMIT_MB") : nullptr;
   guint mb = 0;
   if (limit != nullptr) std::from_chars(limit, limit + std::strlen(limit), mb);
-  if (mb == 0) return webkit_web_context_new_with_website_data_manager(data_manager);
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(settings, mb);
-  webkit_memory_pressure_settings_set_poll_interval(settings, 5.0);
+  if (mb != 0) webkit_memory_pressure_settings_set_memory_limit(settings, mb);
+  webkit_memory_pressure_settings_set_poll_interval(
+      settings, mb != 0 ? kTestMemoryPollSeconds : kMemoryPollSeconds);
   auto* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
                                       "memory-pressure-settings", settings, nullptr));
   webkit_memory_pressure_settings_free(settings);
-  log::info(log::kShell, "网页进程内存上限（测试）", {{"mb", std::to_string(mb)}});
+  if (mb != 0) log::info(log::kShell, "网页进程内存上限（测试）", {{"mb", std::to_string(mb)}});
   return context;
 }
 

@@ -206,14 +206,15 @@ export const ChatPanel = memo(function ChatPanel({
     const inputs = ["wheel", "touchstart", "keydown", "mousedown"] as const;
     scroller.addEventListener("scroll", onScroll, { passive: true });
     for (const name of inputs) scroller.addEventListener(name, onUser, { passive: true });
-    // the items growing once measured, and the view shrinking under the bet keyboard
+    // the items growing once measured, and the view shrinking under the bet keyboard; the item
+    // list's border box, as the rows not drawn are its padding (a new last row below the view)
     const sized =
       typeof ResizeObserver === "undefined"
         ? undefined
         : new ResizeObserver(() => toBottom(follower.resized(scroller)));
     sized?.observe(scroller);
     const items = scroller.querySelector('[data-testid="virtuoso-item-list"]');
-    if (items) sized?.observe(items);
+    if (items) sized?.observe(items, { box: "border-box" });
     return () => {
       scroller.removeEventListener("scroll", onScroll);
       for (const name of inputs) scroller.removeEventListener(name, onUser);

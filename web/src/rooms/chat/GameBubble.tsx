@@ -1,6 +1,7 @@
 // The bubbles of the game messages: round announcements, order tables, the result card,
 // settlements and order receipts. Texts from the service are shown as text.
 
+import { Trophy } from "lucide-react";
 import { isRecord } from "../../lib/json";
 import { lookupMeta, UnknownActionError } from "../../im/game/game_actions";
 import { roundText } from "./round_text";
@@ -156,6 +157,19 @@ function Settlements({ settlements, lookup }: { settlements: unknown[]; lookup: 
   );
 }
 
+// The trophy on the winner's box: an icon of the app's set. An emoji needs a font of its own,
+// which the web view looked up again through the whole font list for every round's card.
+function WinnerMark() {
+  return (
+    <Trophy
+      data-testid="winner-mark"
+      size={12}
+      className="shrink-0 text-[#F2A93B]"
+      aria-label="胜"
+    />
+  );
+}
+
 function ResultCard({ data, lookup }: { data: Record<string, unknown>; lookup: ChatLookup }) {
   const raw = data.draw_numbers;
   const list = (Array.isArray(raw) ? raw : raw === undefined ? [] : [raw]).map(text);
@@ -184,16 +198,16 @@ function ResultCard({ data, lookup }: { data: Record<string, unknown>; lookup: C
             <div
               className={`flex-1 rounded p-1 ${bp > pp ? "bg-[#E8534A22] ring-1 ring-[#E8534A]" : ""}`}
             >
-              <div>
-                {bp > pp && "🏆 "}庄 {bp}
+              <div className="flex items-center gap-0.5">
+                {bp > pp && <WinnerMark />}庄 {bp}
               </div>
               <Cards hand={bankerText} />
             </div>
             <div
               className={`flex-1 rounded p-1 ${pp > bp ? "bg-[#4A90D922] ring-1 ring-[#4A90D9]" : ""}`}
             >
-              <div>
-                {pp > bp && "🏆 "}
+              <div className="flex items-center gap-0.5">
+                {pp > bp && <WinnerMark />}
                 {pp} 闲
               </div>
               <Cards hand={playerText} />
@@ -358,4 +372,28 @@ export function GameBubble({
     default:
       return <div>{msg.text}</div>;
   }
+}
+
+/**
+ * One hidden line in each face the game bubbles use (the titles' medium weight, the tables'
+ * heads), kept on the room page while it is open. The bubbles of a round scroll out of the list
+ * long before the next round's arrive; with no element left in a face the web view drops its
+ * fonts, and the next round's first bubble looked them up again through the whole font list
+ * (some 20 ms of the page's main thread each time a round opened, stopped and ended).
+ */
+export function GameBubbleFaces() {
+  return (
+    <div aria-hidden className="pointer-events-none invisible absolute h-0 w-0 overflow-hidden">
+      <div className="text-[12px]">
+        <span className="font-medium">开奖</span>
+        <table className="text-[11px]">
+          <thead>
+            <tr>
+              <th>用户</th>
+            </tr>
+          </thead>
+        </table>
+      </div>
+    </div>
+  );
 }

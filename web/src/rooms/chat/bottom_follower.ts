@@ -4,9 +4,12 @@
 // bubble measured after it was drawn, a name that arrives later) or the view shrinks (the bet
 // keyboard opening below it).
 //
-// "At the bottom" is judged against the sizes the follower last took in: a scroll step that
-// comes between a growth and its measurement (a smooth follow still heading for the old
-// bottom) is not mistaken for the user scrolling away.
+// Sizes arrive late: a scroll step can come between a growth and its measurement. "At the
+// bottom" holds when either the sizes last taken in or the list's present ones say so, so a
+// smooth follow still heading for the old bottom is not mistaken for the user scrolling away,
+// nor content that shrank under the bottom for a list left above it. A follow has arrived only
+// at the present bottom: one that ends at the old bottom of content grown meanwhile (the web
+// view ends a smooth scroll within the sizes it started with) is still under way.
 
 export type FollowBehavior = "auto" | "smooth";
 
@@ -27,18 +30,19 @@ export class BottomFollower {
   // a follow under way, until the list reaches the bottom or the user takes over
   private chasing: FollowBehavior | undefined;
 
-  private gap(m: ScrollMetrics): number {
-    return this.height - m.scrollTop - this.view;
+  /** How far the list is above its bottom, by the sizes last taken in and by its present ones. */
+  private nearest(m: ScrollMetrics): number {
+    const taken = this.height - m.scrollTop - this.view;
+    return Math.min(taken, m.scrollHeight - m.scrollTop - m.clientHeight);
   }
 
   /** The list was scrolled (by anyone). */
   scrolled(m: ScrollMetrics): void {
-    const gap = this.gap(m);
-    if (gap <= 1) {
+    if (m.scrollHeight - m.scrollTop - m.clientHeight <= 1) {
       this.atBottom = true;
       this.chasing = undefined;
     } else if (!this.chasing) {
-      this.atBottom = gap <= AT_BOTTOM_PX;
+      this.atBottom = this.nearest(m) <= AT_BOTTOM_PX;
     }
   }
 
@@ -70,10 +74,11 @@ export class BottomFollower {
 
   /** The content or the view changed size: how to go back to the bottom, if at all. */
   resized(m: ScrollMetrics): FollowBehavior | undefined {
-    if (!this.chasing) this.atBottom = this.gap(m) <= AT_BOTTOM_PX;
+    if (!this.chasing) this.atBottom = this.nearest(m) <= AT_BOTTOM_PX;
     this.height = m.scrollHeight;
     this.view = m.clientHeight;
-    if (!this.chasing && this.atBottom && this.gap(m) > 1) this.chasing = "auto";
+    const gap = m.scrollHeight - m.scrollTop - m.clientHeight;
+    if (!this.chasing && this.atBottom && gap > 1) this.chasing = "auto";
     return this.chasing;
   }
 }

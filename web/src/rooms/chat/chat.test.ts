@@ -370,8 +370,27 @@ describe("keeping to the bottom", () => {
         ["last", false, "smooth"],
         ["scrolled", [560, 1100, 500]],
         ["scrolled", [580, 1400, 500]],
-        ["resized", [580, 1400, 500], "auto"],
+        ["resized", [580, 1400, 500], "smooth"],
       ],
+    ],
+    [
+      "a smooth follow that ends at the old bottom of content grown unseen",
+      [
+        settled,
+        ["resized", [500, 1100, 500], "auto"],
+        ["last", false, "smooth"],
+        // the web view's smooth scroll stops at the bottom it started with, 162 px short
+        ["scrolled", [600, 1262, 500]],
+        ["overdue", "auto"],
+      ],
+    ],
+    [
+      "the content shrinks under the bottom, measured before the scroll",
+      [settled, ["resized", [400, 900, 500], undefined], ["last", false, "smooth"]],
+    ],
+    [
+      "the content shrinks under the bottom, scrolled before it is measured",
+      [settled, ["scrolled", [400, 900, 500]], ["last", false, "smooth"]],
     ],
     [
       "a smooth follow the web view dropped half-way",

@@ -1,13 +1,13 @@
 // The room chat's live messages gathered for one render. A busy room sends dozens a second;
-// the list takes them in at most every `LIVE_BATCH_MS`, so each batch costs one render, one
-// layout and one follow of the bottom instead of one per message. What waits is cut as the
-// list is (the newest `MAX_MESSAGES` by sequence), so a page whose timers the web view holds
-// back keeps no more than the list would.
+// the list takes them in at most every `LIVE_BATCH_MS` (a message waits a quarter of a second
+// at most), so each batch costs one render, one layout and one follow of the bottom instead of
+// one per message. What waits is cut as the list is (the newest `MAX_MESSAGES` by sequence), so
+// a page whose timers the web view holds back keeps no more than the list would.
 
 import { keepNewest, MAX_MESSAGES } from "./chat_list";
 import type { ChatMsg } from "./chat_message";
 
-export const LIVE_BATCH_MS = 100;
+export const LIVE_BATCH_MS = 250;
 
 export interface BatchTimers {
   set(run: () => void, ms: number): unknown;

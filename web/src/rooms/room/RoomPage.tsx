@@ -7,6 +7,7 @@ import type { Room } from "../api/rooms_api";
 import { gameMetaOf } from "../game/game_meta";
 import { resolvePlays } from "../game/plays";
 import { ChatPanel } from "../chat/ChatPanel";
+import { GameBubbleFaces } from "../chat/GameBubble";
 import { RewardsPanel } from "../chat/RewardsPanel";
 import { useChannelConfig, useMemberRewards } from "../chat/chat_hooks";
 import { OnlinePanel } from "../online/OnlinePanel";
@@ -98,6 +99,7 @@ export function RoomPage({
           )}
         </div>
         <ChatPanel roomId={room.id} plays={plays} initialMutedUntil={initialMutedUntil} />
+        <GameBubbleFaces />
       </div>
       {rewardsOpen && <RewardsPanel rewards={rewards} onClose={() => setRewardsOpen(false)} />}
     </div>
