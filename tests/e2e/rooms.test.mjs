@@ -163,7 +163,10 @@ test("the live rooms", async (t) => {
 
   // A timed mute: the banner counts down in place of the input row, so nothing can be sent,
   // and the input comes back once the mute ends.
-  const sent = await page(`return all('[data-testid="chat-message"]').length;`);
+  // (the user's own messages: the room's go on arriving meanwhile)
+  const own = `return all('[data-testid="chat-message"][data-self]').length;`;
+  const sent = await page(own);
+  assert.ok(sent > 0, "the user's bets are in the chat");
   await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",
     user_id: "u_alice",
@@ -189,10 +192,7 @@ test("the live rooms", async (t) => {
     () => page(`return !testid("mute-banner") && !!testid("room-chat-input");`),
     10_000,
   );
-  assert.equal(
-    await page(`return all('[data-testid="chat-message"]').length;`),
-    sent,
-  );
+  assert.equal(await page(own), sent);
 
   await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",
