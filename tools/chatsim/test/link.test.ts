@@ -261,7 +261,8 @@ describe("faults", () => {
 
   it("coalesce puts several packets into one WebSocket message", async () => {
     const bob = await connect("u_bob");
-    await chatsim.sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3 });
+    // a long hold: the three packets go out together however slowly the control calls come
+    await chatsim.sim.control("POST", "faults/coalesce", { uid: "u_bob", count: 3, ms: 10_000 });
     const before = bob.frames.length;
     for (const text of ["a", "b", "c"])
       await chatsim.sim.control("POST", "messages", {
