@@ -8,7 +8,10 @@ import { defaultYield, nextTask, type Yield } from "./yield_to";
 
 const CHUNK = 0x8000;
 const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const PAD = 0x3d;
+/** The alphabet's character codes, by value, for an encoder writing codes. */
+export const ALPHABET_CODES = Uint8Array.from(ALPHABET, (c) => c.charCodeAt(0));
+/** The code of "=". */
+export const PAD = 0x3d;
 const INVALID = "invalid base64";
 
 /** The value of each ASCII code, -1 for codes outside the alphabet. */
@@ -38,11 +41,16 @@ interface Layout {
   bytes: number;
 }
 
+/** The "=" at the end of a text of `n` characters (a multiple of 4) whose last two are given. */
+function padOf(n: number, last: number | undefined, beforeLast: number | undefined): number {
+  if (n === 0 || last !== PAD) return 0;
+  return beforeLast === PAD ? 2 : 1;
+}
+
 function layoutOf(text: string): Layout | undefined {
   const n = text.length;
   if (n % 4 !== 0) return undefined;
-  let pad = 0;
-  if (n > 0 && text.charCodeAt(n - 1) === PAD) pad = text.charCodeAt(n - 2) === PAD ? 2 : 1;
+  const pad = padOf(n, text.charCodeAt(n - 1), text.charCodeAt(n - 2));
   return { full: pad === 0 ? n : n - 4, pad, bytes: (n / 4) * 3 - pad };
 }
 
@@ -75,10 +83,22 @@ function decodeTail(text: string, layout: Layout, out: Uint8Array): boolean {
   const a = value(text.charCodeAt(i));
   const b = value(text.charCodeAt(i + 1));
   const c = layout.pad === 1 ? value(text.charCodeAt(i + 2)) : 0;
+  return putTail(a, b, c, layout.pad, out, (i / 4) * 3);
+}
+
+/** The bytes of a last quad of values `a`, `b`, `c` and `pad` "=" at `out[o]`; false at a
+ *  character outside the alphabet. */
+function putTail(
+  a: number,
+  b: number,
+  c: number,
+  pad: number,
+  out: Uint8Array,
+  o: number,
+): boolean {
   if ((a | b | c) < 0) return false;
-  const o = (i / 4) * 3;
   out[o] = (a << 2) | (b >> 4);
-  if (layout.pad === 1) out[o + 1] = ((b & 0x0f) << 4) | (c >> 2);
+  if (pad === 1) out[o + 1] = ((b & 0x0f) << 4) | (c >> 2);
   return true;
 }
 
@@ -95,9 +115,7 @@ export function decodeBase64(text: string): Result<Uint8Array> {
 /** The bytes of a Base64 text of `ascii[0, length)`; none when `decodeBase64` would fail. */
 export function decodedLength(ascii: Uint8Array, length: number): number | undefined {
   if (length % 4 !== 0) return undefined;
-  let pad = 0;
-  if (length > 0 && ascii[length - 1] === PAD) pad = ascii[length - 2] === PAD ? 2 : 1;
-  return (length / 4) * 3 - pad;
+  return (length / 4) * 3 - padOf(length, ascii[length - 1], ascii[length - 2]);
 }
 
 /**
@@ -130,10 +148,7 @@ export function decodeBase64Into(ascii: Uint8Array, length: number, out: Uint8Ar
   const a = value(ascii[full] as number);
   const b = value(ascii[full + 1] as number);
   const c = pad === 1 ? value(ascii[full + 2] as number) : 0;
-  if ((a | b | c) < 0) return false;
-  out[o] = (a << 2) | (b >> 4);
-  if (pad === 1) out[o + 1] = ((b & 0x0f) << 4) | (c >> 2);
-  return true;
+  return putTail(a, b, c, pad, out, o);
 }
 
 /**

@@ -13,11 +13,8 @@ export function utf8Encode(text: string): Uint8Array {
 export const INVALID_UTF8 = "invalid utf-8";
 
 export function utf8Decode(bytes: Uint8Array): Result<string> {
-  try {
-    return ok(strictDecoder.decode(bytes));
-  } catch {
-    return fail(INVALID_UTF8);
-  }
+  const text = utf8DecodeStrict(bytes);
+  return text === undefined ? fail(INVALID_UTF8) : ok(text);
 }
 
 /** As `utf8Decode`, without a result record: undefined for malformed bytes. */

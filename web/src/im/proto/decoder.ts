@@ -72,9 +72,7 @@ export class Decoder {
   }
 
   readInt64(): BigNumber {
-    const high = this.readInt32();
-    const low = this.readInt32();
-    return new BigNumber(((BigInt(high) << 32n) | BigInt(low)).toString());
+    return new BigNumber(this.readInt64Text());
   }
 
   /** An unsigned 64-bit integer as its decimal text. */

@@ -74,6 +74,9 @@ export class SendackPacket extends Packet {
   }
 }
 
+/** The payload of a RECV before one is read (no bytes: nobody can write to it). */
+const NO_PAYLOAD = new Uint8Array(0);
+
 export class RecvPacket extends Packet {
   setting: Setting;
   msgKey = "";
@@ -89,13 +92,12 @@ export class RecvPacket extends Packet {
   timestamp = 0;
   topic = "";
   /** The encrypted content: a Base64 text as ASCII bytes. */
-  payload: Uint8Array;
+  payload: Uint8Array = NO_PAYLOAD;
 
-  /** An empty RECV; the decoder makes one with the setting and payload it has read. */
-  constructor(setting = new Setting(), payload: Uint8Array = new Uint8Array(0)) {
+  /** An empty RECV; the decoder makes one with the setting it has read. */
+  constructor(setting = new Setting()) {
     super(PacketType.RECV);
     this.setting = setting;
-    this.payload = payload;
   }
 }
 

@@ -239,29 +239,19 @@ export class Proto {
   }
 
   private decodeRecv(d: Decoder, header: Packet): Packet {
-    const setting = Setting.fromUint8(d.readByte());
-    const msgKey = d.readString();
-    const fromUID = d.readString();
-    const channelID = d.readString();
-    const channelType = d.readByte();
-    const expire = this.serverVersion >= 3 ? d.readInt32() : 0;
-    const clientMsgNo = d.readString();
-    const messageID = d.readInt64Text();
-    const messageSeq = d.readInt32();
-    const timestamp = d.readInt32();
-    const topic = setting.topic ? d.readString() : "";
+    const p = copyHeader(new RecvPacket(Setting.fromUint8(d.readByte())), header);
+    p.msgKey = d.readString();
+    p.fromUID = d.readString();
+    p.channelID = d.readString();
+    p.channelType = d.readByte();
+    if (this.serverVersion >= 3) p.expire = d.readInt32();
+    p.clientMsgNo = d.readString();
+    p.messageID = d.readInt64Text();
+    p.messageSeq = d.readInt32();
+    p.timestamp = d.readInt32();
+    if (p.setting.topic) p.topic = d.readString();
     // the payload is checked and decrypted as soon as the packet is handled, then let go
-    const p = copyHeader(new RecvPacket(setting, d.readRemainingView()), header);
-    p.msgKey = msgKey;
-    p.fromUID = fromUID;
-    p.channelID = channelID;
-    p.channelType = channelType;
-    p.expire = expire;
-    p.clientMsgNo = clientMsgNo;
-    p.messageID = messageID;
-    p.messageSeq = messageSeq;
-    p.timestamp = timestamp;
-    p.topic = topic;
+    p.payload = d.readRemainingView();
     return p;
   }
 

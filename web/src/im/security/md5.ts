@@ -58,7 +58,7 @@ export class Md5Hasher {
   matches(text: string): boolean {
     if (text.length !== 32) return false;
     for (let i = 0; i < 16; i++) {
-      const byte = ((this.state[i >>> 2] as number) >>> ((i & 3) * 8)) & 0xff;
+      const byte = this.digestByte(i);
       if (
         text.charCodeAt(2 * i) !== HEX.charCodeAt(byte >>> 4) ||
         text.charCodeAt(2 * i + 1) !== HEX.charCodeAt(byte & 15)
@@ -72,11 +72,16 @@ export class Md5Hasher {
   /** The last digest as 32 lowercase hexadecimal characters. */
   hexText(): string {
     for (let i = 0; i < 16; i++) {
-      const byte = ((this.state[i >>> 2] as number) >>> ((i & 3) * 8)) & 0xff;
+      const byte = this.digestByte(i);
       this.hex[2 * i] = HEX.charCodeAt(byte >>> 4);
       this.hex[2 * i + 1] = HEX.charCodeAt(byte & 15);
     }
     return String.fromCharCode.apply(null, this.hex);
+  }
+
+  /** Byte `i` of the last digest (its words are little-endian). */
+  private digestByte(i: number): number {
+    return ((this.state[i >>> 2] as number) >>> ((i & 3) * 8)) & 0xff;
   }
 
   /** One 64-byte block of `bytes` from `at` into the state. */

@@ -2,7 +2,7 @@
 // MD5(encryption(verification text)), the verification text being the fields and the payload's
 // Base64 text put together without separators.
 
-import { decodeBase64Into, decodedLength } from "../../lib/base64";
+import { ALPHABET_CODES, decodeBase64Into, decodedLength, PAD } from "../../lib/base64";
 import { fail, ok, type Result } from "../../lib/result";
 import type { RecvPacket } from "../proto/packets";
 import { asciiText, BAD_PADDING, NOT_BLOCKS, packWords, wordByte, wordsFor } from "./aes";
@@ -56,12 +56,6 @@ export function openRecvText(security: SecurityManager, packet: RecvPacket): Res
   if (expected.value !== packet.msgKey) return fail(mismatch(packet.msgKey, expected.value));
   return security.decryptionOfText(payloadText);
 }
-
-const ALPHABET = Uint8Array.from(
-  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
-  (c) => c.charCodeAt(0),
-);
-const PAD = 0x3d;
 
 function isAscii(bytes: Uint8Array): boolean {
   for (let i = 0; i < bytes.length; i++) if ((bytes[i] as number) > 0x7f) return false;
@@ -222,17 +216,17 @@ export class RecvOpener {
     let i = 0;
     for (; i + 3 <= length; i += 3) {
       const v = (wordByte(words, i) << 16) | (wordByte(words, i + 1) << 8) | wordByte(words, i + 2);
-      out[o++] = ALPHABET[v >>> 18] as number;
-      out[o++] = ALPHABET[(v >>> 12) & 63] as number;
-      out[o++] = ALPHABET[(v >>> 6) & 63] as number;
-      out[o++] = ALPHABET[v & 63] as number;
+      out[o++] = ALPHABET_CODES[v >>> 18] as number;
+      out[o++] = ALPHABET_CODES[(v >>> 12) & 63] as number;
+      out[o++] = ALPHABET_CODES[(v >>> 6) & 63] as number;
+      out[o++] = ALPHABET_CODES[v & 63] as number;
     }
     if (i < length) {
       const two = i + 1 < length;
       const v = (wordByte(words, i) << 16) | (two ? wordByte(words, i + 1) << 8 : 0);
-      out[o++] = ALPHABET[v >>> 18] as number;
-      out[o++] = ALPHABET[(v >>> 12) & 63] as number;
-      out[o++] = two ? (ALPHABET[(v >>> 6) & 63] as number) : PAD;
+      out[o++] = ALPHABET_CODES[v >>> 18] as number;
+      out[o++] = ALPHABET_CODES[(v >>> 12) & 63] as number;
+      out[o++] = two ? (ALPHABET_CODES[(v >>> 6) & 63] as number) : PAD;
       out[o++] = PAD;
     }
     return o;

@@ -6,6 +6,7 @@
 
 import { MessageContentType } from "../../im/model/content_type";
 import { CMDContent, type MessageGame } from "../../im/model/contents/basic";
+import { ListenerList } from "../../im/listener_list";
 import type { Message } from "../../im/model/message";
 import type { SendackPacket } from "../../im/proto/packets";
 import { isRecord } from "../../lib/json";
@@ -67,8 +68,10 @@ export function revokeOf(command: Message): { messageID: string; revoker: string
 }
 
 export class SyncManager {
-  /** Replaced, not changed, when a listener comes or goes: an event is told to those of its start. */
-  private listeners: readonly SyncEventListener[] = [];
+  /** An event is told to the listeners there were when it started. */
+  private readonly listeners = new ListenerList<SyncEventListener>();
+  private readonly listenerFailed = (error: unknown) =>
+    this.log.error("event listener failed", error);
   /** The user's sends of this run by client sequence, until their acknowledgement. */
   private readonly pendingSends = new LruMap<number, Message>(PENDING_ACK_CAPACITY);
   /**
@@ -136,11 +139,8 @@ export class SyncManager {
   }
 
   onEvent(listener: SyncEventListener): () => void {
-    this.listeners = [...this.listeners, listener];
-    return () => {
-      const at = this.listeners.indexOf(listener);
-      if (at >= 0) this.listeners = this.listeners.filter((_, i) => i !== at);
-    };
+    this.listeners.add(listener);
+    return () => this.listeners.remove(listener);
   }
 
   /** Writes one message to the store, then announces it; rejects with the store's error. */
@@ -183,13 +183,7 @@ export class SyncManager {
   }
 
   private emit(event: SyncEvent): void {
-    for (const listener of this.listeners) {
-      try {
-        listener(event);
-      } catch (error) {
-        this.log.error("event listener failed", error);
-      }
-    }
+    this.listeners.callEach(this.listenerFailed, event);
   }
 
   private onRealtimeMessage(message: Message): void {
