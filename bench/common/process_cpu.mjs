@@ -82,6 +82,44 @@ export function pageThreadsSchedMs(pid) {
   return { run: run / 1e6, wait: wait / 1e6 };
 }
 
+/**
+ * One thread's milliseconds on the processor and milliseconds it waited, ready to run, for one
+ * (the main thread of process `pid` unless `task` is given).
+ */
+export function threadSchedMs(pid, task = pid) {
+  const fields = safeRead(
+    path.join(`/proc/${pid}/task`, String(task), "schedstat"),
+  ).split(" ");
+  return {
+    run: Number(fields[0]) / 1e6 || 0,
+    wait: Number(fields[1]) / 1e6 || 0,
+  };
+}
+
+/**
+ * The machine's processor time so far (clock ticks over all processors) and the part of it the
+ * host of a virtual machine gave to others ("steal"): a guest's thread on a stolen processor
+ * stands still, whatever its own scheduler does.
+ */
+export function machineTicks() {
+  const fields = safeRead("/proc/stat")
+    .split("\n")[0]
+    .trim()
+    .split(/\s+/)
+    .slice(1, 9)
+    .map(Number);
+  return {
+    total: fields.reduce((sum, v) => sum + (v || 0), 0),
+    steal: fields[7] || 0,
+  };
+}
+
+/** The share of the machine's processor time stolen between two `machineTicks` readings. */
+export const stolenShare = (before, after) =>
+  after.total > before.total
+    ? (after.steal - before.steal) / (after.total - before.total)
+    : 0;
+
 function runNs(pid, task) {
   return (
     Number(

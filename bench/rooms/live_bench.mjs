@@ -5,7 +5,10 @@
 // and the page's buffers; the web view offers the page no heap figure and no collection of its
 // own): the first minute fills the list, the engine's caches and its heaps' pools; the goal is
 // flat after it, the last minute adding nothing. Then, as the floor, a minute with the lobby
-// shown while the user stays inside the room.
+// shown while the user stays inside the room. Each run also says how many ticks came over 50 ms
+// late, how long the main page's thread waited for a processor, and how much of the machine's
+// processor time the host of a virtual machine took ("steal"): on a shared host that, not the
+// page, makes most long blocks.
 // It needs the executable with the test-mode front end, whose rooms tab is on:
 //   make app-testpage && bench/rooms/run live [seconds] [options]
 // Options, to find where the memory goes:
@@ -20,6 +23,9 @@
 //   --memory-limit=MB  the web processes' memory limit (the app's test switch
 //                    VARNIK_TEST_WEB_MEMORY_LIMIT_MB): past a third of it the engine drops its
 //                    caches, past half it also collects and trims its heaps
+//   --gl-threads=n   the threads of Mesa's software GL (llvmpipe: one a processor unless told),
+//                    which composites the web view's frames where there is no GPU, as under
+//                    Xvfb: how much they crowd the page's thread off the processors
 //   --maps           the main page's mappings whose anonymous memory grew most over the stream
 //   BENCH_PAGE_SCRIPT, BENCH_PAGE_REPORT  scripts run in the main page before the stream and
 //                    after each run (its answer printed), to count what the page does meanwhile
@@ -32,6 +38,11 @@ import { waitFor } from "../../tests/e2e/harness.mjs";
 import { startSignedIn, stopAll } from "../../tests/e2e/startup.mjs";
 import { inPage } from "../../tests/e2e/windows.mjs";
 import { startProbe, stopProbe } from "../common/page_probe.mjs";
+import {
+  machineTicks,
+  stolenShare,
+  threadSchedMs,
+} from "../common/process_cpu.mjs";
 
 const RATE = 50;
 const args = process.argv.slice(2);
@@ -49,6 +60,8 @@ const MAPS = option("maps") !== undefined;
 const REPEAT = Math.max(1, Number(option("repeat") ?? 3));
 const MEMORY_LIMIT = option("memory-limit");
 if (MEMORY_LIMIT) process.env.VARNIK_TEST_WEB_MEMORY_LIMIT_MB = MEMORY_LIMIT;
+const GL_THREADS = option("gl-threads");
+if (GL_THREADS) process.env.LP_NUM_THREADS = GL_THREADS;
 
 // The room page's parts that --hide takes out of layout and paint.
 const PARTS = {
@@ -294,7 +307,10 @@ async function streamed(app, sim) {
   const nodesBefore = await domNodes(app);
   const logFrom = app.log().length;
   const mapsBefore = MAPS ? anonMappings(app) : undefined;
+  const pid = mainPagePid(app);
   await startProbe(app);
+  const schedBefore = threadSchedMs(pid);
+  const ticksBefore = machineTicks();
   await sim.control("POST", "rooms/room-1/stream", {
     rate: RATE,
     seconds: SECONDS,
@@ -302,9 +318,16 @@ async function streamed(app, sim) {
   const anon = await sampled(app, SECONDS);
   await sleep(1000);
   const probe = await stopProbe(app);
+  const sched = threadSchedMs(pid);
+  const stolen = stolenShare(ticksBefore, machineTicks());
   await sleep(2000);
   return {
     probe,
+    machine: {
+      stolen,
+      run: sched.run - schedBefore.run,
+      wait: sched.wait - schedBefore.wait,
+    },
     before,
     after: webProcessMb(app),
     anonBefore,
@@ -329,6 +352,7 @@ function report(what, run, idle) {
     anonAfter,
     nodes,
     collector,
+    machine,
   } = run;
   const block = Math.max(probe.worstLate, probe.longest);
   const mb = (list) => list.map((v) => v.toFixed(0)).join(", ");
@@ -343,6 +367,11 @@ function report(what, run, idle) {
       `${anonAfter.toFixed(0)} MB after, +${(anonAfter - anonBefore).toFixed(0)} MB; ` +
       `the web processes' resident ${before.toFixed(0)} → ${after.toFixed(0)} MB; ` +
       `page elements ${nodes[0]} before, ${nodes[1]} after${collector}`,
+  );
+  console.log(
+    `  ticks over 50 ms late: ${probe.over50}; the main page's thread ran ${(machine.run / 1000).toFixed(1)} s ` +
+      `and waited ${(machine.wait / 1000).toFixed(1)} s for a processor; the host of this virtual machine ` +
+      `took ${(machine.stolen * 100).toFixed(0)}% of its processors' time (steal: a thread on a stolen processor stands still)`,
   );
   if (run.maps) console.log(`  where it grew:\n${run.maps}`);
   if (run.pageReport !== undefined)
