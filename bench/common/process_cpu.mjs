@@ -73,13 +73,11 @@ export function pageThreadsSchedMs(pid) {
   let wait = 0;
   for (const p of processTree(pid)) {
     if (!safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces")) continue;
-    const fields = safeRead(
-      path.join(`/proc/${p}/task`, String(p), "schedstat"),
-    ).split(" ");
-    run += Number(fields[0]) || 0;
-    wait += Number(fields[1]) || 0;
+    const thread = threadSchedMs(p);
+    run += thread.run;
+    wait += thread.wait;
   }
-  return { run: run / 1e6, wait: wait / 1e6 };
+  return { run, wait };
 }
 
 /**
