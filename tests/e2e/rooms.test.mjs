@@ -163,10 +163,11 @@ test("the live rooms", async (t) => {
 
   // A timed mute: the banner counts down in place of the input row, so nothing can be sent,
   // and the input comes back once the mute ends.
-  // (the user's own messages: the room's go on arriving meanwhile)
-  const own = `return all('[data-testid="chat-message"][data-self]').length;`;
-  const sent = await page(own);
-  assert.ok(sent > 0, "the user's bets are in the chat");
+  // (what the service received from the user: the room's messages go on arriving meanwhile,
+  // and the list draws only the rows in view, more of them once the bet keyboard has gone)
+  const sends = async () => (await sim.control("GET", "received?uid=u_alice")).sends.length;
+  const sent = await sends();
+  assert.ok(sent > 0, "the user's bets reached the service");
   await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",
     user_id: "u_alice",
@@ -192,7 +193,7 @@ test("the live rooms", async (t) => {
     () => page(`return !testid("mute-banner") && !!testid("room-chat-input");`),
     10_000,
   );
-  assert.equal(await page(own), sent);
+  assert.equal(await sends(), sent);
 
   await sim.control("POST", "rooms/room-1/command", {
     cmd: "memberMuted",

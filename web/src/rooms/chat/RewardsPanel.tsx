@@ -2,6 +2,7 @@
 
 import { useEffect, useRef } from "react";
 import type { MemberRewards } from "./chat_hooks";
+import { CloseButton } from "../room/Overlay";
 
 export function RewardsPanel({ rewards, onClose }: { rewards: MemberRewards; onClose(): void }) {
   const box = useRef<HTMLDivElement>(null);
@@ -31,14 +32,7 @@ export function RewardsPanel({ rewards, onClose }: { rewards: MemberRewards; onC
         >
           ⟳
         </button>
-        <button
-          type="button"
-          title="关闭"
-          onClick={onClose}
-          className="px-1 text-[var(--vn-text-secondary)]"
-        >
-          ×
-        </button>
+        <CloseButton onClose={onClose} />
       </div>
       {bothFailed ? (
         <div className="text-[var(--vn-danger)]">

@@ -37,6 +37,14 @@ function useWidth() {
   return { ref, width };
 }
 
+/** A mark's box in a grid of `cell`-pixel cells: `size` pixels square, `inset` into its cell. */
+const cellBox = (column: number, row: number, cell: number, size = cell - 1, inset = 1) => ({
+  left: column * cell + inset,
+  top: row * cell + inset,
+  width: size,
+  height: size,
+});
+
 function PairDots({ result, size }: { result: RoundResult | undefined; size: number }) {
   const d = Math.max(3, size / 4);
   return (
@@ -148,10 +156,7 @@ export function RoadMap({
               data-testid="bead"
               className="absolute flex items-center justify-center rounded-full text-[10px] text-white"
               style={{
-                left: bead.column * (BEAD_CELL + 3) + 1.5,
-                top: bead.row * (BEAD_CELL + 3) + 1.5,
-                width: BEAD_CELL,
-                height: BEAD_CELL,
+                ...cellBox(bead.column, bead.row, BEAD_CELL + 3, BEAD_CELL, 1.5),
                 background: OUTCOME_COLOR[bead.result.outcome],
               }}
             >
@@ -168,10 +173,7 @@ export function RoadMap({
               key={i}
               className="absolute rounded-full border-2"
               style={{
-                left: e.column * BIG_ROAD_CELL + 1,
-                top: e.row * BIG_ROAD_CELL + 1,
-                width: BIG_ROAD_CELL - 1,
-                height: BIG_ROAD_CELL - 1,
+                ...cellBox(e.column, e.row, BIG_ROAD_CELL),
                 borderColor: OUTCOME_COLOR[e.result?.outcome ?? "player"],
               }}
             >
@@ -195,10 +197,7 @@ export function RoadMap({
                   key={i}
                   className="absolute"
                   style={{
-                    left: c.column * DERIVED_CELL + 1,
-                    top: c.row * DERIVED_CELL + 1,
-                    width: DERIVED_CELL - 1,
-                    height: DERIVED_CELL - 1,
+                    ...cellBox(c.column, c.row, DERIVED_CELL),
                     borderRadius: style === "slash" ? 0 : "50%",
                     border: style === "hollow" ? `1px solid ${MARK_COLOR[c.mark]}` : undefined,
                     background:

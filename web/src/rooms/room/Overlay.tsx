@@ -2,6 +2,20 @@
 
 import type { ReactNode } from "react";
 
+/** The "关闭" button of a panel's title row. */
+export function CloseButton({ onClose }: { onClose(): void }) {
+  return (
+    <button
+      type="button"
+      title="关闭"
+      onClick={onClose}
+      className="px-1 text-[var(--vn-text-secondary)]"
+    >
+      ×
+    </button>
+  );
+}
+
 export function Overlay({
   title,
   onClose,
@@ -23,14 +37,7 @@ export function Overlay({
       >
         <div className="flex items-center border-b border-[var(--vn-border)] px-4 py-2 font-medium">
           <span className="flex-1">{title}</span>
-          <button
-            type="button"
-            title="关闭"
-            onClick={onClose}
-            className="px-1 text-[var(--vn-text-secondary)]"
-          >
-            ×
-          </button>
+          <CloseButton onClose={onClose} />
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto p-2">{children}</div>
         {footer !== undefined && (
