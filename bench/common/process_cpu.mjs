@@ -44,25 +44,19 @@ export function processTree(pid) {
 
 /** Milliseconds on the processor of every thread of the process tree under `pid`. */
 export function treeCpuMs(pid) {
-  let ns = 0;
+  let ms = 0;
   for (const p of processTree(pid)) {
-    for (const task of safeList(`/proc/${p}/task`)) ns += runNs(p, task);
+    for (const task of safeList(`/proc/${p}/task`))
+      ms += threadSchedMs(p, task).run;
   }
-  return ns / 1e6;
+  return ms;
 }
 
 /**
  * Milliseconds on the processor of the web processes' main threads under `pid`: the threads
  * that run the pages' scripts, styles and layout.
  */
-export function pageThreadsCpuMs(pid) {
-  let ns = 0;
-  for (const p of processTree(pid)) {
-    if (safeRead(`/proc/${p}/comm`).startsWith("WebKitWebProces"))
-      ns += runNs(p, String(p));
-  }
-  return ns / 1e6;
-}
+export const pageThreadsCpuMs = (pid) => pageThreadsSchedMs(pid).run;
 
 /**
  * The web processes' main threads under `pid`: milliseconds on the processor and milliseconds
@@ -117,14 +111,6 @@ export const stolenShare = (before, after) =>
   after.total > before.total
     ? (after.steal - before.steal) / (after.total - before.total)
     : 0;
-
-function runNs(pid, task) {
-  return (
-    Number(
-      safeRead(path.join(`/proc/${pid}/task`, task, "schedstat")).split(" ")[0],
-    ) || 0
-  );
-}
 
 /** The program's process id from the end-to-end harness's folder. */
 export function appPid(app) {

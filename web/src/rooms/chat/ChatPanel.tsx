@@ -81,7 +81,6 @@ const ChatRow = memo(function ChatRow({
     <div
       data-testid="chat-message"
       data-action={msg.gameAction}
-      data-self={msg.isSelf || undefined}
       className={`flex gap-2 px-3 py-1.5 ${msg.isSelf ? "flex-row-reverse" : ""}`}
     >
       <span
