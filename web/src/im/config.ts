@@ -53,6 +53,14 @@ export class VnConfig {
   reconnectInterval = 3_000;
   /** How long an attempt waits for the address source before it is retried, ms. */
   addrTimeout = 15_000;
+  /**
+   * How long a new socket may take to open and answer CONNECT with CONNACK before it is given up
+   * and the link reconnects, ms. On a working link the TCP and TLS handshakes and the CONNECT
+   * round trip take well under a second, and a lost SYN is sent again after 1 s and 3 s; a node
+   * that has not answered in 5 s is not going to, and with the 3 s reconnect delay a silent node
+   * holds the user up for about 8 s instead of for good.
+   */
+  connackTimeout = 5_000;
   /** Read-report period, ms; taken once when the client is created. */
   receiptFlushInterval = 2_000;
   sdkVersion = SDK_VERSION;

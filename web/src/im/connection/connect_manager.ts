@@ -4,8 +4,14 @@
 //
 // One attempt at a time: the attempt is marked before the address is asked, so calls made while
 // the address is on its way open no second socket. An address source that fails, answers
-// nothing or does not answer in time is tried again after the reconnect delay. SENDs may be
-// encrypted only once the CONNACK of the current socket has been handled (`linkReady`).
+// nothing or does not answer in time is tried again after the reconnect delay. A socket that has
+// no CONNACK in time is closed and the link reconnects as after a loss; what that socket still
+// delivers about the link is ignored. SENDs may be encrypted only once the CONNACK of the
+// current socket has been handled (`linkReady`).
+//
+// A packet whose handling throws is lost alone: the packets after it and a close the socket
+// reported behind it are still handled, and the link stays. Bytes that do not decode as packets,
+// or a CONNACK whose key cannot be agreed, end the run and reconnect.
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -82,6 +88,7 @@ export class ConnectManager {
   private heartbeatTimer: ReturnType<typeof setInterval> | undefined;
   private reconnectTimer: ReturnType<typeof setTimeout> | undefined;
   private addrTimer: ReturnType<typeof setTimeout> | undefined;
+  private connackTimer: ReturnType<typeof setTimeout> | undefined;
   /** Numbers the attempts; a late address answer of an earlier attempt is ignored. */
   private attempt = 0;
   private keyReady = false;
@@ -309,6 +316,16 @@ export class ConnectManager {
       this.config.platform,
     );
     this.socket = socket;
+    this.connackTimer = setTimeout(() => this.connackMissing(socket), this.config.connackTimeout);
+  }
+
+  /** The socket opened no link in time: closed, and the link reconnects as after a loss. */
+  private connackMissing(socket: VnWebsocket): void {
+    this.connackTimer = undefined;
+    if (socket !== this.socket || this.status !== ConnectStatus.Connecting) return;
+    this.log.warn("连接超时，没有收到CONNACK");
+    this.closeSocket();
+    this.onLost();
   }
 
   private onOpen(socket: VnWebsocket): void {
@@ -335,6 +352,8 @@ export class ConnectManager {
 
   private onLost(): void {
     this.keyReady = false;
+    clearTimeout(this.connackTimer);
+    this.connackTimer = undefined;
     if (this.status !== ConnectStatus.Disconnect) {
       this.status = ConnectStatus.Disconnect;
       this.tellStatus(ConnectStatus.Disconnect, 0);
@@ -342,7 +361,10 @@ export class ConnectManager {
     if (this.needReconnect) this.reConnect();
   }
 
-  /** Decodes and handles one packet; a failure ends the run and reconnects. */
+  /**
+   * Decodes and handles one packet. Bytes that do not decode, or a link that cannot be keyed, end
+   * the run and reconnect; a handler that throws loses only this packet.
+   */
   private handleBytes(bytes: Uint8Array, source: VnWebsocket): boolean {
     const decoded = this.config.proto.decode(bytes);
     let handled: Result<void>;
@@ -354,7 +376,8 @@ export class ConnectManager {
       try {
         handled = this.handlePacket(decoded.value);
       } catch (error) {
-        handled = fail(errorText(error));
+        this.log.error("处理数据包出错，丢弃此包", decoded.value.packetType, errorText(error));
+        return true;
       }
     }
     if (handled.ok) return true;
@@ -400,6 +423,8 @@ export class ConnectManager {
   }
 
   private onConnack(p: ConnackPacket): Result<void> {
+    clearTimeout(this.connackTimer);
+    this.connackTimer = undefined;
     const info = new ConnectionInfo();
     info.nodeId = p.nodeId.toNumber();
     if (p.reasonCode !== 1) {
@@ -477,6 +502,8 @@ export class ConnectManager {
   /** Closes and forgets the socket; what it delivered before is still handled, in order. */
   private closeSocket(): void {
     this.keyReady = false;
+    clearTimeout(this.connackTimer);
+    this.connackTimer = undefined;
     if (!this.socket) return;
     this.socket.close();
     this.socket = undefined;

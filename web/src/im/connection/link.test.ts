@@ -8,7 +8,13 @@ import { ImageContent } from "../model/contents/media";
 import type { Message } from "../model/message";
 import { MessageStatus } from "../model/message_status";
 import { PacketType } from "../proto/packet_type";
-import type { ConnectPacket, RecvackPacket, SendPacket, SubPacket } from "../proto/packets";
+import type {
+  ConnectPacket,
+  RecvackPacket,
+  RecvPacket,
+  SendPacket,
+  SubPacket,
+} from "../proto/packets";
 import { ConnectStatus } from "./connect_status";
 import { fakeSockets, FakeServerLink, type FakeSocket } from "./testing";
 
@@ -93,6 +99,16 @@ function firstOf<T>(list: T[]): T {
   return item;
 }
 
+/** Makes the chat manager's handling of the RECV with sequence number `seq` throw. */
+function failOnSeq(im: REDAD, seq: number): void {
+  const chat = im.chatManager;
+  const handle = chat.onPacket.bind(chat);
+  vi.spyOn(chat, "onPacket").mockImplementation((packet) => {
+    if ((packet as RecvPacket).messageSeq === seq) throw new Error("handler bug");
+    handle(packet);
+  });
+}
+
 function sends(server: FakeServerLink): SendPacket[] {
   return server.ofType<SendPacket>(PacketType.SEND);
 }
@@ -156,6 +172,8 @@ describe("connection manager", () => {
   ])("retries an address source that %s until the link is up", async (_name, failing) => {
     let calls = 0;
     const s = setup((config) => {
+      // the socket of the third attempt is answered only once the test has counted the calls
+      config.connackTimeout = 60_000;
       config.provider.connectAddrCallback = (k) => {
         calls++;
         if (calls < 3) return failing(k);
@@ -301,6 +319,97 @@ describe("connection manager", () => {
     await vi.advanceTimersByTimeAsync(3_000);
     expect(s.sockets).toHaveLength(2);
   });
+
+  it("a content nested thousands of levels deep is read to a limit; the text after it in the same message is heard", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const heard: Message[] = [];
+    s.im.chatManager.addMessageListener((m) => heard.push(m));
+    let deep = '{"type":1,"content":"innermost"}';
+    for (let level = 0; level < 5_000; level++) {
+      deep = `{"type":1,"content":"re","reply":{"message_id":${level},"from_uid":"u2","payload":${deep}}}`;
+    }
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(
+      Uint8Array.from([
+        ...server.recv(deep, { messageSeq: 1 }),
+        ...server.recv({ type: 1, content: "after" }, { messageSeq: 2 }),
+      ]),
+    );
+    expect(heard.map((m) => (m.content as MessageText).content)).toEqual(["re", "after"]);
+    expect(server.ofType<RecvackPacket>(PacketType.RECVACK).map((a) => a.messageSeq)).toEqual([
+      1, 2,
+    ]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.logs.some((l) => l.startsWith("解码数据异常"))).toBe(false);
+    expect(s.sockets).toHaveLength(1);
+    expect(s.im.connectManager.connected()).toBe(true);
+  });
+
+  it("a packet whose handling throws is lost alone: the rest is handled, the link stays", async () => {
+    const s = setup();
+    s.im.connect();
+    const server = handshake(s);
+    const heard: number[] = [];
+    s.im.chatManager.addMessageListener((m) => heard.push(m.messageSeq));
+    failOnSeq(s.im, 2);
+    const socket = s.sockets[0] as FakeSocket;
+    socket.deliver(
+      Uint8Array.from(
+        [1, 2, 3].flatMap((seq) => [
+          ...server.recv({ type: 1, content: "m" }, { messageSeq: seq }),
+        ]),
+      ),
+    );
+    expect(heard).toEqual([1, 3]);
+    expect(server.ofType<RecvackPacket>(PacketType.RECVACK).map((a) => a.messageSeq)).toEqual([
+      1, 3,
+    ]);
+    expect(s.logs.some((l) => l.startsWith("处理数据包出错，丢弃此包"))).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.sockets).toHaveLength(1);
+    expect(s.im.connectManager.connected()).toBe(true);
+  });
+
+  it.each([
+    ["the first attempt", async (_s: Setup) => {}],
+    [
+      "the attempt the fourth unanswered PING starts",
+      async (s: Setup) => {
+        handshake(s);
+        await vi.advanceTimersByTimeAsync(4 * 60_000);
+        expect(s.sockets).toHaveLength(2);
+      },
+    ],
+  ])(
+    "%s, left without CONNACK, is given up after 5 s and the link reconnects",
+    async (_n, before) => {
+      const s = setup();
+      s.im.connect();
+      await before(s);
+      const silent = s.sockets[s.sockets.length - 1] as FakeSocket;
+      silent.open();
+      const told = s.statuses.length;
+      await vi.advanceTimersByTimeAsync(4_999);
+      expect(silent.closedByClient).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(silent.closedByClient).toBe(true);
+      expect(s.statuses.slice(told)).toEqual([[ConnectStatus.Disconnect, 0, undefined]]);
+      await vi.advanceTimersByTimeAsync(3_000);
+      const next = s.sockets[s.sockets.length - 1] as FakeSocket;
+      expect(next).not.toBe(silent);
+      // the abandoned socket's CONNACK, had it come after all, changes nothing
+      new FakeServerLink(silent).connack();
+      expect(s.im.connectManager.status).toBe(ConnectStatus.Connecting);
+      const server = handshake(s);
+      expect(s.im.connectManager.connected()).toBe(true);
+      expect(s.im.securityManager.aesKey).toBe(server.security.aesKey);
+      // and a link that is up is not given up
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(next.closedByClient).toBe(false);
+    },
+  );
 
   it("packets split at every byte and coalesced are all handled in order", () => {
     const s = setup();
@@ -630,6 +739,22 @@ describe("receiving in slices", () => {
     // RECVACKs answer on the socket of their packets: those due after the close are not sent
     expect(ackedSeqs(l.server)).toEqual([1, 2, 3]);
     expect(ackedSeqs(server2)).toEqual([9, 10]);
+  });
+
+  it("a packet whose handling throws drops neither the packets queued after it nor the close", async () => {
+    const l = slicedLink(8);
+    const statuses: number[] = [];
+    l.im.connectManager.addConnectStatusListener((status) => statuses.push(status));
+    l.im.chatManager.addMessageListener((m) => l.heard.push(m.messageSeq));
+    failOnSeq(l.im, 2);
+    const socket = l.sockets[0] as FakeSocket;
+    socket.deliver(joined(burst(l.server, 1, 4)));
+    socket.serverClose();
+    l.runTasks();
+    expect(l.heard).toEqual([1, 3, 4]);
+    expect(statuses).toEqual([ConnectStatus.Disconnect]);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(l.sockets).toHaveLength(2);
   });
 
   it("a kick delivered just before the socket closes is heard before the close: no reconnect", async () => {

@@ -35,10 +35,11 @@ import {
   VoiceContent,
 } from "./contents/media";
 import { MergeforwardContent } from "./contents/merge_forward";
-import { UnknownContent } from "./contents/unknown";
+import { UnknownContent } from "./message_content";
 import { num } from "./json_fields";
 import {
   installSharedContentSource,
+  readContent,
   type ContentSource,
   type MessageContent,
 } from "./message_content";
@@ -79,7 +80,11 @@ export class MessageContentManager implements ContentSource {
     return this.factories.get(type)?.(type) ?? this.fallback?.(type) ?? new UnknownContent();
   }
 
-  /** The content of a payload (UTF-8 JSON); empty bytes give an undecoded UnknownContent. */
+  /**
+   * The content of a payload (UTF-8 JSON); empty bytes give an undecoded UnknownContent. Nothing
+   * a peer puts in a payload makes this throw: a payload that does not read is a failure given
+   * back, the loss of that one message.
+   */
   decodePayload(bytes: Uint8Array): Result<MessageContent> {
     if (bytes.length === 0) return ok(new UnknownContent());
     const text = utf8DecodeStrict(bytes);
@@ -88,8 +93,8 @@ export class MessageContentManager implements ContentSource {
     if (!parsed.ok) return fail(parsed.error);
     if (!isRecord(parsed.value)) return fail("content is not a JSON object");
     const content = this.getMessageContent(num(parsed.value, "type"));
-    content.decodeObject(parsed.value, this);
-    return ok(content);
+    const read = readContent(content, parsed.value, this);
+    return read.ok ? ok(content) : read;
   }
 }
 

@@ -25,6 +25,56 @@ export interface ContentSource {
 }
 
 /**
+ * How deep a quoted or forwarded content may sit inside others (a reply's quote of a merged
+ * forward of a reply is three levels). Deeper ones are read as unknown content and no further,
+ * so a payload nested thousands of levels deep costs its own message nothing but that and
+ * cannot run the decoder off its stack. Real chains stop long before: each level is a person
+ * forwarding or quoting a forward again.
+ */
+export const MAX_CONTENT_NESTING = 16;
+
+/** The registry as the contents nested `depth` levels inside the one being read see it. */
+class NestedSource implements ContentSource {
+  constructor(
+    readonly registry: ContentSource,
+    readonly depth: number,
+  ) {}
+
+  getMessageContent(type: number): MessageContent {
+    return this.registry.getMessageContent(type);
+  }
+}
+
+/**
+ * A content nested in the one read from `source` (a reply's quote, a forwarded message), made by
+ * the registry for its `type`: `whole` reads the common keys (a quote's own quote, its mention)
+ * besides the class's fields, `own` the class's fields only and keeps the object as
+ * `contentObj`. Beyond the nesting limit it is unknown content that reads nothing below.
+ */
+export function decodeNestedContent(
+  payload: JSONObject,
+  source: ContentSource,
+  read: "whole" | "own",
+): MessageContent {
+  const outer = source instanceof NestedSource ? source : undefined;
+  const depth = (outer?.depth ?? 0) + 1;
+  if (depth > MAX_CONTENT_NESTING) {
+    const unknown = new UnknownContent();
+    unknown.decodeJSON(payload);
+    return unknown;
+  }
+  const inner = new NestedSource(outer?.registry ?? source, depth);
+  const content = inner.getMessageContent(num(payload, "type"));
+  if (read === "whole") {
+    content.decodeObject(payload, inner);
+  } else {
+    content.decodeJSON(payload, inner);
+    content.contentObj = payload;
+  }
+  return content;
+}
+
+/**
  * The registry that `decode` and `decodeObject` read nested contents with (a reply's quoted
  * content, forwarded messages) when the caller names none: the page's shared content registry,
  * which installs itself here (content_manager.ts). Until then nested contents stay undecoded.
@@ -123,8 +173,8 @@ export abstract class MessageContent {
     const parsed = parseJSON(text.value);
     if (!parsed.ok) return parsed;
     if (!isRecord(parsed.value)) return fail("content is not a JSON object");
-    this.decodeObject(parsed.value, source);
-    return ok(this);
+    const read = readContent(this, parsed.value, source);
+    return read.ok ? ok(this) : read;
   }
 
   /** Fills the content from its decoded JSON object (nested contents as in `decode`). */
@@ -172,12 +222,44 @@ function decodeReply(obj: JSONObject, source?: ContentSource): Reply {
   reply.fromName = str(obj, "from_name");
   if (has(obj, "root_message_id")) reply.rootMessageID = id(obj, "root_message_id");
   const payload = obj.payload;
-  if (source && isRecord(payload)) {
-    const content = source.getMessageContent(num(payload, "type"));
-    content.decodeObject(payload, source);
-    reply.content = content;
-  }
+  if (source && isRecord(payload)) reply.content = decodeNestedContent(payload, source, "whole");
   return reply;
+}
+
+/**
+ * Fills a content from its JSON object; whatever a class's reader throws on a peer's object is
+ * that content's failure, given back, never thrown on.
+ */
+export function readContent(
+  content: MessageContent,
+  obj: JSONObject,
+  source?: ContentSource,
+): Result<void> {
+  try {
+    content.decodeObject(obj, source);
+    return ok(undefined);
+  } catch (error) {
+    return fail(
+      `content does not decode: ${error instanceof Error ? error.message : String(error)}`,
+    );
+  }
+}
+
+/** A content whose type this client does not know; the received type is kept. */
+export class UnknownContent extends MessageContent {
+  realContentType = 0;
+
+  protected override fixedType(): number {
+    return 0;
+  }
+
+  override get conversationDigest(): string {
+    return "[未知消息]";
+  }
+
+  override decodeJSON(obj: JSONObject): void {
+    this.realContentType = num(obj, "type");
+  }
 }
 
 /** A content that may carry a local file to upload before it is sent. */

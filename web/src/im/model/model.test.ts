@@ -19,7 +19,7 @@ import { ImageContent, VoiceContent } from "./contents/media";
 import { MergeforwardContent } from "./contents/merge_forward";
 import { UnknownContent } from "./contents/unknown";
 import { Message } from "./message";
-import { Mention, type MessageContent } from "./message_content";
+import { MAX_CONTENT_NESTING, Mention, type MessageContent } from "./message_content";
 import { MessageStatus } from "./message_status";
 import { registerModelContext, type ModelContext } from "./model_context";
 
@@ -425,14 +425,88 @@ describe("media and forwarding", () => {
     expect(second.ok && (second.value.msgs[0]?.content as MessageText).content).toBe("a");
   });
 
-  it("a message composed here is forwarded without a payload", () => {
+  it("a message composed here is forwarded with its content's own JSON, and reads back", () => {
     const m = new Message();
     m.messageID = "12";
     m.content = new MessageText("x");
     const c = new MergeforwardContent(1, [], [m]);
     expect(dec(c.encode())).toBe(
-      '{"channel_type":1,"users":[],"msgs":[{"message_id":12,"from_uid":"","timestamp":0}],"type":11}',
+      '{"channel_type":1,"users":[],"msgs":[{"message_id":12,"from_uid":"","timestamp":0,"payload":{"content":"x","format":"","type":1}}],"type":11}',
     );
+    const back = decode(app, dec(c.encode())) as MergeforwardContent;
+    expect(back.msgs[0]?.content).toBeInstanceOf(MessageText);
+    expect((back.msgs[0]?.content as MessageText).content).toBe("x");
+    expect(back.msgs[0]?.content.conversationDigest).toBe("x");
+  });
+});
+
+describe("contents nested in contents", () => {
+  const { app } = managers();
+  /**
+   * A text wrapped `depth` times, each wrap a reply's quote or a merged forward ("quoted merges":
+   * merged forwards of merged forwards, quoted by a reply; a record of a merged forward reads no
+   * quote of its own, so merges inside quotes is as deep as the two mix).
+   */
+  function nested(depth: number, kinds: "reply" | "merge" | "quoted merges"): string {
+    let json = '{"type":1,"content":"innermost"}';
+    for (let level = 0; level < depth; level++) {
+      const merge = kinds === "merge" || (kinds === "quoted merges" && level < depth - 1);
+      json = merge
+        ? `{"type":11,"channel_type":1,"users":[],"msgs":[{"message_id":${level},"from_uid":"u","timestamp":1,"payload":${json}}]}`
+        : `{"type":1,"content":"re ${level}","reply":{"message_id":${level},"from_uid":"u","payload":${json}}}`;
+    }
+    return json;
+  }
+  /** The contents from the outermost one down, as far as they were read. */
+  function chain(content: MessageContent): MessageContent[] {
+    const found: MessageContent[] = [];
+    for (let c: MessageContent | undefined = content; c;) {
+      found.push(c);
+      c = c instanceof MergeforwardContent ? c.msgs[0]?.content : c.reply?.content;
+    }
+    return found;
+  }
+
+  it.each([
+    // how it nests, levels, contents read (the outermost one, those inside it, the unknown one)
+    ["reply", 3, 4],
+    ["merge", MAX_CONTENT_NESTING, MAX_CONTENT_NESTING + 1],
+    ["reply", MAX_CONTENT_NESTING + 1, MAX_CONTENT_NESTING + 2],
+    ["quoted merges", 5_000, MAX_CONTENT_NESTING + 2],
+    ["reply", 5_000, MAX_CONTENT_NESTING + 2],
+    ["merge", 5_000, MAX_CONTENT_NESTING + 2],
+  ] as const)("%s nested %i levels deep: %i contents are read", (kinds, depth, read) => {
+    const found = chain(decode(app, nested(depth, kinds)));
+    expect(found).toHaveLength(read);
+    const innermost = found[found.length - 1] as MessageContent;
+    if (depth <= MAX_CONTENT_NESTING) {
+      expect((innermost as MessageText).content).toBe("innermost");
+    } else {
+      // the content past the limit is unknown content that read nothing below it
+      expect(innermost).toBeInstanceOf(UnknownContent);
+      expect((innermost as UnknownContent).realContentType).toBe(kinds === "reply" ? 1 : 11);
+      expect(innermost.conversationDigest).toBe("[未知消息]");
+    }
+  });
+
+  it("the limit counts from where decoding starts, also without a registry given", () => {
+    const reply = new MessageText().decode(enc(nested(5_000, "reply")));
+    expect(reply.ok && chain(reply.value)).toHaveLength(MAX_CONTENT_NESTING + 2);
+  });
+
+  it("a class whose reader throws on a peer's object fails that payload, nothing more", () => {
+    const manager = new MessageContentManager();
+    registerBuiltinContents(manager);
+    class Fragile extends MessageText {
+      override decodeJSON(): void {
+        throw new TypeError("cannot read the field");
+      }
+    }
+    manager.register(77, () => new Fragile());
+    const bad = manager.decodePayload(enc('{"type":77}'));
+    expect(bad).toEqual({ ok: false, error: "content does not decode: cannot read the field" });
+    expect(new Fragile().decode(enc('{"type":77}')).ok).toBe(false);
+    expect(manager.decodePayload(enc('{"type":1,"content":"fine"}')).ok).toBe(true);
   });
 });
 

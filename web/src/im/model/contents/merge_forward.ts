@@ -4,8 +4,13 @@ import { isRecord } from "../../../lib/json";
 import { MessageContentType } from "../content_type";
 import { id, idValue, num, str, type JSONObject } from "../json_fields";
 import { Message } from "../message";
-import { MessageContent, type ContentSource } from "../message_content";
-import { UnknownContent } from "./unknown";
+import {
+  contentJSON,
+  decodeNestedContent,
+  MessageContent,
+  UnknownContent,
+  type ContentSource,
+} from "../message_content";
 
 export interface MergeUser {
   uid: string;
@@ -39,7 +44,8 @@ export class MergeforwardContent extends MessageContent {
           from_uid: m.fromUID ?? "",
           timestamp: m.timestamp,
         };
-        if (m.content.contentObj) entry.payload = m.content.contentObj;
+        // a message composed here was never decoded: its record is the content's own JSON
+        entry.payload = m.content.contentObj ?? contentJSON(m.content);
         return entry;
       }),
     };
@@ -56,11 +62,12 @@ export class MergeforwardContent extends MessageContent {
       message.timestamp = num(entry, "timestamp");
       message.fromUID = str(entry, "from_uid");
       const payload = entry.payload;
-      if (isRecord(payload)) {
-        const type = num(payload, "type");
-        const content = source ? source.getMessageContent(type) : new UnknownContent();
-        content.decodeJSON(payload, source);
-        // kept so that forwarding this message again carries its payload
+      if (isRecord(payload) && source) {
+        // the object is kept, so that forwarding this message again carries its payload
+        message.content = decodeNestedContent(payload, source, "own");
+      } else if (isRecord(payload)) {
+        const content = new UnknownContent();
+        content.decodeJSON(payload);
         content.contentObj = payload;
         message.content = content;
       } else {

@@ -1,23 +1,7 @@
 import { MessageContent } from "../message_content";
-import type { JSONObject } from "../json_fields";
-import { num } from "../json_fields";
 
-/** A content whose type this client does not know; the received type is kept. */
-export class UnknownContent extends MessageContent {
-  realContentType = 0;
-
-  protected override fixedType(): number {
-    return 0;
-  }
-
-  override get conversationDigest(): string {
-    return "[未知消息]";
-  }
-
-  override decodeJSON(obj: JSONObject): void {
-    this.realContentType = num(obj, "type");
-  }
-}
+// kept beside the base, which reads too-deeply nested contents as unknown ones
+export { UnknownContent } from "../message_content";
 
 /** Registered for the types the front end lists as not supported here. */
 export class UnsupportContent extends MessageContent {
