@@ -94,7 +94,10 @@ export class REDAD {
     this.chatManager.addMessageListener((message) => this.conversationManager.onMessage(message));
     this.securityManager = config.securityManager;
     this.reminderManager = new ReminderManager(config.provider, this.conversationManager, log);
-    this.conversationManager.afterSync = () => void this.reminderManager.sync();
+    this.conversationManager.afterSync = () => {
+      this.reminderManager.giveKnownReminders();
+      void this.reminderManager.sync();
+    };
     this.receiptManager = new ReceiptManager(config.provider, log);
     this.receiptManager.start(config.receiptFlushInterval);
     this.streamManager = new StreamManager();

@@ -1,7 +1,9 @@
 // The recent-conversation list and its unread counts. It hears every message the chat manager
 // reports, sent or received (commands never reach it), before any listener of the application.
 // A message counts as unread when it is not the user's own, has `reddot` set and its
-// conversation is not the one on screen.
+// conversation is not the one on screen, and only the first time its id arrives (a RECV the
+// server delivers again counts once). A message older than the conversation's last one (a late
+// RECV) counts but leaves the last message, the time and so the place in the list as they are.
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -18,6 +20,19 @@ import {
 
 export type ConversationListener = (conversation: Conversation, action: ConversationAction) => void;
 
+/**
+ * How many ids of counted messages each channel remembers. A RECV comes again when its RECVACK
+ * was lost, which is soon after and among the newest; the oldest ids are forgotten past this.
+ */
+const COUNTED_IDS_KEPT = 500;
+
+/** Whether `message` is older than `last`: by sequence number when both have one, else by time. */
+function isOlderMessage(message: Message, last: Message | undefined): boolean {
+  if (!last) return false;
+  if (message.messageSeq > 0 && last.messageSeq > 0) return message.messageSeq < last.messageSeq;
+  return message.timestamp < last.timestamp;
+}
+
 export class ConversationManager {
   conversations: Conversation[] = [];
   /** The conversation on screen, set and cleared by the conversation screen. */
@@ -27,6 +42,8 @@ export class ConversationManager {
   /** Run after each successful sync (the client starts a reminder sync there). */
   afterSync: (() => void) | undefined;
   private readonly byKey = new Map<string, Conversation>();
+  /** Per channel key, the ids of the messages counted as unread, oldest first. */
+  private readonly countedIds = new Map<string, Set<string>>();
   private readonly noUpdateContentTypes = new Set<number>();
   private readonly listeners = new ListenerList<ConversationListener>();
 
@@ -46,9 +63,11 @@ export class ConversationManager {
       conversation = this.adopt(new Conversation());
       conversation.channel = message.channel;
     }
-    if (this.countsAsUnread(message)) conversation.unread += 1;
-    conversation.timestamp = message.timestamp;
-    conversation.lastMessage = message;
+    if (this.countsAsUnread(message) && this.firstCount(key, message)) conversation.unread += 1;
+    if (!isOlderMessage(message, conversation.lastMessage)) {
+      conversation.timestamp = message.timestamp;
+      conversation.lastMessage = message;
+    }
     if (isNew) {
       this.conversations.unshift(conversation);
       this.byKey.set(key, conversation);
@@ -180,6 +199,20 @@ export class ConversationManager {
     if (!message.header.reddot) return false;
     if (message.fromUID !== "" && message.fromUID === this.context.loginUID()) return false;
     return !this.openConversation?.channel.isEqual(message.channel);
+  }
+
+  /** Notes a message counted as unread; false when its id was counted before. */
+  private firstCount(key: string, message: Message): boolean {
+    if (!message.messageID) return true;
+    let ids = this.countedIds.get(key);
+    if (!ids) {
+      ids = new Set();
+      this.countedIds.set(key, ids);
+    }
+    if (ids.has(message.messageID)) return false;
+    ids.add(message.messageID);
+    if (ids.size > COUNTED_IDS_KEPT) ids.delete(ids.values().next().value as string);
+    return true;
   }
 
   private adopt(conversation: Conversation): Conversation {

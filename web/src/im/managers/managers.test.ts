@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { silentLogger } from "../../lib/log";
 import { Provider } from "../config";
+import { REDAD } from "../client";
 import { ReceiptManager } from "../chat/receipt_manager";
 import { lookupMeta, UnknownActionError } from "../game/game_actions";
 import { Channel } from "../model/channel";
@@ -63,6 +64,96 @@ describe("conversation list", () => {
     expect(manager.findConversation(a)?.unread).toBe(1);
   });
 
+  it.each([
+    // arrivals as [seq, timestamp] (seq 0: none yet, as a send of the user's own); then the
+    // conversation's last message, its time and its unread count
+    [
+      "in order",
+      [
+        [5, 105],
+        [6, 106],
+      ],
+      6,
+      106,
+      2,
+    ],
+    [
+      "a late RECV after a newer one",
+      [
+        [6, 106],
+        [5, 105],
+      ],
+      6,
+      106,
+      2,
+    ],
+    [
+      "a late RECV of the same second",
+      [
+        [6, 106],
+        [5, 106],
+      ],
+      6,
+      106,
+      2,
+    ],
+    [
+      "the same RECV twice",
+      [
+        [6, 106],
+        [6, 106],
+      ],
+      6,
+      106,
+      1,
+    ],
+    [
+      "an older RECV again",
+      [
+        [5, 105],
+        [6, 106],
+        [5, 105],
+      ],
+      6,
+      106,
+      2,
+    ],
+    [
+      "without sequence numbers, by time",
+      [
+        [0, 107],
+        [0, 103],
+      ],
+      0,
+      107,
+      2,
+    ],
+  ] as const)("%s: last message, time and unread", (_name, arrivals, lastSeq, time, unread) => {
+    const { manager } = conversations();
+    const a = new Channel("a", 1);
+    manager.onMessage(received(new Channel("b", 1), "b", true, 1));
+    arrivals.forEach(([seq, timestamp], i) => {
+      const m = received(a, "a", true, seq);
+      m.messageID = seq > 0 ? `id${seq}` : `local${i}`;
+      m.timestamp = timestamp;
+      manager.onMessage(m);
+    });
+    const c = manager.findConversation(a);
+    expect([c?.lastMessage?.messageSeq, c?.timestamp, c?.unread]).toEqual([lastSeq, time, unread]);
+  });
+
+  it("a RECV counted once stays counted once after it was read", () => {
+    const { manager } = conversations();
+    const a = new Channel("a", 1);
+    const m = received(a, "a", true, 3);
+    m.messageID = "id3";
+    manager.onMessage(m);
+    const c = manager.findConversation(a) as Conversation;
+    c.unread = 0;
+    manager.onMessage(m);
+    expect(c.unread).toBe(0);
+  });
+
   it("logicUnread counts from browseTo when it is known", () => {
     const c = new Conversation();
     c.unread = 40;
@@ -91,6 +182,41 @@ describe("conversation list", () => {
 });
 
 describe("reminders", () => {
+  it("every conversation sync gives the new conversations the reminders known of their channel", async () => {
+    const g = new Channel("g", 2);
+    const mention = Object.assign(new Reminder(), {
+      reminderID: 1,
+      reminderType: 1,
+      channel: g,
+      text: "[有人@我]",
+      version: 4,
+    });
+    const asked: number[] = [];
+    const im = new REDAD((config) => {
+      config.logger = silentLogger;
+      config.provider.syncConversationsCallback = async () =>
+        [g, new Channel("u", 1)].map((channel) => Object.assign(new Conversation(), { channel }));
+      // the reminder sync asks for reminders newer than those known: after the first, none
+      config.provider.syncRemindersCallback = async (version) => {
+        asked.push(version);
+        return version < mention.version ? [mention] : [];
+      };
+    });
+    try {
+      const texts = () =>
+        im.conversationManager.conversations.map((c) => c.simpleReminders.map((r) => r.text));
+      for (let sync = 0; sync < 3; sync++) {
+        await im.conversationManager.sync();
+        await vi.waitFor(() => expect(asked).toHaveLength(sync + 1));
+        await Promise.resolve();
+        expect(texts()).toEqual([["[有人@我]"], []]);
+      }
+      expect(asked).toEqual([0, 4, 4]);
+    } finally {
+      im.destroy();
+    }
+  });
+
   it("keep one not-done reminder per type, the later one winning", () => {
     const r = (id: number, type: number, done = false) =>
       Object.assign(new Reminder(), { reminderID: id, reminderType: type, done });

@@ -39,6 +39,15 @@ export class ReminderManager {
     return ok(changed);
   }
 
+  /**
+   * Gives every conversation the known reminders of its channel (after the conversation list was
+   * synced: its conversations are new objects, and the reminder sync that follows brings only
+   * reminders newer than those known).
+   */
+  giveKnownReminders(): void {
+    this.refresh(this.reminders);
+  }
+
   /** Marks the reminders done, refreshes their conversations and reports them. */
   async done(ids: number[]): Promise<Result<void>> {
     const callback = this.provider.reminderDoneCallback;
