@@ -27,6 +27,7 @@ export const LINK_FAULTS = [
   "split_frames",
   "coalesce",
   "refuse_connack",
+  "silent_connect",
   "delay_sendack",
   "sendack_reason",
 ] as const;

@@ -296,6 +296,74 @@ describe("faults", () => {
     expect(alice.acks.slice(1).map((a) => a.reasonCode)).toEqual([4, 1]);
   });
 
+  it("silent_connect leaves the next CONNECT unanswered; the link after it is answered", async () => {
+    await chatsim.sim.control("POST", "faults/silent_connect", { uid: "u_alice" });
+    const silent = await WebClient.open(chatsim.sim.wsAddr);
+    clients.push(silent);
+    silent.sendConnect("u_alice", "token-alice").catch(() => {});
+    await sleep(300);
+    expect(silent.packets).toEqual([]);
+    expect(silent.closed).toBe(false);
+    expect((await connect("u_alice")).connack!.reasonCode).toBe(1);
+  });
+
+  it("deliver: a nested content and texts in one WebSocket message; stored ones again, in any order", async () => {
+    const bob = await connect("u_bob");
+    const channel = { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1 };
+    const before = bob.frames.length;
+    const first = await chatsim.sim.control("POST", "deliver", {
+      ...channel,
+      items: [{ nested: 3000 }, { text: "after" }, { nested: 2, kind: "merge", text: "deep" }],
+    });
+    await bob.until(() => bob.recvs.length === 3);
+    expect(bob.frames.length - before).toBe(1);
+    let levels = 0;
+    for (let c = bob.recvs[0]!.content; c?.reply; levels++) {
+      c = (c.reply as { payload: Record<string, unknown> }).payload;
+      if (!c.reply) expect(c).toEqual({ type: 1, content: "innermost" });
+    }
+    expect(levels).toBe(3000);
+    const [text, merge] = bob.recvs.slice(1).map((r) => JSON.stringify(r.content));
+    expect(text).toBe('{"type":1,"content":"after"}');
+    expect(merge).toBe(
+      '{"type":11,"msgs":[{"payload":{"type":11,"msgs":[{"payload":{"type":1,"content":"deep"}}]}}]}',
+    );
+    const ids = (first.messages as { message_id: string; stored: boolean }[]).map((m) => m.stored);
+    expect(ids).toEqual([false, true, false]);
+    // only the text is kept
+    const stored = await chatsim.sim.control("GET", "channels/1/u_bob/messages?peer=u_alice");
+    expect((stored.messages as unknown[]).length).toBe(3);
+
+    const newer = await chatsim.sim.control("POST", "messages", { ...channel, text: "newer" });
+    const older = (first.messages as { message_id: string }[])[1]!.message_id;
+    await chatsim.sim.control("POST", "deliver", {
+      ...channel,
+      items: [{ message_id: newer.message_idstr }, { message_id: older }],
+    });
+    await bob.until(() => bob.recvs.length === 6);
+    expect(bob.recvs.slice(3).map((r) => r.content?.content)).toEqual(["newer", "newer", "after"]);
+    expect(bob.recvs[5]!.packet.messageID).toBe(older);
+    await expect(
+      chatsim.sim.control("POST", "deliver", { ...channel, items: [{ message_id: "12" }] }),
+    ).rejects.toThrow(/no message 12/);
+  });
+
+  it("a payload's keys are relayed as the peer put them; forged_revoker adds the revoke pair", async () => {
+    const bob = await connect("u_bob");
+    const record = await chatsim.sim.control("POST", "messages", {
+      from_uid: "u_alice",
+      channel_id: "u_bob",
+      channel_type: 1,
+      text: "我的消息",
+      forged_revoker: "u_carol",
+    });
+    const forged = { type: 1, content: "我的消息", _revoke: true, _revoker: "u_carol" };
+    expect(record.payload).toEqual(forged);
+    expect(record.revoke).toBe(0);
+    await bob.until(() => bob.recvs.length === 1);
+    expect(bob.recvs[0]!.content).toEqual(forged);
+  });
+
   it("links/close drops the link without DISCONNECT", async () => {
     const alice = await connect("u_alice");
     expect((await chatsim.sim.control("POST", "links/close", { uid: "u_alice" })).closed).toBe(1);

@@ -7,7 +7,8 @@ import { LINK_FAULTS, type LinkFaultName } from "../faults.ts";
 import { Reason } from "../im/link.ts";
 import { loadFixture, type Fixture } from "../state/fixture.ts";
 import { messageRecord } from "../state/records.ts";
-import { GROUP, PERSON, type User } from "../state/world.ts";
+import { GROUP, PERSON, type Message, type User } from "../state/world.ts";
+import { nestedPayloadText, NESTING_KINDS, type NestingKind } from "../im/nested.ts";
 import type { Sim } from "../sim.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
 import { registerLiveControlRoutes } from "../rooms/live_control.ts";
@@ -76,36 +77,40 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
 
   r.open("POST", "messages", (req) => {
     const b = bodyOf(req);
-    const fromUid = str(b.from_uid);
-    const channelType = int(b.channel_type, PERSON);
-    const channelId = str(b.channel_id);
-    if (!sim.world.users.has(fromUid)) return fail(400, `unknown from_uid ${fromUid}`);
-    if (channelType === PERSON && !sim.world.users.has(channelId))
-      return fail(400, `unknown user ${channelId}`);
-    if (channelType === GROUP && !sim.world.groups.has(channelId))
-      return fail(400, `unknown group ${channelId}`);
-    let payloadText: string;
-    if (b.payload !== undefined) payloadText = JSON.stringify(b.payload);
-    else if (typeof b.text === "string") payloadText = JSON.stringify({ type: 1, content: b.text });
-    else return fail(400, "give text or payload");
-    const header = (b.header ?? {}) as Record<string, unknown>;
-    const { message } = sim.world.addMessage({
-      fromUid,
-      channelId,
-      channelType,
-      payloadText,
-      clientMsgNo: str(b.client_msg_no) || undefined,
-      clientSeq: b.client_seq !== undefined ? int(b.client_seq) : undefined,
-      setting: int(b.setting, 0),
-      timestamp: b.timestamp !== undefined ? int(b.timestamp) : undefined,
-      header: {
-        reddot: header.red_dot === undefined ? true : Boolean(header.red_dot),
-        noPersist: Boolean(header.no_persist),
-        syncOnce: Boolean(header.sync_once),
-      },
+    const channel = channelOf(sim, b);
+    if (typeof channel === "string") return fail(400, channel);
+    const made = storedMessage(sim, channel, b);
+    if (typeof made === "string") return fail(400, made);
+    sim.hub.deliver(made);
+    return ok(messageRecord(made, channel.fromUid, sim.world));
+  });
+
+  // Several RECVs in one WebSocket message per link: new messages (stored as above), stored
+  // ones again (`message_id`, in any order, so an older one may follow a newer one) and
+  // contents nested `nested` levels deep (relayed, not stored: no answer of the REST API could
+  // carry them).
+  r.open("POST", "deliver", (req) => {
+    const b = bodyOf(req);
+    const channel = channelOf(sim, b);
+    if (typeof channel === "string") return fail(400, channel);
+    if (!Array.isArray(b.items) || b.items.length === 0) return fail(400, "give items");
+    const messages: Message[] = [];
+    for (const raw of b.items) {
+      const item = (raw ?? {}) as Record<string, unknown>;
+      const made = deliveryItem(sim, channel, item);
+      if (typeof made === "string") return fail(400, made);
+      messages.push(made);
+    }
+    const links = sim.hub.deliverTogether(messages, b.uid !== undefined ? str(b.uid) : undefined);
+    return ok({
+      links,
+      messages: messages.map((m) => ({
+        message_id: m.messageId.toString(),
+        message_seq: m.messageSeq,
+        client_msg_no: m.clientMsgNo,
+        stored: m.messageSeq > 0,
+      })),
     });
-    sim.hub.deliver(message);
-    return ok(messageRecord(message, fromUid, sim.world));
   });
 
   // Benchmarks: `count` text messages stored and delivered in one go, without an HTTP call each.
@@ -275,7 +280,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
       count:
         b.count !== undefined
           ? int(b.count)
-          : name === "refuse_connack" || name === "sendack_reason"
+          : name === "refuse_connack" || name === "sendack_reason" || name === "silent_connect"
             ? 1
             : undefined,
       code: b.code !== undefined ? int(b.code) : undefined,
@@ -283,6 +288,95 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
     });
     return ok(sim.faults.dump());
   });
+}
+
+interface ControlChannel {
+  fromUid: string;
+  channelId: string;
+  channelType: number;
+}
+
+/** The sender and channel of a message the control API injects, or what is wrong with them. */
+function channelOf(sim: Sim, b: Record<string, unknown>): ControlChannel | string {
+  const fromUid = str(b.from_uid);
+  const channelType = int(b.channel_type, PERSON);
+  const channelId = str(b.channel_id);
+  if (!sim.world.users.has(fromUid)) return `unknown from_uid ${fromUid}`;
+  if (channelType === PERSON && !sim.world.users.has(channelId)) return `unknown user ${channelId}`;
+  if (channelType === GROUP && !sim.world.groups.has(channelId))
+    return `unknown group ${channelId}`;
+  return { fromUid, channelId, channelType };
+}
+
+function headerOf(b: Record<string, unknown>) {
+  const header = (b.header ?? {}) as Record<string, unknown>;
+  return {
+    reddot: header.red_dot === undefined ? true : Boolean(header.red_dot),
+    noPersist: Boolean(header.no_persist),
+    syncOnce: Boolean(header.sync_once),
+  };
+}
+
+/**
+ * A new message stored from `text` or `payload` (relayed as given: a peer's payload may carry
+ * any key, and `forged_revoker` adds the `_revoke`/`_revoker` pair a peer should not be able to
+ * set), or what is wrong with the request.
+ */
+function storedMessage(
+  sim: Sim,
+  channel: ControlChannel,
+  b: Record<string, unknown>,
+): Message | string {
+  let payload: Record<string, unknown>;
+  if (b.payload !== undefined && b.payload !== null && typeof b.payload === "object")
+    payload = { ...(b.payload as Record<string, unknown>) };
+  else if (typeof b.text === "string") payload = { type: 1, content: b.text };
+  else return "give text or payload";
+  if (b.forged_revoker !== undefined) {
+    payload._revoke = true;
+    payload._revoker = str(b.forged_revoker);
+  }
+  return sim.world.addMessage({
+    ...channel,
+    payloadText: JSON.stringify(payload),
+    clientMsgNo: str(b.client_msg_no) || undefined,
+    clientSeq: b.client_seq !== undefined ? int(b.client_seq) : undefined,
+    setting: int(b.setting, 0),
+    timestamp: b.timestamp !== undefined ? int(b.timestamp) : undefined,
+    header: headerOf(b),
+  }).message;
+}
+
+/** One item of `deliver`: a stored message again, a nested content, or a new message. */
+function deliveryItem(
+  sim: Sim,
+  channel: ControlChannel,
+  item: Record<string, unknown>,
+): Message | string {
+  const key = sim.world.keyOf(channel.fromUid, channel.channelId, channel.channelType);
+  if (item.message_id !== undefined) {
+    let id: bigint;
+    try {
+      id = BigInt(str(item.message_id));
+    } catch {
+      return `message_id ${str(item.message_id)} is not a number`;
+    }
+    return sim.world.findMessage(key, id) ?? `no message ${id} in the channel`;
+  }
+  if (item.nested !== undefined) {
+    const depth = int(item.nested, 0);
+    const kind = str(item.kind, "reply") as NestingKind;
+    if (depth < 0 || depth > 100_000) return "nested: 0 to 100000 levels";
+    if (!NESTING_KINDS.includes(kind)) return `kind: ${NESTING_KINDS.join(" or ")}`;
+    const message = sim.world.transientMessage({
+      ...channel,
+      payloadText: nestedPayloadText(depth, kind, str(item.text, "innermost")),
+      header: { reddot: true, noPersist: false },
+    });
+    message.key = key;
+    return message;
+  }
+  return storedMessage(sim, channel, item);
 }
 
 function settingsAnswer(sim: Sim) {

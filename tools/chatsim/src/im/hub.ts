@@ -213,6 +213,28 @@ export class Hub {
     }
   }
 
+  /**
+   * The RECVs of several messages to every connected link that would get each of them (only
+   * `uid`'s links when given), each link's in one WebSocket message, in the order given; a
+   * message may come again or after a newer one. Gives how many links got some.
+   */
+  deliverTogether(messages: Message[], uid?: string): number {
+    let reached = 0;
+    for (const link of this.links) {
+      if (!link.connected || link.closed || (uid !== undefined && link.uid !== uid)) continue;
+      const frames: Buffer[] = [];
+      for (const message of messages) {
+        const subscribed = link.subscriptions.has(`${message.channelType}:${message.channelId}`);
+        if (!this.world.participants(message.key).includes(link.uid) && !subscribed) continue;
+        frames.push(link.recvBytes(message, this.world.viewChannelId(message, link.uid)));
+      }
+      if (frames.length === 0) continue;
+      link.write(Buffer.concat(frames));
+      reached++;
+    }
+    return reached;
+  }
+
   /** A system command (content type 99) to the given users, in the channel each of them sees. */
   command(
     uids: Iterable<string>,

@@ -55,6 +55,8 @@ export class Link {
   deviceId = "";
   connected = false;
   closed = false;
+  /** Left unanswered on purpose (fault `silent_connect`): whatever the client sends is ignored. */
+  silent = false;
   /** The protocol version announced in this link's CONNACK (0 when none). */
   version = 0;
   cipher: LinkCipher | undefined;
@@ -77,7 +79,7 @@ export class Link {
   }
 
   private onMessage(data: Buffer | Buffer[], isBinary: boolean): void {
-    if (this.closed) return;
+    if (this.closed || this.silent) return;
     const bytes = Array.isArray(data) ? Buffer.concat(data) : data;
     if (!isBinary) {
       log.warn("text message on the IM link ignored", { link: this.id, uid: this.uid });
@@ -192,6 +194,11 @@ export class Link {
       // a refused link has nothing more to say; the client sees it close a moment later
       setTimeout(() => this.close(), 100).unref();
     };
+    if (this.hub.faults.linkFault("silent_connect", p.uid, true)) {
+      log.info("CONNECT left unanswered (fault)", { link: this.id, uid: p.uid });
+      this.silent = true;
+      return;
+    }
     const forced = this.hub.faults.linkFault("refuse_connack", p.uid, true);
     if (forced) {
       refuse(forced.code ?? Reason.authFail, "refused on demand");

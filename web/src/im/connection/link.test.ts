@@ -326,10 +326,9 @@ describe("connection manager", () => {
     const server = handshake(s);
     const heard: Message[] = [];
     s.im.chatManager.addMessageListener((m) => heard.push(m));
-    let deep = '{"type":1,"content":"innermost"}';
-    for (let level = 0; level < 5_000; level++) {
-      deep = `{"type":1,"content":"re","reply":{"message_id":${level},"from_uid":"u2","payload":${deep}}}`;
-    }
+    // about 150 KB: quotes of quotes, 5,000 levels deep (deeper than the decoder's stack reaches)
+    const level = '{"type":1,"reply":{"payload":';
+    const deep = level.repeat(5_000) + '{"type":1,"content":"innermost"}' + "}}".repeat(5_000);
     const socket = s.sockets[0] as FakeSocket;
     socket.deliver(
       Uint8Array.from([
@@ -337,7 +336,7 @@ describe("connection manager", () => {
         ...server.recv({ type: 1, content: "after" }, { messageSeq: 2 }),
       ]),
     );
-    expect(heard.map((m) => (m.content as MessageText).content)).toEqual(["re", "after"]);
+    expect(heard.map((m) => (m.content as MessageText).content)).toEqual(["", "after"]);
     expect(server.ofType<RecvackPacket>(PacketType.RECVACK).map((a) => a.messageSeq)).toEqual([
       1, 2,
     ]);
@@ -345,7 +344,8 @@ describe("connection manager", () => {
     expect(s.logs.some((l) => l.startsWith("解码数据异常"))).toBe(false);
     expect(s.sockets).toHaveLength(1);
     expect(s.im.connectManager.connected()).toBe(true);
-  });
+    // sealing 150 KB twice in the test's own AES takes a while on a busy machine
+  }, 30_000);
 
   it("a packet whose handling throws is lost alone: the rest is handled, the link stays", async () => {
     const s = setup();
