@@ -319,6 +319,11 @@ export class ConnectManager {
     this.connackTimer = setTimeout(() => this.connackMissing(socket), this.config.connackTimeout);
   }
 
+  private stopConnackTimer(): void {
+    clearTimeout(this.connackTimer);
+    this.connackTimer = undefined;
+  }
+
   /** The socket opened no link in time: closed, and the link reconnects as after a loss. */
   private connackMissing(socket: VnWebsocket): void {
     this.connackTimer = undefined;
@@ -352,8 +357,7 @@ export class ConnectManager {
 
   private onLost(): void {
     this.keyReady = false;
-    clearTimeout(this.connackTimer);
-    this.connackTimer = undefined;
+    this.stopConnackTimer();
     if (this.status !== ConnectStatus.Disconnect) {
       this.status = ConnectStatus.Disconnect;
       this.tellStatus(ConnectStatus.Disconnect, 0);
@@ -423,11 +427,10 @@ export class ConnectManager {
   }
 
   private onConnack(p: ConnackPacket): Result<void> {
-    clearTimeout(this.connackTimer);
-    this.connackTimer = undefined;
     const info = new ConnectionInfo();
     info.nodeId = p.nodeId.toNumber();
     if (p.reasonCode !== 1) {
+      this.stopConnackTimer();
       this.log.warn("连接失败！错误->", p.reasonCode);
       this.status = ConnectStatus.ConnectFail;
       this.needReconnect = false;
@@ -442,6 +445,8 @@ export class ConnectManager {
     if (!this.dhPrivateKey) return fail("CONNACK before the socket opened");
     const agreed = this.config.securityManager.agree(this.dhPrivateKey, p.serverKey, p.salt);
     if (!agreed.ok) return agreed;
+    // the attempt is through; until here a CONNACK whose handling failed leaves it to the timer
+    this.stopConnackTimer();
     this.keyReady = true;
     this.consumer?.flushSendingQueue();
     this.tellStatus(this.status, p.reasonCode, info);
@@ -502,8 +507,7 @@ export class ConnectManager {
   /** Closes and forgets the socket; what it delivered before is still handled, in order. */
   private closeSocket(): void {
     this.keyReady = false;
-    clearTimeout(this.connackTimer);
-    this.connackTimer = undefined;
+    this.stopConnackTimer();
     if (!this.socket) return;
     this.socket.close();
     this.socket = undefined;
