@@ -25,8 +25,8 @@ export interface ContentSource {
 }
 
 /**
- * How deep a quoted or forwarded content may sit inside others (a reply's quote of a merged
- * forward of a reply is three levels). Deeper ones are read as unknown content and no further,
+ * How deep a quoted or forwarded content may sit inside others (a quote of a merged forward
+ * of merged forwards is three levels). Deeper ones are read as unknown content and no further,
  * so a payload nested thousands of levels deep costs its own message nothing but that and
  * cannot run the decoder off its stack. Real chains stop long before: each level is a person
  * forwarding or quoting a forward again.
