@@ -664,3 +664,111 @@ test("downloads from another host never receive the sign-in token", async () => 
     await other.close();
   }
 });
+
+// The links of u_alice that the service counts as signed in (their ids).
+async function aliceLinks() {
+  const { links } = await sim.control("GET", "links");
+  return links.filter((l) => l.uid === "u_alice" && l.connected).map((l) => l.id);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test("a content nested thousands of levels deep and a text in one WebSocket message: the text is acknowledged, shown and stored once, on the same link", async () => {
+  const links = await aliceLinks();
+  assert.equal(links.length, 1);
+  const text = "嵌套之后的消息";
+  const { messages } = await sim.control("POST", "deliver", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    items: [{ nested: 5000 }, { text }],
+  });
+  const textId = messages[1].message_id;
+  await waitFor("the text in chat.db", () =>
+    rowsOf(`select id from messages where content = '${text}'`),
+  );
+  await waitFor("the text acknowledged", async () =>
+    (await sim.control("GET", "recvacks?uid=u_alice")).recvacks.some(
+      (a) => a.message_id === textId,
+    ),
+  );
+  await waitFor("the text as Bob's conversation's digest", () =>
+    inPage(
+      app,
+      "main",
+      `const row = document.querySelector('[data-testid="conversation-row"][data-channel="u_bob-1"]');
+       return !!row && row.querySelector('[data-testid="conversation-digest"]').textContent.includes(arguments[0]);`,
+      text,
+    ),
+  );
+  // longer than the reconnect delay: a link that fell over would be a new one by now
+  await sleep(3500);
+  assert.deepEqual(await aliceLinks(), links);
+  assert.equal(
+    queryDb(chatDb(), `select count(*) as n from messages where content = '${text}'`)[0].n,
+    1,
+  );
+});
+
+test("a group's @-mark survives reconnects", async () => {
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "g_team",
+    channel_type: 2,
+    payload: { type: 1, content: "@Alice 来看看", mention: { uids: ["u_alice"] } },
+  });
+  const marked = () =>
+    inPage(
+      app,
+      "main",
+      `const row = document.querySelector('[data-testid="conversation-row"][data-channel="g_team-2"]');
+       return !!row && row.textContent.includes("[有人@我]");`,
+    );
+  // each reconnect syncs the conversation list and then the reminders; the first one brings the
+  // mention's reminder
+  const reconnect = async () => {
+    const before = await aliceLinks();
+    // the reminder sync of this reconnect fails: the mark can only come from what is known
+    await sim.control("POST", "faults/route_fail", { path: "message/reminder/sync" });
+    await sim.control("POST", "links/close", { uid: "u_alice" });
+    await waitFor("a new link", async () => {
+      const now = await aliceLinks();
+      return now.length === 1 && !before.includes(now[0]);
+    });
+    await waitFor(
+      "the reminder sync after the conversation sync",
+      async () => (await sim.control("GET", "faults")).route_failures.length === 0,
+    );
+  };
+  await sim.control("POST", "links/close", { uid: "u_alice" });
+  await waitFor("the mark after the first reconnect", marked);
+  for (let i = 0; i < 2; i++) {
+    await reconnect();
+    await sleep(500);
+    assert.equal(await marked(), true, `the mark after reconnect ${i + 2}`);
+  }
+  await screenshot(app, "main", "datalayer-mention-mark-after-reconnect");
+});
+
+test("a first IM connection left unanswered is given up: the app connects again by itself and messages pushed after arrive", async () => {
+  await stopApp(app);
+  await sim.control("POST", "faults/silent_connect", { uid: "u_alice" });
+  app = await launch();
+  await signInByQr(app, sim);
+  const { links } = await sim.control("GET", "links");
+  assert.deepEqual(
+    links.filter((l) => l.uid === "u_alice").map((l) => l.connected),
+    [true],
+    "the silent link was closed by the app, the next one is up",
+  );
+  assert.equal((await sim.control("GET", "faults")).link.silent_connect, undefined);
+  const record = await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    text: "静默之后",
+  });
+  await waitFor("the message pushed after the reconnect in chat.db", () =>
+    rowsOf(`select id from messages where id = '${record.message_idstr}'`),
+  );
+});
