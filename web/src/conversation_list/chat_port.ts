@@ -29,8 +29,6 @@ export interface ChatPort extends DigestDeps {
   /** The message-delete listeners of the application core: `last` is the one now shown last. */
   onMessageDeleted(listener: (deleted: Message, last: Message | undefined) => void): Unsubscribe;
   wrap(conversation: Conversation): ConversationWrap;
-  /** Masks prohibited words. */
-  filterText(text: string): string;
   /** The tab column's menus (their unread badges). */
   refreshMenus(): void;
   /** POST message/offset: the server forgets the messages up to the last one's sequence. */

@@ -2,12 +2,12 @@
 // kept current from the conversation manager's events, channel information and deletions.
 
 import { ConversationWrap } from "../data/conversation_wrap";
+import { isSameMessage } from "../data/message_identity";
 import { ProviderListener } from "../data/provider_listener";
 import { ConversationAction, type Conversation } from "../im/managers/conversation";
 import { ConnectStatus } from "../im/connection/connect_status";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { ChannelTypeLive, type Channel } from "../im/model/channel";
-import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import { consoleLogger } from "../lib/log";
 import type { ChatPort, Unsubscribe } from "./chat_port";
@@ -118,7 +118,6 @@ export class ChatVM extends ProviderListener {
     const wraps: ConversationWrap[] = [];
     for (const conversation of answer.value) {
       if (conversation.channel.channelType === ChannelTypeLive) continue;
-      this.filterLastText(conversation);
       wraps.push(this.port.wrap(conversation));
     }
     this.conversations = this.sortConversations(wraps);
@@ -172,17 +171,11 @@ export class ChatVM extends ProviderListener {
     this.port.refreshMenus();
   }
 
-  private filterLastText(conversation: Conversation): void {
-    const content = conversation.lastMessage?.content;
-    if (content instanceof MessageText) content.content = this.port.filterText(content.content);
-  }
-
   private onConversation(conversation: Conversation, action: ConversationAction): void {
     if (!conversation.channelInfo) this.port.requestChannelInfo(conversation.channel);
     switch (action) {
       case ConversationAction.add: {
         if (conversation.channel.channelType === ChannelTypeLive) return;
-        this.filterLastText(conversation);
         this.conversations = [this.port.wrap(conversation), ...this.conversations];
         this.notifyListener();
         return;
@@ -192,7 +185,6 @@ export class ChatVM extends ProviderListener {
         if (conversation.channel.channelType === ChannelTypeLive) return;
         const at = this.list.findIndex((w) => w.channel.isEqual(conversation.channel));
         if (at < 0) return;
-        this.filterLastText(conversation);
         const next = [...this.list];
         next[at] = this.port.wrap(conversation);
         this.list = next;
@@ -227,7 +219,8 @@ export class ChatVM extends ProviderListener {
 
   private onMessageDeleted(deleted: Message, last: Message | undefined): void {
     const wrap = this.findConversation(deleted.channel);
-    if (!wrap || wrap.lastMessage?.clientMsgNo !== deleted.clientMsgNo) return;
+    // the last message of the stored list has no client number: its id or sequence tells it
+    if (!wrap?.lastMessage || !isSameMessage(wrap.lastMessage, deleted)) return;
     wrap.lastMessage = last;
     this.port.im.notifyConversationListeners(wrap.conversation, ConversationAction.update);
   }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ConversationAction } from "../im/managers/conversation";
 import { Reminder } from "../im/managers/reminder";
 import { Channel } from "../im/model/channel";
+import type { Message } from "../im/model/message";
 import { ok, fail } from "../lib/result";
 import { ChatVM } from "./chat_vm";
 import { lastContent, secondLine } from "./digest";
@@ -195,6 +196,18 @@ describe("the second line of a row", () => {
       line: { kind: "digest", draft: false, reminders: ["[有人@我]"], digest: "鲍勃: 看这里" },
     },
     {
+      name: "a text with a prohibited word: masked, the sender's name and a draft as they are",
+      wrap: () => row({ id: "g1", type: 2, text: "坏词在此", from: "bob" }),
+      typing: undefined,
+      line: { kind: "digest", draft: false, reminders: [], digest: "鲍勃: **在此" },
+    },
+    {
+      name: "a draft is shown as written",
+      wrap: () => row({ id: "p1", draft: "坏词草稿", text: "你好" }),
+      typing: undefined,
+      line: { kind: "digest", draft: true, reminders: [], digest: "坏词草稿" },
+    },
+    {
       name: "typing in a group: the typer's name, nothing else",
       wrap: () => row({ id: "g1", type: 2, text: "开会", draft: "草" }),
       typing: { fromName: "鲍勃" },
@@ -269,7 +282,11 @@ describe("ChatVM", () => {
       { id: "b", timestamp: 2 },
     ]);
     expect(ids(vm.conversations)).toEqual(["b", "a"]);
-    expect(vm.conversations[1]?.lastMessage?.content.conversationDigest).toBe("有**");
+    const masked = vm.conversations[1];
+    if (!masked) throw new Error("no row");
+    expect(lastContent(masked, port)).toBe("有**");
+    // the mask is the row's: the conversation's last message keeps the text as written
+    expect(masked.lastMessage?.content.conversationDigest).toBe("有坏词");
     expect(port.calls).toContain("refreshMenus");
   });
 
@@ -314,7 +331,10 @@ describe("ChatVM", () => {
     expect(vm.conversations[1]).toBe(before[0]);
     expect(vm.conversations[2]).toBe(before[1]);
     expect(vm.conversations[0]).not.toBe(before[2]);
-    expect(vm.conversations[0]?.lastMessage?.content.conversationDigest).toBe("**来了");
+    const updated = vm.conversations[0];
+    if (!updated) throw new Error("no row");
+    expect(lastContent(updated, port)).toBe("**来了");
+    expect(updated.lastMessage?.content.conversationDigest).toBe("坏词来了");
 
     port.notifyConversation(
       conversation(port, { id: "new", timestamp: 1 }),
@@ -433,6 +453,40 @@ describe("ChatVM", () => {
     expect(vm.conversations[0]?.lastMessage?.content.conversationDigest).toBe("最后");
     port.notifyMessageDeleted(must(at(list, 0).lastMessage), replacement);
     expect(vm.conversations[0]?.lastMessage).toBe(replacement);
+  });
+
+  it("a deleted last message read from the stored list (no client number) is told by its id or sequence", async () => {
+    const stored = (fields: { id?: string; seq?: number }) => {
+      const m = textMessage(person("a"), "最后", "", fields.seq ?? 0);
+      m.clientMsgNo = "";
+      m.messageID = fields.id ?? "";
+      return m;
+    };
+    const deleted = (fields: { id?: string; seq?: number; no: string }) => {
+      const m = textMessage(person("a"), "最后", "", fields.seq ?? 0);
+      m.clientMsgNo = fields.no;
+      m.messageID = fields.id ?? "";
+      return m;
+    };
+    const cases: [string, Message, Message, boolean][] = [
+      ["the same id", stored({ id: "9", seq: 5 }), deleted({ id: "9", seq: 5, no: "c9" }), true],
+      ["the same sequence, no id", stored({ seq: 5 }), deleted({ seq: 5, no: "c9" }), true],
+      [
+        "another id and sequence",
+        stored({ id: "9", seq: 5 }),
+        deleted({ id: "8", seq: 4, no: "c8" }),
+        false,
+      ],
+      ["neither id nor sequence", stored({}), deleted({ no: "c7" }), false],
+    ];
+    for (const [name, last, gone, replaced] of cases) {
+      const port = new FakeChatPort();
+      const { vm, list } = await mounted(port, [{ id: "a", text: "x" }]);
+      at(list, 0).lastMessage = last;
+      const replacement = textMessage(person("a"), "之前");
+      port.notifyMessageDeleted(gone, replacement);
+      expect([name, vm.conversations[0]?.lastMessage === replacement]).toEqual([name, replaced]);
+    }
   });
 
   it("stops listening when unmounted", async () => {

@@ -6,6 +6,7 @@ import { FLAME_TEXT, revokeTip } from "../data/notice_texts";
 import type { ConversationWrap } from "../data/conversation_wrap";
 import type { ChannelInfo } from "../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../im/model/channel";
+import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 
 export interface DigestDeps {
@@ -13,6 +14,8 @@ export interface DigestDeps {
   im: Pick<ImPort, "getChannelInfo">;
   /** Asks for a channel's information (the shared queue drops repeats). */
   requestChannelInfo(channel: Channel): void;
+  /** Masks prohibited words. */
+  filterText(text: string): string;
 }
 
 function isFlame(message: Message): boolean {
@@ -42,7 +45,12 @@ export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
     return tip;
   }
   if (isFlame(message)) return FLAME_TEXT;
-  const digest = message.content.conversationDigest;
+  // a text is shown masked; the message itself keeps the text as written
+  const content = message.content;
+  const digest =
+    content instanceof MessageText
+      ? deps.filterText(content.conversationDigest)
+      : content.conversationDigest;
   if (wrap.channel.channelType === ChannelTypePerson) return digest;
   if (!message.fromUID) return digest;
   const sender = new Channel(message.fromUID, ChannelTypePerson);

@@ -5,7 +5,8 @@ import { Conversation } from "../im/managers/conversation";
 import { Channel } from "../im/model/channel";
 import { MessageText } from "../im/model/contents/basic";
 import { Mention } from "../im/model/message_content";
-import { Message } from "../im/model/message";
+import { Message, MessageExtra } from "../im/model/message";
+import { stringifyJSON } from "../lib/json";
 import { MessageStatus } from "../im/model/message_status";
 import { ChannelInfoQueue } from "./channel_info_queue";
 import { ConversationWrap } from "./conversation_wrap";
@@ -216,6 +217,42 @@ describe("MessageWrap", () => {
     const other = message();
     other.content = new ConversationlessContent();
     expect(new MessageWrap(other, undefined, ctx).parts).toEqual([]);
+  });
+
+  it("shows its text, as written or as edited, through the list's mask; the message keeps it", () => {
+    const mask = (text: string) => text.replaceAll("坏", "*");
+    const edit = (m: Message, text: string) => {
+      m.remoteExtra = Object.assign(new MessageExtra(), {
+        isEdit: true,
+        contentEdit: new MessageText(text),
+      });
+      return m;
+    };
+    const cases: [string, Message, string, string][] = [
+      ["a text", message({ text: "坏话" }), "*话", '["*话"]'],
+      ["an edited text", edit(message({ text: "好话" }), "坏话"), "*话", '["*话"]'],
+      [
+        "a mention kept apart",
+        message({ text: "@bob 坏", uids: ["u_bob"] }),
+        "@bob *",
+        '["@bob"," *"]',
+      ],
+    ];
+    for (const [name, m, digest, parts] of cases) {
+      const written = stringifyJSON(m.content.encodeObject());
+      const w = new MessageWrap(m, undefined, ctx);
+      w.maskText(mask);
+      expect([name, w.shownDigest, JSON.stringify(w.parts.map((p) => p.text))]).toEqual([
+        name,
+        digest,
+        parts,
+      ]);
+      w.resetParts();
+      expect([name, JSON.stringify(w.parts.map((p) => p.text))]).toEqual([name, parts]);
+      expect([name, stringifyJSON(m.content.encodeObject())]).toEqual([name, written]);
+    }
+    // without a mask (outside the conversation) the text is shown as written
+    expect(new MessageWrap(message({ text: "坏话" }), undefined, ctx).shownDigest).toBe("坏话");
   });
 });
 

@@ -2,6 +2,7 @@ export * from "./channel_info_queue";
 export * from "./constants";
 export * from "./conversation_wrap";
 export * from "./emoji";
+export * from "./message_identity";
 export * from "./message_wrap";
 export * from "./provider_listener";
 export * from "./Provider";

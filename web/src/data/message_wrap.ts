@@ -6,7 +6,7 @@ import type { Message } from "../im/model/message";
 import { MessageStatus } from "../im/model/message_status";
 import { mediaCacheOf } from "./media_cache";
 import { MessageReasonCode, OrderFactor } from "./constants";
-import { messageParts, type Part } from "./text_parts";
+import { messageParts, shownText, type Part, type TextMask } from "./text_parts";
 import { wrapContext, type WrapContext } from "./wrap_context";
 
 export const BubblePosition = { unknown: 0, first: 1, middle: 2, last: 3, single: 4 } as const;
@@ -39,6 +39,7 @@ export class MessageWrap {
   private reason: number | undefined;
   private day: number | undefined;
   private cachedParts: Part[] | undefined;
+  private mask: TextMask | undefined;
 
   constructor(
     readonly message: Message,
@@ -180,13 +181,31 @@ export class MessageWrap {
     return this.content.contentObj?.flame === 1;
   }
 
+  /** The text parts the cell draws, masked as the list that shows the message masks. */
   get parts(): Part[] {
-    this.cachedParts ??= messageParts(this.message);
+    this.cachedParts ??= messageParts(this.message, this.mask);
     return this.cachedParts;
   }
 
   resetParts(): void {
-    this.cachedParts = messageParts(this.message);
+    this.cachedParts = messageParts(this.message, this.mask);
+  }
+
+  /**
+   * Shows the text through `mask` (prohibited words hidden); the message keeps the text as
+   * written, so what is sent, forwarded or stored is never masked.
+   */
+  maskText(mask: TextMask): void {
+    if (this.mask === mask) return;
+    this.mask = mask;
+    this.cachedParts = undefined;
+  }
+
+  /** The digest as shown: a text's shown text through the mask, else the content's digest. */
+  get shownDigest(): string {
+    const text = shownText(this.message);
+    if (text === undefined) return this.content.conversationDigest;
+    return this.mask ? this.mask(text) : text;
   }
 
   private samePersonAs(other: MessageWrap | undefined): boolean {

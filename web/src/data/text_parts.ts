@@ -73,14 +73,29 @@ export function splitText(text: string, mentionUids: readonly string[] = []): Pa
   );
 }
 
-/** The parts of a message: text messages only (the edited text when it was edited). */
-export function messageParts(message: Message): Part[] {
+/** How a text is shown: the conversation masks prohibited words; elsewhere as written. */
+export type TextMask = (text: string) => string;
+
+const asWritten: TextMask = (text) => text;
+
+/** The text a text message shows: the edited text when it was edited; nothing for others. */
+export function shownText(message: Message): string | undefined {
   const content = message.content;
   if (content.contentType !== MessageContentType.text || !(content instanceof MessageText)) {
-    return [];
+    return undefined;
   }
   const extra = message.remoteExtra;
   const edited =
     extra.isEdit && extra.contentEdit instanceof MessageText ? extra.contentEdit : undefined;
-  return splitText(edited ? edited.content : content.content, content.mention?.uids ?? []);
+  return edited ? edited.content : content.content;
+}
+
+/**
+ * The parts of a message: text messages only, the text passed through `mask` first (the
+ * message itself keeps the text as written).
+ */
+export function messageParts(message: Message, mask: TextMask = asWritten): Part[] {
+  const text = shownText(message);
+  if (text === undefined) return [];
+  return splitText(mask(text), message.content.mention?.uids ?? []);
 }

@@ -24,7 +24,7 @@ export function ReplyBar({ message, onClose }: ReplyBarProps): ReactNode {
           {replyAuthor(message)}
         </div>
         <div className="truncate text-xs text-[var(--vn-text-secondary)]">
-          {message.content.conversationDigest}
+          {message.shownDigest}
         </div>
       </div>
       <button

@@ -4,7 +4,8 @@ import { ChannelInfo } from "../../im/managers/channel_info";
 import { MessageText } from "../../im/model/contents/basic";
 import type { MessageWrap } from "../../data/message_wrap";
 import type { ConversationVMDeps } from "../view_model/ports";
-import { channel, makeDeps, PEER, SELF } from "../view_model/testing/fake_deps";
+import { channel, makeDeps, msg, PEER, SELF } from "../view_model/testing/fake_deps";
+import { Mention, Reply } from "../../im/model/message_content";
 import type { MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenDeps } from "./conversation_screen";
 import { DROP_REFUSED } from "./screen_logic";
@@ -218,6 +219,50 @@ describe("the conversation screen", () => {
     ]);
     screen.didUnMount();
   });
+
+  it.each([
+    [
+      "the message menu",
+      (screen: ConversationScreen, _w: MessageWrap) => screen.fowardMessageUI(_w),
+    ],
+    [
+      "the selection bar",
+      async (screen: ConversationScreen, w: MessageWrap) => {
+        screen.checkeMessage(w, true);
+        await screen.forwardChecked([new Channel("u_carol", 1)]);
+      },
+    ],
+  ])(
+    "forwarding from %s sends the text as written, without the original's mention and quote",
+    async (_from, forward) => {
+      const { screen, fake, deps } = setup({ lastSeq: 1 });
+      vi.mocked(deps.pickConversations).mockResolvedValue([new Channel("u_carol", 1)]);
+      const quoting = new MessageText("so bad");
+      quoting.mention = Object.assign(new Mention(), { uids: [PEER] });
+      quoting.reply = Object.assign(new Reply(), { messageID: "id0", messageSeq: 9 });
+      fake.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, content: quoting })]);
+      screen.didMount();
+      await settle();
+      const shown = wraps(screen)[0] as MessageWrap;
+      await forward(screen, shown);
+      await settle();
+      const [sent, to] = vi.mocked(fake.im.send).mock.calls[0] ?? [];
+      expect((to as Channel).channelID).toBe("u_carol");
+      expect([
+        (sent as MessageText).content,
+        (sent as MessageText).mention,
+        (sent as MessageText).reply,
+      ]).toEqual(["so bad", undefined, undefined]);
+      // the original keeps its mention and quote
+      expect(sent).not.toBe(quoting);
+      expect([quoting.content, quoting.mention?.uids, quoting.reply?.messageID]).toEqual([
+        "so bad",
+        [PEER],
+        "id0",
+      ]);
+      screen.didUnMount();
+    },
+  );
 
   it("switching selection on checks the message the menu was opened on", async () => {
     const { screen } = setup();

@@ -12,6 +12,7 @@ import type { MessageContent } from "../../im/model/message_content";
 import type { MessageWrap } from "../../data/message_wrap";
 import { ProviderListener } from "../../data/provider_listener";
 import type { ChatScrollerHandle } from "../list/ChatScroller";
+import { forwardMessages } from "../selection/forward";
 import { ConversationVM } from "../view_model/conversation_vm";
 import type { ConversationVMDeps } from "../view_model/ports";
 import type {
@@ -335,17 +336,25 @@ export class ConversationScreen extends ProviderListener implements Conversation
     return this.model.sendMessage(content, channel ?? this.channelValue);
   }
 
+  /**
+   * Forwards one message to every chosen channel, as the selection bar forwards: a fresh
+   * content without the original's mention and quote.
+   */
   fowardMessageUI(message: MessageWrap): void {
-    void this.deps.pickConversations().then(async (channels) => {
-      for (const target of channels) await this.sendMessage(message.content, target);
-    });
+    void this.deps.pickConversations().then((channels) => this.forwardTo([message], channels));
   }
 
   /** Forwards the checked messages one by one, each to every chosen channel. */
-  async forwardChecked(channels: Channel[]): Promise<void> {
-    for (const wrap of this.model.getCheckedMessages()) {
-      for (const target of channels) await this.sendMessage(wrap.content, target);
-    }
+  forwardChecked(channels: Channel[]): Promise<void> {
+    return this.forwardTo(this.model.getCheckedMessages(), channels);
+  }
+
+  /** Stops at the first failed send and shows its text. */
+  private async forwardTo(messages: readonly MessageWrap[], channels: readonly Channel[]) {
+    const failure = await forwardMessages(messages, channels, (content, target) =>
+      this.sendMessage(content, target),
+    );
+    if (failure !== undefined) this.ui.toast(failure);
   }
 
   resendMessage(message: MessageWrap): void {

@@ -31,6 +31,8 @@ export interface ChatWrap {
   locateRemind?: boolean;
   /** Drops the cached text parts (after an edit). */
   resetParts(): void;
+  /** Shows its text through `mask`; the message keeps the text as written. */
+  maskText(mask: (text: string) => string): void;
 }
 
 /**

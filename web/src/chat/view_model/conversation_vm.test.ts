@@ -121,11 +121,30 @@ describe("opening", () => {
     expect(vm.pendingInitialLocateSeq).toBeUndefined();
   });
 
-  it("masks prohibited words in the shown texts", async () => {
+  it("masks prohibited words in what the rows show, never in the messages", async () => {
     const h = makeDeps({ lastSeq: 2 });
-    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" })]);
+    const edited = msg({ seq: 2, text: "fine" });
+    edited.remoteExtra = Object.assign(new MessageExtra(), {
+      messageID: "id2",
+      isEdit: true,
+      contentEdit: new MessageText("now bad"),
+    });
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([msg({ seq: 1, text: "so bad" }), edited]);
     const { vm } = await open(h);
-    expect((vm.messages[0]?.content as MessageText).content).toBe("so ***");
+    for (const l of h.listeners.message) l(msg({ seq: 3, text: "bad news" }));
+    // several refreshes: the mask never reaches the message, so it never masks twice either
+    vm.refreshMessages([...vm.messagesOfOrigin]);
+    const rows = vm.messages.map((w) => [
+      w.messageSeq,
+      w.shown,
+      (w.content as MessageText).content,
+    ]);
+    expect(rows).toEqual([
+      [1, "so ***", "so bad"],
+      [2, "now ***", "fine"],
+      [3, "*** news", "bad news"],
+    ]);
+    expect((edited.remoteExtra.contentEdit as MessageText).content).toBe("now bad");
   });
 
   it("keeps neither deleted messages nor duplicates, and puts pending sends last", async () => {
@@ -512,6 +531,33 @@ describe("deletion", () => {
     for (const l of h.listeners.message) l(msg({ seq: 6 }));
     expect(seqs(vm).slice(-2)).toEqual([4, 6]);
   });
+  it.each([
+    ["its id", { id: "id5", seq: 5 }],
+    ["its sequence", { id: "", seq: 5 }],
+  ])(
+    "the conversation's last message from the stored list (no client number) is recognised by %s",
+    async (_by, stored) => {
+      const h = makeDeps({ lastSeq: 5 });
+      const conversation = h.conversation();
+      if (!conversation?.lastMessage) throw new Error("no conversation");
+      // as the stored conversation list builds it
+      conversation.lastMessage.clientMsgNo = "";
+      conversation.lastMessage.messageID = stored.id;
+      const { vm } = await open(h);
+      const newest = vm.findMessageWithMessageSeq(5);
+      if (!newest) throw new Error("no newest");
+      vm.deleteMessagesFromLocal([newest]);
+      expect(vm.lastMessage?.messageSeq).toBe(4);
+      expect(vm.hasMoreBelow()).toBe(false);
+      for (const l of h.listeners.message) l(msg({ seq: 6 }));
+      expect(seqs(vm).slice(-2)).toEqual([4, 6]);
+      // paging down asks the server for nothing that would bring the deleted message back
+      await vm.pullupMessages();
+      expect(h.deps.provider.syncGetMessages).not.toHaveBeenCalled();
+      expect(seqs(vm)).not.toContain(5);
+    },
+  );
+
   it("a delete the server refuses leaves the messages on the screen and in the store", async () => {
     const h = makeDeps({ lastSeq: 5 });
     const { vm } = await open(h);

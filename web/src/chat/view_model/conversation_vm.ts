@@ -12,6 +12,7 @@ import type { Message, MessageExtra } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import type { SendackPacket } from "../../im/proto/packets";
 import type { Conversation } from "../../im/managers/conversation";
+import { isSameMessage } from "../../data/message_identity";
 import { ProviderListener } from "../../data/provider_listener";
 import type { SendQueue } from "../../services/sync/send_queue";
 import type { ChatWrap } from "./chat_wrap";
@@ -591,7 +592,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const kept = this.messagesOfOrigin.filter((w) => !gone.has(w.clientMsgNo));
     for (const w of messages) this.sendQueue.remove(this.channel, w.clientMsgNo);
     const lastKept = kept[kept.length - 1];
-    if (this.lastMessage && gone.has(this.lastMessage.clientMsgNo)) this.lastMessage = lastKept;
+    const last = this.lastMessage;
+    if (last && messages.some((w) => isSameMessage(w, last))) this.lastMessage = lastKept;
     for (const w of messages) {
       this.deps.notifyMessageDeleted(w.message, lastKept?.message);
       this.deps.store.deleteMessage(w.messageID || "", w.clientMsgNo || "").catch(() => {});

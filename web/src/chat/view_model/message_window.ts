@@ -3,7 +3,6 @@
 // and the lookups the conversation makes over it. It knows nothing of where pages come from.
 
 import type { Channel } from "../../im/model/channel";
-import { MessageText } from "../../im/model/contents/basic";
 import { MessageImage } from "../../im/model/contents/media";
 import type { Message } from "../../im/model/message";
 import type { ChatWrap } from "./chat_wrap";
@@ -43,13 +42,13 @@ export class MessageWindow<W extends ChatWrap> {
 
   constructor(private readonly filterText: (text: string) => string) {}
 
-  /** Takes `list` as the window: one wrap per client number, words masked, neighbours linked. */
+  /**
+   * Takes `list` as the window: one wrap per client number, shown with prohibited words masked
+   * (the messages keep their texts as written), neighbours linked.
+   */
   set(list: W[]): void {
     dedupeByClientMsgNo(list);
-    for (const wrap of list) {
-      const content = wrap.content;
-      if (content instanceof MessageText) content.content = this.filterText(content.content);
-    }
+    for (const wrap of list) wrap.maskText(this.filterText);
     this.origin = list;
     this.shown = linkNeighbours(list);
   }

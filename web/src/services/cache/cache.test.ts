@@ -363,6 +363,8 @@ describe("messageToSaveInput", () => {
       if (!parsed.ok || !isRecord(parsed.value)) return null;
       const base = m.content.contentObj;
       const obj: Record<string, unknown> = base ? { ...base, ...parsed.value } : parsed.value;
+      delete obj._revoke;
+      delete obj._revoker;
       if (m.remoteExtra.revoke) {
         obj._revoke = true;
         obj._revoker = m.remoteExtra.revoker;
@@ -423,6 +425,10 @@ describe("messageToSaveInput", () => {
       ["a date", () => game((g) => (g.data = { at: new Date(0) }))],
       ["a map", () => game((g) => (g.data = new Map([[1, 2]])))],
       ["a __proto__ key", () => received(im, '{"type":1,"content":"p","__proto__":{"x":1}}')],
+      [
+        "a sender's revoke keys",
+        () => received(im, '{"type":1,"content":"r","_revoke":true,"_revoker":"u_owner"}'),
+      ],
       [
         "a class of its own text",
         () => Object.assign(new Message(), { content: new OwnText("t") }),
@@ -496,6 +502,55 @@ describe("cachedToMessage", () => {
     const input = messageToSaveInput(m, im);
     const back = cachedToMessage(rowOf(input), m.channel, im);
     expect([back?.remoteExtra.revoke, back?.remoteExtra.revoker]).toEqual([true, "u9"]);
+  });
+
+  it("a sender cannot make its message read back as revoked, nor name the revoker", () => {
+    const forged = '{"type":1,"content":"x","_revoke":true,"_revoker":"u_owner"}';
+    const cases: [string, string, { revoker: string } | undefined, [boolean, string]][] = [
+      ["forged keys on a message nobody revoked", forged, undefined, [false, ""]],
+      ["forged keys on a message its author revoked", forged, { revoker: "u2" }, [true, "u2"]],
+      [
+        "a forged revoke of false",
+        '{"type":1,"content":"x","_revoke":false}',
+        undefined,
+        [false, ""],
+      ],
+      [
+        "a forged revoker without a revoke",
+        '{"type":1,"content":"x","_revoker":"u_owner"}',
+        { revoker: "u2" },
+        [true, "u2"],
+      ],
+    ];
+    for (const [name, json, revoke, expected] of cases) {
+      const im = new FakeIm();
+      const m = received(im, json);
+      if (revoke) {
+        m.remoteExtra.revoke = true;
+        m.remoteExtra.revoker = revoke.revoker;
+      }
+      const back = cachedToMessage(rowOf(messageToSaveInput(m, im)), m.channel, im);
+      expect([name, back?.remoteExtra.revoke, back?.remoteExtra.revoker]).toEqual([
+        name,
+        ...expected,
+      ]);
+      // the content read back holds what the sender sent, without this device's keys
+      expect([name, back?.content.contentObj?._revoke, back?.content.contentObj?._revoker]).toEqual(
+        [name, undefined, undefined],
+      );
+      expect([name, (back?.content as MessageText).content]).toEqual([name, "x"]);
+    }
+  });
+
+  it("a stored revoke read back and saved again stays revoked by the same uid", () => {
+    const im = new FakeIm();
+    const m = received(im, '{"type":1,"content":"x"}');
+    m.remoteExtra.revoke = true;
+    m.remoteExtra.revoker = "u9";
+    const once = cachedToMessage(rowOf(messageToSaveInput(m, im)), m.channel, im);
+    if (!once) throw new Error("not read back");
+    const twice = cachedToMessage(rowOf(messageToSaveInput(once, im)), m.channel, im);
+    expect([twice?.remoteExtra.revoke, twice?.remoteExtra.revoker]).toEqual([true, "u9"]);
   });
 
   const bare: MessageRow = {

@@ -1,6 +1,8 @@
 // Conversions between the IM client's messages and the store's records. A message's content
 // travels as its JSON payload; a revoke survives a restart through the `_revoke` and `_revoker`
-// payload keys.
+// payload keys. Those keys are this device's own record of the message: whatever a sender put
+// under them is dropped before the message's own revoke state is written, and a content read
+// back from the store carries them no further.
 
 import { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
@@ -48,6 +50,15 @@ function textOf(value: unknown): string | null {
   return typeof value === "string" && value ? value : null;
 }
 
+/** The object without the payload keys that hold this device's own state of a message. */
+function withoutLocalState<T extends Record<string, unknown>>(obj: T): T {
+  if (!Object.hasOwn(obj, "_revoke") && !Object.hasOwn(obj, "_revoker")) return obj;
+  const copy: Record<string, unknown> = { ...obj };
+  delete copy._revoke;
+  delete copy._revoker;
+  return copy as T;
+}
+
 /** The content's JSON over the object it was decoded from, plus the revoke keys. */
 function payloadOf(message: Message): string | null {
   try {
@@ -84,7 +95,10 @@ function payloadThroughText(message: Message): string | null {
   return stringifyJSON(obj);
 }
 
+/** Sets the revoke keys from the message's own state, whatever the sender put there. */
 function addRevoke(message: Message, obj: Record<string, unknown>): void {
+  delete obj._revoke;
+  delete obj._revoker;
   if (!message.remoteExtra.revoke) return;
   obj._revoke = true;
   obj._revoker = message.remoteExtra.revoker;
@@ -169,6 +183,8 @@ export function cachedToMessage(
       const content = im.getMessageContent(type);
       const decoded = content.decode(utf8Encode(row.payload ?? ""), im);
       if (!decoded.ok) throw new Error(decoded.error);
+      // the revoke keys are read into the message below; its content is what the sender sent
+      if (content.contentObj) content.contentObj = withoutLocalState(content.contentObj);
       m.content = content;
     } else {
       const text = new MessageText();

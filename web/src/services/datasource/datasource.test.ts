@@ -341,6 +341,53 @@ describe("provider callbacks", () => {
     expect(im.getChannelInfo(new Channel("u9", 1))?.title).toBe("九");
   });
 
+  it("a draft and the reading position survive a restart with the stored list", async () => {
+    const row: ConversationRow = {
+      id: "1_u1",
+      channel_id: "u1",
+      channel_type: 1,
+      last_message_id: "9",
+      last_message_seq: 4,
+      last_message_content: '{"type":1,"content":"旧"}',
+      last_message_timestamp: 50,
+      last_message_from_uid: "u1",
+      last_message_type: 1,
+      unread_count: 0,
+      updated_at: 50,
+    };
+    const record = (extra: string) =>
+      rest(
+        `{"conversations":[{"channel_id":"u1","channel_type":1,"timestamp":50,"recents":[]${extra}}]}`,
+      );
+    const withExtra = ',"extra":{"draft":"没写完","browse_to":4,"version":3}';
+    const held = (draft: string, version: number) => {
+      const c = Object.assign(new Conversation(), { channel: new Channel("u1", 1) });
+      c.remoteExtra.draft = draft;
+      c.remoteExtra.version = version;
+      return c;
+    };
+    const cases: [string, Conversation | undefined, string, string, [string, number]][] = [
+      // the first list after a restart: nothing held, the server's extra restores the draft
+      ["after a restart", undefined, withExtra, "", ["没写完", 4]],
+      ["a newer extra synchronised meanwhile", held("新的", 5), withExtra, "新的", ["新的", 0]],
+      ["the list taken again on a reconnect", held("没写完", 3), "", "没写完", ["没写完", 0]],
+    ];
+    for (const [name, before, extra, atOnce, after] of cases) {
+      const { r, im, store, callbacks } = setup();
+      store.getAllConversations.mockResolvedValue([row]);
+      im.list = before ? [before] : [];
+      let answer: (v: unknown) => void = () => {};
+      r.on("POST", "conversation/sync", () => new Promise((resolve) => (answer = resolve)));
+      const list = await callbacks.syncConversations();
+      expect([name, list[0]?.remoteExtra.draft]).toEqual([name, atOnce]);
+      im.list = list;
+      answer(record(extra));
+      await flush();
+      const shown = im.list[0]?.remoteExtra;
+      expect([name, shown?.draft, shown?.browseTo]).toEqual([name, ...after]);
+    }
+  });
+
   it("a conversation cleared while a sync was on its way comes back without its last message", async () => {
     const { r, store, provider, callbacks } = setup();
     const cleared = Object.assign(new Conversation(), { channel: new Channel("g1", 2) });

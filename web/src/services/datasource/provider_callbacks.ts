@@ -106,6 +106,11 @@ export class ProviderCallbacks {
     const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
     if (rows.length === 0) return this.syncConversationsFromAPI();
     const stored = rows.map((row) => this.storedConversation(row));
+    // a list taken again (each reconnect) keeps the extras it had until the server answers
+    for (const c of stored) {
+      const held = this.deps.im.findConversation(c.channel);
+      if (held) c.remoteExtra = held.remoteExtra;
+    }
     for (const c of stored) this.deps.conversations.dropCleared(c);
     this.syncConversationsFromAPI()
       .then((fresh) => this.mergeConversations(fresh))
@@ -233,6 +238,11 @@ export class ProviderCallbacks {
         existing.lastMessage = c.lastMessage;
         existing.unread = c.unread;
         existing.timestamp = c.timestamp;
+        // the store keeps no extras: the draft and the reading position come from the server,
+        // unless an extra synchronised meanwhile is newer
+        if (c.remoteExtra.version >= existing.remoteExtra.version) {
+          existing.remoteExtra = c.remoteExtra;
+        }
         im.notifyConversationListeners(existing, ConversationAction.update);
       } else {
         im.addConversation(c);

@@ -15,6 +15,7 @@ import { Conversation } from "../../../im/managers/conversation";
 import { SendackPacket } from "../../../im/proto/packets";
 import { FakeIm } from "../../../im/testing/fake_port";
 import { silentLogger } from "../../../lib/log";
+import { shownText } from "../../../data/text_parts";
 import { SendQueue } from "../../../services/sync/send_queue";
 import type { SyncEvent } from "../../../services/sync/sync_manager";
 import type { ChatWrap } from "../chat_wrap";
@@ -91,6 +92,15 @@ export class FakeWrap implements ChatWrap {
   }
   resetParts(): void {
     this.partsReset++;
+  }
+  mask: ((text: string) => string) | undefined;
+  maskText(mask: (text: string) => string): void {
+    this.mask = mask;
+  }
+  /** The text as its cell shows it: the edited text when edited, through the list's mask. */
+  get shown(): string | undefined {
+    const text = shownText(this.message);
+    return text === undefined || !this.mask ? text : this.mask(text);
   }
 }
 
