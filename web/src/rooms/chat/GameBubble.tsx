@@ -333,9 +333,7 @@ export function GameBubble({
           {entries.map((e, i) => {
             const n = e.betting_number;
             const status = toAmount(e.winning_status ?? e.winning_state);
-            const amount = amountText(
-              text(e.winning_amount) || text(e.amount_after_tax) || "0",
-            );
+            const amount = amountText(text(e.winning_amount) || text(e.amount_after_tax) || "0");
             return (
               <div key={i}>
                 {playName(plays, text(Array.isArray(n) ? n[0] : n))} {WIN_TEXT[status] ?? "—"}{" "}
@@ -359,7 +357,8 @@ export function GameBubble({
           {known && (
             <>
               {" "}
-              {playName(plays, text(Array.isArray(n) ? n[0] : n))} {amountText(known.betting_amount)}
+              {playName(plays, text(Array.isArray(n) ? n[0] : n))}{" "}
+              {amountText(known.betting_amount)}
             </>
           )}
         </div>

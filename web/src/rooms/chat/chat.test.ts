@@ -270,7 +270,12 @@ describe("order tables", () => {
         amount_after_tax: 0.3,
         rewards: { cashbacks: [{ amount: 0.1 }, { amount: -3 }, { amount: "0.2" }] },
       },
-      { uid: "u1", betting_amount: "0.2", winning_amount: 0, rewards: { points: [{ points: 10 }] } },
+      {
+        uid: "u1",
+        betting_amount: "0.2",
+        winning_amount: 0,
+        rewards: { points: [{ points: 10 }] },
+      },
       { betting_amount: 20 },
     ]);
     const shown = (r: Omit<SettlementRow, "uid">) => ({
@@ -282,8 +287,16 @@ describe("order tables", () => {
     });
     // 0.1 + 0.2 of doubles is 0.30000000000000004, which left a profit of "+0.00"
     expect(rows.map((r) => [r.uid, r.profit.isZero(), shown(r)])).toEqual([
-      ["u1", true, { stake: "0.30", payout: "0.30", profit: "0.00", cashback: "0.3", points: "10" }],
-      ["?", false, { stake: "20.00", payout: "0.00", profit: "-20.00", cashback: "0", points: "0" }],
+      [
+        "u1",
+        true,
+        { stake: "0.30", payout: "0.30", profit: "0.00", cashback: "0.3", points: "10" },
+      ],
+      [
+        "?",
+        false,
+        { stake: "20.00", payout: "0.00", profit: "-20.00", cashback: "0", points: "0" },
+      ],
     ]);
     expect(shown(settlementTotal(rows))).toEqual({
       stake: "20.30",

@@ -78,8 +78,8 @@ describe("the room chat's first page", () => {
           `${r.dataset.action ?? ""}|${r.querySelector('[data-testid="chat-bubble"]')?.lastChild?.textContent}`,
       );
 
-  /** The chat of room `stream` whose first page is `page`; its catch-up hands on what it gets. */
-  function enter(stream: RoomStream, page: Message[]) {
+  /** A page whose room chat's first page is `page`; its catch-up hands on what it gets. */
+  function pageWith(page: Message[]) {
     const newer: ((messages: Message[]) => void)[] = [];
     const asked: [string, number][] = [];
     const port = fakeRoomPort(
@@ -92,11 +92,12 @@ describe("the room chat's first page", () => {
         },
       },
     );
-    const restore = useRoomPortForTests(port);
     vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
-    render(<ChatPanel roomId={stream.room} plays={[]} initialMutedUntil={undefined} />);
-    return { port, asked, newer, restore };
+    return { port, asked, newer };
   }
+
+  const enter = (stream: RoomStream) =>
+    render(<ChatPanel roomId={stream.room} plays={[]} initialMutedUntil={undefined} />);
 
   it("shows the texts and the round under way that came before the user", async () => {
     const r = new RoomStream("r2");
@@ -106,7 +107,7 @@ describe("the room chat's first page", () => {
     const bet = r.text("u1", "庄 10.1");
     const order: Order = { uid: "u1", order_id: "o1", betting_number: ["B"], betting_amount: 10.1 };
     const other: Order = { uid: "u2", order_id: "o2", betting_number: ["B"], betting_amount: 20.2 };
-    const { asked, restore } = enter(r, [
+    const { port, asked } = pageWith([
       hello,
       opening,
       countdown,
@@ -114,6 +115,8 @@ describe("the room chat's first page", () => {
       r.placed(order, bet),
       r.orderTable("issue.stopping", issue, [order, other]),
     ]);
+    const restore = useRoomPortForTests(port);
+    enter(r);
     await waitFor(() => expect(rows()).toHaveLength(5));
     expect(asked).toEqual([["r2", 50]]);
     expect(rows()).toEqual([
@@ -139,7 +142,8 @@ describe("the room chat's first page", () => {
       r.text("u2", "跟"),
       r.game("order.canceled", { order_id }, bet),
     ];
-    const { restore } = enter(r, page);
+    const restore = useRoomPortForTests(pageWith(page).port);
+    enter(r);
     await waitFor(() => expect(rows().at(-1)).toContain("order.canceled"));
     expect(rows().at(-1)).toBe(`order.canceled|${shown}`);
     restore();
@@ -148,7 +152,9 @@ describe("the room chat's first page", () => {
   it("takes in what the catch-up finds after a stored page, once, without the user's own", async () => {
     const r = new RoomStream("r4");
     const stored = [r.text("u1", "早")];
-    const { newer, port, restore } = enter(r, stored);
+    const { newer, port } = pageWith(stored);
+    const restore = useRoomPortForTests(port);
+    enter(r);
     await waitFor(() => expect(rows()).toHaveLength(1));
     const live = r.text("u2", "刚到");
     act(() => port.deliver(live));

@@ -78,7 +78,9 @@ describe("the room's money", () => {
     bet("P", 20.2, "o2");
     expect(screen.getByTestId("round-total").textContent).toBe("¥30.30");
     expect(screen.getByTitle("点击查看返水明细").textContent).toBe("返水 12.50");
-    await waitFor(() => expect(screen.getByTestId("room-balance").textContent).toBe("余额 ¥100.10"));
+    await waitFor(() =>
+      expect(screen.getByTestId("room-balance").textContent).toBe("余额 ¥100.10"),
+    );
     restore();
   });
 
