@@ -152,17 +152,20 @@ export const ChatPanel = memo(function ChatPanel({
       fetchMissingUserInfo(msgs.flatMap(usersOf));
       return msgs.filter((m) => isListed(m, self));
     };
-    // what the catch-up behind a stored first page finds came in while the user was away
+    // the newest sequence of the first page: the catch-up behind a stored page hands on what
+    // came after it (in while the user was away); it answers after the page has been taken
+    let loadedTop = 0;
     const onNewer = (page: Message[]) => {
       if (!alive) return;
       const self = roomPort().selfUid();
       const newer = converted(page, (m) => acceptsLoaded(m) && acceptsLive(m, roomId, self));
-      setMessages((shown) => mergeNewer(shown, newer));
+      setMessages((shown) => mergeNewer(shown, newer, loadedTop));
     };
     void (async () => {
       await loadUserNameCache(roomId);
       try {
         const page = await roomPort().firstPage(roomId, FIRST_PAGE_SIZE, onNewer);
+        loadedTop = page.reduce((top, m) => Math.max(top, m.messageSeq), 0);
         if (!alive) return;
         const loaded = converted(page, acceptsLoaded);
         setMessages((shown) => mergeLoaded(loaded, shown));

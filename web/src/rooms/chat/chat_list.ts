@@ -51,10 +51,18 @@ export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[
   return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);
 }
 
-/** The messages shown with those of `added` that are not shown yet (by id). */
-export function mergeNewer(shown: readonly ChatMsg[], added: readonly ChatMsg[]): ChatMsg[] {
+/**
+ * The messages shown with those of `added` after sequence `after` (the first page's newest)
+ * that are not shown yet (by id). A catch-up page that fills a hole further back in the
+ * store brings older messages too: they stay out, as the rest of the history does.
+ */
+export function mergeNewer(
+  shown: readonly ChatMsg[],
+  added: readonly ChatMsg[],
+  after: number,
+): ChatMsg[] {
   const ids = new Set(shown.map((m) => m.id));
-  const fresh = added.filter((m) => !ids.has(m.id));
+  const fresh = added.filter((m) => m.seq > after && !ids.has(m.id));
   return fresh.length === 0 ? [...shown] : keepNewest([...shown, ...fresh]);
 }
 

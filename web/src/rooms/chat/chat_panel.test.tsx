@@ -149,8 +149,9 @@ describe("the room chat's first page", () => {
     restore();
   });
 
-  it("takes in what the catch-up finds after a stored page, once, without the user's own", async () => {
+  it("takes in what the catch-up finds after a stored page: once, newer only, not the user's own", async () => {
     const r = new RoomStream("r4");
+    const earlier = r.text("u4", "更早");
     const stored = [r.text("u1", "早")];
     const { newer, port } = pageWith(stored);
     const restore = useRoomPortForTests(port);
@@ -161,7 +162,7 @@ describe("the room chat's first page", () => {
     await waitFor(() => expect(rows()).toHaveLength(2));
     const own = r.text("me", "我的");
     const away = r.text("u3", "离开时");
-    act(() => newer[0]?.([live, own, r.countdown(issue, "betting", 5), away]));
+    act(() => newer[0]?.([earlier, live, own, r.countdown(issue, "betting", 5), away]));
     expect(rows()).toEqual(["|早", "|刚到", "|离开时"]);
     restore();
   });
