@@ -134,7 +134,7 @@ function Settlements({ settlements, lookup }: { settlements: unknown[]; lookup: 
   return (
     <table className="mt-1 text-[11px]">
       <thead>
-        <tr>
+        <tr className="whitespace-nowrap">
           <th className="px-1 text-left">用户</th>
           <th className="px-1">下注</th>
           <th className="px-1">返奖</th>
