@@ -1,8 +1,9 @@
 // The live rooms through the real binary against chatsim's rooms and game server, with the
 // rooms' development switch built in (`VITE_SHOW_ROOMS_TAB=1`, test mode): the lobby by category,
 // entering (the online panel lists the user first after the host), a scripted round with a bet
-// composed and sent, a second bet that replaces the stake, a cancel, the history, a mute, a kick
-// and a banned user's refused entry. Screenshots light and dark. Skipped in a build without the
+// composed and sent, a second bet that replaces the stake, a cancel, the history, a mute, a kick,
+// a banned user's refused entry, and a room whose round was under way before the user came in
+// (its chat on entering, and again from the store). Screenshots light and dark. Skipped in a build without the
 // switch (no rooms tab).
 
 import assert from "node:assert/strict";
@@ -232,6 +233,72 @@ test("the live rooms", async (t) => {
     ),
   );
   assert.ok(await page(`return !!testid("rooms-lobby");`));
+
+  // A round under way before the user comes in: the chat shows its texts, the opening and the
+  // bets on entering. Coming back after the next round has opened, the cancel of a bet older
+  // than the 50 messages loaded shows only 注单已取消.
+  await sim.control("POST", "rooms/settings", { bettingSeconds: 30, secondMs: 1000 });
+  const say = (text, more = {}) =>
+    sim.control("POST", "rooms/room-3/say", { uid: "u_bob", text, ...more });
+  await say("大家好");
+  await sim.control("POST", "rooms/room-3/round", { rounds: 2 });
+  await say("庄 100");
+  await page(
+    `q('[data-testid="room-card"][data-room="room-3"] button').click(); return true;`,
+  );
+  // the chat's rows drawn now (the list draws those in view), each as "action|bubble"
+  const row = `(m) => (m.dataset.action ?? "") + "|" +
+    m.querySelector('[data-testid="chat-bubble"]').lastChild.textContent`;
+  const bubbles = () => page(`return all('[data-testid="chat-message"]').map(${row});`);
+  // every row of the list, scrolled through from the top
+  const everyBubble = () =>
+    page(
+      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       const seen = new Map();
+       for (let top = 0; ; top += s.clientHeight / 2) {
+         s.scrollTop = top;
+         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+         for (const item of all('[data-testid="room-chat"] [data-index]')) {
+           const m = item.querySelector('[data-testid="chat-message"]');
+           if (m) seen.set(Number(item.dataset.index), (${row})(m));
+         }
+         if (top >= s.scrollHeight) break;
+       }
+       return [...seen].sort((a, b) => a[0] - b[0]).map((e) => e[1]);`,
+    );
+  const entered = await waitFor("the chat of the round under way", async () => {
+    const shown = await bubbles();
+    const found = ["|大家好", "issue.opening|开始下注", "|庄 100", "order.placed|下注 庄 100.00"].map(
+      (b) => shown.find((s) => s.startsWith(b)),
+    );
+    return found.every(Boolean) ? found : null;
+  });
+  await painted("entered");
+  await say("跟", { count: 55 });
+  await say("取消");
+  const canceled = async () => (await bubbles()).filter((b) => b.startsWith("order.canceled|"));
+  await waitFor("the cancel", async () => (await canceled()).length === 1);
+  assert.deepEqual(await canceled(), ["order.canceled|注单已取消 庄 100.00"]);
+  // the round ends at once, and the next one opens
+  await sim.control("POST", "rooms/settings", { secondMs: 20 });
+  await waitFor("the next round's opening", async () =>
+    (await bubbles()).some((b) => b.startsWith("issue.opening|") && b !== entered[1]),
+  );
+  await sim.control("POST", "rooms/settings", { secondMs: 1000 });
+  assert.ok(await clickText("大厅"), "the back button reads 大厅");
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+  await page(
+    `q('[data-testid="room-card"][data-room="room-3"] button').click(); return true;`,
+  );
+  await waitFor("the stored page", async () => (await bubbles()).length > 0);
+  const stored = await everyBubble();
+  assert.equal(stored.length, 50);
+  assert.deepEqual(
+    stored.filter((b) => b.startsWith("order.")),
+    ["order.canceled|注单已取消"],
+  );
+  await clickText("大厅");
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
 
   // Closing the window while in a room: the leave reaches chatsim before the window hides.
   const inside = async () =>

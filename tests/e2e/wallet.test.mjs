@@ -148,6 +148,16 @@ test("a transfer moves money on both sides; a refused withdrawal shows its trans
   await openWallet();
   await page(`testid("wallet-tab-转账").click();`);
   await waitFor("the transfer form", () => page(`return !!testid("transfer-to");`));
+  // an amount of more than two decimals sends nothing and says why under the field (the
+  // balances below count the one transfer that goes out)
+  await page(
+    `fill("transfer-to", "u_bob"); fill("transfer-amount", "12.345");
+     fill("transfer-password", arguments[0]);`,
+    PASSWORD,
+  );
+  assert.equal(await text("field-problem"), "金额最多两位小数");
+  await painted("wallet-transfer-hint");
+  await page(`testid("transfer-submit").click();`);
   await page(
     `fill("transfer-to", "u_bob"); fill("transfer-amount", "12.5");
      fill("transfer-remark", "午饭"); fill("transfer-password", arguments[0]);`,

@@ -189,6 +189,30 @@ describe("a round", () => {
     expect(games(alice).map((g) => g.action)).toEqual(Array(10).fill("order.rejected"));
   });
 
+  it("says members' texts in a room, kept for the room's history and answered as bets", async () => {
+    const alice = await connect("u_alice");
+    await data("u_alice", "POST", "rooms/room-2/enter");
+    await chatsim.sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "大家好" });
+    expect(
+      await chatsim.sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "看", count: 3 }),
+    ).toEqual({ count: 3 });
+    await chatsim.sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "庄 100" });
+    const inRoom = () => alice.recvs.filter((r) => r.packet.channelID === "room-2");
+    await alice.until(() => inRoom().length >= 6, 5000);
+    expect(inRoom().map((r) => r.content?.content ?? r.content?.action)).toEqual([
+      "大家好",
+      "看 1",
+      "看 2",
+      "看 3",
+      "庄 100",
+      "order.rejected",
+    ]);
+    await expect(
+      chatsim.sim.control("POST", "rooms/room-2/say", { uid: "nobody", text: "x" }),
+    ).rejects.toThrow(/unknown uid nobody/);
+    await data("u_alice", "POST", "rooms/room-2/leave");
+  });
+
   it.each([
     ["H9#SK", "D8#CK", ["P"]],
     ["H3#S3", "D4#C4#HK", ["B", "PP", "BP"]],

@@ -1,6 +1,7 @@
 // The page's services as the rooms read them: the signed-in user, the IM client's messages, commands,
 // channel information and sends, the toasts. Tests put a fake in place.
 
+import { dataLayer } from "../core/data_source_module";
 import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
 import type { ChannelInfo } from "../im/managers/channel_info";
@@ -8,7 +9,7 @@ import { Channel, ChannelTypeLive, ChannelTypePerson } from "../im/model/channel
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import type { SendackPacket } from "../im/proto/packets";
-import { SyncMessageOptions, PullMode } from "../im/chat/sync_options";
+import { PullMode } from "../im/chat/sync_options";
 import { showToast } from "../ui/toast";
 import { currentWindow, hasNativeBridge } from "../native";
 
@@ -32,7 +33,16 @@ export interface RoomPort {
   hasPersonInfo(uid: string): boolean;
   fetchPersonInfo(uid: string): void;
   sendText(roomId: string, text: string): Promise<unknown>;
-  firstPage(roomId: string, limit: number): Promise<Message[]>;
+  /**
+   * The room channel's first page, oldest first: from the store when it holds the channel, else
+   * from the server. `onNewer` gets the messages a catch-up with the server then finds after the
+   * stored ones.
+   */
+  firstPage(
+    roomId: string,
+    limit: number,
+    onNewer: (messages: Message[]) => void,
+  ): Promise<Message[]>;
   toast(type: "error" | "warning" | "success", text: string): void;
   /** In the desktop program: runs `handler` to its end before the window closes. */
   onWindowClose(handler: () => Promise<void>): Unlisten;
@@ -77,16 +87,13 @@ export const pageRoomPort: RoomPort = {
   fetchPersonInfo: (uid) => void REDAD.shared().channelManager.fetchChannelInfo(personChannel(uid)),
   sendText: (roomId, text) =>
     REDAD.shared().chatManager.send(new MessageText(text), new Channel(roomId, ChannelTypeLive)),
-  async firstPage(roomId, limit) {
-    const options = new SyncMessageOptions();
-    options.limit = limit;
-    options.pullMode = PullMode.Up;
-    const result = await REDAD.shared().chatManager.syncMessages(
+  async firstPage(roomId, limit, onNewer) {
+    const page = await dataLayer().conversationProvider.syncMessagesFirstLoad(
       new Channel(roomId, ChannelTypeLive),
-      options,
+      { limit, pullMode: PullMode.Up },
+      onNewer,
     );
-    if (!result.ok) throw new Error(result.error);
-    return result.value;
+    return page.messages;
   },
   toast: (type, text) => showToast(type, text),
   onWindowClose: (handler) =>

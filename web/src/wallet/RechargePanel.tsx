@@ -1,6 +1,7 @@
 // The top-up tab: a channel, an amount within its bounds, and the service's answer once sent.
 
 import { useState } from "react";
+import { amountHint } from "./money";
 import { rechargeFeeText, rechargeRequest } from "./panels";
 import { useChannels } from "./use_channels";
 import { failureText } from "./wallet_fetch";
@@ -47,7 +48,7 @@ export function RechargePanel() {
       <Field label="充值渠道">
         <ChannelPicker channels={channels} selected={channel.id} onSelect={select} />
       </Field>
-      <Field label="金额" extra={rechargeFeeText(channel.feeRate)}>
+      <Field label="金额" extra={rechargeFeeText(channel.feeRate)} problem={amountHint(amount)}>
         <ChannelAmountInput
           channel={channel}
           testId="recharge-amount"

@@ -10,8 +10,9 @@ import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import { walletOf } from "./panels";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
-import { sendRedEnvelope } from "./red_envelope_flow";
+import { sendRedEnvelope, type PaidEnvelope } from "./red_envelope_flow";
 import {
+  amountHintOf,
   amountLabel,
   BLESSING_MAX,
   emptySendForm,
@@ -50,6 +51,8 @@ export function SendRedPacketModal({
   const [form, setForm] = useState<SendForm>(emptySendForm());
   const [error, setError] = useState<string | undefined>(undefined);
   const [sending, setSending] = useState(false);
+  // paid for by an earlier press whose message did not go out: the next press sends it again
+  const [paid, setPaid] = useState<PaidEnvelope | undefined>(undefined);
   const set = (change: Partial<SendForm>) => setForm((f) => ({ ...f, ...change }));
 
   useEffect(() => {
@@ -76,21 +79,29 @@ export function SendRedPacketModal({
 
   const close = () => {
     setForm((f) => emptySendForm(f.currencyId));
+    setPaid(undefined);
     onClose();
   };
 
   const submit = async () => {
     setSending(true);
     const target = { channelId: channel.channelID, channelType: channel.channelType };
-    const outcome = await sendRedEnvelope(form, target, {
-      sendRedEnvelope: (body) => api.sendRedEnvelope(body),
-      post,
-    });
+    const outcome = await sendRedEnvelope(
+      form,
+      target,
+      { sendRedEnvelope: (body) => api.sendRedEnvelope(body), post },
+      paid,
+    );
     setSending(false);
     if (outcome.kind === "sent") close();
-    else if (outcome.kind === "failed") setError(outcome.error);
+    else if (outcome.kind === "unposted") {
+      setPaid(outcome.paid);
+      setError(outcome.error);
+    } else if (outcome.kind === "failed") setError(outcome.error);
   };
 
+  // the paid envelope's form stays as it was paid
+  const locked = paid !== undefined;
   const wallet = wallets && walletOf(wallets, form.currencyId);
   const total = totalText(form, group);
   return (
@@ -132,6 +143,7 @@ export function SendRedPacketModal({
               >
                 <Select
                   data-testid="redpacket-currency"
+                  disabled={locked}
                   value={form.currencyId}
                   onChange={(e) => set({ currencyId: e.target.value })}
                 >
@@ -153,6 +165,7 @@ export function SendRedPacketModal({
                           role="radio"
                           aria-checked={form.type === type}
                           data-testid={`redpacket-type-${type}`}
+                          disabled={locked}
                           onClick={() => set({ type })}
                           className={`h-9 rounded-md border text-[14px] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] ${
                             form.type === type
@@ -169,6 +182,7 @@ export function SendRedPacketModal({
                     <TextInput
                       type="number"
                       data-testid="redpacket-count"
+                      disabled={locked}
                       min={1}
                       step={1}
                       value={form.count}
@@ -177,11 +191,12 @@ export function SendRedPacketModal({
                   </Field>
                 </>
               )}
-              <Field label={amountLabel(form, group)}>
+              <Field label={amountLabel(form, group)} problem={amountHintOf(form, group)}>
                 <TextInput
                   type="number"
                   inputMode="decimal"
                   data-testid="redpacket-amount"
+                  disabled={locked}
                   min={0.01}
                   step={0.01}
                   placeholder="0.00"
@@ -192,6 +207,7 @@ export function SendRedPacketModal({
               <Field label="祝福语" hint="可选">
                 <TextInput
                   data-testid="redpacket-blessing"
+                  disabled={locked}
                   maxLength={BLESSING_MAX}
                   placeholder={DEFAULT_BLESSING}
                   value={form.blessing}
@@ -200,6 +216,7 @@ export function SendRedPacketModal({
               </Field>
               <PaymentPasswordField
                 testId="redpacket-password"
+                disabled={locked}
                 value={form.password}
                 onChange={(password) => set({ password })}
               />
@@ -223,7 +240,7 @@ export function SendRedPacketModal({
               <SubmitButton
                 testId="redpacket-submit"
                 red
-                disabled={!sendEnabled(form, sending)}
+                disabled={locked ? sending : !sendEnabled(form, sending)}
                 sending={sending}
                 onClick={() => void submit()}
               >

@@ -2,7 +2,7 @@
 // payment password (cleared after the transfer succeeds).
 
 import { useEffect, useState } from "react";
-import { money } from "./money";
+import { amountHint, money } from "./money";
 import { feeText, transferEnabled, transferRequest, walletOf, type TransferForm } from "./panels";
 import { failureText } from "./wallet_fetch";
 import type { Wallet } from "./wallet_api";
@@ -83,7 +83,7 @@ export function TransferPanel({ wallets }: { wallets: Wallet[] }) {
           onChange={(e) => setToUserId(e.target.value)}
         />
       </Field>
-      <Field label="金额" extra={feeText(amount, feeRate)}>
+      <Field label="金额" extra={feeText(amount, feeRate)} problem={amountHint(amount)}>
         <TextInput
           type="number"
           inputMode="decimal"

@@ -2,7 +2,7 @@
 // address and the payment password (cleared after a request is accepted).
 
 import { useState } from "react";
-import { money } from "./money";
+import { amountHint, money } from "./money";
 import { feeText, walletOf, withdrawEnabled, withdrawRequest, type WithdrawForm } from "./panels";
 import { useChannels } from "./use_channels";
 import { failureText } from "./wallet_fetch";
@@ -64,7 +64,11 @@ export function WithdrawPanel({ wallets }: { wallets: Wallet[] }) {
           {money(wallet?.balance ?? 0)}
         </span>
       </div>
-      <Field label="金额" extra={feeText(amount, channel.feeRate, channel.currency.symbol)}>
+      <Field
+        label="金额"
+        extra={feeText(amount, channel.feeRate, channel.currency.symbol)}
+        problem={amountHint(amount)}
+      >
         <ChannelAmountInput
           channel={channel}
           testId="withdraw-amount"

@@ -15,10 +15,50 @@ export function parseDecimal(text: string): Decimal | undefined {
   return value.isFinite() ? value : undefined;
 }
 
-/** The typed amount when it is a number greater than 0. */
-export function positiveAmount(text: string): Decimal | undefined {
+/** Amounts go to the payment API to the cent. */
+export const AMOUNT_DECIMALS = 2;
+export const TOO_MANY_DECIMALS = "金额最多两位小数";
+export const NOT_EXACT = "金额过大，无法精确发送";
+
+/** The JSON number that carries the amount exactly (its shortest text is the amount), if any. */
+export function exactNumber(value: Decimal): number | undefined {
+  const n = value.toNumber();
+  return Number.isFinite(n) && new BigNumber(String(n)).eq(value) ? n : undefined;
+}
+
+/**
+ * Why an amount cannot be sent as it is shown: more than two decimals (the dialogs show two),
+ * or more digits than a JSON number carries. Nothing for an amount that can.
+ */
+export function amountProblem(value: Decimal): string | undefined {
+  if ((value.decimalPlaces() ?? 0) > AMOUNT_DECIMALS) return TOO_MANY_DECIMALS;
+  return exactNumber(value) === undefined ? NOT_EXACT : undefined;
+}
+
+/** The hint under an amount field: why the typed number cannot be sent, when it cannot. */
+export function amountHint(text: string): string | undefined {
   const value = parseDecimal(text);
-  return value && value.gt(0) ? value : undefined;
+  return value && amountProblem(value);
+}
+
+/** A typed amount greater than 0 that can be sent exactly as shown. */
+export interface SendableAmount {
+  value: Decimal;
+  /** The number the request carries: exactly `value`. */
+  json: number;
+}
+
+/** The typed amount when it is a number greater than 0 that can be sent as shown. */
+export function positiveAmount(text: string): SendableAmount | undefined {
+  const value = parseDecimal(text);
+  if (!value || !value.gt(0)) return undefined;
+  return sendable(value);
+}
+
+/** The amount with the number that carries it, when it can be sent as shown. */
+export function sendable(value: Decimal): SendableAmount | undefined {
+  const json = amountProblem(value) === undefined ? exactNumber(value) : undefined;
+  return json === undefined ? undefined : { value, json };
 }
 
 /** The typed count when it is a whole number greater than 0. */

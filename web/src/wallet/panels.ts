@@ -1,7 +1,7 @@
 // What the top-up, withdrawal and transfer panels show and send: the channels they offer, the
 // bounds and fee lines, when the button is enabled, and the request a valid form makes.
 
-import { feeOf, money, parseDecimal, percent, positiveAmount } from "./money";
+import { amountHint, feeOf, money, parseDecimal, percent, positiveAmount } from "./money";
 import type {
   PaymentChannel,
   RechargeBody,
@@ -35,7 +35,7 @@ export function rechargeFeeText(rate: number): string | undefined {
 /** "手续费 ¥0.50 (1.00%)" for a withdrawal, "手续费 0.50 (1.00%)" for a transfer. */
 export function feeText(amountText: string, rate: number, symbol = ""): string | undefined {
   const amount = parseDecimal(amountText);
-  if (!(rate > 0) || !amount) return undefined;
+  if (!(rate > 0) || !amount || amountHint(amountText)) return undefined;
   return `手续费 ${symbol}${money(feeOf(amount, rate))} (${percent(rate)})`;
 }
 
@@ -47,7 +47,7 @@ export function walletOf(wallets: readonly Wallet[], currencyId: string): Wallet
 export function rechargeRequest(channelId: string, amountText: string): RechargeBody | undefined {
   const amount = positiveAmount(amountText);
   if (!channelId || !amount) return undefined;
-  return { tradeProviderCurrencyId: channelId, amount: amount.toNumber() };
+  return { tradeProviderCurrencyId: channelId, amount: amount.json };
 }
 
 export interface WithdrawForm {
@@ -65,7 +65,7 @@ export function withdrawRequest(f: WithdrawForm): WithdrawBody | undefined {
   if (!f.channelId || !amount || !f.password) return undefined;
   const body: WithdrawBody = {
     tradeProviderCurrencyId: f.channelId,
-    amount: amount.toNumber(),
+    amount: amount.json,
     password: f.password,
   };
   if (f.address.trim()) body.toAddress = f.address.trim();
@@ -89,7 +89,7 @@ export function transferRequest(f: TransferForm): TransferBody | undefined {
   const body: TransferBody = {
     toUserId: f.toUserId.trim(),
     currencyId: f.currencyId,
-    amount: amount.toNumber(),
+    amount: amount.json,
     password: f.password,
   };
   if (f.remark.trim()) body.description = f.remark.trim();

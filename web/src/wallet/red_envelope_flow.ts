@@ -7,8 +7,21 @@ import { sendRequest, type SendForm, type SendTarget } from "./red_envelope_send
 import type { RedEnvelope, RedEnvelopeClaim, SendRedEnvelopeBody } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
 
+/** An envelope paid for whose message is not in the conversation yet. */
+export interface PaidEnvelope {
+  id: string;
+  blessing: string;
+}
+
 export type SendOutcome =
-  { kind: "invalid" } | { kind: "sent" } | { kind: "failed"; error: string };
+  | { kind: "invalid" }
+  | { kind: "sent" }
+  | { kind: "failed"; error: string }
+  /** The payment went through and the message did not: send `paid` again, never pay again. */
+  | { kind: "unposted"; error: string; paid: PaidEnvelope };
+
+/** What the dialog says when an envelope is paid but its message was not sent. */
+export const UNPOSTED = "红包已支付，消息未发出，请再点一次发送";
 
 export interface SendDeps {
   sendRedEnvelope(body: SendRedEnvelopeBody): Promise<RedEnvelope>;
@@ -16,25 +29,35 @@ export interface SendDeps {
   post(content: MessageRedPacket): Promise<unknown>;
 }
 
+/**
+ * Pays the envelope, then posts its message. With `paid` (an earlier press paid and its
+ * message failed) only the message of that envelope goes out again: the money is already in it.
+ */
 export async function sendRedEnvelope(
   form: SendForm,
   target: SendTarget,
   deps: SendDeps,
+  paid?: PaidEnvelope,
 ): Promise<SendOutcome> {
-  const body = sendRequest(form, target);
-  if (!body) return { kind: "invalid" };
-  let envelope: RedEnvelope;
-  try {
-    envelope = await deps.sendRedEnvelope(body);
-  } catch (error) {
-    return { kind: "failed", error: failureText(error, "发送失败") };
+  let envelope = paid;
+  if (!envelope) {
+    const body = sendRequest(form, target);
+    if (!body) return { kind: "invalid" };
+    let answer: RedEnvelope;
+    try {
+      answer = await deps.sendRedEnvelope(body);
+    } catch (error) {
+      return { kind: "failed", error: failureText(error, "发送失败") };
+    }
+    const id = typeof answer?.id === "string" ? answer.id : String(answer?.id ?? "");
+    if (!id) return { kind: "failed", error: "发送失败" };
+    envelope = { id, blessing: form.blessing.trim() || DEFAULT_BLESSING };
   }
-  const id = typeof envelope?.id === "string" ? envelope.id : String(envelope?.id ?? "");
-  if (!id) return { kind: "failed", error: "发送失败" };
   try {
-    await deps.post(new MessageRedPacket(id, form.blessing.trim() || DEFAULT_BLESSING));
+    await deps.post(new MessageRedPacket(envelope.id, envelope.blessing));
   } catch (error) {
-    return { kind: "failed", error: failureText(error, "发送失败") };
+    console.warn("[RedEnvelope] paid envelope not posted", envelope.id, error);
+    return { kind: "unposted", error: UNPOSTED, paid: envelope };
   }
   return { kind: "sent" };
 }

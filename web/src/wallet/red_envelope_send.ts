@@ -1,8 +1,18 @@
 // The send dialog's form: labels, the total to pay, when "塞钱进红包" is enabled, and the
 // request a valid form makes. For a normal group envelope the amount is per envelope, so the
-// total shown, the request's `totalAmount` and the debit are all amount × count.
+// total shown, the request's `totalAmount` and the debit are all amount × count. The total
+// is sent exactly as shown: an amount with more than two decimals, or a total a JSON number
+// cannot carry exactly, sends nothing and says why under the field.
 
-import { money, parseDecimal, positiveAmount, positiveCount, type Decimal } from "./money";
+import {
+  amountProblem,
+  money,
+  parseDecimal,
+  positiveAmount,
+  positiveCount,
+  sendable,
+  type Decimal,
+} from "./money";
 import type { SendRedEnvelopeBody, Wallet } from "./wallet_api";
 
 export const GROUP_CHANNEL = 2;
@@ -45,10 +55,20 @@ function total(form: SendForm, group: boolean, amount: Decimal): Decimal | undef
   return count === undefined ? undefined : amount.times(count);
 }
 
-/** The total to pay while an amount is entered ("6.00"); none while it cannot be computed. */
-export function totalText(form: SendForm, group: boolean): string | undefined {
+/** Why the entered amount (or the total it makes) cannot be sent as shown, when it cannot. */
+export function amountHintOf(form: SendForm, group: boolean): string | undefined {
   const amount = parseDecimal(form.amount);
   if (!amount) return undefined;
+  const problem = amountProblem(amount);
+  if (problem) return problem;
+  const sum = total(form, group, amount);
+  return sum && amountProblem(sum);
+}
+
+/** The total to pay while a sendable amount is entered ("6.00"); none while it is not. */
+export function totalText(form: SendForm, group: boolean): string | undefined {
+  const amount = parseDecimal(form.amount);
+  if (!amount || amountHintOf(form, group)) return undefined;
   const sum = total(form, group, amount);
   return sum ? money(sum) : undefined;
 }
@@ -67,10 +87,11 @@ export function sendRequest(form: SendForm, target: SendTarget): SendRedEnvelope
   const amount = positiveAmount(form.amount);
   const count = group ? positiveCount(form.count) : 1;
   if (!amount || count === undefined || !form.currencyId || !form.password) return undefined;
-  const sum = total(form, group, amount) as Decimal;
+  const sum = sendable(total(form, group, amount.value) as Decimal);
+  if (!sum) return undefined;
   const body: SendRedEnvelopeBody = {
     currencyId: form.currencyId,
-    totalAmount: sum.toNumber(),
+    totalAmount: sum.json,
     totalCount: count,
     redEnvelopeType: group ? form.type : "Normal",
     redEnvelopeTarget: group ? "Group" : "User",

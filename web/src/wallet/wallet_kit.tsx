@@ -14,11 +14,14 @@ export function Field({
   hint,
   children,
   extra,
+  problem,
 }: {
   label: string;
   hint?: string;
   children: ReactNode;
   extra?: ReactNode;
+  /** What is wrong with the value, in red under the field (in place of `extra`). */
+  problem?: string;
 }) {
   return (
     <label className="flex flex-col gap-1.5 text-[13px] text-[var(--vn-text)]">
@@ -27,7 +30,13 @@ export function Field({
         {hint && <span className="ml-1 font-normal text-[var(--vn-text-secondary)]">({hint})</span>}
       </span>
       {children}
-      {extra && <span className="text-[12px] text-[var(--vn-text-secondary)]">{extra}</span>}
+      {problem ? (
+        <span data-testid="field-problem" className="text-[12px] text-[var(--vn-danger)]">
+          {problem}
+        </span>
+      ) : (
+        extra && <span className="text-[12px] text-[var(--vn-text-secondary)]">{extra}</span>
+      )}
     </label>
   );
 }
@@ -36,7 +45,7 @@ export function TextInput(props: InputHTMLAttributes<HTMLInputElement>) {
   return (
     <input
       {...props}
-      className="h-9 rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] px-3 text-[14px] text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)] focus:border-[var(--vn-theme)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]/30"
+      className="h-9 rounded-md border border-[var(--vn-border)] bg-[var(--vn-bg)] px-3 text-[14px] text-[var(--vn-text)] outline-none placeholder:text-[var(--vn-text-secondary)] focus:border-[var(--vn-theme)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]/30 disabled:opacity-60"
     />
   );
 }
@@ -46,15 +55,18 @@ export function PaymentPasswordField({
   testId,
   value,
   onChange,
+  disabled,
 }: {
   testId: string;
   value: string;
   onChange(value: string): void;
+  disabled?: boolean;
 }) {
   return (
     <Field label="支付密码">
       <TextInput
         type="password"
+        disabled={disabled}
         autoComplete="off"
         data-testid={testId}
         placeholder="输入支付密码"

@@ -3,11 +3,25 @@
 
 import { describe, expect, it, vi } from "vitest";
 import { MessageRedPacket } from "../im/model/contents/basic";
-import { money, percent, positiveAmount, positiveCount } from "./money";
-import { channelsFor, feeText, transferRequest, withdrawRequest } from "./panels";
+import {
+  amountHint,
+  money,
+  NOT_EXACT,
+  percent,
+  positiveAmount,
+  positiveCount,
+  TOO_MANY_DECIMALS,
+} from "./money";
+import { channelsFor, feeText, rechargeRequest, transferRequest, withdrawRequest } from "./panels";
 import { envelopeView } from "./red_envelope_detail";
-import { claimRedEnvelope, loadRedEnvelope, sendRedEnvelope } from "./red_envelope_flow";
-import { amountLabel, emptySendForm, sendRequest, totalText } from "./red_envelope_send";
+import { claimRedEnvelope, loadRedEnvelope, sendRedEnvelope, UNPOSTED } from "./red_envelope_flow";
+import {
+  amountHintOf,
+  amountLabel,
+  emptySendForm,
+  sendRequest,
+  totalText,
+} from "./red_envelope_send";
 import { flowLook, pagerOf, readTradePage, tradeAmountText, tradeQuery } from "./trades";
 import type { PaymentChannel, RedEnvelope, Trade, Wallet } from "./wallet_api";
 import { WalletError } from "./wallet_fetch";
@@ -74,9 +88,28 @@ describe("amounts", () => {
     ["Infinity", undefined],
     ["0.01", "0.01"],
     [" 3.00 ", "3"],
+    ["1e2", "100"],
+    // shown to the cent, so sent to the cent: nothing that would send more than is shown
+    ["0.005", undefined],
+    ["1e-3", undefined],
+    ["12345678901234567.89", undefined],
+    ["90071992547409.93", undefined],
   ])("typed %j is %s", (text, value) => {
-    expect(positiveAmount(text)?.toFixed()).toBe(value);
+    expect(positiveAmount(text)?.value.toFixed()).toBe(value);
+    if (value !== undefined) expect(positiveAmount(text)?.json).toBe(Number(value));
   });
+
+  it.each([
+    ["0.005", TOO_MANY_DECIMALS],
+    ["1.001", TOO_MANY_DECIMALS],
+    ["12345678901234567.89", NOT_EXACT],
+    ["9007199254740993", NOT_EXACT],
+    ["9007199254740992", undefined],
+    ["1.10", undefined],
+    ["0", undefined],
+    ["abc", undefined],
+    ["", undefined],
+  ])("the hint under %j is %s", (text, hint) => expect(amountHint(text)).toBe(hint));
 
   it.each([
     ["0", undefined],
@@ -101,6 +134,7 @@ describe("amounts", () => {
     expect(feeText("0.1", 0.1)).toBe("手续费 0.01 (10.00%)");
     expect(feeText("abc", 0.01)).toBeUndefined();
     expect(feeText("50", 0)).toBeUndefined();
+    expect(feeText("0.005", 0.01)).toBeUndefined();
   });
 });
 
@@ -144,6 +178,14 @@ describe("panels", () => {
     expect(transferRequest({ ...transfer, remark: "饭钱" })?.description).toBe("饭钱");
     expect(transferRequest({ ...transfer, amount: "0" })).toBeUndefined();
     expect(transferRequest({ ...transfer, amount: "x" })).toBeUndefined();
+    for (const amount of ["0.005", "12345678901234567.89"]) {
+      expect(transferRequest({ ...transfer, amount })).toBeUndefined();
+      expect(
+        withdrawRequest({ channelId: "c", amount, address: "", password: "p" }),
+      ).toBeUndefined();
+      expect(rechargeRequest("c", amount)).toBeUndefined();
+    }
+    expect(rechargeRequest("c", "12.34")).toEqual({ tradeProviderCurrencyId: "c", amount: 12.34 });
     const withdraw = { channelId: "c", amount: "10", address: "", password: "p" };
     expect(withdrawRequest(withdraw)).toEqual({
       tradeProviderCurrencyId: "c",
@@ -175,6 +217,21 @@ describe("the send form", () => {
     const tenths = { ...form, amount: "0.1", count: "3" };
     expect(totalText(tenths, true)).toBe("0.30");
     expect(sendRequest(tenths, group)?.totalAmount).toBe(0.3);
+  });
+
+  it.each([
+    ["an amount of more than two decimals", { amount: "0.005" }, TOO_MANY_DECIMALS],
+    ["an amount beyond a JSON number", { amount: "12345678901234567.89" }, NOT_EXACT],
+    // 3002399751580331 × 3 is 2^53 + 1: the amount is exact, the total is not
+    ["a total beyond a JSON number", { amount: "3002399751580331", count: "3" }, NOT_EXACT],
+  ])("%s shows a hint and no total, and sends nothing", async (_name, change, hint) => {
+    const entered = { ...form, ...change };
+    expect(amountHintOf(entered, true)).toBe(hint);
+    expect(totalText(entered, true)).toBeUndefined();
+    expect(sendRequest(entered, group)).toBeUndefined();
+    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn() };
+    expect(await sendRedEnvelope(entered, group, deps)).toEqual({ kind: "invalid" });
+    expect(deps.sendRedEnvelope).not.toHaveBeenCalled();
   });
 
   it("sends the entered amount for random and person envelopes", () => {
@@ -238,6 +295,29 @@ describe("the send form", () => {
       kind: "failed",
       error: "发送失败",
     });
+  });
+
+  it("never pays twice: a message that failed after the payment is sent again with the same id", async () => {
+    const pay = vi.fn(async () => ({ id: "re7" }) as RedEnvelope);
+    const post = vi
+      .fn<(c: MessageRedPacket) => Promise<unknown>>()
+      .mockRejectedValueOnce(new Error("IM 未连接"))
+      .mockResolvedValue(undefined);
+    const deps = { sendRedEnvelope: pay, post };
+    const valid = { ...form, amount: "3", count: "2", blessing: "红包来了" };
+    const first = await sendRedEnvelope(valid, group, deps);
+    expect(first).toEqual({
+      kind: "unposted",
+      error: UNPOSTED,
+      paid: { id: "re7", blessing: "红包来了" },
+    });
+    const paid = first.kind === "unposted" ? first.paid : undefined;
+    expect(await sendRedEnvelope(valid, group, deps, paid)).toEqual({ kind: "sent" });
+    expect(pay).toHaveBeenCalledTimes(1);
+    expect(post.mock.calls.map(([c]) => c.encodeJSON())).toEqual([
+      { redpacket_no: "re7", blessing: "红包来了" },
+      { redpacket_no: "re7", blessing: "红包来了" },
+    ]);
   });
 });
 

@@ -93,7 +93,10 @@ describe("the wallet dialog's password check", () => {
   });
 });
 
-function conversationContext(channel: Channel, sendMessage = vi.fn(async () => new Message())) {
+function conversationContext(
+  channel: Channel,
+  sendMessage: (...args: never[]) => Promise<Message> = vi.fn(async () => new Message()),
+) {
   return { channel: () => channel, sendMessage } as unknown as ConversationContext;
 }
 
@@ -140,6 +143,56 @@ describe("the red-envelope toolbar button", () => {
     expect(await screen.findByText("CNY 余额不足，需要 6，当前可用 1")).toBeInTheDocument();
     expect(screen.getByTestId("redpacket-amount")).toHaveValue(3);
     expect(sendMessage).not.toHaveBeenCalled();
+  });
+});
+
+describe("the send dialog", () => {
+  async function openGroupForm(api: WalletApi, sendMessage: () => Promise<Message>) {
+    render(
+      withServices(
+        api,
+        <RedPacketToolbar
+          conversationContext={conversationContext(new Channel("g_team", 2), sendMessage)}
+        />,
+      ),
+    );
+    fireEvent.click(screen.getByTitle("发红包"));
+    await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
+    fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
+  }
+
+  it("pays an envelope once: a failed message is sent again with the same id", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re9" }) as RedEnvelope);
+    const sendMessage = vi
+      .fn<() => Promise<Message>>()
+      .mockRejectedValueOnce(new Error("IM 未连接"))
+      .mockResolvedValue(new Message());
+    await openGroupForm(fakeApi({ sendRedEnvelope }), sendMessage);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByText("红包已支付，消息未发出，请再点一次发送")).toBeInTheDocument();
+    expect(screen.getByTestId("redpacket-amount")).toBeDisabled();
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+    const ids = sendMessage.mock.calls.map((call) => (call as unknown[])[0]);
+    expect(ids.map((c) => (c as { redpacketNo?: string }).redpacketNo)).toEqual(["re9", "re9"]);
+  });
+
+  it.each([
+    ["0.005", "金额最多两位小数"],
+    ["12345678901234567.89", "金额过大，无法精确发送"],
+  ])("an amount of %s says why under the field and pays nothing", async (amount, hint) => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re1" }) as RedEnvelope);
+    await openGroupForm(
+      fakeApi({ sendRedEnvelope }),
+      vi.fn(async () => new Message()),
+    );
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: amount } });
+    expect(screen.getByTestId("field-problem")).toHaveTextContent(hint);
+    expect(screen.queryByTestId("redpacket-total")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(sendRedEnvelope).not.toHaveBeenCalled();
   });
 });
 

@@ -1,5 +1,6 @@
 // The live rooms' part of the control API under /__sim/rooms/: the round's timings, running a
-// round (with scripted hands), ending one, going live or off, and the member commands.
+// round (with scripted hands), ending one, going live or off, members' texts, and the member
+// commands.
 
 import { fail, ok, type Router } from "../http/router.ts";
 import { bodyOf, int, str } from "../rest/helpers.ts";
@@ -72,6 +73,35 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
     return ok();
   });
 
+  /** A member's text in the room's channel, as sent over the link: the game answers a bet. */
+  const say = (roomId: string, fromUid: string, text: string): void => {
+    const { message } = sim.world.addMessage({
+      fromUid,
+      channelId: roomId,
+      channelType: LIVE,
+      payloadText: JSON.stringify({ type: 1, content: text }),
+      clientMsgNo: "",
+      header: { reddot: false, noPersist: false, syncOnce: false },
+    });
+    sim.liveGame.onStored(message);
+  };
+
+  // {uid, text, count?}: `uid`'s text in the room's channel (with count, `count` texts, each
+  // followed by its number), whether or not the user is inside
+  r.open("POST", "rooms/:id/say", (req) => {
+    const room = roomOf(req.params.id);
+    if (!room) return fail(404, "unknown room");
+    const b = bodyOf(req);
+    const uid = str(b.uid);
+    const text = str(b.text);
+    if (!sim.world.users.has(uid)) return fail(400, `unknown uid ${uid}`);
+    if (!text) return fail(400, "text is required");
+    const count = b.count === undefined ? 0 : Math.min(1000, Math.max(1, int(b.count, 1)));
+    if (count === 0) say(room.id, uid, text);
+    for (let i = 1; i <= count; i += 1) say(room.id, uid, `${text} ${i}`);
+    return ok({ count: Math.max(1, count) });
+  });
+
   // Benchmarks: {rate?, seconds?} `rate` messages a second (50) for `seconds` (60) in the room's
   // channel: other users' texts, every third a bet that is answered as any bet is (three texts
   // and one answer make four messages); the rounds run on their own beside it. Answers at
@@ -96,15 +126,7 @@ export function registerLiveControlRoutes(r: Router<User>, sim: Sim): void {
         const fromUid = senders[sent % senders.length] as string;
         const text = sent % 3 === 0 ? `庄 ${100 + (sent % 7) * 10}` : `第 ${sent} 条：看好庄`;
         sent += 1;
-        const { message } = sim.world.addMessage({
-          fromUid,
-          channelId: room.id,
-          channelType: LIVE,
-          payloadText: JSON.stringify({ type: 1, content: text }),
-          clientMsgNo: "",
-          header: { reddot: false, noPersist: false, syncOnce: false },
-        });
-        sim.liveGame.onStored(message);
+        say(room.id, fromUid, text);
       },
       1000 / (rate * 0.75),
     );

@@ -78,8 +78,9 @@ export interface OrderRecord {
   betting_number?: string[];
   betting_play_id?: string;
   betting_type?: string;
-  betting_amount?: number;
-  profit?: number;
+  /** Amounts come as numbers or as decimal text. */
+  betting_amount?: number | string;
+  profit?: number | string;
   drawing_numbers?: string[];
 }
 
@@ -95,9 +96,10 @@ export interface CashbackBalance {
   lottery_game_id?: string;
   lottery_game_name?: string;
   currency_id?: string;
-  pending_amount?: number;
-  total_amount?: number;
-  pending_turnover?: number;
+  /** Amounts come as numbers or as decimal text. */
+  pending_amount?: number | string;
+  total_amount?: number | string;
+  pending_turnover?: number | string;
 }
 
 /** The host of a room is the member "host-{room id}". */

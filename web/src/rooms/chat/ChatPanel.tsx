@@ -4,17 +4,18 @@
 import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import type { Play } from "../game/plays";
-import { MessageGame } from "../../im/model/contents/basic";
+import type { Message } from "../../im/model/message";
 import { roomPort } from "../room_port.page";
 import { useRoomCMD } from "../room/room_hooks";
 import { BetKeyboard } from "./BetKeyboard";
 import {
   acceptsLive,
+  acceptsLoaded,
   appendNewest,
   isListed,
   localEcho,
   mergeLoaded,
-  UNLOADED_ACTIONS,
+  mergeNewer,
 } from "./chat_list";
 import {
   getUserName,
@@ -28,6 +29,9 @@ import { GameBubble } from "./GameBubble";
 import { LiveBatch } from "./live_batch";
 import { fetchMissingUserInfo, loadUserNameCache } from "./user_names";
 import { armMuteLift, isMuted, isPermanent, muteBanner, muteEnd, PERMANENT_MUTE } from "./mute";
+
+/** The first page of a room's chat: its newest messages. */
+export const FIRST_PAGE_SIZE = 50;
 
 const lookup: ChatLookup = {
   selfUid: () => roomPort().selfUid(),
@@ -94,7 +98,10 @@ const ChatRow = memo(function ChatRow({
           {!msg.isSelf && <span style={{ color: msg.avatarColor }}>{name}</span>}
           <span>{msg.time}</span>
         </div>
-        <div className="max-w-full rounded-lg bg-[var(--vn-bg-secondary)] px-2 py-1 text-[12px] break-words">
+        <div
+          data-testid="chat-bubble"
+          className="max-w-full rounded-lg bg-[var(--vn-bg-secondary)] px-2 py-1 text-[12px] break-words"
+        >
           {!msg.isSelf && msg.replyFromUid && (
             <div className="mb-1 border-l-2 border-[var(--vn-border)] pl-1 text-[11px] text-[var(--vn-text-secondary)]">
               {msg.replyFromName}: {msg.replyContent}
@@ -138,24 +145,30 @@ export const ChatPanel = memo(function ChatPanel({
 
   useEffect(() => {
     let alive = true;
+    /** A page's messages as the chat keeps them, the users they name asked for. */
+    const converted = (page: readonly Message[], accepts: (m: Message) => boolean) => {
+      const self = roomPort().selfUid();
+      const msgs = page.filter(accepts).flatMap((m) => sdkMessageToChatMsg(m, lookup) ?? []);
+      fetchMissingUserInfo(msgs.flatMap(usersOf));
+      return msgs.filter((m) => isListed(m, self));
+    };
+    // the newest sequence of the first page: the catch-up behind a stored page hands on what
+    // came after it (in while the user was away); it answers after the page has been taken
+    let loadedTop = 0;
+    const onNewer = (page: Message[]) => {
+      if (!alive) return;
+      const self = roomPort().selfUid();
+      const newer = converted(page, (m) => acceptsLoaded(m) && acceptsLive(m, roomId, self));
+      setMessages((shown) => mergeNewer(shown, newer, loadedTop));
+    };
     void (async () => {
       await loadUserNameCache(roomId);
       try {
-        const page = await roomPort().firstPage(roomId, 50);
-        const converted = page
-          .filter(
-            (m) => !(m.content instanceof MessageGame && UNLOADED_ACTIONS.has(m.content.action)),
-          )
-          .flatMap((m) => sdkMessageToChatMsg(m, lookup) ?? []);
+        const page = await roomPort().firstPage(roomId, FIRST_PAGE_SIZE, onNewer);
+        loadedTop = page.reduce((top, m) => Math.max(top, m.messageSeq), 0);
         if (!alive) return;
-        const self = roomPort().selfUid();
-        setMessages((shown) =>
-          mergeLoaded(
-            converted.filter((m) => isListed(m, self)),
-            shown,
-          ),
-        );
-        fetchMissingUserInfo(converted.flatMap(usersOf));
+        const loaded = converted(page, acceptsLoaded);
+        setMessages((shown) => mergeLoaded(loaded, shown));
       } catch (error) {
         console.warn("[ChatPanel] history", error);
       }

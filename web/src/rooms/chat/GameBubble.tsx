@@ -2,6 +2,7 @@
 // settlements and order receipts. Texts from the service are shown as text.
 
 import { Trophy } from "lucide-react";
+import { amountText, signedAmountText, type Amount } from "../../lib/amount";
 import { isRecord } from "../../lib/json";
 import { lookupMeta, UnknownActionError } from "../../im/game/game_actions";
 import { roundText } from "./round_text";
@@ -20,7 +21,8 @@ import {
   groupsWithStakes,
   orderTotals,
   settlementRows,
-  signedMoney,
+  settlementTotal,
+  type SettlementRow,
 } from "./orders";
 import { settlementEntries } from "./chat_list";
 
@@ -70,7 +72,7 @@ function OrderTable({
     <div className="flex flex-col gap-1">
       <div className="font-medium">
         {title} {roundText(data.issue_number)}
-        {orders.length > 0 && ` 共${totals.count}注 ¥${totals.amount}`}
+        {orders.length > 0 && ` 共${totals.count}注 ¥${amountText(totals.amount)}`}
       </div>
       {orders.length === 0 && emptyText && (
         <div className="text-[var(--vn-text-secondary)]">{emptyText}</div>
@@ -93,7 +95,7 @@ function OrderTable({
                 <td className="px-1">{getUserName(uid, lookup)}</td>
                 {group.map((code) => (
                   <td key={code} className="px-1 text-center">
-                    {codes.get(code) ?? "—"}
+                    {amountOr(codes.get(code))}
                   </td>
                 ))}
               </tr>
@@ -105,35 +107,34 @@ function OrderTable({
   );
 }
 
+/** An amount with two decimals, "—" for none. */
+const amountOr = (n: Amount | undefined) => (n ? amountText(n) : "—");
+
 function Settlements({ settlements, lookup }: { settlements: unknown[]; lookup: ChatLookup }) {
   const rows = settlementRows(settlements);
-  const hasCashback = rows.some((r) => r.cashback > 0);
-  const hasPoints = rows.some((r) => r.points > 0);
-  const sum = (k: "stake" | "payout" | "profit" | "cashback" | "points") =>
-    rows.reduce((s, r) => s + r[k], 0);
-  const color = (n: number) => (n > 0 ? "#27AE60" : n < 0 ? "#E8534A" : undefined);
-  const line = (
-    key: string,
-    name: string,
-    r: { stake: number; payout: number; profit: number; cashback: number; points: number },
-  ) => (
-    <tr key={key}>
+  const hasCashback = rows.some((r) => r.cashback.gt(0));
+  const hasPoints = rows.some((r) => r.points.gt(0));
+  const color = (n: Amount) => (n.gt(0) ? "#27AE60" : n.lt(0) ? "#E8534A" : undefined);
+  const line = (key: string, name: string, r: Omit<SettlementRow, "uid">) => (
+    <tr key={key} data-testid="settlement-row">
       <td className="px-1">{name}</td>
-      <td className="px-1 text-right">{r.stake}</td>
-      <td className="px-1 text-right">{r.payout}</td>
+      <td className="px-1 text-right">{amountText(r.stake)}</td>
+      <td className="px-1 text-right">{amountText(r.payout)}</td>
       <td className="px-1 text-right" style={{ color: color(r.profit) }}>
-        {signedMoney(r.profit)}
+        {signedAmountText(r.profit)}
       </td>
       {hasCashback && (
-        <td className="px-1 text-right">{r.cashback > 0 ? `+${r.cashback.toFixed(2)}` : "—"}</td>
+        <td className="px-1 text-right">{r.cashback.gt(0) ? `+${amountText(r.cashback)}` : "—"}</td>
       )}
-      {hasPoints && <td className="px-1 text-right">{r.points > 0 ? `+${r.points}` : "—"}</td>}
+      {hasPoints && (
+        <td className="px-1 text-right">{r.points.gt(0) ? `+${r.points.toFixed()}` : "—"}</td>
+      )}
     </tr>
   );
   return (
     <table className="mt-1 text-[11px]">
       <thead>
-        <tr>
+        <tr className="whitespace-nowrap">
           <th className="px-1 text-left">用户</th>
           <th className="px-1">下注</th>
           <th className="px-1">返奖</th>
@@ -144,14 +145,7 @@ function Settlements({ settlements, lookup }: { settlements: unknown[]; lookup: 
       </thead>
       <tbody>
         {rows.map((r) => line(r.uid, getUserName(r.uid, lookup), r))}
-        {rows.length > 1 &&
-          line("total", `总计 ${rows.length} 人`, {
-            stake: sum("stake"),
-            payout: sum("payout"),
-            profit: sum("profit"),
-            cashback: sum("cashback"),
-            points: sum("points"),
-          })}
+        {rows.length > 1 && line("total", `总计 ${rows.length} 人`, settlementTotal(rows))}
       </tbody>
     </table>
   );
@@ -305,7 +299,7 @@ export function GameBubble({
       const code = text(Array.isArray(n) ? n[0] : n);
       return (
         <div data-testid="bubble-order-placed">
-          下注 {playName(plays, code)} {toAmount(data.betting_amount)}
+          下注 {playName(plays, code)} {amountText(data.betting_amount)}
         </div>
       );
     }
@@ -324,7 +318,7 @@ export function GameBubble({
               codes.map((c) => findPlayByCode(plays, c)?.display_name || c).join(",") || "—";
             return (
               <div key={i} className="text-[11px]">
-                {names} ×{text(o.betting_odds)} {toAmount(o.betting_amount)}
+                {names} ×{text(o.betting_odds)} {amountText(o.betting_amount)}
               </div>
             );
           })}
@@ -339,7 +333,7 @@ export function GameBubble({
           {entries.map((e, i) => {
             const n = e.betting_number;
             const status = toAmount(e.winning_status ?? e.winning_state);
-            const amount = text(e.winning_amount) || text(e.amount_after_tax) || "0";
+            const amount = amountText(text(e.winning_amount) || text(e.amount_after_tax) || "0");
             return (
               <div key={i}>
                 {playName(plays, text(Array.isArray(n) ? n[0] : n))} {WIN_TEXT[status] ?? "—"}{" "}
@@ -363,7 +357,8 @@ export function GameBubble({
           {known && (
             <>
               {" "}
-              {playName(plays, text(Array.isArray(n) ? n[0] : n))} {known.betting_amount}
+              {playName(plays, text(Array.isArray(n) ? n[0] : n))}{" "}
+              {amountText(known.betting_amount)}
             </>
           )}
         </div>

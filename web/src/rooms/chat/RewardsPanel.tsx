@@ -1,6 +1,7 @@
 // The member's point and cash-back balances of the room's channel.
 
 import { useEffect, useRef } from "react";
+import { amountText } from "../../lib/amount";
 import type { MemberRewards } from "./chat_hooks";
 import { CloseButton } from "../room/Overlay";
 
@@ -69,12 +70,11 @@ export function RewardsPanel({ rewards, onClose }: { rewards: MemberRewards; onC
               <div className="flex gap-2">
                 <span className="flex-1 truncate">{c.lottery_game_name || c.lottery_game_id}</span>
                 <span>
-                  {(c.pending_amount ?? 0).toFixed(2)} {c.currency_id}
+                  {amountText(c.pending_amount)} {c.currency_id}
                 </span>
               </div>
               <div className="text-[11px] text-[var(--vn-text-secondary)]">
-                历史累计 {(c.total_amount ?? 0).toFixed(2)} · 有效流水{" "}
-                {(c.pending_turnover ?? 0).toFixed(2)}
+                历史累计 {amountText(c.total_amount)} · 有效流水 {amountText(c.pending_turnover)}
               </div>
             </div>
           ))}

@@ -26,7 +26,16 @@ import {
   type ChatMsg,
 } from "./chat_message";
 import { isMuted, MAX_TIMER_MS, armMuteLift, muteBanner, muteEnd, nextMuteWait } from "./mute";
-import { aggregateOrders, groupsWithStakes, orderTotals, settlementRows } from "./orders";
+import { amountText, signedAmountText } from "../../lib/amount";
+import { gameEventOf } from "../room/room_hooks";
+import {
+  aggregateOrders,
+  groupsWithStakes,
+  orderTotals,
+  settlementRows,
+  settlementTotal,
+  type SettlementRow,
+} from "./orders";
 
 const lookup = {
   selfUid: () => "me",
@@ -193,6 +202,16 @@ describe("what the chat keeps and lists", () => {
     ["a settlement", message(game("order.settled")), "room1", true],
   ])("live: %s", (_, m, room, accepted) => expect(acceptsLive(m, room, "me")).toBe(accepted));
 
+  it("a game message of another channel with the room's id is not the room's", () => {
+    const inGroup = message(game("issue.opening", { issue_number: "x" }));
+    inGroup.channel = new Channel("room1", 2);
+    expect(acceptsLive(inGroup, "room1", "me")).toBe(false);
+    expect(gameEventOf(inGroup, "room1")).toBeUndefined();
+    inGroup.channel = new Channel("room1", 9);
+    expect(acceptsLive(inGroup, "room1", "me")).toBe(true);
+    expect(gameEventOf(inGroup, "room1")?.action).toBe("issue.opening");
+  });
+
   it("live: a text not to be stored", () => {
     const m = message(new MessageText("x"));
     m.header.noPersist = true;
@@ -220,18 +239,22 @@ describe("order tables", () => {
   it("sums per user and play, by the play's own code", () => {
     const users = aggregateOrders(
       [
-        { uid: "u1", betting_number: ["Z"], betting_amount: 100 },
-        { uid: "u1", betting_number: "B", betting_amount: "50" },
+        { uid: "u1", betting_number: ["Z"], betting_amount: 10.1 },
+        { uid: "u1", betting_number: "B", betting_amount: "20.2" },
         { betting_number: [], lottery_play_id: "p2", betting_amount: 10 },
         { uid: "u2", lottery_play_id: "p2", betting_amount: 5 },
         "junk",
       ],
       plays,
     );
-    expect([...users].map(([u, codes]) => [u, Object.fromEntries(codes)])).toEqual([
-      ["u1", { B: 150 }],
-      ["?", { "": 10 }],
-      ["u2", { SB: 5 }],
+    const shown = [...users].map(([u, codes]) => [
+      u,
+      Object.fromEntries([...codes].map(([code, n]) => [code, amountText(n)])),
+    ]);
+    expect(shown).toEqual([
+      ["u1", { B: "30.30" }],
+      ["?", { "": "10.00" }],
+      ["u2", { SB: "5.00" }],
     ]);
     expect(groupsWithStakes(users)).toEqual([
       ["B", "P", "T", "BP", "PP"],
@@ -243,24 +266,56 @@ describe("order tables", () => {
     const rows = settlementRows([
       {
         uid: "u1",
-        betting_amount: 100,
-        amount_after_tax: 195,
-        rewards: { cashbacks: [{ amount: 1.5 }, { amount: -3 }] },
+        betting_amount: 0.1,
+        amount_after_tax: 0.3,
+        rewards: { cashbacks: [{ amount: 0.1 }, { amount: -3 }, { amount: "0.2" }] },
       },
-      { uid: "u1", betting_amount: 50, winning_amount: 0, rewards: { points: [{ points: 10 }] } },
+      {
+        uid: "u1",
+        betting_amount: "0.2",
+        winning_amount: 0,
+        rewards: { points: [{ points: 10 }] },
+      },
       { betting_amount: 20 },
     ]);
-    expect(rows).toEqual([
-      { uid: "u1", stake: 150, payout: 195, profit: 45, cashback: 1.5, points: 10 },
-      { uid: "?", stake: 20, payout: 0, profit: -20, cashback: 0, points: 0 },
-    ]);
-    expect(orderTotals({ orders: [{ betting_amount: 5 }, { betting_amount: 7 }] })).toEqual({
-      count: 2,
-      amount: 12,
+    const shown = (r: Omit<SettlementRow, "uid">) => ({
+      stake: amountText(r.stake),
+      payout: amountText(r.payout),
+      profit: signedAmountText(r.profit),
+      cashback: r.cashback.toFixed(),
+      points: r.points.toFixed(),
     });
-    expect(orderTotals({ orders: [], total_order_count: 9, total_betting_amount: "90" })).toEqual({
+    // 0.1 + 0.2 of doubles is 0.30000000000000004, which left a profit of "+0.00"
+    expect(rows.map((r) => [r.uid, r.profit.isZero(), shown(r)])).toEqual([
+      [
+        "u1",
+        true,
+        { stake: "0.30", payout: "0.30", profit: "0.00", cashback: "0.3", points: "10" },
+      ],
+      [
+        "?",
+        false,
+        { stake: "20.00", payout: "0.00", profit: "-20.00", cashback: "0", points: "0" },
+      ],
+    ]);
+    expect(shown(settlementTotal(rows))).toEqual({
+      stake: "20.30",
+      payout: "0.30",
+      profit: "-20.00",
+      cashback: "0.3",
+      points: "10",
+    });
+    const totals = (data: Record<string, unknown>) => {
+      const t = orderTotals(data);
+      return { count: t.count, amount: amountText(t.amount) };
+    };
+    expect(totals({ orders: [{ betting_amount: 10.1 }, { betting_amount: "20.2" }] })).toEqual({
+      count: 2,
+      amount: "30.30",
+    });
+    expect(totals({ orders: [], total_order_count: 9, total_betting_amount: "90" })).toEqual({
       count: 9,
-      amount: 90,
+      amount: "90.00",
     });
   });
 });

@@ -6,6 +6,7 @@ import { lookupMeta, ActionCategory, UnknownActionError } from "../../im/game/ga
 import type { Message } from "../../im/model/message";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageGame } from "../../im/model/contents/basic";
+import { isRoomChannel } from "../room_channel";
 import { chatColor, clockText, toAmount, type ChatMsg } from "./chat_message";
 
 export const MAX_MESSAGES = 200;
@@ -50,9 +51,28 @@ export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[
   return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);
 }
 
+/**
+ * The messages shown with those of `added` after sequence `after` (the first page's newest)
+ * that are not shown yet (by id). A catch-up page that fills a hole further back in the
+ * store brings older messages too: they stay out, as the rest of the history does.
+ */
+export function mergeNewer(
+  shown: readonly ChatMsg[],
+  added: readonly ChatMsg[],
+  after: number,
+): ChatMsg[] {
+  const ids = new Set(shown.map((m) => m.id));
+  const fresh = added.filter((m) => m.seq > after && !ids.has(m.id));
+  return fresh.length === 0 ? [...shown] : keepNewest([...shown, ...fresh]);
+}
+
+/** Whether a page's message is taken into the chat: the ephemeral game steps never are. */
+export const acceptsLoaded = (message: Message): boolean =>
+  !(message.content instanceof MessageGame && UNLOADED_ACTIONS.has(message.content.action));
+
 /** Whether a live message of the room's channel is taken into the chat. */
 export function acceptsLive(message: Message, roomId: string, selfUid: string): boolean {
-  if (message.channel.channelID !== roomId) return false;
+  if (!isRoomChannel(message, roomId)) return false;
   const content = message.content;
   if (message.contentType === MessageContentType.game) {
     if (content instanceof MessageGame && isEphemeral(content.action)) return false;

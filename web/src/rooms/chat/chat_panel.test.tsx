@@ -1,13 +1,14 @@
 // @vitest-environment jsdom
-// The room chat's list under a busy round, with the virtualised list drawing every row.
+// The room chat's list: its first page (a round under way before the user came in, the
+// catch-up behind a stored page) and a busy round, with the virtualised list drawing every row.
 
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { forwardRef, useImperativeHandle, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../im/model/message";
 import { roomsApi } from "../api/rooms_api";
 import { useRoomPortForTests } from "../room_port.page";
-import { fakeRoomPort, RoomStream } from "../testing/room_stream";
+import { fakeRoomPort, RoomStream, type Order } from "../testing/room_stream";
 import { ChatPanel } from "./ChatPanel";
 
 vi.mock("react-virtuoso", () => ({
@@ -63,6 +64,106 @@ describe("the room chat's list", () => {
     const rows = screen.getAllByTestId("chat-message");
     expect(rows[0]?.textContent).toContain("第 0 条");
     expect(rows.at(-1)?.dataset.action).toBe("order.settled");
+    restore();
+  });
+});
+
+describe("the room chat's first page", () => {
+  const issue = "Bacc01-20261215-1-7";
+  const rows = () =>
+    screen
+      .queryAllByTestId("chat-message")
+      .map(
+        (r) =>
+          `${r.dataset.action ?? ""}|${r.querySelector('[data-testid="chat-bubble"]')?.lastChild?.textContent}`,
+      );
+
+  /** A page whose room chat's first page is `page`; its catch-up hands on what it gets. */
+  function pageWith(page: Message[]) {
+    const newer: ((messages: Message[]) => void)[] = [];
+    const asked: [string, number][] = [];
+    const port = fakeRoomPort(
+      { uid: "me", name: "小明" },
+      {
+        firstPage: async (roomId, limit, onNewer) => {
+          asked.push([roomId, limit]);
+          newer.push(onNewer);
+          return page;
+        },
+      },
+    );
+    vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+    return { port, asked, newer };
+  }
+
+  const enter = (stream: RoomStream) =>
+    render(<ChatPanel roomId={stream.room} plays={[]} initialMutedUntil={undefined} />);
+
+  it("shows the texts and the round under way that came before the user", async () => {
+    const r = new RoomStream("r2");
+    const hello = r.text("u1", "大家好");
+    const opening = r.opening(issue);
+    const countdown = r.countdown(issue, "betting", 20);
+    const bet = r.text("u1", "庄 10.1");
+    const order: Order = { uid: "u1", order_id: "o1", betting_number: ["B"], betting_amount: 10.1 };
+    const other: Order = { uid: "u2", order_id: "o2", betting_number: ["B"], betting_amount: 20.2 };
+    const { port, asked } = pageWith([
+      hello,
+      opening,
+      countdown,
+      bet,
+      r.placed(order, bet),
+      r.orderTable("issue.stopping", issue, [order, other]),
+    ]);
+    const restore = useRoomPortForTests(port);
+    enter(r);
+    await waitFor(() => expect(rows()).toHaveLength(5));
+    expect(asked).toEqual([["r2", 50]]);
+    expect(rows()).toEqual([
+      "|大家好",
+      "issue.opening|开始下注 1靴7局",
+      "|庄 10.1",
+      "order.placed|下注 B 10.10",
+      expect.stringMatching(/^issue.stopping\|停止下注 1靴7局 共2注 ¥30\.30/) as string,
+    ]);
+    restore();
+  });
+
+  it.each([
+    ["its order among the messages loaded", "o-in", true, "注单已取消 B 100.00"],
+    ["its order older than the messages loaded", "o-old", false, "注单已取消"],
+  ])("a cancel with %s", async (_, order_id, withOrder, shown) => {
+    const r = new RoomStream("r3");
+    const bet = r.text("u1", "庄 100");
+    const order: Order = { uid: "u1", order_id, betting_number: ["B"], betting_amount: 100 };
+    const placed = r.placed(order, bet);
+    const page = [
+      ...(withOrder ? [bet, placed] : []),
+      r.text("u2", "跟"),
+      r.game("order.canceled", { order_id }, bet),
+    ];
+    const restore = useRoomPortForTests(pageWith(page).port);
+    enter(r);
+    await waitFor(() => expect(rows().at(-1)).toContain("order.canceled"));
+    expect(rows().at(-1)).toBe(`order.canceled|${shown}`);
+    restore();
+  });
+
+  it("takes in what the catch-up finds after a stored page: once, newer only, not the user's own", async () => {
+    const r = new RoomStream("r4");
+    const earlier = r.text("u4", "更早");
+    const stored = [r.text("u1", "早")];
+    const { newer, port } = pageWith(stored);
+    const restore = useRoomPortForTests(port);
+    enter(r);
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    const live = r.text("u2", "刚到");
+    act(() => port.deliver(live));
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    const own = r.text("me", "我的");
+    const away = r.text("u3", "离开时");
+    act(() => newer[0]?.([earlier, live, own, r.countdown(issue, "betting", 5), away]));
+    expect(rows()).toEqual(["|早", "|刚到", "|离开时"]);
     restore();
   });
 });

@@ -1,5 +1,6 @@
 // The order and settlement tables of the room chat's game bubbles.
 
+import { readAmount, sumAmounts, type Amount } from "../../lib/amount";
 import { isRecord } from "../../lib/json";
 import { findPlayByCode, type PlayConfig } from "../game/plays";
 import { toAmount } from "./chat_message";
@@ -22,72 +23,93 @@ export function orderCode(order: Record<string, unknown>, plays: readonly PlayCo
   return findPlayByCode(plays, raw)?.betting_number ?? raw;
 }
 
-/** Per user, the sum staked on each play code. */
+/** Per user, the exact sum staked on each play code. */
 export function aggregateOrders(
   orders: readonly unknown[],
   plays: readonly PlayConfig[],
-): Map<string, Map<string, number>> {
-  const users = new Map<string, Map<string, number>>();
+): Map<string, Map<string, Amount>> {
+  const users = new Map<string, Map<string, Amount>>();
   for (const order of orders) {
     if (!isRecord(order)) continue;
     const uid = userOf(order);
-    const byCode = users.get(uid) ?? new Map<string, number>();
+    const byCode = users.get(uid) ?? new Map<string, Amount>();
     const code = orderCode(order, plays);
-    byCode.set(code, (byCode.get(code) ?? 0) + toAmount(order.betting_amount));
+    const sum = byCode.get(code);
+    const amount = readAmount(order.betting_amount);
+    byCode.set(code, sum ? sum.plus(amount) : amount);
     users.set(uid, byCode);
   }
   return users;
 }
 
 /** The play groups that have a non-zero total in any of their columns. */
-export function groupsWithStakes(users: Map<string, Map<string, number>>): (readonly string[])[] {
+export function groupsWithStakes(users: Map<string, Map<string, Amount>>): (readonly string[])[] {
   return BACCARAT_PLAY_GROUPS.filter((group) =>
-    group.some((code) => [...users.values()].some((codes) => (codes.get(code) ?? 0) !== 0)),
+    group.some((code) => [...users.values()].some((codes) => codes.get(code)?.isZero() === false)),
   );
 }
 
 export interface SettlementRow {
   uid: string;
-  stake: number;
-  payout: number;
-  profit: number;
-  cashback: number;
-  points: number;
+  stake: Amount;
+  payout: Amount;
+  profit: Amount;
+  cashback: Amount;
+  points: Amount;
 }
 
-const positiveSum = (list: unknown, key: string): number =>
-  Array.isArray(list)
-    ? list.filter(isRecord).reduce((sum, e) => sum + Math.max(0, toAmount(e[key])), 0)
-    : 0;
+const positiveSum = (list: unknown, key: string): Amount =>
+  sumAmounts(
+    (Array.isArray(list) ? list.filter(isRecord) : [])
+      .map((e) => readAmount(e[key]))
+      .filter((n) => n.gt(0)),
+  );
 
 export function settlementRows(settlements: readonly unknown[]): SettlementRow[] {
+  const zero = readAmount(0);
   const rows = new Map<string, SettlementRow>();
   for (const entry of settlements) {
     if (!isRecord(entry)) continue;
     const uid = userOf(entry);
-    const row = rows.get(uid) ?? { uid, stake: 0, payout: 0, profit: 0, cashback: 0, points: 0 };
-    row.stake += toAmount(entry.betting_amount);
-    row.payout += toAmount(entry.amount_after_tax ?? entry.winning_amount ?? 0);
+    const row = rows.get(uid) ?? {
+      uid,
+      stake: zero,
+      payout: zero,
+      profit: zero,
+      cashback: zero,
+      points: zero,
+    };
+    row.stake = row.stake.plus(readAmount(entry.betting_amount));
+    row.payout = row.payout.plus(readAmount(entry.amount_after_tax ?? entry.winning_amount ?? 0));
     const rewards = isRecord(entry.rewards) ? entry.rewards : {};
-    row.cashback += positiveSum(rewards.cashbacks, "amount");
-    row.points += positiveSum(rewards.points, "points");
-    row.profit = row.payout - row.stake;
+    row.cashback = row.cashback.plus(positiveSum(rewards.cashbacks, "amount"));
+    row.points = row.points.plus(positiveSum(rewards.points, "points"));
+    row.profit = row.payout.minus(row.stake);
     rows.set(uid, row);
   }
   return [...rows.values()];
 }
 
-/** "+1.50", "-2.00", "0.00". */
-export const signedMoney = (n: number): string => (n > 0 ? "+" : "") + n.toFixed(2);
+/** The total row of the settlement table: every column summed over the users. */
+export function settlementTotal(rows: readonly SettlementRow[]): Omit<SettlementRow, "uid"> {
+  const sum = (key: Exclude<keyof SettlementRow, "uid">) => sumAmounts(rows.map((r) => r[key]));
+  return {
+    stake: sum("stake"),
+    payout: sum("payout"),
+    profit: sum("profit"),
+    cashback: sum("cashback"),
+    points: sum("points"),
+  };
+}
 
-/** The title line's figures: the data's totals, else counted from its orders. */
-export function orderTotals(data: Record<string, unknown>): { count: number; amount: number } {
+/** The title line's figures: the data's totals, else counted from its orders (exact). */
+export function orderTotals(data: Record<string, unknown>): { count: number; amount: Amount } {
   const orders = Array.isArray(data.orders) ? data.orders.filter(isRecord) : [];
   return {
     count: data.total_order_count !== undefined ? toAmount(data.total_order_count) : orders.length,
     amount:
       data.total_betting_amount !== undefined
-        ? toAmount(data.total_betting_amount)
-        : orders.reduce((sum, o) => sum + toAmount(o.betting_amount), 0),
+        ? readAmount(data.total_betting_amount)
+        : sumAmounts(orders.map((o) => o.betting_amount)),
   };
 }

@@ -141,11 +141,17 @@ describe("round stakes", () => {
     s = place(s, "o2", ["B"], "300");
     s = place(s, "o3", "P", 50);
     expect(Object.fromEntries(s.amounts)).toEqual({ B: 300, P: 50 });
-    expect(roundTotal(s)).toBe(350);
+    expect(roundTotal(s).toFixed()).toBe("350");
     expect(stakeCanceled(s, "o1")).toBe(s);
     s = stakeCanceled(s, "o2");
     expect(Object.fromEntries(s.amounts)).toEqual({ B: 0, P: 50 });
     expect(stakeCanceled(s, "o2")).toBe(s);
+  });
+
+  it("sums the round's stakes exactly", () => {
+    // doubles: 10.1 + 20.2 is 30.299999999999997
+    const s = place(place(emptyStakes(), "o1", "B", 10.1), "o2", "P", "20.2");
+    expect(roundTotal(s).toFixed()).toBe("30.3");
   });
 
   it("an unknown code is kept as it came, an amount that is no number counts 0", () => {

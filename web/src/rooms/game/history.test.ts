@@ -56,14 +56,29 @@ describe("history", () => {
     expect(orderState({ status: 2, winning_status: 2 }).text).toBe("已撤销");
     expect(orderState({ status: 0, winning_status: 0 }).text).toBe("待开奖");
     expect(orderState({ status: 1, winning_status: 2, profit: 95 })).toEqual({
-      text: "+95",
+      text: "+95.00",
       color: "green",
     });
-    expect(orderState({ status: 1, winning_status: 1, profit: -100 })).toEqual({
-      text: "-100",
+    expect(orderState({ status: 1, winning_status: 1, profit: "-100" })).toEqual({
+      text: "-100.00",
       color: "red",
     });
-    expect(profitSum([{ profit: 95 }, { profit: -95 }])).toEqual({ text: "+0", color: "green" });
-    expect(profitSum([{ profit: -5 }])).toEqual({ text: "-5", color: "red" });
+    expect(orderState({ status: 1, winning_status: 3, profit: 0 })).toEqual({
+      text: "0.00",
+      color: "grey",
+    });
+  });
+
+  it.each([
+    [[95, -95], "+0.00", "green"],
+    [[-5], "-5.00", "red"],
+    // doubles: 0.1 + 0.2 is 0.30000000000000004
+    [[0.1, 0.2], "+0.30", "green"],
+    [["0.1", 0.2, undefined], "+0.30", "green"],
+    [[0.3, -0.1, -0.2], "+0.00", "green"],
+    [[-0.001], "+0.00", "green"],
+    [[-0.1, -0.2], "-0.30", "red"],
+  ])("the profit sum of %j is %s", (profits, text, color) => {
+    expect(profitSum(profits.map((profit) => ({ profit })))).toEqual({ text, color });
   });
 });

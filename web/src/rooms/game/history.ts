@@ -1,6 +1,7 @@
 // The bet history's request and rows: time and result filters, the play's label, the drawn
 // result's text and the order's profit.
 
+import { amountText, readAmount, signedAmountText, sumAmounts } from "../../lib/amount";
 import type { OrderRecord, OrdersQuery } from "../api/rooms_api";
 import { parseDrawResult } from "../roads/results";
 import { OrderStatus, WinningStatus } from "./game_meta";
@@ -66,16 +67,18 @@ export function resultText(order: OrderRecord): string {
 export function orderState(order: OrderRecord): { text: string; color: string } {
   if (order.status === OrderStatus.Revoked) return { text: "已撤销", color: "grey" };
   if (order.winning_status === WinningStatus.Pending) return { text: "待开奖", color: "grey" };
-  const p = order.profit ?? 0;
-  return { text: `${p > 0 ? "+" : ""}${p}`, color: p > 0 ? "green" : p < 0 ? "red" : "grey" };
+  const p = readAmount(order.profit);
+  return { text: signedAmountText(p), color: p.gt(0) ? "green" : p.lt(0) ? "red" : "grey" };
 }
 
+/** The exact sum of the listed orders' profits, "+" when not negative. */
 export function profitSum(orders: readonly OrderRecord[]): {
   text: string;
   color: "green" | "red";
 } {
-  const sum = orders.reduce((s, o) => s + (o.profit ?? 0), 0);
-  return { text: `${sum >= 0 ? "+" : ""}${sum}`, color: sum >= 0 ? "green" : "red" };
+  const sum = sumAmounts(orders.map((o) => o.profit));
+  const text = amountText(sum);
+  return text.startsWith("-") ? { text, color: "red" } : { text: `+${text}`, color: "green" };
 }
 
 const two = (n: number) => String(n).padStart(2, "0");

@@ -1,6 +1,7 @@
 // The signed-in user's stakes of the current round, and the countdown of its phases, as pure
 // state steps over the room's game messages.
 
+import { sumAmounts, type Amount } from "../../lib/amount";
 import { findPlayByCode, type PlayConfig } from "./plays";
 
 export interface RoundStakes {
@@ -59,8 +60,8 @@ export function stakeCanceled(state: RoundStakes, orderId: unknown): RoundStakes
   return { orders, current, amounts: new Map(state.amounts).set(order.code, 0) };
 }
 
-export const roundTotal = (state: RoundStakes): number =>
-  [...state.amounts.values()].reduce((sum, n) => sum + n, 0);
+/** The sum of the round's amounts, exact. */
+export const roundTotal = (state: RoundStakes): Amount => sumAmounts(state.amounts.values());
 
 export type Countdown =
   | { phase: string; remaining: number; total: number }

@@ -1,6 +1,7 @@
 // The user's orders in the room, ten a page, by day and result.
 
 import { useEffect, useState } from "react";
+import { amountText } from "../../lib/amount";
 import { roomsApi, type OrderRecord } from "../api/rooms_api";
 import { issueText } from "../game/game_meta";
 import {
@@ -141,7 +142,7 @@ export function BetHistoryModal({
               </div>
               <div className="mt-1 flex gap-3 text-[var(--vn-text-secondary)]">
                 <span>
-                  投注 {playLabel(o, plays)} {o.betting_amount ?? 0}
+                  投注 {playLabel(o, plays)} {amountText(o.betting_amount)}
                 </span>
                 <span>开奖 {drawText(o)}</span>
                 <span>结果 {resultText(o)}</span>

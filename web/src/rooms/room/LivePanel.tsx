@@ -6,6 +6,7 @@ import type { CashbackBalance, PointBalance, Room } from "../api/rooms_api";
 import type { ChannelConfigState } from "../chat/chat_hooks";
 import { gameMetaOf, issueText } from "../game/game_meta";
 import type { Play } from "../game/plays";
+import { amountText } from "../../lib/amount";
 import { roundTotal } from "../game/round_stakes";
 import { LiveKitPlayer } from "../live/LiveKitPlayer";
 import { RoadMap } from "../roads/RoadMap";
@@ -187,9 +188,11 @@ export const LivePanel = memo(function LivePanel({
       </div>
       <div className="flex flex-wrap items-center gap-4 text-[13px]">
         <span>
-          本局已下 <span data-testid="round-total">¥{roundTotal(stakes)}</span>
+          本局已下 <span data-testid="round-total">¥{amountText(roundTotal(stakes))}</span>
         </span>
-        <span>余额 {balance === undefined ? "—" : `¥${balance}`}</span>
+        <span data-testid="room-balance">
+          余额 {balance === undefined ? "—" : `¥${amountText(balance)}`}
+        </span>
         {point && (
           <button type="button" title="点击查看积分明细" onClick={onOpenRewards}>
             积分 {point.available_points ?? 0}
@@ -197,7 +200,7 @@ export const LivePanel = memo(function LivePanel({
         )}
         {cashback && (
           <button type="button" title="点击查看返水明细" onClick={onOpenRewards}>
-            返水 {(cashback.pending_amount ?? 0).toFixed(2)}
+            返水 {amountText(cashback.pending_amount)}
           </button>
         )}
       </div>

@@ -2,6 +2,7 @@
 // buttons) over the online members, the central panel and the chat. Leaving the page sends
 // the leave request, also when the page itself goes away or its window closes.
 
+import { ChevronLeft } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import type { Room } from "../api/rooms_api";
 import { gameMetaOf } from "../game/game_meta";
@@ -50,9 +51,10 @@ export function RoomPage({
         <button
           type="button"
           onClick={onBack}
-          className="rounded px-2 py-1 text-[var(--vn-theme)] hover:bg-[var(--vn-hover)]"
+          className="flex items-center gap-0.5 rounded px-2 py-1 text-[var(--vn-theme)] hover:bg-[var(--vn-hover)]"
         >
-          ‹ 大厅
+          <ChevronLeft size={14} aria-hidden />
+          大厅
         </button>
         <span className="flex items-center gap-1" style={{ color: meta.color }}>
           <span className="h-2 w-2 rounded-full" style={{ background: meta.color }} />

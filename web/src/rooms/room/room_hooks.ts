@@ -3,7 +3,6 @@
 
 import { useEffect, useReducer, useRef, useState } from "react";
 import { isRecord } from "../../lib/json";
-import { ChannelTypeLive } from "../../im/model/channel";
 import { MessageContentType } from "../../im/model/content_type";
 import { CMDContent, MessageGame } from "../../im/model/contents/basic";
 import type { Message } from "../../im/model/message";
@@ -19,6 +18,7 @@ import {
   stakePlaced,
   type RoundStakes,
 } from "../game/round_stakes";
+import { isRoomChannel } from "../room_channel";
 import { roomPort } from "../room_port.page";
 
 export const ROOM_COMMANDS = new Set([
@@ -47,8 +47,7 @@ export function roomCommandOf(
 ): { cmd: string; param: Record<string, unknown> } | undefined {
   const content = message.content;
   if (!(content instanceof CMDContent)) return undefined;
-  if (message.channel.channelID !== roomId || message.channel.channelType !== ChannelTypeLive)
-    return undefined;
+  if (!isRoomChannel(message, roomId)) return undefined;
   if (!ROOM_COMMANDS.has(content.cmd)) return undefined;
   return { cmd: content.cmd, param: isRecord(content.param) ? content.param : {} };
 }
@@ -79,7 +78,7 @@ export interface GameEvent {
 }
 
 export function gameEventOf(message: Message, roomId: string): GameEvent | undefined {
-  if (message.channel.channelID !== roomId || message.contentType !== MessageContentType.game)
+  if (!isRoomChannel(message, roomId) || message.contentType !== MessageContentType.game)
     return undefined;
   const content = message.content;
   if (!(content instanceof MessageGame)) return undefined;
@@ -219,7 +218,7 @@ export function useRoomDiagnostics(roomId: string): void {
   useEffect(() => {
     const port = roomPort();
     const offMessages = port.onMessage((message) => {
-      if (message.channel.channelID !== roomId) return;
+      if (!isRoomChannel(message, roomId)) return;
       const reply = message.content.reply?.fromUID;
       const game = gameEventOf(message, roomId);
       if (game) {

@@ -1,0 +1,35 @@
+import { describe, expect, it } from "vitest";
+import { amountText, readAmount, signedAmountText, sumAmounts } from "./amount";
+
+describe("amounts", () => {
+  it.each([
+    [12.5, "12.50"],
+    ["12.5", "12.50"],
+    [" 1234.565 ", "1234.57"],
+    ["-0.005", "-0.01"],
+    ["-0.004", "0.00"],
+    ["1e3", "1000.00"],
+    [12n, "12.00"],
+    ["12345678901234567.89", "12345678901234567.89"],
+    ["abc", "0.00"],
+    ["", "0.00"],
+    [Number.NaN, "0.00"],
+    [Number.POSITIVE_INFINITY, "0.00"],
+    [undefined, "0.00"],
+    [null, "0.00"],
+    [{ amount: 1 }, "0.00"],
+  ])("%s reads as %s", (value, text) => expect(amountText(value)).toBe(text));
+
+  it("sums exactly, numbers and texts alike", () => {
+    // doubles: 0.1 + 0.2 is 0.30000000000000004, 10.1 + 20.2 is 30.299999999999997
+    expect(sumAmounts([0.1, "0.2"]).toFixed()).toBe("0.3");
+    expect(sumAmounts([10.1, 20.2, readAmount("0.05"), "x"]).toFixed()).toBe("30.35");
+  });
+
+  it.each([
+    [0.3, "+0.30"],
+    [-2, "-2.00"],
+    [0, "0.00"],
+    [0.001, "0.00"],
+  ])("%j signed is %s", (value, text) => expect(signedAmountText(value)).toBe(text));
+});
