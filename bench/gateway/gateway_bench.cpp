@@ -4,9 +4,12 @@
 //   - /sendMessage through wrk with a front end that answers every send at once;
 //   - WebSocket fan-out: 1,000 events/s to 100 sessions and 100 events/s to 1,000 sessions,
 //     publish-to-receive latency (goal: p99 under 10 ms), the median of three runs;
-//   - memory per idle HTTP connection and per idle WebSocket session (resident set growth).
+//   - memory per idle HTTP connection and per idle WebSocket session (resident set growth);
+//   - memory under a WebSocket client that sends a million frames and reads nothing (flat).
 // Bounded in time (about two minutes); loopback only.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -268,6 +273,18 @@ int open_raw(std::uint16_t port) {
   return fd;
 }
 
+// Upgrades a plain connection to /ws; whether the gateway switched protocols.
+bool upgrade_to_websocket(int fd) {
+  const std::string upgrade =
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: "
+      "websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: "
+      "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  (void)!::write(fd, upgrade.data(), upgrade.size());
+  char reply[512];
+  const ssize_t got = ::read(fd, reply, sizeof reply);
+  return got >= 12 && std::string_view(reply, 12) == "HTTP/1.1 101";
+}
+
 // Idle connections opened with plain sockets (no client-side memory to speak of); the growth
 // of this process's resident set, per connection.
 void idle_memory(BenchHost& host, std::size_t count) {
@@ -277,15 +294,7 @@ void idle_memory(BenchHost& host, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const int fd = open_raw(host.port());
       if (fd < 0) break;
-      if (websocket) {
-        const std::string upgrade =
-            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: "
-            "websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: "
-            "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
-        (void)!::write(fd, upgrade.data(), upgrade.size());
-        char reply[512];
-        (void)!::read(fd, reply, sizeof reply);
-      }
+      if (websocket) (void)upgrade_to_websocket(fd);
       fds.push_back(fd);
     }
     for (int i = 0; i < 300 && websocket && host.state().events.receiver_count() < fds.size();
@@ -302,9 +311,59 @@ void idle_memory(BenchHost& host, std::size_t count) {
   }
 }
 
+// A client that sends small text frames and never reads: every frame is answered (an
+// unreadable message), so once the client's socket is full the gateway must stop reading it
+// rather than keep its answers. Sends up to `frames` frames until the socket has taken nothing
+// for three seconds; the growth of this process's resident set meanwhile (goal: within 4 MB).
+void silent_client(BenchHost& host, std::size_t frames) {
+  const int fd = open_raw(host.port());
+  if (fd < 0 || !upgrade_to_websocket(fd)) {
+    fmt::print("silent client: the upgrade failed\n");
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = resident_bytes();
+  // A masked text frame of one byte, "x", a thousand to a write.
+  constexpr std::size_t kBatch = 1000;
+  const std::string frame = {'\x81', '\x81', '\x01', '\x02', '\x03', '\x04', 'x' ^ '\x01'};
+  std::string batch;
+  for (std::size_t i = 0; i < kBatch; ++i) batch += frame;
+  // A small send buffer: the socket is writable again as soon as the gateway reads a little,
+  // so a gateway that reads slowly (a loaded machine) is not taken for one that stopped.
+  const int send_buffer = 32 * 1024;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t sent_bytes = 0;
+  const std::size_t total = frames * frame.size();
+  while (sent_bytes < total) {
+    const std::size_t at = sent_bytes % batch.size();
+    const std::size_t want = std::min(batch.size() - at, total - sent_bytes);
+    const ssize_t n = ::write(fd, batch.data() + at, want);
+    if (n > 0) {
+      sent_bytes += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    pollfd writable{fd, POLLOUT, 0};
+    if (::poll(&writable, 1, 3000) <= 0) break;  // the gateway has stopped reading
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long after = resident_bytes();
+  const double grown = static_cast<double>(after - before) / 1024.0 / 1024.0;
+  fmt::print(
+      "silent client: {:>7} of {} frames taken before its socket stayed full  resident {:+.1f} "
+      "MB (goal within 4 MB) {}\n",
+      sent_bytes / frame.size(), frames, grown, grown <= 4.0 ? "ok" : "BELOW GOAL");
+  ::close(fd);
+  for (int i = 0; i < 300 && host.state().events.receiver_count() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
-// Runs every part, or only those named: idle, http, fanout.
+// Runs every part, or only those named: idle, silent, http, fanout.
 int main(int argc, char** argv) {
   const std::vector<std::string> wanted(argv + 1, argv + argc);
   const auto runs = [&](const char* part) {
@@ -322,6 +381,7 @@ int main(int argc, char** argv) {
   }
   // Idle memory first, while the heap has not yet grown for the other parts.
   if (runs("idle")) idle_memory(host, 1000);
+  if (runs("silent")) silent_client(host, 1'000'000);
   if (runs("http")) http_benchmarks(host);
   if (runs("fanout")) {
     fanout(host, 10, 100, 2, 1);  // light load, for reference

@@ -3,11 +3,15 @@
 // The byte stream under a WebSocket session: it is the one writer of the socket. Every write,
 // the WebSocket layer's own (replies, pongs, the close frame) and whole frames handed in
 // ready-made (published events), is appended to one buffer, and whatever has gathered goes out
-// in one write, at once when no write is under way, else once it is done. A write error is kept
-// and fails every later write. Every call runs on the session's strand.
+// in one write, at once when no write is under way, else once it is done. A write of the
+// WebSocket layer completes at once while little waits; once more than kHoldAbove bytes wait
+// behind a write under way, its completion waits until that write is done, so a client that
+// reads nothing holds the session back (and, through TCP, itself) instead of filling memory.
+// A write error is kept and fails every later write. Every call runs on the session's strand.
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +55,11 @@ class GatheringStream {
     return next_.async_read_some(buffers, std::forward<Token>(token));
   }
 
-  // Takes the bytes at once; they go out with the next gathered write.
+  // The most bytes that may wait behind a write under way before a write's completion waits.
+  static constexpr std::size_t kHoldAbove = 16 * 1024;
+
+  // Takes the bytes at once; they go out with the next gathered write. Completes at once, or
+  // once the write under way is done when more than kHoldAbove bytes wait behind it.
   template <class Buffers, class Token>
   auto async_write_some(const Buffers& buffers, Token&& token) {
     return asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
@@ -64,8 +72,11 @@ class GatheringStream {
             }
             flush();
           }
-          const auto executor = asio::get_associated_executor(handler, strand_);
-          asio::post(executor, asio::append(std::move(handler), error_, taken));
+          if (writing_ && !error_ && queued_.size() > kHoldAbove) {
+            held_ = std::make_unique<HeldOf<decltype(handler)>>(std::move(handler), taken);
+            return;
+          }
+          complete(std::move(handler), taken);
         },
         token, buffers);
   }
@@ -99,9 +110,13 @@ class GatheringStream {
           sending_.clear();
           if (failure && !error_) error_ = failure;
           if (!queued_.empty() && !error_) flush();
+          // What waited is under way now (or failed): a held write completes.
+          if (held_) std::exchange(held_, nullptr)->complete(*this);
           if (!writing_) idle_.cancel();
         }));
   }
+  // The bytes taken and not yet written: what waits and what is under way.
+  std::size_t waiting_bytes() const { return queued_.size() + sending_.size(); }
   // Whether a write is under way.
   bool writing() const { return writing_; }
   // Waits until everything queued has been written or a write has failed (and no write is in
@@ -126,6 +141,32 @@ class GatheringStream {
   }
 
  private:
+  // A write of the WebSocket layer whose completion waits.
+  class Held {
+   public:
+    virtual ~Held() = default;
+    virtual void complete(GatheringStream& stream) = 0;
+  };
+  template <class Handler>
+  class HeldOf final : public Held {
+   public:
+    HeldOf(Handler handler, std::size_t taken) : handler_(std::move(handler)), taken_(taken) {}
+    void complete(GatheringStream& stream) override {
+      stream.complete(std::move(handler_), taken_);
+    }
+
+   private:
+    Handler handler_;
+    std::size_t taken_;
+  };
+
+  // Posts a write's completion with the first write error, if any.
+  template <class Handler>
+  void complete(Handler handler, std::size_t taken) {
+    const auto executor = asio::get_associated_executor(handler, strand_);
+    asio::post(executor, asio::append(std::move(handler), error_, taken));
+  }
+
   boost::beast::tcp_stream next_;
   asio::any_io_executor strand_;
   asio::steady_timer idle_;  // cancelled whenever a write ends with nothing left to write
@@ -133,6 +174,7 @@ class GatheringStream {
   std::string sending_;
   bool writing_ = false;
   boost::system::error_code error_;
+  std::unique_ptr<Held> held_;  // at most one: the WebSocket layer writes one at a time
 };
 
 // Closing the WebSocket: what was queued goes out first, then the TCP connection is torn down.

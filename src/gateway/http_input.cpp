@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "gateway/text.hpp"
+#include "net/text_decode.hpp"
 
 namespace varnik::gateway {
 namespace {
@@ -115,20 +116,6 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
   return std::nullopt;
 }
 
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -228,16 +215,7 @@ bool is_json_content_type(std::string_view content_type) {
 }
 
 std::string MultipartPart::text() const {
-  if (content_type) {
-    if (auto charset = header_parameter(*content_type, "charset")) {
-      const std::string name = lower(*charset);
-      if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" ||
-          name == "us-ascii") {
-        return latin1_to_utf8(data);
-      }
-    }
-  }
-  return utf8_lossy(data);
+  return net::decode_response_text(data, content_type);
 }
 
 MultipartReader::MultipartReader(std::string_view body, std::string boundary)

@@ -1,26 +1,71 @@
 #include "gateway/json_text.hpp"
 
+#include <algorithm>
 #include <set>
-#include <vector>
 
 namespace varnik::gateway {
+namespace {
+
+// One open object or array while parsing.
+struct OpenValue {
+  bool array = false;
+  std::string last_key;  // of an object: the member being read
+  std::set<std::string, std::less<>> keys;
+};
+
+}  // namespace
+
+Status JsonDocument::refuse_repeated(std::initializer_list<std::string_view> object,
+                                     std::span<const std::string_view> keys) const {
+  for (const RepeatedKey& found : repeated) {
+    if (std::find(keys.begin(), keys.end(), found.key) == keys.end()) continue;
+    if (!std::equal(found.object.begin(), found.object.end(), object.begin(), object.end(),
+                    [](const std::optional<std::string>& name, std::string_view wanted) {
+                      return name && *name == wanted;
+                    })) {
+      continue;
+    }
+    return fail("duplicate field `" + found.key + "`");
+  }
+  return ok();
+}
 
 Result<JsonDocument> parse_json_document(std::string_view text) {
-  std::vector<std::set<std::string>> keys;
-  std::string duplicate;
+  std::vector<OpenValue> open;
+  std::vector<std::optional<std::string>> place;  // names leading to the innermost open value
+  std::vector<RepeatedKey> repeated;
+  const auto enter = [&](bool array) {
+    if (!open.empty()) {
+      place.push_back(open.back().array ? std::nullopt
+                                        : std::optional<std::string>(open.back().last_key));
+    }
+    open.push_back(OpenValue{array, {}, {}});
+  };
+  const auto leave = [&] {
+    if (open.empty()) return;
+    open.pop_back();
+    if (!open.empty()) place.pop_back();
+  };
   const json::parser_callback_t track = [&](int /*depth*/, json::parse_event_t event,
                                             json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
-        keys.emplace_back();
+        enter(false);
+        break;
+      case json::parse_event_t::array_start:
+        enter(true);
         break;
       case json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
+      case json::parse_event_t::array_end:
+        leave();
         break;
       case json::parse_event_t::key:
-        if (!keys.empty() && parsed.is_string() &&
-            !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
-          duplicate = parsed.get<std::string>();
+        if (!open.empty() && parsed.is_string()) {
+          OpenValue& current = open.back();
+          current.last_key = parsed.get<std::string>();
+          if (!current.keys.insert(current.last_key).second) {
+            repeated.push_back(RepeatedKey{place, current.last_key});
+          }
         }
         break;
       default:
@@ -34,16 +79,7 @@ Result<JsonDocument> parse_json_document(std::string_view text) {
   } catch (const json::exception& e) {
     return fail(e.what());  // the parser's own description of the fault
   }
-  JsonDocument out{std::move(value), std::nullopt};
-  if (!duplicate.empty()) out.duplicate_key = std::move(duplicate);
-  return out;
-}
-
-Result<json> parse_json(std::string_view text) {
-  auto parsed = parse_json_document(text);
-  if (!parsed) return parsed.take_error();
-  if (parsed->duplicate_key) return fail("duplicate field `" + *parsed->duplicate_key + "`");
-  return std::move(parsed->value);
+  return JsonDocument{std::move(value), std::move(repeated)};
 }
 
 std::string dump_compact(const json& value) {

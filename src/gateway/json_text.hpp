@@ -1,11 +1,16 @@
 #pragma once
 
-// JSON in and out of the gateway: parsing that refuses a key given twice in one object, and
-// compact or pretty dumping that replaces invalid UTF-8 instead of throwing.
+// JSON in and out of the gateway: parsing that notes every key given twice in one object, so
+// that a record refuses a repeated key among the keys it reads and ignores one among the
+// members it does not read; compact or pretty dumping that replaces invalid UTF-8 instead of
+// throwing.
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,18 +21,28 @@ namespace varnik::gateway {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// A syntactically valid JSON text, and the first key found twice in one of its objects.
+// A key found twice in one object. `object` leads to that object from the top value: one
+// member name a level, none for an element of an array.
+struct RepeatedKey {
+  std::vector<std::optional<std::string>> object;
+  std::string key;
+};
+
+// A syntactically valid JSON text (of a key given twice, the last value is kept) and the keys
+// that were given twice, in the order found.
 struct JsonDocument {
   json value;
-  std::optional<std::string> duplicate_key;
+  std::vector<RepeatedKey> repeated;
+
+  // "duplicate field `<key>`" for the first key of `keys` given twice in the object reached
+  // through the member names `object` (none: the top value).
+  Status refuse_repeated(std::initializer_list<std::string_view> object,
+                         std::span<const std::string_view> keys) const;
 };
 
 // Parses `text`; nothing but white space may follow the value. The error is the parser's
 // description of a syntax fault.
 Result<JsonDocument> parse_json_document(std::string_view text);
-
-// As parse_json_document, and a key given twice is a fault too: "duplicate field `<key>`".
-Result<json> parse_json(std::string_view text);
 
 std::string dump_compact(const json& value);
 std::string dump_compact(const ordered_json& value);

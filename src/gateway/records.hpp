@@ -33,6 +33,8 @@ struct GatewaySettings {
   bool enabled = false;
   std::string bind_addr;
   std::string bearer_token;
+  // The keys read; a repeated one of these is refused, any other member is ignored.
+  static constexpr std::string_view keys[] = {"enabled", "bindAddr", "bearerToken"};
   static Result<GatewaySettings> read_arg(const json& value);
   ordered_json to_ordered_json() const;  // the settings file, in its listed order
   json to_json() const;
@@ -49,6 +51,8 @@ struct SendMessageRequest {
   TargetType target_type = TargetType::User;
   std::string target_id;
   std::string content;
+  // The keys read; a repeated one of these is refused, any other member is ignored.
+  static constexpr std::string_view keys[] = {"targetType", "targetId", "content"};
   static Result<SendMessageRequest> read_arg(const json& value);
 };
 

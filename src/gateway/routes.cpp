@@ -81,8 +81,8 @@ HttpResponse answer(const Result<T>& result) {
 
 asio::awaitable<HttpResponse> text_send(std::shared_ptr<GatewayState> state,
                                         const HttpRequest& request, TargetType expected) {
-  // A key given twice, an array or any other value but the record's object is a body of the
-  // wrong shape, as much as a missing member or a wrong type.
+  // A key of the record given twice, an array or any other value but the record's object is a
+  // body of the wrong shape, as much as a missing member or a wrong type.
   auto parsed = parse_json_document(request.body);
   if (!parsed) {
     co_return plain_text(400, "Failed to parse the request body as JSON: " + parsed.error());
@@ -90,8 +90,8 @@ asio::awaitable<HttpResponse> text_send(std::shared_ptr<GatewayState> state,
   const auto wrong_shape = [](const std::string& reason) {
     return plain_text(422, "Failed to deserialize the JSON body into the target type: " + reason);
   };
-  if (parsed->duplicate_key) {
-    co_return wrong_shape("duplicate field `" + *parsed->duplicate_key + "`");
+  if (Status once = parsed->refuse_repeated({}, SendMessageRequest::keys); !once) {
+    co_return wrong_shape(once.error());
   }
   if (!parsed->value.is_object()) {
     co_return wrong_shape("invalid type: " + std::string(parsed->value.type_name()) +

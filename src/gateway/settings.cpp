@@ -162,10 +162,10 @@ GatewayConfig load_gateway_settings(const fs::path& settings_path, GatewayConfig
   if (!in.good() && !in.eof()) return from_env;
   const std::string content = text.str();
   if (!is_valid_utf8(content)) return from_env;
-  auto parsed = parse_json(content);
-  if (!parsed) return from_env;
-  auto settings = GatewaySettings::read_arg(*parsed);
-  if (!settings || !parsed->is_object()) return from_env;
+  auto parsed = parse_json_document(content);
+  if (!parsed || !parsed->refuse_repeated({}, GatewaySettings::keys)) return from_env;
+  auto settings = GatewaySettings::read_arg(parsed->value);
+  if (!settings || !parsed->value.is_object()) return from_env;
   GatewayConfig config = from_env;
   config.enabled = settings->enabled;
   if (!is_blank(settings->bearer_token)) config.token = settings->bearer_token;

@@ -7,10 +7,19 @@
 
 namespace varnik::gateway {
 
+namespace {
+
+// The keys each kind of message reads: a repeated one of these makes the message unreadable,
+// any other member is ignored (its insides too).
+constexpr std::string_view kAuthKeys[] = {"type", "request_id", "token"};
+constexpr std::string_view kSendKeys[] = {"type", "request_id", "payload"};
+
+}  // namespace
+
 Result<WsClientMessage> read_ws_message(std::string_view text) {
-  auto parsed = parse_json(text);
+  auto parsed = parse_json_document(text);
   if (!parsed) return parsed.take_error();
-  const json& value = *parsed;
+  const json& value = parsed->value;
   if (!value.is_object()) return fail("expected an object");
   const auto tag = value.find("type");
   if (tag == value.end()) return fail("missing field `type`");
@@ -19,6 +28,7 @@ Result<WsClientMessage> read_ws_message(std::string_view text) {
   WsClientMessage message;
   const auto request_id = value.find("request_id");
   if (type == "auth") {
+    if (Status once = parsed->refuse_repeated({}, kAuthKeys); !once) return once.take_error();
     message.type = WsClientMessage::Type::Auth;
     if (request_id != value.end() && !request_id->is_null()) {
       if (!request_id->is_string()) return fail("invalid type for `request_id`");
@@ -31,6 +41,10 @@ Result<WsClientMessage> read_ws_message(std::string_view text) {
     return message;
   }
   if (type == "sendMessage" || type == "sendGroupMessage") {
+    if (Status once = parsed->refuse_repeated({}, kSendKeys); !once) return once.take_error();
+    if (Status once = parsed->refuse_repeated({"payload"}, SendMessageRequest::keys); !once) {
+      return once.take_error();
+    }
     message.type = type == "sendMessage" ? WsClientMessage::Type::SendMessage
                                          : WsClientMessage::Type::SendGroupMessage;
     if (request_id == value.end()) return fail("missing field `request_id`");

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -17,13 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "db/app_state.hpp"
+#include "image_cache/file_io.hpp"
 #include "main/command_list.hpp"
 #include "net/base64.hpp"
 #include "net/cache_name.hpp"
 #include "net/http_client.hpp"
 #include "net/multipart.hpp"
 #include "net/text_case.hpp"
-#include "platform/atomic_file.hpp"
 
 namespace varnik::commands {
 namespace {
@@ -31,14 +30,10 @@ namespace {
 using nlohmann::json;
 using platform::CommandResult;
 using platform::CommandTask;
+using image_cache::os_error_text;
 
 // Deeper JSON than this in an upload answer is kept as raw text.
 constexpr std::size_t kMaxJsonDepth = 128;
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
-}
 
 net::Origin token_origin(const platform::App& app) {
   return net::token_origin_of(app.config().api_base);
@@ -190,10 +185,10 @@ CommandTask download_video(std::shared_ptr<db::AppState> state, std::string url)
   Result<std::string> body = co_await download(std::move(url));
   if (!body) co_return body.take_error();
   // Renamed into place whole, so a failed write never leaves a partial file that a later call
-  // would take for the video.
+  // would take for the video; a failure is the system's message, as for a failed read.
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body->data()),
                                             body->size());
-  if (Status written = platform::write_file_atomically(path, bytes); !written) {
+  if (Status written = image_cache::write_file_atomic(path, bytes); !written) {
     co_return written.take_error();
   }
   co_return json(net::base64_encode(*body));

@@ -6,47 +6,16 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <boost/asio/write.hpp>
 
 #include "gateway/disconnect_watch.hpp"
+#include "loopback_pair.hpp"
 
 namespace varnik::testing {
 namespace {
 
 using asio::ip::tcp;
-
-class Connection {
- public:
-  Connection() : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-    client_.connect(acceptor_.local_endpoint());
-    acceptor_.accept(server_);
-  }
-  ~Connection() {
-    io_.stop();
-    if (runner_.joinable()) runner_.join();
-  }
-
-  asio::io_context& io() { return io_; }
-  tcp::socket& server() { return server_; }
-  tcp::socket& client() { return client_; }
-  void run() {
-    runner_ = std::thread([this] { io_.run(); });
-  }
-  // A reset rather than an orderly close.
-  void reset_client() {
-    client_.set_option(asio::socket_base::linger(true, 0));
-    client_.close();
-  }
-
- private:
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  tcp::socket server_{io_};
-  tcp::socket client_{io_};
-  std::thread runner_;
-};
 
 constexpr auto kBound = std::chrono::seconds(10);
 
@@ -56,7 +25,7 @@ constexpr auto kBound = std::chrono::seconds(10);
 TEST(DisconnectWatch, AWakeUpWhoseBytesWereReadMeanwhileWatchesOn) {
   std::promise<void> behind;
   std::promise<void> ended;
-  Connection connection;
+  LoopbackPair connection;
   auto& server = connection.server();
   server.async_wait(tcp::socket::wait_read, [&](boost::system::error_code) {
     char byte = 0;

@@ -212,9 +212,14 @@ TEST(GatewayHttp, TextSendInputChecks) {
        "Failed to deserialize the JSON body into the target type: "},
       {"/sendMessage", send_body("user", "u", "x"), "text/plain", 415,
        "Expected request with `Content-Type: application/json`"},
-      // A key given twice and an array are bodies of the wrong shape, not malformed JSON.
+      // A key of the record given twice and an array are bodies of the wrong shape, not
+      // malformed JSON.
       {"/sendMessage", R"({"targetType":"user","targetId":"u","content":"x","content":"y"})",
-       "application/json", 422, "Failed to deserialize the JSON body into the target type: "},
+       "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: duplicate field `content`"},
+      {"/sendMessage", R"({"targetType":"user","targetId":"u","m":{},"targetId":"v","content":"x"})",
+       "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: duplicate field `targetId`"},
       {"/sendMessage", R"(["user","u","x"])", "application/json", 422,
        "Failed to deserialize the JSON body into the target type: "},
       {"/sendMessage", R"("text")", "application/json", 422,
@@ -256,6 +261,18 @@ TEST(GatewayHttp, TextSendRoundTripsWithTheFrontEnd) {
             R"({"success":true,"data":{"clientMsgNo":"c-1","messageSeq":7,"requestId":")" + id +
                 R"(","targetId":"u1","targetType":"user"}})");
   EXPECT_EQ(host.state().pending_sends.size(), 0u);
+
+  // Members the record does not read are ignored, a key given twice inside them too, even one
+  // named like a key of the record.
+  for (const char* body :
+       {R"({"targetType":"user","targetId":"u2","content":"x","meta":{"a":1,"a":2}})",
+        R"({"x":1,"targetType":"user","x":2,"targetId":"u2","content":"x"})",
+        R"({"targetType":"user","targetId":"u2","content":"x","m":[{"content":1,"content":2}]})",
+        R"({"meta":{"targetId":"a","targetId":"b"},"targetType":"user","targetId":"u2","content":"x"})"}) {
+    auto accepted = post_json(host, "/sendMessage", body);
+    EXPECT_EQ(accepted.status, 200) << body << " " << accepted.body;
+    EXPECT_EQ(host.emitted().back().payload["targetId"], "u2") << body;
+  }
 }
 
 TEST(GatewayHttp, FrontEndAnswersOfEveryShape) {
@@ -376,6 +393,42 @@ TEST(GatewayHttp, ImageUploads) {
                           quote(host.url("/sendGroupImage")));
   EXPECT_EQ(no_boundary.status, 400);
   EXPECT_EQ(no_boundary.body, "Invalid `boundary` for `multipart/form-data` request");
+}
+
+// The "targetId" part is text in the charset its content type names, UTF-8 when it names none
+// (a byte-order mark overrides the name).
+TEST(GatewayHttp, GroupImageTargetInThePartsCharset) {
+  GatewayHost host;
+  host.respond(answer_sends());
+  struct Case {
+    std::string content_type;  // of the targetId part; empty: none
+    std::string bytes;
+    std::string target;
+  } cases[] = {
+      {"", "\xe7\xbe\xa4" "1", "群1"},
+      {"text/plain; charset=gbk", "\xc8\xba" "1", "群1"},
+      {"text/plain; charset=GB2312", "\xc8\xba" "1", "群1"},
+      {"text/plain; charset=\"utf-16le\"", std::string("\xa4\x7f\x31\x00", 4), "群1"},
+      {"text/plain; charset=UTF-16BE", std::string("\x7f\xa4\x00\x31", 4), "群1"},
+      {"text/plain; charset=utf-16", std::string("\xfe\xff\x7f\xa4\x00\x31", 6), "群1"},
+      {"text/plain; charset=iso-8859-1", "caf\xe9", "café"},
+      {"text/plain; charset=no-such-charset", "\xe7\xbe\xa4" "1", "群1"},
+  };
+  const fs::path body_file = host.chat_dir() / "form.bin";
+  for (const auto& c : cases) {
+    std::string body =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+        "Content-Type: image/png\r\n\r\nPNG\r\n--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"targetId\"\r\n";
+    if (!c.content_type.empty()) body += "Content-Type: " + c.content_type + "\r\n";
+    body += "\r\n" + c.bytes + "\r\n--XyZ--\r\n";
+    std::ofstream(body_file, std::ios::binary) << body;
+    auto result = curl("-X POST " + bearer() +
+                       " -H 'Content-Type: multipart/form-data; boundary=XyZ' --data-binary @" +
+                       quote(body_file.string()) + " " + quote(host.url("/sendGroupImage")));
+    ASSERT_EQ(result.status, 200) << c.content_type << " " << result.body;
+    EXPECT_EQ(host.emitted().back().payload["targetId"], c.target) << c.content_type;
+  }
 }
 
 // A multipart body is read part by part after the enabled and bearer checks: an upload over the

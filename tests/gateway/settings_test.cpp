@@ -61,7 +61,14 @@ TEST(GatewaySettings, FileRules) {
   EXPECT_TRUE(host_name.enabled);
   EXPECT_EQ(gateway::format_socket_addr(host_name.bind_addr), "127.0.0.1:9555");
   EXPECT_EQ(host_name.token, kBuildDefault);
+  // A key given twice outside the settings' own keys is ignored with its member.
+  auto repeated_other = load(
+      dir, R"({"enabled":true,"x":{"a":1,"a":2},"x":3,"bindAddr":"127.0.0.1:9101","bearerToken":"b"})");
+  EXPECT_TRUE(repeated_other.enabled);
+  EXPECT_EQ(gateway::format_socket_addr(repeated_other.bind_addr), "127.0.0.1:9101");
+  EXPECT_EQ(repeated_other.token, "b");
   for (const char* ignored : {R"({"enabled":true,"bearerToken":"a"})",
+                              R"({"enabled":true,"bindAddr":"","bearerToken":"a","enabled":true})",
                               R"({"enabled":true,"bindAddr":"","bearerToken":"a"} x)",
                               R"({"enabled":"yes","bindAddr":"","bearerToken":"a"})",
                               "[true, \"127.0.0.1:1\", \"a\"]", "\xff"}) {

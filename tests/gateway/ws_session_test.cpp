@@ -118,6 +118,48 @@ TEST(GatewayWs, AuthSendsAndEventsFrameByFrame) {
   EXPECT_EQ(host.state().events.receiver_count(), 0u);
 }
 
+// A key given twice makes a message unreadable only when the message's kind reads it; other
+// members, and everything inside them, are ignored.
+TEST(GatewayWs, RepeatedKeysCountOnlyAmongTheKeysRead) {
+  const std::string payload = R"("payload":{"targetType":"user","targetId":"u","content":"c")";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: readable
+  } cases[] = {
+      {R"({"type":"auth","token":"t","meta":{"a":1,"a":2}})", ""},
+      {R"({"type":"auth","token":"t","x":1,"x":2,"payload":{},"payload":[]})", ""},
+      {R"({"type":"auth","token":"t","m":{"token":1,"token":2}})", ""},
+      {R"({"type":"auth","token":"a","token":"t"})", "duplicate field `token`"},
+      {R"({"type":"auth","request_id":"a","request_id":null,"token":"t"})",
+       "duplicate field `request_id`"},
+      {R"({"type":"sendMessage","type":"auth","token":"t"})", "duplicate field `type`"},
+      {R"({"type":"sendMessage","request_id":"r","token":1,"token":2,)" + payload + "}}", ""},
+      {R"({"type":"sendMessage","request_id":"r",)" + payload + R"(,"x":{"y":1,"y":2}}})", ""},
+      {R"({"type":"sendMessage","request_id":"r",)" + payload + R"(},"payload":{}})",
+       "duplicate field `payload`"},
+      {R"({"type":"sendMessage","request_id":"r",)" + payload + R"(,"content":"d"}})",
+       "duplicate field `content`"},
+      {R"({"type":"sendMessage","request_id":"r","payload":{"targetType":"user","targetType":"group","targetId":"u","content":"c"}})",
+       "duplicate field `targetType`"},
+  };
+  for (const auto& c : cases) {
+    auto message = gateway::read_ws_message(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(message) << c.text << ": " << message.error();
+    } else {
+      ASSERT_FALSE(message) << c.text;
+      EXPECT_EQ(message.error(), c.error) << c.text;
+    }
+  }
+  // The message read is the one given, whatever was repeated around it.
+  auto send = gateway::read_ws_message(
+      R"({"type":"sendGroupMessage","x":[1],"x":2,"request_id":"r",)" + payload + "}}");
+  ASSERT_TRUE(send);
+  EXPECT_EQ(send->type, gateway::WsClientMessage::Type::SendGroupMessage);
+  EXPECT_EQ(send->payload.target_id, "u");
+  EXPECT_EQ(send->payload.content, "c");
+}
+
 TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
   GatewayHost host({.write_settings = true, .enabled = false});
   const auto lines = run_client(

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -235,6 +236,38 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
   EXPECT_EQ(empty.value, "");
   EXPECT_EQ(std::filesystem::file_size(videos / video_file(api_.url("/empty/e.mp4"))), 0u);
+}
+
+// Whichever file step fails, the answer is the system's own message: the videos folder that
+// cannot be made, the cached file that cannot be read, the new file that cannot be written.
+TEST_F(HttpCommandsTest, VideoFileFailuresAnswerTheSystemMessage) {
+  const std::filesystem::path videos = dir_ / "chat" / "u1" / "videos";
+  const std::string long_name(300, 'v');  // longer than a file name may be
+  struct Case {
+    const char* what;
+    std::string url;
+    std::function<void()> prepare;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"cached file unreadable", api_.url("/v/dir.mp4"),
+       [&] { std::filesystem::create_directories(videos / "dir.mp4"); },
+       "Is a directory (os error 21)"},
+      {"new file unwritable", api_.url("/v/" + long_name + ".mp4"), [] {},
+       "File name too long (os error 36)"},
+      {"folder impossible", api_.url("/v/clip.mp4"),
+       [&] {
+         std::filesystem::remove_all(videos);
+         std::ofstream(videos) << "not a folder";
+       },
+       "File exists (os error 17)"},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    const auto answer = call("download_video", {{"url", c.url}});
+    EXPECT_FALSE(answer.ok) << c.what;
+    EXPECT_EQ(answer.value, c.error) << c.what;
+  }
 }
 
 // Two videos whose URLs end in the same file name each play their own bytes.
