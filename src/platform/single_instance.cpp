@@ -5,9 +5,11 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -25,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxMessage = 1 << 20;
-constexpr auto kHandOverTime = 5s;
 
 std::string errno_text(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -95,8 +96,10 @@ std::optional<InstanceMessage> decode(const std::string& text) {
   return message;
 }
 
-// Sends the message to the running instance and waits until it has read it.
-Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message) {
+// Sends the message to the running instance and waits until it has read it, at most until
+// `deadline`.
+Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
+                 std::chrono::steady_clock::time_point deadline) {
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -104,11 +107,23 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
     return fail(errno_text("connect"));
   }
+  const auto left = [deadline] {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()),
+                    1ms);
+  };
+  // A holder that reads nothing must not keep a long message's send waiting past the deadline.
+  const auto send_wait = std::chrono::duration_cast<std::chrono::microseconds>(left());
+  const timeval send_timeout{static_cast<time_t>(send_wait.count() / 1000000),
+                             static_cast<suseconds_t>(send_wait.count() % 1000000)};
+  (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   if (!write_all(fd.get(), encode(message))) return fail(errno_text("send"));
   ::shutdown(fd.get(), SHUT_WR);
   // The running instance closes its side once it has the whole message.
   char byte = 0;
-  if (!wait_readable(fd.get(), 5s)) return fail("the running instance did not answer");
+  if (!wait_readable(fd.get(), left())) {
+    return fail("the running instance did not answer");
+  }
   (void)::read(fd.get(), &byte, 1);
   return ok();
 }
@@ -149,7 +164,8 @@ std::string instance_name(std::string_view identifier, const std::filesystem::pa
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& dir,
                                                               std::string_view name,
-                                                              const InstanceMessage& message) {
+                                                              const InstanceMessage& message,
+                                                              std::chrono::milliseconds wait) {
   auto instance = std::make_unique<SingleInstance>(Key{});
   const std::filesystem::path lock_path = dir / (std::string(name) + ".lock");
   instance->socket_path_ = dir / (std::string(name) + ".sock");
@@ -158,18 +174,18 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
       UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (instance->lock_.get() < 0) return fail(errno_text("open " + lock_path.string()));
 
-  const auto deadline = std::chrono::steady_clock::now() + kHandOverTime;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
     // Another instance holds the lock; it may still be setting up its socket.
-    Status handed = hand_over(instance->socket_path_, message);
-    if (handed) {
-      instance->forwarded_ = true;
+    Status handed = hand_over(instance->socket_path_, message, deadline);
+    if (handed || std::chrono::steady_clock::now() >= deadline) {
+      instance->role_ = handed ? InstanceRole::kHandedOver : InstanceRole::kUnanswered;
+      if (!handed) instance->unanswered_reason_ = handed.error();
       instance->lock_ = UniqueFd();
       return instance;
     }
-    if (std::chrono::steady_clock::now() > deadline) return handed.take_error();
     std::this_thread::sleep_for(50ms);
   }
 
@@ -188,7 +204,7 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
 }
 
 void SingleInstance::serve(std::function<void(InstanceMessage)> on_message) {
-  if (forwarded_ || thread_.joinable()) return;
+  if (role_ != InstanceRole::kFirst || thread_.joinable()) return;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     log::error(log::kShell, "单实例监听启动失败", {{"error", std::strerror(errno)}});
@@ -230,7 +246,7 @@ SingleInstance::~SingleInstance() {
     (void)!::write(stop_write_.get(), &byte, 1);
     thread_.join();
   }
-  if (!forwarded_ && listener_.get() >= 0) (void)::unlink(socket_path_.c_str());
+  if (role_ == InstanceRole::kFirst && listener_.get() >= 0) (void)::unlink(socket_path_.c_str());
 }
 
 }  // namespace varnik::platform

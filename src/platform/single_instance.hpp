@@ -2,9 +2,12 @@
 
 // One running instance per user and data folder: a lock file and a Unix socket in the
 // runtime folder. The first launch holds the lock and listens; a later launch finds the lock
-// taken, sends its arguments and working folder over the socket and ends.
+// taken, sends its arguments and working folder over the socket and ends. A later launch whose
+// message the holder does not take in time (it hangs, or is stopped) ends too: it never runs
+// beside the holder on the same data.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +20,16 @@
 #include "runtime/result.hpp"
 
 namespace varnik::platform {
+
+// How long a later launch tries to hand its message over to the instance that holds the lock.
+inline constexpr std::chrono::milliseconds kHandOverWait{5000};
+
+// What a claim found.
+enum class InstanceRole {
+  kFirst,       // this process holds the instance and serves later launches
+  kHandedOver,  // another process holds it and took this launch's message
+  kUnanswered,  // another process holds it but took no message in time
+};
 
 struct InstanceMessage {
   std::vector<std::string> args;
@@ -34,15 +47,19 @@ std::string instance_name(std::string_view identifier, const std::filesystem::pa
 class SingleInstance {
  public:
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
-  // that process and the result reports forwarded().
-  static Result<std::unique_ptr<SingleInstance>> claim(const std::filesystem::path& dir,
-                                                       std::string_view name,
-                                                       const InstanceMessage& message);
+  // that process within `wait` (kHandedOver), or the holder took nothing by then (kUnanswered,
+  // with the reason). An error only when the claim could not be made at all (the lock file
+  // cannot be opened or locked, the socket not set up).
+  static Result<std::unique_ptr<SingleInstance>> claim(
+      const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
+      std::chrono::milliseconds wait = kHandOverWait);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  bool forwarded() const { return forwarded_; }
+  InstanceRole role() const { return role_; }
+  // kUnanswered: why the hand-over failed.
+  const std::string& unanswered_reason() const { return unanswered_reason_; }
   // Serves later launches: `on_message` runs on a listener thread of this object for each.
   void serve(std::function<void(InstanceMessage)> on_message);
 
@@ -55,7 +72,8 @@ class SingleInstance {
  private:
   void listen_loop();
 
-  bool forwarded_ = false;
+  InstanceRole role_ = InstanceRole::kFirst;
+  std::string unanswered_reason_;
   UniqueFd lock_;
   UniqueFd listener_;
   UniqueFd stop_read_;

@@ -1,5 +1,9 @@
 // Single-instance hand-over between two instances in one process: the later one forwards its
-// arguments and working folder, the first one runs the callback on its main thread.
+// arguments and working folder, the first one runs the callback on its main thread; a holder
+// that takes nothing in time leaves the later launch unanswered, never a second instance.
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <chrono>
 #include <future>
@@ -23,14 +27,14 @@ TEST(SingleInstanceTest, LaterClaimHandsItsMessageOver) {
   Result<std::unique_ptr<SingleInstance>> first =
       SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--first"}, "/"});
   ASSERT_TRUE(first) << first.error();
-  ASSERT_FALSE((*first)->forwarded());
+  ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
   std::promise<InstanceMessage> heard;
   (*first)->serve([&heard](InstanceMessage message) { heard.set_value(std::move(message)); });
 
   Result<std::unique_ptr<SingleInstance>> second = SingleInstance::claim(
       dir.path(), "app", InstanceMessage{{"--flag", "a b", "é"}, "/some/where"});
   ASSERT_TRUE(second) << second.error();
-  EXPECT_TRUE((*second)->forwarded());
+  EXPECT_EQ((*second)->role(), InstanceRole::kHandedOver);
 
   auto future = heard.get_future();
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
@@ -42,12 +46,77 @@ TEST(SingleInstanceTest, LaterClaimHandsItsMessageOver) {
   Result<std::unique_ptr<SingleInstance>> other =
       SingleInstance::claim(dir.path(), "other", InstanceMessage{});
   ASSERT_TRUE(other);
-  EXPECT_FALSE((*other)->forwarded());
+  EXPECT_EQ((*other)->role(), InstanceRole::kFirst);
   first->reset();
   Result<std::unique_ptr<SingleInstance>> again =
       SingleInstance::claim(dir.path(), "app", InstanceMessage{});
   ASSERT_TRUE(again);
-  EXPECT_FALSE((*again)->forwarded());
+  EXPECT_EQ((*again)->role(), InstanceRole::kFirst);
+}
+
+// The holder of the lock takes no message: it never serves (a process stopped or hung after
+// it claimed), or it has no socket at all. The later launch is told so once its wait is over,
+// holds no lock, and serves nothing; once the holder goes, a launch claims the instance.
+TEST(SingleInstanceTest, AHolderThatTakesNothingLeavesTheLaterLaunchUnanswered) {
+  struct Case {
+    std::string name;
+    bool socket;  // the holder listens (but never reads), or has no socket
+    std::size_t arg_bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"not serving", true, 10, "the running instance did not answer"},
+      // more than the socket's buffers hold: the send itself waits for the holder
+      {"not serving, a long message", true, 900 * 1024, "send: Resource temporarily unavailable"},
+      {"no socket", false, 10, "connect: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    std::unique_ptr<SingleInstance> holder;
+    UniqueFd bare_lock;
+    if (c.socket) {
+      Result<std::unique_ptr<SingleInstance>> first =
+          SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+      ASSERT_TRUE(first) << first.error();
+      holder = std::move(*first);
+    } else {
+      bare_lock = UniqueFd(::open((dir.path() / "app.lock").c_str(), O_RDWR | O_CREAT, 0600));
+      ASSERT_EQ(::flock(bare_lock.get(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    Result<std::unique_ptr<SingleInstance>> later = SingleInstance::claim(
+        dir.path(), "app", InstanceMessage{{std::string(c.arg_bytes, 'a')}, "/"}, 300ms);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
+    EXPECT_EQ((*later)->unanswered_reason(), c.reason);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    (*later)->serve([](InstanceMessage) { ADD_FAILURE() << "an unanswered launch serves"; });
+    later->reset();
+
+    holder.reset();
+    bare_lock = UniqueFd();
+    Result<std::unique_ptr<SingleInstance>> after =
+        SingleInstance::claim(dir.path(), "app", InstanceMessage{}, 300ms);
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ((*after)->role(), InstanceRole::kFirst);
+  }
+}
+
+// A launch whose hand-over was not taken is told why, through the plug-in, and starts nothing.
+TEST(SingleInstanceTest, PluginReportsAnUnansweredHandOver) {
+  testing::TempDir dir;
+  Result<std::unique_ptr<SingleInstance>> holder = SingleInstance::claim(
+      dir.path(), instance_name("varnik", dir.path() / "data"), InstanceMessage{});
+  ASSERT_TRUE(holder) << holder.error();
+
+  SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
+  Result<InstanceRole> role =
+      later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 200ms);
+  ASSERT_TRUE(role) << role.error();
+  EXPECT_EQ(*role, InstanceRole::kUnanswered);
+  EXPECT_EQ(later.unanswered_reason(), "the running instance did not answer");
 }
 
 TEST(SingleInstanceTest, NamesDifferByDataFolder) {
@@ -71,18 +140,18 @@ TEST(SingleInstanceTest, PluginRunsTheCallbackOnTheMainThread) {
       [&heard](App& app, const std::vector<std::string>& args, const std::string& cwd) {
         heard.set_value(Heard{args, cwd, app.is_main_thread()});
       });
-  Result<bool> first = plugin->claim(dir.path(), "varnik", dir.path() / "data", {"x"}, "/");
+  Result<InstanceRole> first = plugin->claim(dir.path(), "varnik", dir.path() / "data", {"x"}, "/");
   ASSERT_TRUE(first) << first.error();
-  EXPECT_TRUE(*first);
+  EXPECT_EQ(*first, InstanceRole::kFirst);
   AppParts parts;
   parts.plugins.push_back(std::move(plugin));
   ASSERT_TRUE(app.start(std::move(parts)));
 
   SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
-  Result<bool> second =
+  Result<InstanceRole> second =
       later.claim(dir.path(), "varnik", dir.path() / "data", {"--later", "arg"}, "/tmp");
   ASSERT_TRUE(second) << second.error();
-  EXPECT_FALSE(*second);
+  EXPECT_EQ(*second, InstanceRole::kHandedOver);
 
   auto future = heard.get_future();
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);

@@ -27,28 +27,40 @@ std::string working_folder() {
   return error ? std::string() : cwd.string();
 }
 
-// Lets the single-instance plug-in claim the instance; false when this launch was handed over
-// to the running one.
-bool claim_instance(AppParts& parts, const Config& config,
-                    const std::optional<std::filesystem::path>& data_dir,
-                    const std::vector<std::string>& args) {
+// Lets the single-instance plug-in claim the instance: none when this launch is the instance,
+// else the code it ends with. A launch handed over to the running instance ends with 0; one
+// whose hand-over the running instance did not take (it hangs or is stopped) reports that and
+// ends with 1, as it must not run beside that instance on the same data folder. When the
+// check itself cannot be made, the launch goes on as the instance.
+std::optional<int> claim_instance(AppParts& parts, const Config& config,
+                                  const std::optional<std::filesystem::path>& data_dir,
+                                  const std::vector<std::string>& args) {
   for (const auto& plugin : parts.plugins) {
     auto* single = dynamic_cast<SingleInstancePlugin*>(plugin.get());
     if (single == nullptr || !data_dir) continue;
     Result<std::filesystem::path> runtime_dir = instance_runtime_dir(config.identifier);
     if (!runtime_dir) {
       log::error(log::kShell, "单实例检查失败", {{"error", runtime_dir.error()}});
-      return true;
+      return std::nullopt;
     }
-    Result<bool> first =
+    Result<InstanceRole> role =
         single->claim(*runtime_dir, config.identifier, *data_dir, args, working_folder());
-    if (!first) {
-      log::error(log::kShell, "单实例检查失败", {{"error", first.error()}});
-      return true;
+    if (!role) {
+      log::error(log::kShell, "单实例检查失败", {{"error", role.error()}});
+      return std::nullopt;
     }
-    return *first;
+    switch (*role) {
+      case InstanceRole::kFirst:
+        return std::nullopt;
+      case InstanceRole::kHandedOver:
+        return 0;
+      case InstanceRole::kUnanswered:
+        log::error(log::kShell, "已有实例未响应，交接失败，本次启动退出",
+                   {{"error", single->unanswered_reason()}});
+        return 1;
+    }
   }
-  return true;
+  return std::nullopt;
 }
 
 // SIGINT and SIGTERM end the application the way the tray's quit does: the main loop ends, the
@@ -93,7 +105,7 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   std::optional<std::filesystem::path> data_dir;
   if (data_dir_result) data_dir = *data_dir_result;
 
-  if (!claim_instance(parts, config, data_dir, args)) return 0;
+  if (const std::optional<int> code = claim_instance(parts, config, data_dir, args)) return *code;
 
   if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
 

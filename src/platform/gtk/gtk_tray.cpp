@@ -2,14 +2,15 @@
 // program's click handler needs. The menu pops up on a right click and, when the icon asks
 // for it, on a left click as well. Everything here runs on the GTK main thread.
 
-#include "platform/gtk/gtk_tray.hpp"
-
 // GtkStatusIcon is deprecated in GTK 3 but remains the one icon that reports button states.
 #define GDK_DISABLE_DEPRECATION_WARNINGS
+#include "platform/gtk/gtk_tray.hpp"
+
 #include <gtk/gtk.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_object.hpp"
@@ -29,17 +30,6 @@ GObjectPtr<GdkPixbuf> to_pixbuf(const RgbaImage& image) {
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4));
   g_bytes_unref(bytes);
   return GObjectPtr<GdkPixbuf>(pixbuf);
-}
-
-MouseButton button_of(guint button) {
-  switch (button) {
-    case 2:
-      return MouseButton::Middle;
-    case 3:
-      return MouseButton::Right;
-    default:
-      return MouseButton::Left;
-  }
 }
 
 class GtkTrayIcon final : public TrayIcon {
@@ -97,11 +87,9 @@ class GtkTrayIcon final : public TrayIcon {
 
   static gboolean on_button(GtkStatusIcon* /*icon*/, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkTrayIcon*>(data);
-    // Double and triple clicks arrive as extra press events; only single presses count.
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
-    const TrayClick click{button_of(event->button), event->type == GDK_BUTTON_RELEASE
-                                                        ? MouseButtonState::Up
-                                                        : MouseButtonState::Down};
+    const std::optional<TrayClick> seen = tray_click_of(*event);
+    if (!seen) return FALSE;
+    const TrayClick click = *seen;
     if (self->config_.on_click) self->config_.on_click(click);
     const bool opens_menu =
         click.state == MouseButtonState::Up &&
@@ -138,6 +126,27 @@ class GtkTrayHost final : public TrayHost {
 };
 
 }  // namespace
+
+std::optional<TrayClick> tray_click_of(const GdkEventButton& event) {
+  // Double and triple clicks arrive as extra press events; only single presses count.
+  if (event.type != GDK_BUTTON_PRESS && event.type != GDK_BUTTON_RELEASE) return std::nullopt;
+  MouseButton button = MouseButton::Left;
+  switch (event.button) {
+    case 1:
+      break;
+    case 2:
+      button = MouseButton::Middle;
+      break;
+    case 3:
+      button = MouseButton::Right;
+      break;
+    default:
+      // Side and extra buttons (and scroll buttons of old servers) mean nothing to the icon.
+      return std::nullopt;
+  }
+  return TrayClick{
+      button, event.type == GDK_BUTTON_RELEASE ? MouseButtonState::Up : MouseButtonState::Down};
+}
 
 std::unique_ptr<TrayHost> make_tray() {
   return std::make_unique<GtkTrayHost>();

@@ -4,6 +4,7 @@
 // instance; a later launch hands its arguments and working folder to the running one and
 // ends, and the running one calls the callback with them on the main thread.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,12 +28,14 @@ class SingleInstancePlugin final : public Plugin {
 
   std::string_view name() const override { return "single-instance"; }
 
-  // Claims the instance named after `identifier` and `app_data_dir` in `runtime_dir`: true
-  // when this process is the first one; false when it has handed `args` and `cwd` over to
-  // the running instance and should end with 0.
-  Result<bool> claim(const std::filesystem::path& runtime_dir, std::string_view identifier,
-                     const std::filesystem::path& app_data_dir, std::vector<std::string> args,
-                     std::string cwd);
+  // Claims the instance named after `identifier` and `app_data_dir` in `runtime_dir`, handing
+  // `args` and `cwd` to the running instance when there is one (see InstanceRole: a launch
+  // that is not kFirst ends; unanswered_reason() tells why a hand-over failed).
+  Result<InstanceRole> claim(const std::filesystem::path& runtime_dir, std::string_view identifier,
+                             const std::filesystem::path& app_data_dir,
+                             std::vector<std::string> args, std::string cwd,
+                             std::chrono::milliseconds wait = kHandOverWait);
+  const std::string& unanswered_reason() const;
 
   // Starts taking later launches (their callbacks run on the main thread).
   Status start(App& app) override;
