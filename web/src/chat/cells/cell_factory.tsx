@@ -35,7 +35,7 @@ export interface CellProps {
 
 export interface CellServices<J> {
   image: ImageCellServices<J>;
-  openCard(uid: string, vercode: string): void;
+  openCard(uid: string, channel: Channel, vercode: string): void;
   openInvitation(orgId: string, inviter: string, code: string): void;
   /** Shows the record list of a merged-forward message in a dialog. */
   openRecords(list: ReactNode): void;
