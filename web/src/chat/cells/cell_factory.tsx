@@ -4,6 +4,7 @@
 
 import type { ComponentType, ReactNode } from "react";
 import type { MessageWrap } from "../../data/message_wrap";
+import type { Channel } from "../../im/model/channel";
 import { TypingCell } from "../typing/TypingCell";
 import type { CellContext } from "./cell_context";
 import { cellKindFor, type CellKind } from "./cell_kind";
