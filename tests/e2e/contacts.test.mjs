@@ -140,6 +140,16 @@ async function leftToRoot() {
   );
 }
 
+/** Right-clicks the contact's row in the contacts list. */
+const openContactMenu = (uid) =>
+  page(
+    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="' + arguments[0] + '"]');
+     const r = row.getBoundingClientRect();
+     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
+       clientX: r.left + 40, clientY: r.top + 10 }));`,
+    uid,
+  );
+
 const escape = () =>
   page(`document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
         document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
@@ -232,12 +242,7 @@ test("a request sent from the add-friend search is accepted by the other user", 
 
 test("a friend's user page from the context menu; sharing offers the conversations", async () => {
   await leftToRoot();
-  await page(
-    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="u_carol"]');
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
-       clientX: r.left + 40, clientY: r.top + 10 }));`,
-  );
+  await openContactMenu("u_carol");
   await waitFor("the context menu", async () =>
     (await textOf('[data-testid="contacts-context-menu"]')).includes("分享给朋友..."),
   );
@@ -257,12 +262,7 @@ test("a friend's user page from the context menu; sharing offers the conversatio
     page(`return document.querySelector('[data-testid="contacts-row"][data-uid="u_carol"]').getAttribute("aria-selected") === "true";`),
   );
 
-  await page(
-    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="u_bob"]');
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
-       clientX: r.left + 40, clientY: r.top + 10 }));`,
-  );
+  await openContactMenu("u_bob");
   assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "分享给朋友..."));
   await waitFor("the conversation picker", async () =>
     (await textOf('[data-testid="conversation-select"]')).includes("分享名片"),
@@ -511,12 +511,7 @@ test("解除好友关系 takes the history along: at the service, in the store a
   await waitFor("Bob's message in the store", () => stored() > 0);
   await leftToRoot();
   assert.ok(await click('[data-testid="menu-contacts"]'));
-  await page(
-    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="u_bob"]');
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
-       clientX: r.left + 40, clientY: r.top + 10 }));`,
-  );
+  await openContactMenu("u_bob");
   assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "查看资料"));
   await waitFor("Bob's page", async () => (await textOf('[data-testid="user-info-name"]')) === "Bob 鲍勃");
   assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
