@@ -13,6 +13,7 @@ import { after, before, test } from "node:test";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { screenshotBothThemes, startApp, stopApp, waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
+import { chatDbOf, queryChatDb } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
@@ -139,6 +140,16 @@ async function leftToRoot() {
   );
 }
 
+/** Right-clicks the contact's row in the contacts list. */
+const openContactMenu = (uid) =>
+  page(
+    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="' + arguments[0] + '"]');
+     const r = row.getBoundingClientRect();
+     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
+       clientX: r.left + 40, clientY: r.top + 10 }));`,
+    uid,
+  );
+
 const escape = () =>
   page(`document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
         document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
@@ -231,12 +242,7 @@ test("a request sent from the add-friend search is accepted by the other user", 
 
 test("a friend's user page from the context menu; sharing offers the conversations", async () => {
   await leftToRoot();
-  await page(
-    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="u_carol"]');
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
-       clientX: r.left + 40, clientY: r.top + 10 }));`,
-  );
+  await openContactMenu("u_carol");
   await waitFor("the context menu", async () =>
     (await textOf('[data-testid="contacts-context-menu"]')).includes("分享给朋友..."),
   );
@@ -256,12 +262,7 @@ test("a friend's user page from the context menu; sharing offers the conversatio
     page(`return document.querySelector('[data-testid="contacts-row"][data-uid="u_carol"]').getAttribute("aria-selected") === "true";`),
   );
 
-  await page(
-    `const row = document.querySelector('[data-testid="contacts-row"][data-uid="u_bob"]');
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2,
-       clientX: r.left + 40, clientY: r.top + 10 }));`,
-  );
+  await openContactMenu("u_bob");
   assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "分享给朋友..."));
   await waitFor("the conversation picker", async () =>
     (await textOf('[data-testid="conversation-select"]')).includes("分享名片"),
@@ -499,4 +500,34 @@ test("群管理: blacklist and back, a new manager, mute all, the transfer", asy
     return text.includes("聊天信息") && !text.includes("群管理");
   });
   assert.equal((await memberRoles()).u_alice[0], 0);
+});
+
+test("解除好友关系 takes the history along: at the service, in the store and on reopening", async () => {
+  const stored = () =>
+    queryChatDb(chatDbOf(app.dataHome), "select count(*) as n from messages where conversation_id = '1_u_bob'")[0]?.n ?? 0;
+  const say = (text) =>
+    sim.control("POST", "messages", { from_uid: "u_bob", channel_id: "u_alice", channel_type: 1, text });
+  await say("解除之前的消息");
+  await waitFor("Bob's message in the store", () => stored() > 0);
+  await leftToRoot();
+  assert.ok(await click('[data-testid="menu-contacts"]'));
+  await openContactMenu("u_bob");
+  assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "查看资料"));
+  await waitFor("Bob's page", async () => (await textOf('[data-testid="user-info-name"]')) === "Bob 鲍勃");
+  assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
+  await waitFor("the confirmation", async () =>
+    (await textOf('[data-testid="vn-alert"]')).includes("同时删除与该联系人的聊天记录"),
+  );
+  assert.ok(await clickText('[data-testid="vn-alert"] button', "确定"));
+  await waitFor("the service's clearing point", async () =>
+    ((await sim.control("GET", "state")).conversations.u_alice?.["1:u_alice|u_bob"]?.offsetSeq ?? 0) > 0,
+  );
+  await waitFor("Bob's messages gone from the store", () => stored() === 0);
+  await escape();
+  await say("解除之后的消息");
+  await openConversation(app, "u_bob", 1);
+  const shown = () =>
+    page(`return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent).join("|");`);
+  await waitFor("the new message shown", async () => (await shown()).includes("解除之后的消息"));
+  assert.ok(!(await shown()).includes("解除之前的消息"), await shown());
 });

@@ -21,7 +21,7 @@ import {
   withTimeout,
 } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
-import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
+import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 const OFFER = { version: "1.1.0", notes: "修复了若干问题\n会话列表更流畅" };
@@ -36,10 +36,7 @@ function chatDb() {
 }
 
 function queryDb(sql) {
-  if (!fs.existsSync(chatDb())) return [];
-  const run = spawnSync("sqlite3", ["-json", chatDb(), sql], { encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
+  return queryChatDb(chatDb(), sql);
 }
 
 // An update server that offers one later version (the check only; nothing is installed here).
@@ -424,4 +421,18 @@ test("closing a conversation from its row removes it here, at the service and in
   await waitFor("the stored conversation to go", () =>
     queryDb("select count(*) as n from conversations where id = '1_u_bob'")[0]?.n === 0,
   );
+});
+
+test("after sign-out the hidden main page waits for a sign-in and keeps nothing of the user's lists", async () => {
+  await page(`testid("menu-avatar").click();`);
+  await waitFor("the drawer", () => page(`return !!testid("logout");`));
+  await page(`testid("logout").click();`);
+  await waitFor("等待登录... in the main page", () =>
+    page(`return document.body.innerText.includes("等待登录");`),
+  );
+  const left = await page(
+    `return ["conversation-row", "conversation-page", "conversation-list", "menu-avatar"]
+       .filter((id) => !!testid(id));`,
+  );
+  assert.deepEqual(left, []);
 });

@@ -33,9 +33,16 @@ describe("demo mode", () => {
         body: "{}",
       })
     ).json()) as { conversations: { last_msg_seq: number }[] };
-    expect(sync.conversations).toHaveLength(11);
+    // eight friends, the official account and three groups
+    expect(sync.conversations).toHaveLength(12);
     const total = sync.conversations.reduce((n, c) => n + c.last_msg_seq, 0);
     expect(total).toBeGreaterThan(300);
+    const payment = (await sim.control("GET", "payment")) as { has_password: string[] };
+    expect(payment.has_password).toEqual(["u_demo"]);
+    const official = (await (
+      await fetch(`${sim.base}users/u_varnik`, { headers: { token: record.token } })
+    ).json()) as { category: string };
+    expect(official.category).toBe("system");
     const image = await fetch(`${sim.base}file/preview/chat/demo/photo-1.png`);
     expect(image.headers.get("content-type")).toBe("image/png");
 

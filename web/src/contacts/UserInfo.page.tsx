@@ -42,8 +42,8 @@ export function UserInfo({ uid, fromChannel, vercode, onClose }: UserInfoProps) 
       ) : view === "apply" ? (
         <FriendRequestPage vm={vm} onBack={() => setView("main")} onSent={onClose} />
       ) : !vm.loaded ? (
-        <div className="flex flex-1 items-center justify-center">
-          <Spinner size={28} />
+        <div className="flex flex-1 items-center justify-center px-6 text-center text-sm text-[var(--vn-text-secondary)]">
+          {vm.loadError ?? <Spinner size={28} />}
         </div>
       ) : (
         <UserPageBody vm={vm} onClose={onClose} onApply={() => setView("apply")} />

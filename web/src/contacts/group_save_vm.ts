@@ -23,6 +23,7 @@ export interface GroupSavePort {
   onChannelInfo(listener: (info: ChannelInfo) => void): () => void;
   avatarGroup(groupNo: string): string;
   errorText(error: unknown): string;
+  showError(text: string): void;
 }
 
 function savedGroup(record: unknown, avatar: (no: string) => string): SavedGroup | undefined {
@@ -53,9 +54,15 @@ export class GroupSaveVM extends ProviderListener {
 
   override didMount(): void {
     this.stop = this.port.onChannelInfo((info) => {
-      if (this.groups.some((g) => g.channel.isEqual(info.channel))) void this.load();
+      if (this.groups.some((g) => g.channel.isEqual(info.channel))) void this.loadShown();
     });
-    void this.load();
+    void this.loadShown();
+  }
+
+  /** Loads the list; a failure shows the service's message. */
+  private async loadShown(): Promise<void> {
+    const loaded = await this.load();
+    if (!loaded.ok) this.port.showError(loaded.error);
   }
 
   override didUnMount(): void {

@@ -10,6 +10,7 @@ import type { Message } from "../im/model/message";
 import { apiPath } from "../api/url";
 import { dataLayer } from "../core/data_source_module";
 import { errorText } from "../ui/error_text";
+import { showToast } from "../ui/toast";
 import type { ContactsListPort } from "./contacts_list_vm";
 import type { GroupSavePort } from "./group_save_vm";
 import type { MeInfoPort } from "./me_info_vm";
@@ -19,6 +20,7 @@ import type { UserInfoPort } from "./user_info_vm";
 const channels = () => REDAD.shared().channelManager;
 
 export const serviceError = (error: unknown) => errorText(error, "操作失败");
+const showError = (text: string) => showToast("error", text);
 
 function onChannelInfo(listener: (info: ChannelInfo) => void): () => void {
   const relay = (info: ChannelInfo) => listener(info);
@@ -69,6 +71,7 @@ export function groupSavePort(): GroupSavePort {
     onChannelInfo,
     avatarGroup: (no) => RUZoz.shared.avatarGroup(no),
     errorText: serviceError,
+    showError,
   };
 }
 
@@ -94,6 +97,8 @@ export function userInfoPort(): UserInfoPort {
       RUZoz.shared.changeChannelAvatarTag({ channelID: uid, channelType: 1 }),
     loginUID: () => RUZoz.loginInfo.uid ?? "",
     loginName: () => RUZoz.loginInfo.name ?? "",
+    errorText: serviceError,
+    showError,
   };
 }
 

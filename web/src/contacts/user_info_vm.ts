@@ -22,6 +22,9 @@ export interface UserInfoPort {
   renewAvatarTag(uid: string): void;
   loginUID(): string;
   loginName(): string;
+  /** The service's message of a failure. */
+  errorText(error: unknown): string;
+  showError(text: string): void;
 }
 
 function field(info: ChannelInfo | undefined, key: string): unknown {
@@ -38,6 +41,8 @@ export class UserInfoVM extends ProviderListener {
   fromSubscriberOfUser: Subscriber | undefined;
   subscriberOfMy: Subscriber | undefined;
   vercode: string;
+  /** The service's message when the person could not be fetched (the page stops waiting). */
+  loadError: string | undefined;
   private stop: (() => void) | undefined;
 
   constructor(
@@ -78,9 +83,11 @@ export class UserInfoVM extends ProviderListener {
         this.fromChannel?.channelID ?? "",
       );
       this.channelInfo = info;
+      this.loadError = undefined;
       if (!this.vercode && vercode) this.vercode = vercode;
-    } catch {
-      // the spinner stays
+    } catch (error) {
+      this.loadError = this.port.errorText(error);
+      this.port.showError(this.loadError);
     }
     this.notifyListener();
   }

@@ -95,6 +95,8 @@ describe("UserInfoVM", () => {
       renewAvatarTag: () => {},
       loginUID: () => "u_alice",
       loginName: () => "Alice",
+      errorText: (e) => (e as { msg: string }).msg,
+      showError: () => {},
       ...over,
     };
   }
@@ -185,6 +187,7 @@ describe("GroupSaveVM", () => {
       },
       avatarGroup: (no) => `av/${no}`,
       errorText: () => "",
+      showError: () => {},
     });
     vm.didMount();
     await settle();
@@ -196,6 +199,53 @@ describe("GroupSaveVM", () => {
     await settle();
     expect(loads).toBe(2);
     expect(await vm.create([])).toEqual({ ok: true, value: false });
+  });
+});
+
+describe("a screen whose list or person cannot be fetched", () => {
+  const refused = { msg: "用户不存在" };
+  it.each([
+    {
+      screen: "the user page",
+      mount: (shown: string[]) => {
+        const vm = new UserInfoVM("u_x", undefined, undefined, {
+          fetchUser: () => Promise.reject(refused),
+          channelInfo: () => undefined,
+          subscribers: () => [],
+          onSubscribersChanged: () => () => {},
+          renewAvatarTag: () => {},
+          loginUID: () => "u_alice",
+          loginName: () => "Alice",
+          errorText: (e) => (e as { msg: string }).msg,
+          showError: (text) => shown.push(text),
+        });
+        vm.didMount();
+        return () => [vm.loaded, vm.loadError];
+      },
+      after: [false, "用户不存在"],
+    },
+    {
+      screen: "保存的群",
+      mount: (shown: string[]) => {
+        const vm = new GroupSaveVM({
+          myGroups: () => Promise.reject(refused),
+          createGroup: async () => ({}),
+          onChannelInfo: () => () => {},
+          avatarGroup: (no) => no,
+          errorText: (e) => (e as { msg: string }).msg,
+          showError: (text) => shown.push(text),
+        });
+        vm.didMount();
+        return () => [vm.groups.length];
+      },
+      after: [0],
+    },
+  ])("$screen shows the service's message as an error", async ({ mount, after }) => {
+    const shown: string[] = [];
+    const state = mount(shown);
+    await settle();
+    expect(shown).toEqual(["用户不存在"]);
+    expect(state()).toEqual(after);
   });
 });
 

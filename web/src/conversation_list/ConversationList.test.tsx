@@ -122,6 +122,34 @@ describe("ConversationList", () => {
   });
 });
 
+describe("ConversationList and a group's last sender", () => {
+  it("puts the sender's name before the digest when the sender's information arrives later", async () => {
+    let infoArrived: ((c: Channel) => void) | undefined;
+    const watch: ListWatch = {
+      ...noWatch,
+      onChannelInfo: (l) => {
+        infoArrived = l;
+        return () => {};
+      },
+    };
+    const { port, renders } = setup(
+      [
+        { id: "g", type: 2, timestamp: 2, text: "开会了", from: "u_bob" },
+        { id: "u_carl", timestamp: 1, text: "你好", from: "u_carl" },
+      ],
+      watch,
+    );
+    await act(async () => {});
+    const digests = () => screen.getAllByTestId("conversation-digest").map((d) => d.textContent);
+    expect(digests()).toEqual(["开会了", "你好"]);
+    renders.length = 0;
+    port.info(new Channel("u_bob", 1), { title: "鲍勃" });
+    await act(async () => infoArrived?.(new Channel("u_bob", 1)));
+    expect(digests()).toEqual(["鲍勃: 开会了", "你好"]);
+    expect(renders).toEqual(["g"]);
+  });
+});
+
 describe("ConversationList after clearing", () => {
   it("draws the cleared row without its digest and badge", async () => {
     const { vm } = setup([{ id: "g", type: 2, timestamp: 1, text: "旧消息", seq: 3, unread: 2 }]);

@@ -51,12 +51,29 @@ export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
     content instanceof MessageText
       ? deps.filterText(content.conversationDigest)
       : content.conversationDigest;
-  if (wrap.channel.channelType === ChannelTypePerson) return digest;
-  if (!message.fromUID) return digest;
-  const sender = new Channel(message.fromUID, ChannelTypePerson);
+  const uid = senderUid(wrap);
+  if (!uid) return digest;
+  const sender = new Channel(uid, ChannelTypePerson);
   const info = deps.im.getChannelInfo(sender);
   if (!info) deps.requestChannelInfo(sender);
   return info ? `${info.title}: ${digest}` : digest;
+}
+
+/** Whose name goes before a group row's digest: the sender of its last message. */
+function senderUid(wrap: ConversationWrap): string | undefined {
+  if (wrap.channel.channelType === ChannelTypePerson) return undefined;
+  return wrap.lastMessage?.fromUID || undefined;
+}
+
+/** Whether the person's information is what a row's digest names ("sender: "). */
+export function namesSender(wrap: ConversationWrap, channel: Channel): boolean {
+  return channel.channelType === ChannelTypePerson && senderUid(wrap) === channel.channelID;
+}
+
+/** The name a row's digest puts first: part of the row's re-render key. */
+export function senderTitle(wrap: ConversationWrap, deps: DigestDeps): string {
+  const uid = senderUid(wrap);
+  return (uid && personTitle(deps, uid)) || "";
 }
 
 export type SecondLine =

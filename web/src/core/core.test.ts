@@ -386,7 +386,6 @@ describe("friend requests", () => {
       get: async () => ({ count: 3 }),
       del: async (path) => calls.push("DELETE " + path),
       dataChanged: () => calls.push("changed"),
-      refreshMenus: () => calls.push("menus"),
       unreadCountChanged: (count) => calls.push(`count ${count}`),
     });
     return { applys, calls };
@@ -412,7 +411,7 @@ describe("friend requests", () => {
       "changed",
       "changed",
       "count 3",
-      "menus",
+      "changed",
       "DELETE /user/reddot/friendApply",
     ]);
     expect(make(undefined).applys.getFriendApplysUnreadCount()).toBe(0);

@@ -36,9 +36,11 @@ export interface FriendApplyDeps {
   uid: () => string | undefined;
   get: (path: string) => Promise<unknown>;
   del: (path: string) => Promise<unknown>;
-  /** Invokes every endpoint of the `friendApplyDataChange` category. */
+  /**
+   * Invokes every endpoint of the `friendApplyDataChange` category: the menus refresh and the
+   * contacts screen redraws.
+   */
   dataChanged: () => void;
-  refreshMenus: () => void;
   /** Tells the page the unread count the service gave. */
   unreadCountChanged: (count: number) => void;
 }
@@ -87,7 +89,8 @@ export class FriendApplys {
     const count = isRecord(answer) && typeof answer.count === "number" ? answer.count : 0;
     this.deps.unreadCountChanged(count);
     this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), String(count));
-    this.deps.refreshMenus();
+    // the tab column's entry and the contacts screen's "新朋友" row show the stored count
+    this.deps.dataChanged();
   }
 
   getFriendApplysUnreadCount(): number {

@@ -123,7 +123,6 @@ export class RUZoz extends ProviderListener {
     dataChanged: () => {
       RUZoz.endpointManager.invokes(EndpointCategory.friendApplyDataChange);
     },
-    refreshMenus: () => RUZoz.menus.refresh(),
     unreadCountChanged: (count) => RUZoz.mittBus.emit("friend-applys-unread-count", count),
   });
 

@@ -16,8 +16,10 @@ export interface PickEntry {
 export interface RecentConversation {
   channel: Channel;
   timestamp: number;
-  /** Present when the channel information is cached. */
+  /** Present when the channel information is cached: the search looks in it. */
   title: string | undefined;
+  /** The shown name (the remark of a person), when the channel information is cached. */
+  displayName: string | undefined;
   top: boolean;
   avatar: string;
 }
@@ -34,7 +36,7 @@ export function filterRecent(list: readonly RecentConversation[], keyword: strin
     .filter((c) => !keyword || c.title === undefined || c.title.includes(keyword))
     .map((c) => ({
       channel: c.channel,
-      displayName: c.title ?? c.channel.channelID,
+      displayName: c.displayName ?? c.title ?? c.channel.channelID,
       avatar: c.avatar,
     }));
 }

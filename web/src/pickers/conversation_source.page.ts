@@ -2,6 +2,7 @@
 // channel information not yet cached) and the friends of the contact sync.
 
 import { RUZoz } from "../core/ruzoz";
+import { displayNameOf } from "../data/channel_lookup";
 import { REDAD } from "../im/client";
 import type { Channel } from "../im/model/channel";
 import { friendEntries, type PickEntry, type RecentConversation } from "./conversation_choice";
@@ -27,6 +28,7 @@ export function clientConversationSource(
           channel: c.channel,
           timestamp: c.timestamp,
           title: info?.title,
+          displayName: displayNameOf(info),
           top: info?.top ?? false,
           avatar: avatarOf(c.channel),
         };

@@ -18,11 +18,13 @@ const recent = (
   timestamp: number,
   top = false,
   title?: string,
+  displayName?: string,
 ): RecentConversation => ({
   channel: new Channel(id, 2),
   timestamp,
   top,
   title,
+  displayName,
   avatar: "",
 });
 
@@ -40,6 +42,12 @@ describe("conversation picker", () => {
     const list = [recent("a", 1, false, "项目组"), recent("b", 2, false, "家人"), recent("c", 3)];
     expect(filterRecent(list, "项目").map((e) => e.channel.channelID)).toEqual(["a", "c"]);
     expect(filterRecent(list, "")).toHaveLength(3);
+  });
+
+  it("recent rows show the display name (a person's remark); the search still looks in the title", () => {
+    const list = [recent("u_bob", 2, false, "Bob", "老鲍"), recent("g", 1, false, "项目组")];
+    expect(filterRecent(list, "").map((e) => e.displayName)).toEqual(["老鲍", "项目组"]);
+    expect(filterRecent(list, "Bob").map((e) => e.displayName)).toEqual(["老鲍"]);
   });
 
   it("friends: deleted ones skipped, the remark shown when there is one", () => {

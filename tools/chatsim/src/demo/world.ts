@@ -5,6 +5,12 @@ import type { Fixture, FixtureMessage } from "../state/fixture.ts";
 
 export const DEMO_UID = "u_demo";
 
+/** The demo user's payment password (on a real service it is set in the mobile app). */
+export const DEMO_PAYMENT_PASSWORD = "123456";
+
+/** The service's own account: an official one, shown with its badge. */
+export const OFFICIAL: { uid: string; name: string } = { uid: "u_varnik", name: "Varnik团队" };
+
 const FRIENDS: [string, string][] = [
   ["u_lin", "林晓"],
   ["u_chen", "陈建国"],
@@ -77,6 +83,7 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
       token: `token-${uid.slice(2)}`,
     })),
     { uid: "u_stranger", name: "新朋友小张", short_no: "300001", sex: 0, token: "token-stranger" },
+    { ...OFFICIAL, short_no: "100000", sex: 0, token: "token-varnik", category: "system" },
   ];
   const messages: FixtureMessage[] = [];
   let t = now - 7 * 86_400;
@@ -120,6 +127,13 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
   for (const m of messages)
     m.timestamp = Math.floor(first + ((m.timestamp ?? first) - first) * Math.min(1, spread));
   messages.push({
+    channel_id: DEMO_UID,
+    channel_type: 1,
+    from_uid: OFFICIAL.uid,
+    payload: { type: 1, content: "欢迎使用 Varnik！钱包的支付密码是 " + DEMO_PAYMENT_PASSWORD },
+    timestamp: now - 3600,
+  });
+  messages.push({
     channel_id: "g_product",
     channel_type: 2,
     from_uid: "u_chen",
@@ -133,7 +147,11 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
   });
   return {
     users,
-    friends: FRIENDS.map(([uid]) => ({ uid: DEMO_UID, friend: uid, remark: "" })),
+    friends: [...FRIENDS.map(([uid]) => uid), OFFICIAL.uid].map((friend) => ({
+      uid: DEMO_UID,
+      friend,
+      remark: "",
+    })),
     friend_requests: [{ from_uid: "u_stranger", to_uid: DEMO_UID, remark: "你好，我是小张" }],
     groups: GROUPS.map((g) => ({
       group_no: g.no,
@@ -148,6 +166,7 @@ export function demoFixture(now = Math.floor(Date.now() / 1000)): Fixture {
     })),
     messages,
     prohibit_words: ["违禁词"],
+    payment: { passwords: { [DEMO_UID]: DEMO_PAYMENT_PASSWORD } },
     app_config: { revoke_second: 120 },
   };
 }

@@ -21,6 +21,7 @@ function page(refuse: string[], conversation: Conversation | undefined) {
       find: () => conversation,
       clearMessages: step("clear"),
       remove: step("remove"),
+      updated: (c: Conversation) => steps.push(c.lastMessage ? "row told too early" : "row told"),
     },
     messagesCleared: () => steps.push("told"),
     popToRoot: () => steps.push("pop"),
@@ -60,11 +61,11 @@ describe("删除并退出", () => {
 });
 
 describe("清空聊天记录", () => {
-  it("accepted: the last message goes and the open conversation is told", async () => {
+  it("accepted: the last message goes, then the list's row and the open conversation are told", async () => {
     const conversation = conversationWithMessage();
     const run = page([], conversation);
     await clearMessages(run.rows, group);
-    expect(run.steps).toEqual(["clear", "told"]);
+    expect(run.steps).toEqual(["clear", "row told", "told"]);
     expect(conversation.lastMessage).toBeUndefined();
   });
 

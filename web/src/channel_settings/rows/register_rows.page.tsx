@@ -6,6 +6,7 @@ import { dataLayer } from "../../core/data_source_module";
 import { EndpointID } from "../../core/endpoint_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { REDAD } from "../../im/client";
+import { ConversationAction } from "../../im/managers/conversation";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { avatarUploadEnv } from "../../services/upload/avatar_upload";
 import { channelSettingManager } from "../channel_setting_manager.page";
@@ -48,6 +49,11 @@ const rows: RowsPage = {
     clearMessages: (conversation) =>
       dataLayer().conversationProvider.clearConversationMessages(conversation),
     remove: (channel) => dataLayer().conversationProvider.deleteConversation(channel),
+    updated: (conversation) =>
+      REDAD.shared().conversationManager.notifyConversationListeners(
+        conversation,
+        ConversationAction.update,
+      ),
   },
   messagesCleared: (channel) =>
     RUZoz.endpointManager.invoke(EndpointID.clearChannelMessages, channel),

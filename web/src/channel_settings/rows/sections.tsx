@@ -39,6 +39,8 @@ export interface RowsPage {
     find(channel: Channel): Conversation | undefined;
     clearMessages(conversation: Conversation): Promise<void>;
     remove(channel: Channel): Promise<void>;
+    /** Tells the conversation listeners (the list's row) that the conversation changed. */
+    updated(conversation: Conversation): void;
   };
   /** Tells the open conversation its messages are gone. */
   messagesCleared(channel: Channel): void;
@@ -298,7 +300,10 @@ function nicknameSection(rows: RowsPage, param: unknown): Section | undefined {
   ]);
 }
 
-/** Clears the conversation's messages; the open conversation hears of it only when they are gone. */
+/**
+ * Clears the conversation's messages; the list's row and the open conversation hear of it only
+ * when they are gone.
+ */
 export async function clearMessages(rows: RowsPage, channel: Channel): Promise<void> {
   const conversation = rows.conversations.find(channel);
   if (!conversation) return;
@@ -309,6 +314,7 @@ export async function clearMessages(rows: RowsPage, channel: Channel): Promise<v
     return;
   }
   conversation.lastMessage = undefined;
+  rows.conversations.updated(conversation);
   rows.messagesCleared(channel);
 }
 

@@ -85,11 +85,12 @@ const queue = { enqueue: vi.fn(), cancel: vi.fn() };
 const played: unknown[] = [];
 const fetchJSON = vi.fn(async (url: string) => ({ from: url }));
 const openInvitation = vi.fn();
+const openCard = vi.fn();
 const openRecords = vi.fn<(list: ReactNode) => void>();
 const fetchVideo = vi.fn(async () => "AAEC");
 const cellFor = createCellFactory({
   image: { queue, jobFor: (m) => ({ messageId: m.messageID }), openViewer: vi.fn() },
-  openCard: vi.fn(),
+  openCard,
   openInvitation,
   openRecords,
   voice: new VoiceClips({
@@ -169,10 +170,17 @@ describe("cells by content type", () => {
     expect(url.searchParams.get("address")).toBe("北京市东城区");
   });
 
-  it("card: name and footer", () => {
+  it("card: name and footer; a click opens the person's card from this conversation", () => {
     show(wrap(fixtures.card));
     expect(screen.getByText("Carol")).toBeInTheDocument();
     expect(screen.getByText("个人名片")).toBeInTheDocument();
+    fireEvent.click(screen.getByText("Carol"));
+    const [uid, channel, vercode] = openCard.mock.calls[0] ?? [];
+    expect([uid, (channel as Channel).getChannelKey(), vercode]).toEqual([
+      "u9",
+      "g1-2",
+      fixtures.card.vercode,
+    ]);
   });
 
   it.each([

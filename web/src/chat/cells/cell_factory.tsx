@@ -4,6 +4,7 @@
 
 import type { ComponentType, ReactNode } from "react";
 import type { MessageWrap } from "../../data/message_wrap";
+import type { Channel } from "../../im/model/channel";
 import { TypingCell } from "../typing/TypingCell";
 import type { CellContext } from "./cell_context";
 import { cellKindFor, type CellKind } from "./cell_kind";
@@ -35,7 +36,7 @@ export interface CellProps {
 
 export interface CellServices<J> {
   image: ImageCellServices<J>;
-  openCard(uid: string, vercode: string): void;
+  openCard(uid: string, channel: Channel, vercode: string): void;
   openInvitation(orgId: string, inviter: string, code: string): void;
   /** Shows the record list of a merged-forward message in a dialog. */
   openRecords(list: ReactNode): void;

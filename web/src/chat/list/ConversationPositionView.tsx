@@ -1,10 +1,10 @@
 // The floating buttons at the bottom right of the list: one per kind of reminder with its
 // count, the way back after a jump, and the way down with the unread count.
 
-import { AtSign, ChevronDown, CornerDownLeft, UserPlus } from "lucide-react";
+import { ChevronDown, CornerDownLeft } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Spinner } from "../../ui/Spinner";
-import { reminderButtons, type ReminderLike } from "./row_plan";
+import { REMINDER_ICONS, reminderButtons, type ReminderLike } from "./row_plan";
 
 export interface ConversationPositionViewProps<R extends ReminderLike> {
   reminders: readonly R[];
@@ -20,7 +20,7 @@ function Badge({ count }: { count: number }) {
   if (count <= 0) return null;
   return (
     <span className="absolute -top-1 -right-1 min-w-5 rounded-full bg-[var(--vn-danger)] px-1 text-center text-[11px] leading-5 text-white">
-      {count > 99 ? "99+" : count}
+      {count}
     </span>
   );
 }
@@ -59,10 +59,6 @@ function FloatingButton(props: {
   );
 }
 
-const REMINDER_ICONS: Record<number, ReactNode> = {
-  1: <AtSign size={18} />,
-  2: <UserPlus size={18} />,
-};
 const REMINDER_TITLES: Record<number, string> = { 1: "有人@我", 2: "入群申请" };
 
 export function ConversationPositionView<R extends ReminderLike>(
@@ -78,7 +74,12 @@ export function ConversationPositionView<R extends ReminderLike>(
           badge={button.count}
           onClick={() => props.onReminder(button.first)}
         >
-          {REMINDER_ICONS[button.type] ?? <AtSign size={18} />}
+          <img
+            src={REMINDER_ICONS[button.type] ?? REMINDER_ICONS[1]}
+            alt=""
+            draggable={false}
+            className="h-10 w-10 rounded-full"
+          />
         </FloatingButton>
       ))}
       <FloatingButton

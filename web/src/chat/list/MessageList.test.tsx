@@ -112,10 +112,18 @@ describe("MessageList", () => {
     expect(screen.getByText("发送给 \u00a0 Team", exact)).toBeInTheDocument();
   });
 
-  it("shows one reminder button per type with its count", () => {
+  it("shows one reminder button per type with its picture and count", () => {
     const reminders = [{ reminderType: 1 }, { reminderType: 1 }, { reminderType: 2 }];
     render(<MessageList {...props([row("a", ts(7))], { reminders })} />);
     expect(screen.getByTitle("有人@我")).toHaveTextContent("2");
     expect(screen.getByTitle("入群申请")).toHaveTextContent("1");
+    const picture = (title: string) => screen.getByTitle(title).querySelector("img")?.src;
+    expect(picture("有人@我")).toMatch(/\/reminder\/mention\.png$/);
+    expect(picture("入群申请")).toMatch(/\/reminder\/group_apply\.png$/);
+  });
+
+  it("the way down carries the whole unread count", () => {
+    render(<MessageList {...props([row("a", ts(7))], { unreadCount: 150 })} />);
+    expect(screen.getByTitle("回到底部")).toHaveTextContent("150");
   });
 });

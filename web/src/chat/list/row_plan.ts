@@ -71,3 +71,9 @@ export function reminderButtons<R extends ReminderLike>(
   }
   return [...byType.values()];
 }
+
+/** The reminder buttons' pictures (72 x 72, shipped with the page), by reminder type. */
+export const REMINDER_ICONS: Record<number, string> = {
+  1: "./reminder/mention.png",
+  2: "./reminder/group_apply.png",
+};

@@ -92,7 +92,7 @@ function buildServices(): CellServices<DownloadJob> {
       openViewer: (message, url) =>
         RUZoz.endpointManager.invoke(OPEN_IMAGE_VIEWER, { message, url }),
     },
-    openCard: (uid, vercode) => baseView()?.showUserInfo(uid, undefined, vercode),
+    openCard: (uid, channel, vercode) => baseView()?.showUserInfo(uid, channel, vercode),
     openInvitation: (orgId, inviter, code) => baseView()?.showJoinOrgInfo(orgId, inviter, code),
     openRecords: (list) => baseView()?.showGlobalModal({ body: list }),
     voice: new VoiceClips({

@@ -8,7 +8,14 @@ import { VnBase } from "./VnBase";
 
 const source = {
   recent: () => [
-    { channel: new Channel("g1", 2), timestamp: 1, title: "项目组", top: false, avatar: "" },
+    {
+      channel: new Channel("g1", 2),
+      timestamp: 1,
+      title: "项目组",
+      displayName: "项目组",
+      top: false,
+      avatar: "",
+    },
   ],
   friends: async () => [],
   onChannelInfo: () => () => {},

@@ -3,6 +3,7 @@
 
 import { Popover } from "@base-ui/react/popover";
 import type { ReactNode } from "react";
+import { Tooltip } from "../../ui/Tooltip";
 
 export interface ChatMenu {
   icon?: ReactNode;
@@ -24,14 +25,15 @@ export function ChatMenusPopover({
   const menus = open ? entries() : [];
   return (
     <Popover.Root open={open} onOpenChange={onOpenChange}>
-      <Popover.Trigger
-        aria-label="更多"
-        title="更多"
-        data-testid="chat-add"
-        className="inline-flex h-7 w-7 items-center justify-center rounded-full text-[var(--vn-text-secondary)] outline-none transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
-      >
-        {trigger}
-      </Popover.Trigger>
+      <Tooltip text="更多" popupOpen={open}>
+        <Popover.Trigger
+          aria-label="更多"
+          data-testid="chat-add"
+          className="inline-flex h-7 w-7 items-center justify-center rounded-full text-[var(--vn-text-secondary)] outline-none transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
+        >
+          {trigger}
+        </Popover.Trigger>
+      </Tooltip>
       {/* without entries the menu shows nothing at all */}
       {menus.length > 0 && (
         <Popover.Portal>

@@ -3,9 +3,6 @@
 import type { Module } from "../../core/module_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { receiptRow } from "../../groups";
-import { consoleLogger } from "../../lib/log";
-
-const log = consoleLogger("【AdvancedModule】");
 
 export class AdvancedModule implements Module {
   id(): string {
@@ -13,7 +10,7 @@ export class AdvancedModule implements Module {
   }
 
   init(): void {
-    log.info("初始化");
+    console.info("【AdvancedModule】初始化");
     RUZoz.shared.channelSettingRegister("channel.setting.recepit", receiptRow, 3100);
   }
 }

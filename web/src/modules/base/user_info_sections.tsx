@@ -3,6 +3,7 @@
 
 import { TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
+import { dataLayer } from "../../core/data_source_module";
 import { EndpointID } from "../../core/endpoint_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { Row, Section } from "../../core/section_manager";
@@ -11,6 +12,10 @@ import { SubscriberStatus, UserRelation } from "../../data/constants";
 import { REDAD } from "../../im/client";
 import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
+import type { Conversation } from "../../im/managers/conversation";
+import { consoleLogger } from "../../lib/log";
+import { CacheService } from "../../services/cache/cache_service";
+import { channelToConvId } from "../../services/cache/conversions";
 import { errorText } from "../../ui/error_text";
 import { showToast } from "../../ui/toast";
 
@@ -22,6 +27,8 @@ export interface UserInfoRouteData {
   isSelf?: boolean;
   refresh?(): void;
 }
+
+const log = consoleLogger("【BaseModule】");
 
 function orgField(info: ChannelInfo | undefined, key: string): unknown {
   return info?.orgData?.[key];
@@ -87,6 +94,50 @@ function displayNameOf(data: UserInfoRouteData): string {
   return (typeof remark === "string" && remark) || data.channelInfo?.title || data.uid;
 }
 
+export interface UnfriendDeps {
+  /** DELETE `friends/{uid}`. */
+  deleteFriend(): Promise<unknown>;
+  findConversation(channel: Channel): Conversation | undefined;
+  removeConversation(channel: Channel): void;
+  fetchChannelInfo(channel: Channel): void;
+  /** POST `message/offset`: the service forgets the conversation's messages. */
+  clearOffset(conversation: Conversation): Promise<void>;
+  /** Removes the channel's messages from the local store. */
+  deleteStoredMessages(channel: Channel): Promise<void>;
+  clearChannelMessages(channel: Channel): void;
+  report(error: unknown): void;
+}
+
+/**
+ * "解除好友关系" once confirmed: the friend goes, and with them the history of their conversation:
+ * the service's clearing point and the stored messages, as the conversation list's "清空聊天记录"
+ * clears them, so that neither the next sync nor reopening the person brings them back.
+ */
+export async function unfriend(deps: UnfriendDeps, uid: string): Promise<boolean> {
+  try {
+    await deps.deleteFriend();
+  } catch (error) {
+    deps.report(error);
+    return false;
+  }
+  const channel = new Channel(uid, ChannelTypePerson);
+  const conversation = deps.findConversation(channel);
+  if (conversation) {
+    try {
+      await deps.clearOffset(conversation);
+    } catch (error) {
+      log.warn("清空聊天记录失败", error);
+    }
+    await deps.deleteStoredMessages(channel).catch((error: unknown) => {
+      log.warn("删除本地消息失败", error);
+    });
+    deps.removeConversation(channel);
+  }
+  deps.clearChannelMessages(channel);
+  deps.fetchChannelInfo(channel);
+  return true;
+}
+
 export function registerUserInfoSections(client: () => REDAD = () => REDAD.shared()): void {
   RUZoz.shared.userInfoRegister("userinfo.remark", (param) => {
     const data = param as UserInfoRouteData;
@@ -121,22 +172,27 @@ export function registerUserInfoSections(client: () => REDAD = () => REDAD.share
           danger: true,
           onClick: () =>
             confirmFirst(unfriendConfirmText(displayNameOf(data)), () => {
-              void (async () => {
-                try {
-                  await RUZoz.apiClient.delete(`friends/${encodeURIComponent(uid)}`);
-                } catch (error) {
-                  report(error);
-                  return;
-                }
-                const im = client();
-                const channel = new Channel(uid, ChannelTypePerson);
-                if (im.conversationManager.findConversation(channel)) {
-                  im.conversationManager.removeConversation(channel);
-                }
-                RUZoz.endpointManager.invoke(EndpointID.clearChannelMessages, channel);
-                void im.channelManager.fetchChannelInfo(channel);
-                data.refresh?.();
-              })();
+              void unfriend(
+                {
+                  deleteFriend: () => RUZoz.apiClient.delete(`friends/${encodeURIComponent(uid)}`),
+                  findConversation: (channel) =>
+                    client().conversationManager.findConversation(channel),
+                  removeConversation: (channel) =>
+                    client().conversationManager.removeConversation(channel),
+                  fetchChannelInfo: (channel) =>
+                    void client().channelManager.fetchChannelInfo(channel),
+                  clearOffset: (conversation) =>
+                    dataLayer().conversationProvider.clearConversationMessages(conversation),
+                  deleteStoredMessages: (channel) =>
+                    CacheService.shared.deleteMessagesByConversation(channelToConvId(channel)),
+                  clearChannelMessages: (channel) =>
+                    void RUZoz.endpointManager.invoke(EndpointID.clearChannelMessages, channel),
+                  report,
+                },
+                uid,
+              ).then((done) => {
+                if (done) data.refresh?.();
+              });
             }),
         }),
       );

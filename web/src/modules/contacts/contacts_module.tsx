@@ -18,9 +18,6 @@ import { EndpointCategory } from "../../core/endpoint_manager";
 import type { Module } from "../../core/module_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { ThemeMode } from "../../core/vn_config";
-import { consoleLogger } from "../../lib/log";
-
-const log = consoleLogger("【ContactsModule】");
 
 interface ChannelParam {
   channelID: string;
@@ -33,7 +30,7 @@ export class ContactsModule implements Module {
   }
 
   init(): void {
-    log.info("初始化");
+    console.info("【ContactsModule】初始化");
     RUZoz.endpointManager.setMethod(
       "contacts.friendapply.change",
       () => ContactsListManager.shared.redraw(),

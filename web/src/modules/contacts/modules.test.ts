@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ContactsListManager, type ContactsHeaderItem } from "../../contacts";
 import { EndpointCategory } from "../../core/endpoint_manager";
 import { RUZoz } from "../../core/ruzoz";
@@ -9,9 +9,17 @@ import { ContactsModule } from "./contacts_module";
 
 describe("the people and group modules", () => {
   it("register the contacts rows, the chat menu entry, the route and the management sections in order", () => {
+    const info = vi.spyOn(console, "info").mockImplementation(() => {});
     for (const module of [new ContactsModule(), new GroupManagerModule(), new AdvancedModule()]) {
       RUZoz.shared.registerModule(module);
     }
+    // each start line is one text: the tag and the word without a space between them
+    expect(info.mock.calls.filter((c) => String(c[0]).endsWith("初始化"))).toEqual([
+      ["【ContactsModule】初始化"],
+      ["【GroupManagerModule】初始化"],
+      ["【AdvancedModule】初始化"],
+    ]);
+    info.mockRestore();
     const rows = RUZoz.endpoints.contactsHeaders<ContactsHeaderItem>();
     expect(rows.map((r) => [r.sid, r.title])).toEqual([
       ["friends.new", "新朋友"],

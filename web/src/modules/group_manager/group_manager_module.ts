@@ -5,9 +5,6 @@ import type { Module } from "../../core/module_manager";
 import { RUZoz } from "../../core/ruzoz";
 import { MessageContentType } from "../../im/model/content_type";
 import { ApproveGroupMemberCell, groupManagerRow, manageSectionBuilders } from "../../groups";
-import { consoleLogger } from "../../lib/log";
-
-const log = consoleLogger("【GroupManagerModule】");
 
 export class GroupManagerModule implements Module {
   id(): string {
@@ -15,7 +12,7 @@ export class GroupManagerModule implements Module {
   }
 
   init(): void {
-    log.info("初始化");
+    console.info("【GroupManagerModule】初始化");
     RUZoz.shared.channelSettingRegister("channel.setting.groupmanager", groupManagerRow, 2000);
     for (const [sid, build] of manageSectionBuilders)
       RUZoz.shared.channelManageRegister(sid, build);

@@ -60,6 +60,7 @@ export function logoutApplication(signInError?: string): Promise<void> {
       publishGatewayEvent: (event) => RUZoz.native.publishGatewayEvent(event),
       clearLoginInfo: () => RUZoz.loginInfo.logout(),
       switchToLoginWindow: () => RUZoz.native.switchToLoginWindow(),
+      notifySignedOut: () => app.notifyListener(),
       reload: () => location.reload(),
     },
     signInError,

@@ -318,6 +318,7 @@ describe("logout", () => {
       publishGatewayEvent: async (e) => calls.push("publish " + JSON.stringify(e)),
       clearLoginInfo: () => calls.push("clearLoginInfo"),
       switchToLoginWindow: async () => calls.push("switch"),
+      notifySignedOut: () => calls.push("notify"),
       reload: () => calls.push("reload"),
       ...over,
     };
@@ -336,6 +337,7 @@ describe("logout", () => {
       'publish {"event":"onLogout","payload":{"uid":"u_alice"}}',
       "clearLoginInfo",
       "switch",
+      "notify",
     ]);
   });
 

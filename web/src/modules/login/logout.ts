@@ -1,6 +1,7 @@
 // Sign-out: stops the session, removes the per-user keys, tells the local gateway, clears the
-// sign-in record and goes back to a fresh login window, which shows the sign-in error given. A
-// second call while one runs is ignored.
+// sign-in record and goes back to a fresh login window, which shows the sign-in error given; then
+// the hidden main page hears of it and stops drawing the user's lists. A second call while one
+// runs is ignored.
 
 import { consoleLogger } from "../../lib/log";
 
@@ -18,6 +19,8 @@ export interface LogoutDeps {
   publishGatewayEvent(event: { event: string; payload: unknown }): Promise<unknown>;
   clearLoginInfo(): void;
   switchToLoginWindow(): Promise<unknown>;
+  /** Tells the application's listeners: the main page draws its signed-out state. */
+  notifySignedOut(): void;
   reload(): void;
 }
 
@@ -35,6 +38,7 @@ export async function logout(deps: LogoutDeps, signInError = ""): Promise<void> 
   deps.clearLoginInfo();
   try {
     await deps.switchToLoginWindow();
+    deps.notifySignedOut();
   } catch (error) {
     log.error("切换到登录窗口失败", error);
     deps.setLoggingOut(false);

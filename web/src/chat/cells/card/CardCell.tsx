@@ -1,5 +1,6 @@
 // A name card: the person's avatar and name, the footer "个人名片" with the trail.
 
+import type { Channel } from "../../../im/model/channel";
 import { MessageCard } from "../../../im/model/contents/basic";
 import type { MessageWrap } from "../../../data/message_wrap";
 import { PersonAvatar } from "../frame/PersonAvatar";
@@ -14,14 +15,15 @@ export function CardCell({
 }: {
   message: MessageWrap;
   context: CellContext;
-  openCard(uid: string, vercode: string): void;
+  /** Opens the person's user card from this conversation (its channel gives the group context). */
+  openCard(uid: string, channel: Channel, vercode: string): void;
 }) {
   const card = message.content instanceof MessageCard ? message.content : new MessageCard();
   return (
     <MessageBase message={message} context={context} hiddeBubble>
       <button
         type="button"
-        onClick={() => openCard(card.uid, card.vercode)}
+        onClick={() => openCard(card.uid, message.channel, card.vercode)}
         className="w-60 rounded-xl bg-[var(--vn-bg)] text-left text-[var(--vn-text)] shadow-sm"
       >
         <div className="flex items-center gap-3 p-3">

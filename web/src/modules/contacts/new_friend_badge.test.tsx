@@ -1,0 +1,29 @@
+// @vitest-environment jsdom
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ContactsList } from "../../contacts";
+import { RUZoz } from "../../core/ruzoz";
+import { ContactsModule } from "./contacts_module";
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  RUZoz.loginInfo.token = undefined;
+  RUZoz.loginInfo.uid = undefined;
+});
+
+describe("the contacts screen's 新朋友 row", () => {
+  it("shows the unread count of friend requests as soon as it is stored", async () => {
+    new ContactsModule().init();
+    RUZoz.loginInfo.token = "t";
+    RUZoz.loginInfo.uid = "u_me";
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    vi.spyOn(RUZoz.apiClient, "get").mockImplementation(async (path: string) =>
+      path === "/user/reddot/friendApply" ? { count: 2 } : [],
+    );
+    render(<ContactsList />);
+    const row = screen.getByTestId("contacts-header-friends.new");
+    expect(row).toHaveTextContent(/^新朋友$/);
+    await act(() => RUZoz.shared.friendApplys.setFriendApplysUnreadCount());
+    expect(row).toHaveTextContent("新朋友2");
+  });
+});
