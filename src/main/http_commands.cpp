@@ -27,10 +27,10 @@
 namespace varnik::commands {
 namespace {
 
+using image_cache::os_error_text;
 using nlohmann::json;
 using platform::CommandResult;
 using platform::CommandTask;
-using image_cache::os_error_text;
 
 // Deeper JSON than this in an upload answer is kept as raw text.
 constexpr std::size_t kMaxJsonDepth = 128;

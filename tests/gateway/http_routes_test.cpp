@@ -217,7 +217,8 @@ TEST(GatewayHttp, TextSendInputChecks) {
       {"/sendMessage", R"({"targetType":"user","targetId":"u","content":"x","content":"y"})",
        "application/json", 422,
        "Failed to deserialize the JSON body into the target type: duplicate field `content`"},
-      {"/sendMessage", R"({"targetType":"user","targetId":"u","m":{},"targetId":"v","content":"x"})",
+      {"/sendMessage",
+       R"({"targetType":"user","targetId":"u","m":{},"targetId":"v","content":"x"})",
        "application/json", 422,
        "Failed to deserialize the JSON body into the target type: duplicate field `targetId`"},
       {"/sendMessage", R"(["user","u","x"])", "application/json", 422,
@@ -264,11 +265,12 @@ TEST(GatewayHttp, TextSendRoundTripsWithTheFrontEnd) {
 
   // Members the record does not read are ignored, a key given twice inside them too, even one
   // named like a key of the record.
-  for (const char* body :
-       {R"({"targetType":"user","targetId":"u2","content":"x","meta":{"a":1,"a":2}})",
-        R"({"x":1,"targetType":"user","x":2,"targetId":"u2","content":"x"})",
-        R"({"targetType":"user","targetId":"u2","content":"x","m":[{"content":1,"content":2}]})",
-        R"({"meta":{"targetId":"a","targetId":"b"},"targetType":"user","targetId":"u2","content":"x"})"}) {
+  for (
+      const char* body :
+      {R"({"targetType":"user","targetId":"u2","content":"x","meta":{"a":1,"a":2}})",
+       R"({"x":1,"targetType":"user","x":2,"targetId":"u2","content":"x"})",
+       R"({"targetType":"user","targetId":"u2","content":"x","m":[{"content":1,"content":2}]})",
+       R"({"meta":{"targetId":"a","targetId":"b"},"targetType":"user","targetId":"u2","content":"x"})"}) {
     auto accepted = post_json(host, "/sendMessage", body);
     EXPECT_EQ(accepted.status, 200) << body << " " << accepted.body;
     EXPECT_EQ(host.emitted().back().payload["targetId"], "u2") << body;
@@ -405,14 +407,26 @@ TEST(GatewayHttp, GroupImageTargetInThePartsCharset) {
     std::string bytes;
     std::string target;
   } cases[] = {
-      {"", "\xe7\xbe\xa4" "1", "群1"},
-      {"text/plain; charset=gbk", "\xc8\xba" "1", "群1"},
-      {"text/plain; charset=GB2312", "\xc8\xba" "1", "群1"},
+      {"",
+       "\xe7\xbe\xa4"
+       "1",
+       "群1"},
+      {"text/plain; charset=gbk",
+       "\xc8\xba"
+       "1",
+       "群1"},
+      {"text/plain; charset=GB2312",
+       "\xc8\xba"
+       "1",
+       "群1"},
       {"text/plain; charset=\"utf-16le\"", std::string("\xa4\x7f\x31\x00", 4), "群1"},
       {"text/plain; charset=UTF-16BE", std::string("\x7f\xa4\x00\x31", 4), "群1"},
       {"text/plain; charset=utf-16", std::string("\xfe\xff\x7f\xa4\x00\x31", 6), "群1"},
       {"text/plain; charset=iso-8859-1", "caf\xe9", "café"},
-      {"text/plain; charset=no-such-charset", "\xe7\xbe\xa4" "1", "群1"},
+      {"text/plain; charset=no-such-charset",
+       "\xe7\xbe\xa4"
+       "1",
+       "群1"},
   };
   const fs::path body_file = host.chat_dir() / "form.bin";
   for (const auto& c : cases) {

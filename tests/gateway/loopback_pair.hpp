@@ -14,8 +14,7 @@ namespace varnik::testing {
 
 class LoopbackPair {
  public:
-  LoopbackPair()
-      : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+  LoopbackPair() : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
     client_.connect(acceptor_.local_endpoint());
     acceptor_.accept(server_);
   }

@@ -63,7 +63,8 @@ TEST(GatewaySettings, FileRules) {
   EXPECT_EQ(host_name.token, kBuildDefault);
   // A key given twice outside the settings' own keys is ignored with its member.
   auto repeated_other = load(
-      dir, R"({"enabled":true,"x":{"a":1,"a":2},"x":3,"bindAddr":"127.0.0.1:9101","bearerToken":"b"})");
+      dir,
+      R"({"enabled":true,"x":{"a":1,"a":2},"x":3,"bindAddr":"127.0.0.1:9101","bearerToken":"b"})");
   EXPECT_TRUE(repeated_other.enabled);
   EXPECT_EQ(gateway::format_socket_addr(repeated_other.bind_addr), "127.0.0.1:9101");
   EXPECT_EQ(repeated_other.token, "b");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -242,7 +245,17 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
 // cannot be made, the cached file that cannot be read, the new file that cannot be written.
 TEST_F(HttpCommandsTest, VideoFileFailuresAnswerTheSystemMessage) {
   const std::filesystem::path videos = dir_ / "chat" / "u1" / "videos";
-  const std::string long_name(300, 'v');  // longer than a file name may be
+  // Files may hold 4 bytes at most while the new file is written (a limit that holds for root
+  // too); the signal of a write beyond it is ignored, so the write fails instead.
+  rlimit files{};
+  ::getrlimit(RLIMIT_FSIZE, &files);
+  const auto no_limit = [files] { ::setrlimit(RLIMIT_FSIZE, &files); };
+  const auto small_files = [files] {
+    rlimit small = files;
+    small.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  };
+  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
   struct Case {
     const char* what;
     std::string url;
@@ -251,23 +264,25 @@ TEST_F(HttpCommandsTest, VideoFileFailuresAnswerTheSystemMessage) {
   };
   const std::vector<Case> cases = {
       {"cached file unreadable", api_.url("/v/dir.mp4"),
-       [&] { std::filesystem::create_directories(videos / "dir.mp4"); },
+       [&] { std::filesystem::create_directories(videos / video_file(api_.url("/v/dir.mp4"))); },
        "Is a directory (os error 21)"},
-      {"new file unwritable", api_.url("/v/" + long_name + ".mp4"), [] {},
-       "File name too long (os error 36)"},
+      {"new file unwritable", api_.url("/v/big.mp4"), small_files, "File too large (os error 27)"},
       {"folder impossible", api_.url("/v/clip.mp4"),
        [&] {
          std::filesystem::remove_all(videos);
          std::ofstream(videos) << "not a folder";
        },
-       "File exists (os error 17)"},
+       "Not a directory (os error 20)"},
   };
   for (const Case& c : cases) {
     c.prepare();
     const auto answer = call("download_video", {{"url", c.url}});
+    no_limit();
     EXPECT_FALSE(answer.ok) << c.what;
     EXPECT_EQ(answer.value, c.error) << c.what;
   }
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_FALSE(std::filesystem::exists(videos / video_file(api_.url("/v/big.mp4"))));
 }
 
 // Two videos whose URLs end in the same file name each play their own bytes.
