@@ -673,7 +673,7 @@ async function aliceLinks() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test("a content nested thousands of levels deep and a text in one WebSocket message: the text is acknowledged, shown and stored once, on the same link", async () => {
+test("a content nested 30,000 levels deep and a text in one WebSocket message: the text is acknowledged, shown and stored once, on the same link", async () => {
   const links = await aliceLinks();
   assert.equal(links.length, 1);
   const text = "嵌套之后的消息";
@@ -681,7 +681,7 @@ test("a content nested thousands of levels deep and a text in one WebSocket mess
     from_uid: "u_bob",
     channel_id: "u_alice",
     channel_type: 1,
-    items: [{ nested: 5000 }, { text }],
+    items: [{ nested: 30_000 }, { text }],
   });
   const textId = messages[1].message_id;
   await waitFor("the text in chat.db", () =>
