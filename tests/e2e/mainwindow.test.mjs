@@ -5,8 +5,6 @@
 // the narrow layout. One sign-in for the file; one restart for the cleared history.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import fs from "node:fs";
 import http from "node:http";
 import { after, before, test } from "node:test";
 
@@ -21,7 +19,7 @@ import {
   withTimeout,
 } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
-import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
+import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 const OFFER = { version: "1.1.0", notes: "修复了若干问题\n会话列表更流畅" };
@@ -36,10 +34,7 @@ function chatDb() {
 }
 
 function queryDb(sql) {
-  if (!fs.existsSync(chatDb())) return [];
-  const run = spawnSync("sqlite3", ["-json", chatDb(), sql], { encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
+  return queryChatDb(chatDb(), sql);
 }
 
 // An update server that offers one later version (the check only; nothing is installed here).

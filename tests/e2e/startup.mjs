@@ -2,6 +2,7 @@
 // simulated chat service, the app started against it and signed in by QR code, and the data
 // folder that outlives one run of the app where a case restarts it on the same store.
 
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -68,4 +69,12 @@ export function lastingDataHome(name) {
 // The signed-in user's chat.db under a data folder.
 export function chatDbOf(dataHome, uid = "u_alice") {
   return path.join(dataHome, "app.varnik.desktop", "chat", uid, "chat.db");
+}
+
+// Rows of a chat.db as objects (sqlite3's JSON output); [] while the file is not there yet.
+export function queryChatDb(db, sql) {
+  if (!fs.existsSync(db)) return [];
+  const run = spawnSync("sqlite3", ["-json", db, sql], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
 }
