@@ -1,9 +1,10 @@
 // Composing in the real web view against the simulated chat service, one sign-in for the file:
 // a text with a chosen @-mention reaches the service as plaintext with the mention's uid; a
 // reply quotes its target; a revoke is seen by the peer and the service; a local delete leaves
-// the service's copy; two messages forwarded through the picker arrive in order; a peer's typing
-// shows the dots for 8 s. Screenshots of the mention list, the emoji panel, the message menu, the
-// selection bar and the reply bar (light, and dark where cheap).
+// the service's copy; two messages forwarded through the picker arrive in order; a received
+// text with a prohibited word shows masked but is forwarded and stored as written; a peer's
+// typing shows the dots for 8 s. Screenshots of the mention list, the emoji panel, the message
+// menu, the selection bar, the reply bar and the masked word (light, and dark where cheap).
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -17,6 +18,7 @@ import {
   withTimeout,
 } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
+import { chatDbOf, queryChatDb } from "./startup.mjs";
 import { openConversationShown } from "./session.mjs";
 import { inPage } from "./windows.mjs";
 
@@ -97,6 +99,23 @@ async function chooseMenuItem(title) {
     title,
   );
   assert.ok(done, `menu item ${title}`);
+}
+
+/** Waits for the conversation picker and checks Bob's row in it. */
+async function chooseBobInPicker() {
+  await waitFor("the picker with Bob", () =>
+    inPage(
+      app,
+      "main",
+      `return [...document.querySelectorAll('[data-testid="conversation-select-row"]')].some((r) => r.textContent.includes("Bob 鲍勃"));`,
+    ),
+  );
+  await inPage(
+    app,
+    "main",
+    `const rows = [...document.querySelectorAll('[data-testid="conversation-select-row"]')];
+     rows.find((r) => r.textContent.includes("Bob 鲍勃")).click();`,
+  );
 }
 
 const shots = (name) => screenshotBothThemes(app, "main", name, { light: "", settleMs: 0 });
@@ -279,19 +298,7 @@ test("two checked messages are forwarded through the picker, in list order", asy
     "main",
     `[...document.querySelectorAll('[data-testid="selection-bar"] button')].find((b) => b.textContent.startsWith("转发")).click();`,
   );
-  await waitFor("the picker with Bob", () =>
-    inPage(
-      app,
-      "main",
-      `return [...document.querySelectorAll('[data-testid="conversation-select-row"]')].some((r) => r.textContent.includes("Bob 鲍勃"));`,
-    ),
-  );
-  await inPage(
-    app,
-    "main",
-    `const rows = [...document.querySelectorAll('[data-testid="conversation-select-row"]')];
-     rows.find((r) => r.textContent.includes("Bob 鲍勃")).click();`,
-  );
+  await chooseBobInPicker();
   await screenshot(app, "main", "conversation-picker");
   await inPage(
     app,
@@ -312,6 +319,58 @@ test("two checked messages are forwarded through the picker, in list order", asy
   await waitFor("selection left", () =>
     inPage(app, "main", `return !document.querySelector('[data-testid="selection-bar"]');`),
   );
+});
+
+test("a received text with a prohibited word shows masked, and is forwarded and stored as written", async () => {
+  const written = "这句有违禁词呢";
+  await sim.control("POST", "messages", {
+    from_uid: "u_carol",
+    channel_type: 1,
+    channel_id: "u_alice",
+    text: written,
+  });
+  await openConversation("u_carol", 1);
+  await waitFor("the masked text", () =>
+    inPage(
+      app,
+      "main",
+      `return [...document.querySelectorAll("#viewport [data-key]")].some((r) => r.textContent.includes("这句有***呢"));`,
+    ),
+  );
+  const shownText = await inPage(
+    app,
+    "main",
+    `return document.querySelector("#viewport").textContent;`,
+  );
+  assert.ok(!shownText.includes("违禁词"), "the word itself is not shown");
+  await shots("conversation-masked-word");
+  await openMenuOn("这句有");
+  await chooseMenuItem("转发");
+  await chooseBobInPicker();
+  await inPage(
+    app,
+    "main",
+    `document.querySelector('[data-testid="conversation-select-finish"]').click();`,
+  );
+  const [forwarded] = await waitFor("the forward to Bob, acknowledged", async () => {
+    const found = await sendsFromAlice((c) => c.type === 1 && c.content?.includes("这句有"));
+    const toBob = found.filter((s) => s.channel_id === "u_bob" && s.message_id);
+    return toBob.length > 0 ? toBob : null;
+  });
+  assert.equal(forwarded.content.content, written, "the service got the text as written");
+  // both copies in chat.db hold the text as written: the received one and the forward
+  const stored = await waitFor("both rows stored as sent", () => {
+    const rows = queryChatDb(
+      chatDbOf(app.dataHome),
+      `select conversation_id, content, payload, status from messages
+         where conversation_id in ('1_u_carol', '1_u_bob') and content like '这句有%'`,
+    );
+    return rows.length === 2 && rows.every((r) => r.status === 1) ? rows : null;
+  });
+  for (const row of stored) {
+    assert.equal(row.content, written, `${row.conversation_id}: the stored digest`);
+    assert.equal(JSON.parse(row.payload).content, written, `${row.conversation_id}: the payload`);
+  }
 });
 
 test("a peer typing shows the dots for 8 s", async () => {

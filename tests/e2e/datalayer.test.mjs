@@ -17,7 +17,7 @@ import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, screenshot, stopApp, waitFor } from "./harness.mjs";
 import { gradientPng } from "./images.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
-import { chatDbOf, lastingDataHome, launchApp, stopAll } from "./startup.mjs";
+import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
 const BOB_CONVERSATION = "1_u_bob";
@@ -35,13 +35,8 @@ function chatDb() {
   return chatDbOf(dataHome);
 }
 
-// Rows of chat.db as objects (sqlite3's JSON output); [] while the file is not there yet.
-function queryDb(db, sql) {
-  if (!fs.existsSync(db)) return [];
-  const run = spawnSync("sqlite3", ["-json", db, sql], { encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
-}
+// Rows of chat.db as objects; [] while the file is not there yet.
+const queryDb = queryChatDb;
 
 async function launch() {
   return launchApp(sim, {

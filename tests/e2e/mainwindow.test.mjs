@@ -5,8 +5,6 @@
 // the narrow layout. One sign-in for the file; one restart for the cleared history.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import fs from "node:fs";
 import http from "node:http";
 import { after, before, test } from "node:test";
 
