@@ -269,7 +269,11 @@ const envelopes = {};
 const WALLET_SCREENS = [
   {
     name: "wallet-no-password",
-    show: (app) => openWallet(app, "no-password"),
+    async show(app, sim) {
+      // the demo user has a payment password: this screen is of one without
+      await sim.control("POST", "payment/password", { uid: DEMO_UID, password: null });
+      return openWallet(app, "no-password");
+    },
     hide: closeWallet,
   },
   {
