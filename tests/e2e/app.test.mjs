@@ -31,6 +31,29 @@ after(async () => {
   await stopApp(app);
 });
 
+// Runs the binary with `args` in `env` until it ends: its exit code, its standard error and all
+// of its output.
+function runToExit(env, args, what) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(appBinary(), args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => {
+      stderr += chunk;
+      output += chunk;
+    });
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`${what} did not end`));
+    }, CALL_TIMEOUT_MS);
+    child.once("close", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stderr, output });
+    });
+  });
+}
+
 const invoke = (label, cmd, args) =>
   inWindow(app, label, settle(label, `return await window.__VARNIK__.invoke(arguments[0], arguments[1]);`), cmd, args);
 
@@ -199,17 +222,7 @@ test("the local-file scheme serves files under chat and refuses others", async (
 });
 
 test("a second launch hands over to the running instance and exits with 0", async () => {
-  const code = await new Promise((resolve, reject) => {
-    const child = spawn(appBinary(), ["--from-second-launch"], { env: app.env, stdio: "ignore" });
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(new Error("the second launch did not end"));
-    }, CALL_TIMEOUT_MS);
-    child.once("exit", (exitCode) => {
-      clearTimeout(timer);
-      resolve(exitCode);
-    });
-  });
+  const { code } = await runToExit(app.env, ["--from-second-launch"], "the second launch");
   assert.equal(code, 0);
   await waitFor("the hand-over line", () => app.log().includes("检测到已有实例运行，显示现有窗口"));
   const state = await inWindow(app, "login", settle("login", "return document.visibilityState;"));
@@ -221,24 +234,13 @@ test("a second launch hands over to the running instance and exits with 0", asyn
 test("a second launch that the running instance does not answer ends with 1", async () => {
   const pid = Number(fs.readFileSync(path.join(app.root, "app.pid"), "utf8"));
   process.kill(pid, "SIGSTOP");
-  let stderr = "";
-  let code;
+  let ended;
   try {
-    code = await new Promise((resolve, reject) => {
-      const child = spawn(appBinary(), ["--while-stopped"], { env: app.env, stdio: ["ignore", "ignore", "pipe"] });
-      child.stderr.on("data", (chunk) => (stderr += chunk));
-      const timer = setTimeout(() => {
-        child.kill("SIGKILL");
-        reject(new Error("the second launch did not end"));
-      }, CALL_TIMEOUT_MS);
-      child.once("exit", (exitCode) => {
-        clearTimeout(timer);
-        resolve(exitCode);
-      });
-    });
+    ended = await runToExit(app.env, ["--while-stopped"], "the second launch");
   } finally {
     process.kill(pid, "SIGCONT");
   }
+  const { code, stderr } = ended;
   assert.equal(code, 1, stderr);
   assert.match(stderr, /已有实例未响应，交接失败，本次启动退出 error=the running instance did not answer/);
   assert.doesNotMatch(stderr, /error while running/);
@@ -264,20 +266,7 @@ test("a start whose chat folder cannot be created writes nothing into the data f
   try {
     fs.mkdirSync(environment.appData);
     fs.writeFileSync(path.join(environment.appData, "chat"), "not a folder");
-    let output = "";
-    const code = await new Promise((resolve, reject) => {
-      const child = spawn(appBinary(), [], { env: environment.env, stdio: ["ignore", "pipe", "pipe"] });
-      child.stdout.on("data", (chunk) => (output += chunk));
-      child.stderr.on("data", (chunk) => (output += chunk));
-      const timer = setTimeout(() => {
-        child.kill("SIGKILL");
-        reject(new Error("the failing start did not end"));
-      }, CALL_TIMEOUT_MS);
-      child.once("exit", (exitCode) => {
-        clearTimeout(timer);
-        resolve(exitCode);
-      });
-    });
+    const { code, output } = await runToExit(environment.env, [], "the failing start");
     assert.notEqual(code, 0, output);
     assert.match(output, /failed to create chat base dir/);
     // A moment for anything the web views might still write.
