@@ -1,6 +1,7 @@
 #include "platform/app.hpp"
 
 #include <cstdlib>
+#include <string>
 
 namespace varnik::platform {
 
@@ -54,16 +55,35 @@ void App::release_plugins() {
   for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) (*hook)();
 }
 
-Result<std::filesystem::path> default_app_data_dir(std::string_view identifier) {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && data_home[0] == '/') {
-    return std::filesystem::path(data_home) / std::string(identifier);
-  }
+namespace {
+
+// $<variable> when it is an absolute path, else `fallback` under $HOME; `kind` names the folder
+// in the error.
+Result<std::filesystem::path> xdg_home(const char* kind, const char* variable,
+                                       const char* fallback) {
+  const char* home_of_kind = std::getenv(variable);
+  if (home_of_kind != nullptr && home_of_kind[0] == '/') return std::filesystem::path(home_of_kind);
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return std::filesystem::path(home) / ".local" / "share" / std::string(identifier);
-  }
-  return fail("no data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / fallback;
+  return fail(std::string("no ") + kind + " folder: neither " + variable +
+              " nor HOME is an absolute path");
+}
+
+}  // namespace
+
+Result<std::filesystem::path> default_app_data_dir(std::string_view identifier) {
+  Result<std::filesystem::path> data_home = xdg_home("data", "XDG_DATA_HOME", ".local/share");
+  if (!data_home) return data_home.take_error();
+  return *data_home / std::string(identifier);
+}
+
+Result<WebStorageDirs> default_web_storage_dirs(std::string_view identifier) {
+  Result<std::filesystem::path> state_home = xdg_home("state", "XDG_STATE_HOME", ".local/state");
+  if (!state_home) return state_home.take_error();
+  Result<std::filesystem::path> cache_home = xdg_home("cache", "XDG_CACHE_HOME", ".cache");
+  if (!cache_home) return cache_home.take_error();
+  return WebStorageDirs{*state_home / std::string(identifier) / "webview",
+                        *cache_home / std::string(identifier) / "webview"};
 }
 
 void Plugin::call(App& /*app*/, std::string_view operation, const nlohmann::json& /*args*/,

@@ -128,4 +128,16 @@ class App {
 // The application data folder for an identifier, from the environment.
 Result<std::filesystem::path> default_app_data_dir(std::string_view identifier);
 
+// Where the web views keep their website data (local storage and the like) and their HTTP
+// cache: outside the application data folder, into which nothing is written before the set-up
+// step has made its `chat` folder, while the web views write as soon as they exist. The data
+// goes where a program keeps state that outlives a restart, $XDG_STATE_HOME (else
+// ~/.local/state), the cache to $XDG_CACHE_HOME (else ~/.cache), each under
+// `<identifier>/webview`.
+struct WebStorageDirs {
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
+Result<WebStorageDirs> default_web_storage_dirs(std::string_view identifier);
+
 }  // namespace varnik::platform

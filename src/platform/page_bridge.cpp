@@ -35,15 +35,24 @@ json args_member(const json& object) {
   return *value;
 }
 
-// A reply whose answer is delivered to the calling window's page on a later main-loop turn.
-Reply page_reply(App& app, const std::shared_ptr<Window>& caller, std::int64_t id,
+// The call a page made: its id and token (answer_item), and the window's page load it came in.
+struct PageCall {
+  std::int64_t id = 0;
+  std::string page;
+  std::uint64_t load = 0;
+};
+
+// A reply whose answer is delivered to the calling window's page on a later main-loop turn,
+// unless that page has been replaced by then.
+Reply page_reply(App& app, const std::shared_ptr<Window>& caller, const PageCall& call,
                  std::string drop_text) {
   std::weak_ptr<Window> weak = caller;
   return Reply(
-      [&app, weak, id](bool ok, nlohmann::ordered_json value) {
-        std::string item = answer_item(id, ok, value);
-        app.post_main([weak, item = std::move(item)] {
-          if (const auto window = weak.lock()) (void)window->deliver(item);
+      [&app, weak, call](bool ok, nlohmann::ordered_json value) {
+        std::string item = answer_item(call.id, ok, value, call.page);
+        app.post_main([weak, load = call.load, item = std::move(item)] {
+          const auto window = weak.lock();
+          if (window && window->page_load() == load) (void)window->deliver(item);
         });
       },
       std::move(drop_text));
@@ -224,15 +233,18 @@ std::optional<std::string_view> keyed_message(std::string_view text,
   return text.substr(bridge_key.size());
 }
 
-std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value) {
-  return "[" + std::to_string(id) + (ok ? ",true," : ",false,") + json_text(value) + "]";
+std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value,
+                        std::string_view page) {
+  return "[" + std::to_string(id) + (ok ? ",true," : ",false,") + json_text(value) + "," +
+         json_text(std::string(page)) + "]";
 }
 
 std::string event_item(std::string_view event, const nlohmann::ordered_json& payload) {
   return "[" + json_text(std::string(event)) + "," + json_text(payload) + "]";
 }
 
-void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text) {
+void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text,
+                         std::uint64_t page_load) {
   if (!caller) return;
   json message = json::parse(text, nullptr, false);
   const std::optional<std::string> kind =
@@ -251,21 +263,24 @@ void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::s
     log::error(log::kShell, "页面消息无法识别", {{"window", caller->label()}});
     return;
   }
-  const auto id = id_value->get<std::int64_t>();
+  // A page names its token; a message without one is answered with the empty token, which no
+  // page of the bridge script has.
+  const PageCall call{id_value->get<std::int64_t>(), string_member(message, "page").value_or(""),
+                      page_load};
 
   if (*kind == "invoke") {
     const std::optional<std::string> command = string_member(message, "cmd");
     if (!command) {
-      page_reply(app, caller, id, "invalid invoke message").reject("invalid invoke message");
+      page_reply(app, caller, call, "invalid invoke message").reject("invalid invoke message");
       return;
     }
-    Reply reply = page_reply(app, caller, id, unknown_command_text(*command));
+    Reply reply = page_reply(app, caller, call, unknown_command_text(*command));
     app.dispatch(Invocation{*command, args_member(message), caller->label(), std::move(reply)});
     return;
   }
   if (*kind == "window") {
     const std::optional<std::string> op = string_member(message, "op");
-    Reply reply = page_reply(app, caller, id, "window operation dropped");
+    Reply reply = page_reply(app, caller, call, "window operation dropped");
     if (!op) {
       reply.reject("invalid window message");
       return;
@@ -276,7 +291,7 @@ void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::s
   if (*kind == "plugin") {
     const std::optional<std::string> name = string_member(message, "plugin");
     const std::optional<std::string> op = string_member(message, "op");
-    Reply reply = page_reply(app, caller, id, "plugin call dropped");
+    Reply reply = page_reply(app, caller, call, "plugin call dropped");
     if (!name || !op) {
       reply.reject("invalid plugin message");
       return;
@@ -284,7 +299,7 @@ void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::s
     run_plugin_op(app, caller, *name, *op, args_member(message), std::move(reply));
     return;
   }
-  page_reply(app, caller, id, "unknown message kind").reject("unknown message kind " + *kind);
+  page_reply(app, caller, call, "unknown message kind").reject("unknown message kind " + *kind);
 }
 
 }  // namespace varnik::platform

@@ -31,15 +31,21 @@ std::string page_bridge_script(std::string_view label, const Config& config,
 std::optional<std::string_view> keyed_message(std::string_view text,
                                               std::string_view bridge_key) noexcept;
 
-// Handles one message posted by the page of `caller`: invokes go to App::dispatch, window
-// operations run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every
-// call is checked against the caller's capability. Main thread; answers arrive later through
-// `caller`'s eval (from a later main-loop turn, never inside this call).
-void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text);
+// Handles one message posted by the page of `caller` during its page load `page_load`
+// (Window::page_load when the message arrived): invokes go to App::dispatch, window operations
+// run on `caller`, plug-in calls go to the plug-in, emits to their targets. Every call is
+// checked against the caller's capability. Main thread; answers arrive later through
+// `caller`'s deliver (from a later main-loop turn, never inside this call), and only while
+// that page load is the window's page: the answer of a page that has gone is dropped.
+void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::string_view text,
+                         std::uint64_t page_load);
 
-// The delivery that settles the page's call `id`, with the JSON result or with the error text:
-// the JSON text `[id, ok, value]`.
-std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value);
+// The delivery that settles call `id` of the page whose token is `page` (the token the call
+// came with: every page load of the bridge script makes its own), with the JSON result or with
+// the error text: the JSON text `[id, ok, value, page]`. A page takes only the answers that
+// name its own token.
+std::string answer_item(std::int64_t id, bool ok, const nlohmann::ordered_json& value,
+                        std::string_view page = {});
 // The delivery of an event to the page's listeners: the JSON text `[event, payload]`.
 std::string event_item(std::string_view event, const nlohmann::ordered_json& payload);
 

@@ -1,13 +1,24 @@
 // The real varnik binary, driven through WebKitWebDriver: start-up with a fresh data folder,
-// the login window, invokes, events, the local-file scheme, the second launch and the exit.
+// the login window, invokes, events, the local-file scheme, the second launch and the exit;
+// and a start whose set-up fails.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { CALL_TIMEOUT_MS, handleOf, inWindow, settle, startApp, stopApp, waitFor } from "./harness.mjs";
+import {
+  CALL_TIMEOUT_MS,
+  handleOf,
+  inWindow,
+  makeEnvironment,
+  settle,
+  startApp,
+  stopApp,
+  waitFor,
+} from "./harness.mjs";
 import { appBinary } from "./startup.mjs";
 
 let app;
@@ -19,6 +30,29 @@ before(async () => {
 after(async () => {
   await stopApp(app);
 });
+
+// Runs the binary with `args` in `env` until it ends: its exit code, its standard error and all
+// of its output.
+function runToExit(env, args, what) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(appBinary(), args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => {
+      stderr += chunk;
+      output += chunk;
+    });
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`${what} did not end`));
+    }, CALL_TIMEOUT_MS);
+    child.once("close", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stderr, output });
+    });
+  });
+}
 
 const invoke = (label, cmd, args) =>
   inWindow(app, label, settle(label, `return await window.__VARNIK__.invoke(arguments[0], arguments[1]);`), cmd, args);
@@ -46,6 +80,39 @@ test("invokes resolve, reject, and reject an unknown name", async () => {
   assert.deepEqual(await invoke("login", "switch_user_data", { uid: "e2e-user" }), ["ok", null]);
   assert.deepEqual(await invoke("login", "get_all_conversations", {}), ["ok", []]);
   assert.deepEqual(await invoke("login", "no_such_command", {}), ["err", "command no_such_command not found"]);
+});
+
+// Every page load makes its own token, and an answer that names another (one meant for the page
+// before a reload, whose call ids started at 1 as this page's do) settles none of this page's
+// calls. A download from a server that never answers keeps one call pending meanwhile.
+test("answers meant for another page of the window settle none of this page's calls", async () => {
+  const peers = new Set();
+  const silent = net.createServer((socket) => peers.add(socket));
+  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+  try {
+    const state = await inWindow(
+      app,
+      "login",
+      settle(
+        "login",
+        `let state = "pending";
+         window.__VARNIK__.invoke("download_voice_base64", { url: arguments[0] })
+           .then((value) => (state = "resolved " + value), (error) => (state = "rejected " + error));
+         const others = [];
+         for (let id = 1; id <= 5000; id++) others.push([id, true, "STALE", "an earlier page"], [id, true, "STALE"]);
+         window.__VARNIK__.__deliver(JSON.stringify(others));
+         await new Promise((resolve) => setTimeout(resolve, 300));
+         return state;`,
+      ),
+      `http://127.0.0.1:${silent.address().port}/voice.amr`,
+    );
+    assert.deepEqual(state, ["ok", "pending"]);
+    // This page's own calls still get their answers.
+    assert.deepEqual(await invoke("login", "no_such_command", {}), ["err", "command no_such_command not found"]);
+  } finally {
+    for (const socket of peers) socket.destroy();
+    silent.close();
+  }
 });
 
 test("window and plug-in calls are checked against the capability", async () => {
@@ -155,21 +222,30 @@ test("the local-file scheme serves files under chat and refuses others", async (
 });
 
 test("a second launch hands over to the running instance and exits with 0", async () => {
-  const code = await new Promise((resolve, reject) => {
-    const child = spawn(appBinary(), ["--from-second-launch"], { env: app.env, stdio: "ignore" });
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(new Error("the second launch did not end"));
-    }, CALL_TIMEOUT_MS);
-    child.once("exit", (exitCode) => {
-      clearTimeout(timer);
-      resolve(exitCode);
-    });
-  });
+  const { code } = await runToExit(app.env, ["--from-second-launch"], "the second launch");
   assert.equal(code, 0);
   await waitFor("the hand-over line", () => app.log().includes("检测到已有实例运行，显示现有窗口"));
   const state = await inWindow(app, "login", settle("login", "return document.visibilityState;"));
   assert.deepEqual(state, ["ok", "visible"]);
+});
+
+// A running instance that cannot take the hand-over (stopped here; hung alike) keeps its data
+// folder to itself: the later launch says so on standard error and ends with 1.
+test("a second launch that the running instance does not answer ends with 1", async () => {
+  const pid = Number(fs.readFileSync(path.join(app.root, "app.pid"), "utf8"));
+  process.kill(pid, "SIGSTOP");
+  let ended;
+  try {
+    ended = await runToExit(app.env, ["--while-stopped"], "the second launch");
+  } finally {
+    process.kill(pid, "SIGCONT");
+  }
+  const { code, stderr } = ended;
+  assert.equal(code, 1, stderr);
+  assert.match(stderr, /已有实例未响应，交接失败，本次启动退出 error=the running instance did not answer/);
+  assert.doesNotMatch(stderr, /error while running/);
+  // The running instance goes on, and was handed nothing.
+  assert.deepEqual(await invoke("login", "get_all_conversations", {}), ["ok", []]);
 });
 
 test("closing the login window ends the app with exit code 0", async () => {
@@ -180,4 +256,23 @@ test("closing the login window ends the app with exit code 0", async () => {
   });
   assert.equal(code.value, 0);
   assert.match(app.log(), /登录窗口关闭请求，退出应用/);
+});
+
+// Set-up creates the data folder's chat folder before anything else is written there: when it
+// cannot (a file holds the name), the start fails and has written nothing, not even the web
+// views' storage.
+test("a start whose chat folder cannot be created writes nothing into the data folder", async () => {
+  const environment = makeEnvironment();
+  try {
+    fs.mkdirSync(environment.appData);
+    fs.writeFileSync(path.join(environment.appData, "chat"), "not a folder");
+    const { code, output } = await runToExit(environment.env, [], "the failing start");
+    assert.notEqual(code, 0, output);
+    assert.match(output, /failed to create chat base dir/);
+    // A moment for anything the web views might still write.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(fs.readdirSync(environment.appData), ["chat"]);
+  } finally {
+    fs.rmSync(environment.root, { recursive: true, force: true });
+  }
 });

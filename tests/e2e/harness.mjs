@@ -71,6 +71,10 @@ export function makeEnvironment(dataHome) {
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,
+    // The web views' storage and cache, beside the data folder: a restart on a lasting data
+    // folder finds the pages' local storage again, and no run shares the user's.
+    XDG_STATE_HOME: path.join(dataHome, "state"),
+    XDG_CACHE_HOME: path.join(dataHome, "cache"),
     XDG_RUNTIME_DIR: runtimeDir,
     DBUS_SESSION_BUS_ADDRESS: "disabled:",
     NO_AT_BRIDGE: "1",

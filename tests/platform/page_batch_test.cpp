@@ -20,14 +20,14 @@ using Parts = std::vector<PageBatch::Part>;
 TEST(PageBatch, DeliveriesGatherIntoOneArrayAndScriptsKeepTheirPlace) {
   PageBatch batch;
   EXPECT_TRUE(batch.empty());
-  EXPECT_EQ(batch.add_delivery(answer_item(1, true, {{"a", 1}})), PageBatch::Added::kFirst);
+  EXPECT_EQ(batch.add_delivery(answer_item(1, true, {{"a", 1}}, "p")), PageBatch::Added::kFirst);
   EXPECT_EQ(batch.add_delivery(event_item("e", nullptr)), PageBatch::Added::kGathered);
   EXPECT_EQ(batch.add_script("location.hash = '#/x'"), PageBatch::Added::kGathered);
-  EXPECT_EQ(batch.add_delivery(answer_item(2, false, "boom")), PageBatch::Added::kGathered);
+  EXPECT_EQ(batch.add_delivery(answer_item(2, false, "boom", "p")), PageBatch::Added::kGathered);
   const Parts parts = batch.take();
-  EXPECT_EQ(parts, (Parts{{Kind::kDeliveries, R"([[1,true,{"a":1}],["e",null]])"},
+  EXPECT_EQ(parts, (Parts{{Kind::kDeliveries, R"([[1,true,{"a":1},"p"],["e",null]])"},
                           {Kind::kScript, "location.hash = '#/x'"},
-                          {Kind::kDeliveries, R"([[2,false,"boom"]])"}}));
+                          {Kind::kDeliveries, R"([[2,false,"boom","p"]])"}}));
   // every run is one JSON value, the page's JSON.parse reads it whole
   for (const PageBatch::Part& part : parts) {
     if (part.kind == Kind::kDeliveries) {

@@ -66,7 +66,12 @@ class PageBridgeTest : public ::testing::Test {
     AppParts parts;
     parts.plugins.push_back(std::make_unique<EchoPlugin>("notification"));
     parts.plugins.push_back(std::make_unique<EchoPlugin>("shell"));
-    parts.invoke_handler = handle;
+    parts.invoke_handler = [this](App& app, Invocation invocation) {
+      if (invocation.command != "held") return handle(app, std::move(invocation));
+      // Answered when the test says so, as a slow task's answer is.
+      held_.push_back(std::move(invocation.reply));
+      return true;
+    };
     EXPECT_TRUE(app_.start(std::move(parts)));
   }
 
@@ -94,6 +99,8 @@ class PageBridgeTest : public ::testing::Test {
   runtime::Runtime runtime_;
   testing::TempDir dir_;
   MemoryApp app_;
+  // The replies of "held", filled on the main thread; they go before the app they answer to.
+  std::vector<Reply> held_;
 };
 
 TEST_F(PageBridgeTest, InvokeAnswersOnceWithTheResultOrTheErrorText) {
@@ -122,9 +129,38 @@ TEST_F(PageBridgeTest, InvokeAnswersOnceWithTheResultOrTheErrorText) {
   EXPECT_EQ(app_.page_deliveries("login").size(), cases.size());
 }
 
+// The page's ids start at 1 on every load: an answer that the page before a reload asked for
+// (a download that takes its time) must not settle the new page's call of the same id, nor keep
+// that call's own answer from it. Answers name the calling page's token.
+TEST_F(PageBridgeTest, AnAnswerGoesOnlyToThePageThatMadeTheCall) {
+  const auto call = [](std::int64_t id, const std::string& page, const std::string& cmd) {
+    return json{{"id", id}, {"page", page}, {"kind", "invoke"}, {"cmd", cmd}};
+  };
+  app_.page_message("main", call(1, "old", "held").dump());
+  app_.page_message("main", call(2, "old", "held").dump());
+  app_.page_message("main", call(3, "old", "held").dump());
+  app_.drain_main();
+  ASSERT_EQ(held_.size(), 3u);
+  ASSERT_TRUE(app_.run_on_main([&] { return app_.memory_window("main")->reload(); }));
+
+  EXPECT_EQ(answer_of("main", call(1, "new", "echo")), answer_item(1, true, json::object(), "new"));
+  app_.page_message("main", call(2, "new", "held").dump());
+  app_.drain_main();
+  ASSERT_EQ(held_.size(), 4u);
+  // The old page's answers come late: a result, an error, a reply dropped unanswered.
+  held_[0].resolve("STALE");
+  held_[1].reject("stale failure");
+  held_[2] = Reply();
+  held_[3].resolve("fresh");
+  app_.drain_main();
+  EXPECT_EQ(app_.page_deliveries("main"),
+            (std::vector<std::string>{answer_item(1, true, json::object(), "new"),
+                                      answer_item(2, true, "fresh", "new")}));
+}
+
 TEST_F(PageBridgeTest, DeliveriesCarryJsonAndReplaceInvalidUtf8) {
-  EXPECT_EQ(answer_item(7, true, {{"a", nullptr}}), "[7,true,{\"a\":null}]");
-  EXPECT_EQ(answer_item(8, false, "boom"), "[8,false,\"boom\"]");
+  EXPECT_EQ(answer_item(7, true, {{"a", nullptr}}, "9f0c"), "[7,true,{\"a\":null},\"9f0c\"]");
+  EXPECT_EQ(answer_item(8, false, "boom"), "[8,false,\"boom\",\"\"]");
   EXPECT_EQ(event_item("open-conversation", {{"id", "x\"y"}}),
             "[\"open-conversation\",{\"id\":\"x\\\"y\"}]");
   EXPECT_EQ(json_text(std::string("a\xff")), "\"a\xEF\xBF\xBD\"");
@@ -137,7 +173,7 @@ TEST_F(PageBridgeTest, DeliveriesCarryJsonAndReplaceInvalidUtf8) {
                         std::string("a\xff"
                                     "b\x01")),
             "[1,true,\"a\xEF\xBF\xBD"
-            "b\\u0001\"]");
+            "b\\u0001\",\"\"]");
   // The memory backend takes only what the page's JSON.parse reads whole.
   EXPECT_FALSE(app_.run_on_main(
       [&] { return static_cast<bool>(app_.memory_window("login")->deliver("[1,true,")); }));

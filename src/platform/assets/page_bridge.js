@@ -3,7 +3,9 @@
 // chat service's base URL, the local gateway's default token and the window's bridge key, each
 // as a JSON string. Every message starts with the key: the native side drops any other, so a
 // frame inside the page (which sees the message handler too, but not this script) cannot talk
-// to the native side.
+// to the native side. Every page load runs this script anew and makes its own token: its calls
+// carry it, their answers name it, and an answer that names another token (one meant for the
+// page before a reload, whose ids started at 1 as these do) settles nothing here.
 (function () {
   "use strict";
   if (window.__VARNIK__) return;
@@ -15,6 +17,13 @@
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;
+  const page = (function () {
+    const bytes = new Uint8Array(16);
+    window.crypto.getRandomValues(bytes);
+    return Array.from(bytes, function (byte) {
+      return (byte < 16 ? "0" : "") + byte.toString(16);
+    }).join("");
+  })();
 
   function post(message) {
     if (!handler) throw new Error("the native bridge is not available");
@@ -26,6 +35,7 @@
       const id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       message.id = id;
+      message.page = page;
       try {
         post(message);
       } catch (error) {
@@ -101,16 +111,20 @@
     convertFileSrc: function (path) {
       return "varnik-file://localhost/" + encodeURIComponent(String(path));
     },
-    // The native side's answers and events: a JSON array of `[id, ok, value]` (an answer) and
-    // `[event, payload]` (an event), in order. Each is taken in a try block of its own, so one
-    // that throws does not keep the ones after it from the page.
+    // The native side's answers and events: a JSON array of `[id, ok, value, page]` (an
+    // answer to the call `id` of the page whose token is `page`) and `[event, payload]` (an
+    // event), in order. Each is taken in a try block of its own, so one that throws does not
+    // keep the ones after it from the page.
     __deliver: function (batch) {
       const items = JSON.parse(batch);
       for (let i = 0; i < items.length; i++) {
         const item = items[i];
         try {
-          if (typeof item[0] === "number") settle(item[0], item[1], item[2]);
-          else dispatch(item[0], item[1]);
+          if (typeof item[0] === "number") {
+            if (item[3] === page) settle(item[0], item[1], item[2]);
+          } else {
+            dispatch(item[0], item[1]);
+          }
         } catch (error) {
           console.error(error);
         }

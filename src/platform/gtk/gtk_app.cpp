@@ -110,7 +110,13 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
 
   QuitSignals quit_signals;
-  auto app = std::make_unique<GtkApp>(std::move(config), runtime, automation, data_dir);
+  std::optional<WebStorageDirs> web_storage;
+  if (data_dir) {
+    Result<WebStorageDirs> dirs = default_web_storage_dirs(config.identifier);
+    if (dirs) web_storage = std::move(*dirs);
+  }
+  auto app =
+      std::make_unique<GtkApp>(std::move(config), runtime, automation, data_dir, web_storage);
   quit_signals.attach(app.get());
   Status started = app->start(std::move(parts));
   int code = 1;

@@ -81,7 +81,8 @@ void size_caches(WebKitWebContext* context) {
 }  // namespace
 
 GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
-               std::optional<std::filesystem::path> data_dir)
+               std::optional<std::filesystem::path> data_dir,
+               std::optional<WebStorageDirs> web_storage)
     : App(std::move(config), runtime),
       automation_(automation),
       service_pages_(service_pages_root(this->config().api_base).value_or(std::string())),
@@ -92,12 +93,12 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
       processes_(make_posix_process_launcher()),
       notifier_(make_notifier()) {
   std::filesystem::path chat_dir;
-  if (data_dir) {
-    const std::string data = (*data_dir / "webview" / "data").string();
-    const std::string cache = (*data_dir / "webview" / "cache").string();
+  if (data_dir) chat_dir = *data_dir / "chat";
+  // One persistent store for every window: what the login page keeps, the main page reads.
+  if (web_storage) {
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    chat_dir = *data_dir / "chat";
+        "base-data-directory", web_storage->data.c_str(), "base-cache-directory",
+        web_storage->cache.c_str(), nullptr));
   } else {
     data_manager_ =
         GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());

@@ -23,10 +23,10 @@ namespace varnik::platform::gtk {
 
 class GtkApp final : public App {
  public:
-  // `data_dir` holds the web views' storage and the `chat` folder the local-file scheme
-  // serves; none keeps the storage in memory.
+  // `data_dir` holds the `chat` folder the local-file scheme serves; `web_storage` the web
+  // views' storage, none keeps it in memory.
   GtkApp(Config config, runtime::Runtime& runtime, bool automation,
-         std::optional<std::filesystem::path> data_dir);
+         std::optional<std::filesystem::path> data_dir, std::optional<WebStorageDirs> web_storage);
   ~GtkApp() override;
 
   // Builds the configured windows (hidden), then starts the plug-ins and the set-up step.

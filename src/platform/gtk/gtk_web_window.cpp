@@ -528,6 +528,9 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   GtkWebWindow* self = self_of(data);
   // A new page holds nothing until it asks.
   if (load_event == WEBKIT_LOAD_STARTED) self->close_hold_.page_gone();
+  // From here the view shows the new document: what the page before it asked is answered no
+  // more. (Until then the old page lives on, and a load that fails leaves it in place.)
+  if (load_event == WEBKIT_LOAD_COMMITTED) ++self->page_load_;
   if (load_event != WEBKIT_LOAD_FINISHED || self->loaded_) return;
   self->loaded_ = true;
   self->hand_over(self->waiting_.take());
@@ -608,11 +611,12 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascript
   std::string message(body.value_or(std::string_view()));
   g_free(text);
   if (!body) return;
-  // Handled on a later main-loop turn, outside WebKit's signal.
+  // Handled on a later main-loop turn, outside WebKit's signal, as a message of the page load
+  // it came in.
   std::weak_ptr<GtkWebWindow> weak = self->shared_from_this();
   GtkApp& app = self->app_;
-  app.post_main([&app, weak, message = std::move(message)] {
-    if (auto window = weak.lock()) handle_page_message(app, window, message);
+  app.post_main([&app, weak, load = self->page_load_, message = std::move(message)] {
+    if (auto window = weak.lock()) handle_page_message(app, window, message, load);
   });
 }
 

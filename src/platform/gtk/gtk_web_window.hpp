@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   Status eval(std::string_view script) override;
   Status deliver(std::string_view item) override;
   Status reload() override;
+  std::uint64_t page_load() const override { return page_load_; }
 
   Result<bool> is_visible() const override;
   Result<bool> is_focused() const override;
@@ -109,6 +111,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   PageBatch gathered_;  // handed over together on the next main-loop turn
   CloseHold close_hold_;
   bool page_started_ = false;  // the page's first load has begun
+  // Counts the documents the view has committed to: the page now is the last one.
+  std::uint64_t page_load_ = 0;
   bool loaded_ = false;
   bool destroyed_ = false;
   int last_width_ = 0;

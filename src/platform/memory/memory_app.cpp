@@ -225,7 +225,9 @@ Status MemoryWindow::destroy() {
   return ok();
 }
 Status MemoryWindow::reload() {
-  return record("reload");
+  if (Status s = record("reload"); !s) return s;
+  page_gone();
+  return ok();
 }
 Status MemoryWindow::eval(std::string_view script) {
   if (Status s = record("eval", std::string(script)); !s) return s;
@@ -445,7 +447,8 @@ std::future<PageAnswer> MemoryApp::page_invoke(std::string label, std::string co
 
 void MemoryApp::page_message(std::string label, std::string text) {
   post_main([this, label = std::move(label), text = std::move(text)] {
-    handle_page_message(*this, memory_window(label), text);
+    const std::shared_ptr<MemoryWindow> window = memory_window(label);
+    handle_page_message(*this, window, text, window ? window->page_load() : 0);
   });
 }
 

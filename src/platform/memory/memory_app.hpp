@@ -74,6 +74,7 @@ class MemoryWindow final : public Window {
   Status eval(std::string_view script) override;
   Status deliver(std::string_view item) override;
   Status reload() override;
+  std::uint64_t page_load() const override { return page_load_; }
 
   Result<bool> is_visible() const override;
   Result<bool> is_focused() const override;
@@ -106,13 +107,17 @@ class MemoryWindow final : public Window {
   // Raises the events a user's close gives: CloseRequested, then Destroyed unless prevented
   // (a page that holds closes is asked first, as with close()).
   void raise(WindowEventKind kind);
-  // The page went away (a reload): it holds no closes.
-  void page_gone() { close_hold_.page_gone(); }
+  // The page went away (reload() does it too): a new page load, which holds no closes.
+  void page_gone() {
+    close_hold_.page_gone();
+    ++page_load_;
+  }
   bool close_held() const { return close_hold_.held(); }
 
  private:
   void request_close();
   CloseHold close_hold_;
+  std::uint64_t page_load_ = 1;
   Status record(std::string_view op, std::string detail = {}) const;
   MemoryApp& app_;
   WindowConfig config_;
