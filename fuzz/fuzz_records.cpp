@@ -22,9 +22,9 @@ void read_as(const json& value) {
   if constexpr (requires { record->to_json(); }) {
     const json written = record->to_json();
     const std::string text = gateway::dump_compact(written);
-    auto again = gateway::parse_json(text);
+    auto again = gateway::parse_json_document(text);
     fuzz::require(static_cast<bool>(again), "a written record does not parse");
-    fuzz::require(*again == written, "a written record changed on its way through text");
+    fuzz::require(again->value == written, "a written record changed on its way through text");
   }
 }
 
@@ -32,9 +32,9 @@ void read_as(const json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto parsed = gateway::parse_json(input);
+  auto parsed = gateway::parse_json_document(input);
   if (!parsed) return 0;
-  const json& value = *parsed;
+  const json& value = parsed->value;
   (void)gateway::dump_compact(value);
   read_as<gateway::TargetTypeArg>(value);
   read_as<gateway::GatewaySettings>(value);

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame = gateway::ws_response_frame(std::nullopt, false, nullptr, message.error());
   }
   fuzz::require(fuzz::is_utf8(frame), "a frame is not UTF-8");
-  auto again = gateway::parse_json(frame);
-  fuzz::require(again && again->is_object() && again->size() == 5, "a frame does not parse");
+  auto again = gateway::parse_json_document(frame);
+  fuzz::require(again && again->value.is_object() && again->value.size() == 5,
+                "a frame does not parse");
   fuzz::require(frame.find('\n') == std::string::npos, "a frame is not compact");
   return 0;
 }
