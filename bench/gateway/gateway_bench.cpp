@@ -363,7 +363,9 @@ void silent_client(BenchHost& host, std::size_t frames) {
 
 }  // namespace
 
-// Runs every part, or only those named: idle, silent, http, fanout.
+// Runs every part, or only those named: idle, silent, http, fanout. `fanout:S:R:T:N` runs one
+// fan-out alone, S sessions at R events a second for T seconds, N runs (a slow rate suits a run
+// under callgrind, whose instruction counts do not depend on the machine's load).
 int main(int argc, char** argv) {
   const std::vector<std::string> wanted(argv + 1, argv + argc);
   const auto runs = [&](const char* part) {
@@ -383,6 +385,16 @@ int main(int argc, char** argv) {
   if (runs("idle")) idle_memory(host, 1000);
   if (runs("silent")) silent_client(host, 1'000'000);
   if (runs("http")) http_benchmarks(host);
+  for (const auto& part : wanted) {
+    unsigned sessions = 0;
+    int rate = 0;
+    int seconds = 0;
+    int count = 0;
+    if (std::sscanf(part.c_str(), "fanout:%u:%d:%d:%d", &sessions, &rate, &seconds, &count) == 4 &&
+        sessions > 0 && rate > 0 && seconds > 0 && count > 0) {
+      fanout(host, sessions, rate, seconds, count);
+    }
+  }
   if (runs("fanout")) {
     fanout(host, 10, 100, 2, 1);  // light load, for reference
     fanout(host, 100, 1000, 3, 3);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,7 +113,10 @@ class GatheringStream {
           if (!queued_.empty() && !error_) flush();
           // What waited is under way now (or failed): a held write completes.
           if (held_) std::exchange(held_, nullptr)->complete(*this);
-          if (!writing_) idle_.cancel();
+          if (!writing_) {
+            idle_.cancel();
+            if (on_idle_) on_idle_();
+          }
         }));
   }
   // The bytes taken and not yet written: what waits and what is under way.
@@ -128,6 +132,8 @@ class GatheringStream {
     }
     co_return error_;
   }
+  // Calls `then` (on the strand) each time a write in the background ends and none follows.
+  void on_idle(std::function<void()> then) { on_idle_ = std::move(then); }
   // Calls `then` once no write is in flight.
   template <class Handler>
   void when_idle(Handler then) {
@@ -175,6 +181,7 @@ class GatheringStream {
   bool writing_ = false;
   boost::system::error_code error_;
   std::unique_ptr<Held> held_;  // at most one: the WebSocket layer writes one at a time
+  std::function<void()> on_idle_;
 };
 
 // Closing the WebSocket: what was queued goes out first, then the TCP connection is torn down.

@@ -1,8 +1,8 @@
 #include "gateway/ws.hpp"
 
+#include <functional>
+
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -55,6 +55,30 @@ asio::awaitable<void> read_frames(WsStream& ws, std::shared_ptr<Inbox> inbox, Do
   (void)done;
 }
 
+asio::awaitable<void> push_channel_closed(std::shared_ptr<Inbox> inbox) {
+  SessionInput end{SessionInput::Kind::ChannelClosed, {}};
+  (void)co_await inbox->push(std::move(end));
+}
+
+// The wake-up of a session's event writer, called by the event broadcast: the writer runs on the
+// session's strand. It may outlive the session; a wake-up after the session's end finds no writer.
+class EventWake final : public runtime::BroadcastWatch,
+                        public std::enable_shared_from_this<EventWake> {
+ public:
+  explicit EventWake(asio::any_io_executor strand) : strand_(std::move(strand)) {}
+  void ready() override {
+    asio::post(strand_, [self = shared_from_this()] { self->run(); });
+  }
+  // Runs the writer (on the strand).
+  void run() const {
+    if (writer) writer();
+  }
+  std::function<void()> writer;  // set and cleared on the strand
+
+ private:
+  asio::any_io_executor strand_;
+};
+
 asio::awaitable<bool> write_text(WsStream& ws, const std::string& frame) {
   ws.text(true);
   const auto [error, bytes] = co_await ws.async_write(asio::buffer(frame), kTuple);
@@ -67,7 +91,8 @@ class Session {
       : state_(std::move(state)),
         ws_(ws),
         inbox_(std::make_shared<Inbox>(1)),
-        idle_(strand, asio::steady_timer::time_point::max()) {}
+        strand_(strand),
+        wake_(std::make_shared<EventWake>(strand)) {}
 
   asio::awaitable<void> run() {
     const auto executor = co_await asio::this_coro::executor;
@@ -87,53 +112,62 @@ class Session {
       busy_ = true;
       const bool go_on = co_await handle_text(input->text);
       busy_ = false;
-      idle_.cancel();
       if (!go_on) break;
+      write_deferred_events();
     }
     co_await end();
   }
 
  private:
-  // Writes published events once the session has authenticated: at each wake-up, every event
-  // waiting in the subscription, oldest first, in one gathered write of their ready-made
-  // frames. A failed write ends the session through the reader (the socket is shut).
-  asio::awaitable<void> forward_events(runtime::BroadcastReceiver<SharedEvent> receiver,
-                                       Done done) {
+  // Writes published events once the session has authenticated: every event waiting in the
+  // subscription, oldest first, in one gathered write of their ready-made frames, then watches
+  // the subscription for the next. No coroutine waits per event: the broadcast's wake-up posts
+  // this to the strand. While a client message is handled, or while the previous batch is still
+  // being written, the events wait in the subscription and come once that is done (so a slow
+  // client holds at most one batch here and falls behind in the subscription, which keeps
+  // kEventBacklog). A failed write ends the session through the reader (the socket is shut).
+  void write_events() {
+    if (stopping_ || !forwarding_) return;
     GatheringStream& out = ws_.next_layer();
-    for (;;) {
-      std::optional<runtime::BroadcastItem<SharedEvent>> item = co_await receiver.receive();
-      while (busy_) {
-        (void)co_await idle_.async_wait(kTuple);
-        if (stopping_) co_return;
-      }
-      // The previous batch must be out before the next is queued.
-      bool failed = out.writing() && static_cast<bool>(co_await out.drain());
-      bool closed = false;
-      for (std::size_t taken = 0; item && !failed && taken < kEventBatch; ++taken) {
-        if (std::holds_alternative<runtime::ChannelClosed>(*item)) {
-          closed = true;
-          break;
-        }
-        // A lag notice: go on with the oldest event still kept.
-        if (const auto* event = std::get_if<SharedEvent>(&*item)) {
-          failed = !out.append_frame((*event)->wire_frame);
-        }
-        if (taken + 1 < kEventBatch) item = receiver.try_receive();
-      }
-      out.flush();
-      if (failed || closed) {
-        if (closed) {
-          SessionInput end{SessionInput::Kind::ChannelClosed, {}};
-          (void)co_await inbox_->push(std::move(end));
-        } else {
-          boost::system::error_code ignored;
-          out.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        }
-        co_return;
-      }
-      if (stopping_) co_return;
+    if (busy_ || out.writing()) {
+      deferred_ = true;
+      return;
     }
-    (void)done;
+    bool failed = false;
+    bool closed = false;
+    for (std::size_t taken = 0; !failed && taken < kEventBatch; ++taken) {
+      std::optional<runtime::BroadcastItem<SharedEvent>> item = receiver_->try_receive();
+      if (!item) break;
+      if (std::holds_alternative<runtime::ChannelClosed>(*item)) {
+        closed = true;
+        break;
+      }
+      // A lag notice: go on with the oldest event still kept.
+      if (const auto* event = std::get_if<SharedEvent>(&*item)) {
+        failed = !out.append_frame((*event)->wire_frame);
+      }
+    }
+    out.flush();
+    if (failed || closed) {
+      forwarding_ = false;
+      if (closed) {
+        asio::co_spawn(strand_, push_channel_closed(inbox_), asio::detached);
+      } else {
+        boost::system::error_code ignored;
+        out.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      }
+      return;
+    }
+    // More than a batch waited: the rest comes after the strand's other work.
+    if (!receiver_->watch(wake_)) {
+      asio::post(strand_, [wake = wake_] { wake->run(); });
+    }
+  }
+  // Writes the events that waited for a client message or for a write, if any did.
+  void write_deferred_events() {
+    if (!deferred_) return;
+    deferred_ = false;
+    write_events();
   }
 
   static std::string failure(const std::optional<std::string>& request_id, std::string error) {
@@ -190,14 +224,12 @@ class Session {
     if (!authenticated_) {
       authenticated_ = true;
       ++state_->authenticated_count;
-      // Events published meanwhile waited in the subscription; they come now, in order.
-      auto forwarder_slot = runtime::one_shot<bool>();
-      forwarder_done_ = std::move(forwarder_slot.second);
-      const auto executor = co_await asio::this_coro::executor;
-      auto forwarder = forward_events(std::move(*receiver_), std::move(forwarder_slot.first));
-      asio::co_spawn(executor, std::move(forwarder),
-                     asio::bind_cancellation_slot(stop_forwarder_.slot(), asio::detached));
-      receiver_.reset();
+      // Events published meanwhile waited in the subscription; they come in order once this
+      // message is answered.
+      forwarding_ = true;
+      deferred_ = true;
+      wake_->writer = [this] { write_events(); };
+      ws_.next_layer().on_idle([this] { write_deferred_events(); });
     }
     const nlohmann::json data = {{"authenticated", true}};
     frame = ws_response_frame(message.request_id, true, data, std::nullopt);
@@ -222,16 +254,16 @@ class Session {
     if (authenticated_) --state_->authenticated_count;
     inbox_->close();
     stopping_ = true;
-    idle_.cancel();
-    stop_forwarder_.emit(asio::cancellation_type::terminal);
+    forwarding_ = false;
+    wake_->writer = nullptr;
+    receiver_.reset();
     boost::system::error_code ignored;
     ws_.next_layer().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     ws_.next_layer().socket().close(ignored);
     // The helpers and a write in flight hold references to the stream: wait until all ended.
     (void)co_await reader_done_.receive();
-    (void)co_await forwarder_done_.receive();
     (void)co_await ws_.next_layer().drain();
-    receiver_.reset();
+    ws_.next_layer().on_idle(nullptr);
   }
 
   std::shared_ptr<GatewayState> state_;
@@ -239,10 +271,11 @@ class Session {
   std::shared_ptr<Inbox> inbox_;
   std::optional<runtime::BroadcastReceiver<SharedEvent>> receiver_;
   runtime::OneShotReceiver<bool> reader_done_;
-  runtime::OneShotReceiver<bool> forwarder_done_;
-  asio::cancellation_signal stop_forwarder_;
-  asio::steady_timer idle_;  // cancelled whenever the session is done with a client message
+  asio::any_io_executor strand_;
+  std::shared_ptr<EventWake> wake_;
   bool busy_ = false;
+  bool forwarding_ = false;  // authenticated and the socket still good: events are written
+  bool deferred_ = false;    // events wait for the client message or the write under way
   bool stopping_ = false;
   bool authenticated_ = false;
 };

@@ -6,7 +6,9 @@
 // of live receivers; sending with none fails and keeps nothing. After `close`, receivers get
 // what is left and then a closed notice. A receiver that waits has seen every value kept, so a
 // send hands the new value to it with the wake-up: it resumes with the value in hand, without
-// taking the channel's lock again.
+// taking the channel's lock again. A receiver may instead be watched: a send, a lag or the close
+// then calls the watch once, outside the lock, and the watcher takes what waits with
+// try_receive; no coroutine waits per value, which suits a receiver that many values reach.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +34,29 @@ struct ChannelClosed {};
 template <class T>
 using BroadcastItem = std::variant<T, Lagged, ChannelClosed>;
 
+// Told once that its receiver has something to take (a value, a lag notice or the close).
+// `ready` runs on the sender's thread after the channel's lock is released: it should hand the
+// work to the receiver's own executor rather than do it there.
+namespace detail {
+template <class T>
+struct BroadcastCore;
+}  // namespace detail
+template <class T>
+class BroadcastReceiver;
+
+class BroadcastWatch {
+ public:
+  virtual ~BroadcastWatch() = default;
+  virtual void ready() = 0;
+
+ private:
+  template <class T>
+  friend struct detail::BroadcastCore;
+  template <class T>
+  friend class BroadcastReceiver;
+  bool listed_ = false;  // in a channel's list of watches; guarded by that channel's mutex
+};
+
 namespace detail {
 // A parked receiver; `handed` is the value its wake-up brings (set under the channel's mutex
 // before the wake-up is posted, read by the receiver once it has resumed).
@@ -51,6 +76,7 @@ struct BroadcastCore {
   std::size_t receivers = 0;
   bool closed = false;
   std::vector<std::shared_ptr<BroadcastWaiter<T>>> waiting;
+  std::vector<std::shared_ptr<BroadcastWatch>> watching;
 
   // Takes every parked receiver off the list (under the mutex), handing each `value` when there
   // is one; the caller completes them once the mutex is released, so that the woken receivers
@@ -67,8 +93,21 @@ struct BroadcastCore {
     waiting.clear();
     return woken;
   }
-  static void wake(std::vector<std::unique_ptr<ParkedHandler>> woken) {
-    for (auto& parked : woken) parked->complete(true);
+  // What a send or the close wakes: the parked receivers and the watches, taken under the mutex.
+  struct Woken {
+    std::vector<std::unique_ptr<ParkedHandler>> parked;
+    std::vector<std::shared_ptr<BroadcastWatch>> watches;
+  };
+  Woken take_woken(const T* value) {
+    Woken woken;
+    if (!waiting.empty()) woken.parked = take_waiting(value);
+    woken.watches.swap(watching);
+    for (const auto& watch : woken.watches) watch->listed_ = false;
+    return woken;
+  }
+  static void wake(Woken woken) {
+    for (auto& parked : woken.parked) parked->complete(true);
+    for (auto& watch : woken.watches) watch->ready();
   }
 };
 }  // namespace detail
@@ -80,12 +119,13 @@ class BroadcastReceiver {
   BroadcastReceiver(std::shared_ptr<detail::BroadcastCore<T>> core, std::uint64_t next)
       : core_(std::move(core)), next_(next) {}
   BroadcastReceiver(BroadcastReceiver&& other) noexcept
-      : core_(std::move(other.core_)), next_(other.next_) {}
+      : core_(std::move(other.core_)), next_(other.next_), watch_(std::move(other.watch_)) {}
   BroadcastReceiver& operator=(BroadcastReceiver&& other) noexcept {
     if (this != &other) {
       drop();
       core_ = std::move(other.core_);
       next_ = other.next_;
+      watch_ = std::move(other.watch_);
     }
     return *this;
   }
@@ -105,6 +145,27 @@ class BroadcastReceiver {
     }
     if (core_->closed) return ChannelClosed{};
     return std::nullopt;
+  }
+
+  // Calls `watch->ready()` once there is something to take, unless there is already: then false
+  // and nothing is kept (take it with try_receive, then watch again). One watch at a time;
+  // watching again replaces the one not yet called.
+  bool watch(std::shared_ptr<BroadcastWatch> watch) {
+    if (!core_) return false;
+    const std::scoped_lock lock(core_->mutex);
+    forget_watch();
+    if (next_ != core_->next_seq || core_->closed) return false;
+    watch->listed_ = true;
+    core_->watching.push_back(watch);
+    watch_ = std::move(watch);
+    return true;
+  }
+  // Takes the watch back; once this returns, a send that has not yet called it will not. (A
+  // call already under way may still be running.)
+  void unwatch() {
+    if (!core_) return;
+    const std::scoped_lock lock(core_->mutex);
+    forget_watch();
   }
 
   // The next value, a lag notice, or closed (also when the wait is cancelled).
@@ -150,11 +211,27 @@ class BroadcastReceiver {
   void drop() {
     if (!core_) return;
     const std::scoped_lock lock(core_->mutex);
+    forget_watch();
     --core_->receivers;
     core_.reset();
   }
+  // Under the mutex: takes this receiver's watch off the list, if still there.
+  void forget_watch() {
+    if (!watch_) return;
+    if (watch_->listed_) {
+      auto& list = core_->watching;
+      const auto at = std::find(list.begin(), list.end(), watch_);
+      if (at != list.end()) {
+        *at = std::move(list.back());
+        list.pop_back();
+      }
+      watch_->listed_ = false;
+    }
+    watch_.reset();
+  }
   std::shared_ptr<detail::BroadcastCore<T>> core_;
   std::uint64_t next_ = 0;
+  std::shared_ptr<BroadcastWatch> watch_;  // the watch last given, perhaps already called
 };
 
 template <class T>
@@ -165,7 +242,7 @@ class Broadcast {
 
   // Sends to every receiver; the number reached, or "channel closed" when there is none.
   Result<std::size_t> send(T value) {
-    std::vector<std::unique_ptr<detail::ParkedHandler>> woken;
+    typename detail::BroadcastCore<T>::Woken woken;
     std::size_t reached = 0;
     {
       const std::scoped_lock lock(core_->mutex);
@@ -176,7 +253,7 @@ class Broadcast {
         core_->ring.pop_front();
         ++core_->head_seq;
       }
-      woken = core_->take_waiting(&core_->ring.back());
+      woken = core_->take_woken(&core_->ring.back());
       reached = core_->receivers;
     }
     detail::BroadcastCore<T>::wake(std::move(woken));
@@ -196,11 +273,11 @@ class Broadcast {
   }
 
   void close() {
-    std::vector<std::unique_ptr<detail::ParkedHandler>> woken;
+    typename detail::BroadcastCore<T>::Woken woken;
     {
       const std::scoped_lock lock(core_->mutex);
       core_->closed = true;
-      woken = core_->take_waiting(nullptr);
+      woken = core_->take_woken(nullptr);
     }
     detail::BroadcastCore<T>::wake(std::move(woken));
   }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -75,6 +77,40 @@ TEST(GatheringStream, AWriterWaitsWhileThePeerReadsNothing) {
   ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(completed, kChunks);
   EXPECT_FALSE(failure) << failure.message();
+}
+
+// Frames handed in while the socket is full go out in the background; the idle hook runs once
+// that write has ended, which is when a session writes the events that waited behind it.
+TEST(GatheringStream, IdleHookRunsOnceTheBackgroundWriteHasEnded) {
+  LoopbackPair pair;
+  pair.client().set_option(asio::socket_base::receive_buffer_size(16 * 1024));
+  pair.server().set_option(asio::socket_base::send_buffer_size(16 * 1024));
+  const auto strand = asio::make_strand(pair.io());
+  GatheringStream stream(boost::beast::tcp_stream(std::move(pair.server())), strand);
+  std::atomic<int> idle_calls{0};
+  stream.on_idle([&] { ++idle_calls; });
+  const std::string frame = chunk_of(0, 4 * 1024 * 1024);
+  std::promise<bool> written;
+  asio::post(strand, [&] {
+    EXPECT_TRUE(stream.append_frame(frame));
+    stream.flush();
+    written.set_value(stream.writing());
+  });
+  while (pair.io().poll() > 0) {
+  }
+  ASSERT_TRUE(written.get_future().get()) << "the socket took the whole frame at once";
+  EXPECT_EQ(idle_calls, 0);
+
+  pair.run();
+  std::string received(frame.size(), '\0');
+  boost::system::error_code read_error;
+  asio::read(pair.client(), asio::buffer(received), read_error);
+  EXPECT_FALSE(read_error) << read_error.message();
+  EXPECT_EQ(received, frame);
+  for (int i = 0; i < 500 && idle_calls == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(idle_calls, 1);
 }
 
 }  // namespace

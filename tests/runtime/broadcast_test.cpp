@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -97,6 +100,103 @@ TEST(Broadcast, CancelledReceiveReturnsAndTheReceiverStaysUsable) {
   ASSERT_TRUE(second.has_value());
   ASSERT_TRUE(std::holds_alternative<int>(*second));
   EXPECT_EQ(std::get<int>(*second), 42);
+}
+
+// Counts its calls.
+struct CountingWatch final : BroadcastWatch {
+  void ready() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
+TEST(Broadcast, WatchIsCalledOnceAndOnlyWhenNothingWaits) {
+  Broadcast<int> channel(2);
+  auto receiver = channel.subscribe();
+  const auto watch = std::make_shared<CountingWatch>();
+  ASSERT_TRUE(receiver.watch(watch));
+  ASSERT_TRUE(channel.send(1).ok());
+  ASSERT_TRUE(channel.send(2).ok());
+  EXPECT_EQ(watch->calls, 1);  // the second send finds the watch already called
+  // Something waits: a watch is refused until it has been taken.
+  EXPECT_FALSE(receiver.watch(watch));
+  ASSERT_TRUE(channel.send(3).ok());
+  EXPECT_EQ(watch->calls, 1);
+  const auto lag = receiver.try_receive();
+  ASSERT_TRUE(lag && std::holds_alternative<Lagged>(*lag));
+  EXPECT_EQ(std::get<Lagged>(*lag).skipped, 1u);
+  EXPECT_FALSE(receiver.watch(watch));  // the values after the lag still wait
+  EXPECT_EQ(std::get<int>(*receiver.try_receive()), 2);
+  EXPECT_EQ(std::get<int>(*receiver.try_receive()), 3);
+  EXPECT_FALSE(receiver.try_receive().has_value());
+  ASSERT_TRUE(receiver.watch(watch));
+  channel.close();
+  EXPECT_EQ(watch->calls, 2);  // the close wakes it too
+  EXPECT_FALSE(receiver.watch(watch));
+  EXPECT_TRUE(std::holds_alternative<ChannelClosed>(*receiver.try_receive()));
+}
+
+TEST(Broadcast, WatchTakenBackOrWithItsReceiverGoneIsNotCalled) {
+  Broadcast<int> channel(4);
+  auto kept = channel.subscribe();
+  const auto taken_back = std::make_shared<CountingWatch>();
+  const auto dropped = std::make_shared<CountingWatch>();
+  const auto live = std::make_shared<CountingWatch>();
+  ASSERT_TRUE(kept.watch(taken_back));
+  kept.unwatch();
+  {
+    auto gone = channel.subscribe();
+    ASSERT_TRUE(gone.watch(dropped));
+  }
+  auto other = channel.subscribe();
+  ASSERT_TRUE(other.watch(live));
+  // Watching again replaces the watch not yet called.
+  ASSERT_TRUE(other.watch(live));
+  ASSERT_TRUE(channel.send(1).ok());
+  EXPECT_EQ(taken_back->calls, 0);
+  EXPECT_EQ(dropped->calls, 0);
+  EXPECT_EQ(live->calls, 1);
+  EXPECT_EQ(taken_back.use_count(), 1);  // the channel keeps none of them
+  EXPECT_EQ(dropped.use_count(), 1);
+}
+
+// A watcher on another thread that takes what waits at each call and watches again sees every
+// value once, in order, however the sends and its takes interleave.
+TEST(Broadcast, WatchingReceiverOnAnotherThreadMissesNothing) {
+  constexpr int kValues = 20000;
+  Broadcast<int> channel(kValues);
+  auto receiver = channel.subscribe();
+  struct Signal final : BroadcastWatch {
+    void ready() override {
+      {
+        const std::scoped_lock lock(mutex);
+        woken = true;
+      }
+      changed.notify_one();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool woken = false;
+  };
+  const auto signal = std::make_shared<Signal>();
+  std::vector<int> seen;
+  std::thread watcher([&] {
+    for (;;) {
+      while (auto item = receiver.try_receive()) {
+        if (std::holds_alternative<ChannelClosed>(*item)) return;
+        seen.push_back(std::get<int>(*item));
+      }
+      std::unique_lock lock(signal->mutex);
+      signal->woken = false;
+      lock.unlock();
+      if (!receiver.watch(signal)) continue;
+      lock.lock();
+      signal->changed.wait(lock, [&] { return signal->woken; });
+    }
+  });
+  for (int i = 0; i < kValues; ++i) ASSERT_TRUE(channel.send(i).ok());
+  channel.close();
+  watcher.join();
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kValues));
+  for (int i = 0; i < kValues; ++i) ASSERT_EQ(seen[i], i);
 }
 
 TEST(Broadcast, ManyReceiversOnManyThreadsSeeEveryValueInOrder) {
