@@ -73,12 +73,15 @@ async function open(app, peer) {
 }
 
 // Opening from the store: the time from the opening call until 30 rows of `peer` are laid out,
-// and until the conversation's screen (still without rows) is in the document.
+// and until the conversation's screen (still without rows) is in the document; beside them the
+// moments the page noted on the way (the open event reaching the page, the stored page read, the
+// rows committed before their layout), each the first of its name.
 async function measureOpen(app, peer) {
   return inPage(
     app,
     "main",
     `const t0 = performance.now();
+     window.__vnPhases = [];
      let screenMs;
      const done = new Promise((resolve) => {
        const check = () => {
@@ -88,7 +91,10 @@ async function measureOpen(app, peer) {
          const rows = document.querySelectorAll('#viewport [data-key]');
          if (ours && rows.length >= 30) {
            void document.getElementById("viewport").scrollHeight;
-           resolve({ ms: performance.now() - t0, screenMs });
+           const phases = {};
+           for (const [name, at] of window.__vnPhases) phases[name] ??= at - t0;
+           window.__vnPhases = undefined;
+           resolve({ ms: performance.now() - t0, screenMs, phases });
            return true;
          }
          return false;
@@ -286,6 +292,7 @@ async function main() {
     await new Promise((r) => setTimeout(r, 1500));
     const opens = [];
     const screens = [];
+    const phases = [];
     const floors = [];
     const cpu = { opens: [], floors: [] };
     const pid = appPid(app);
@@ -302,6 +309,7 @@ async function main() {
       const opened = await timed(cpu.opens, () => measureOpen(app, "u_dave"));
       opens.push(opened.ms);
       screens.push(opened.screenMs);
+      phases.push(opened.phases);
       await new Promise((r) => setTimeout(r, 500));
       floors.push(await timed(cpu.floors, () => measureOpenFloor(app)));
     }
@@ -310,6 +318,10 @@ async function main() {
     );
     console.log(
       `  of which the screen without its rows in the document: median ${fmt(median(screens))} ms`,
+    );
+    const names = ["open event", "stored page read", "rows committed"];
+    console.log(
+      `  the way there, medians: ${names.map((name) => `${name} ${fmt(median(phases.map((p) => p[name] ?? NaN)))} ms`).join(", ")}, laid out ${fmt(median(opens))} ms`,
     );
     console.log(
       `  processor time of the pages' threads: opening median ${fmt(median(cpu.opens))} ms, floor ${fmt(median(cpu.floors))} ms (both with the driver's call; a loaded machine stretches these less than the wall clock)`,

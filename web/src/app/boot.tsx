@@ -8,6 +8,7 @@ import { RUZoz } from "../core/ruzoz";
 import { startApplication, type RoleChunk, type RoleView } from "../core/startup";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { ensureNotificationPermission } from "../windows/notify/permission.page";
+import { notePhase } from "../lib/bench_probe";
 import { StorageService } from "../storage";
 import { restBase } from "./rest_base";
 import type { RoleParts } from "./role_parts";
@@ -56,6 +57,7 @@ export function boot(rootElement: HTMLElement): Promise<RoleView> {
     initGatewayBridge: () => loaded().initGatewayBridge(),
     listenOpenConversation: (open) => {
       listen<{ channelId?: unknown; channelType?: unknown }>("open-conversation", (event) => {
+        notePhase("open event");
         const { channelId, channelType } = event.payload ?? {};
         if (typeof channelId === "string" && typeof channelType === "number") {
           open(channelId, channelType);

@@ -39,7 +39,7 @@ export interface EndpointCommonDeps {
   endpoints: EndpointManager;
   routeRight: ContextRouteManager;
   conversation: (channel: ChannelRef) => ConversationState | undefined;
-  /** Sets the open channel and re-renders the application. */
+  /** Sets the open channel (the views that show it redraw). */
   opened: (channel: ChannelRef) => void;
 }
 

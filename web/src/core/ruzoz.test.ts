@@ -169,3 +169,32 @@ describe("the signed-in session", () => {
     expect(wrapContext().channelInfo(new Channel("g1", 2))?.logo).toBe("file/g1.png");
   });
 });
+
+describe("the open channel", () => {
+  afterEach(() => {
+    RUZoz.shared.openChannel = undefined;
+  });
+
+  it("opening a conversation tells the open channel's watchers, and does not redraw the application", async () => {
+    const redraws = vi.fn();
+    RUZoz.shared.listen(redraws);
+    const heard: (string | undefined)[] = [];
+    const stop = RUZoz.shared.watchOpenChannel(() =>
+      heard.push(RUZoz.shared.openChannel?.channelID),
+    );
+    try {
+      const bob = { channelID: "u_bob", channelType: 1 };
+      RUZoz.endpoints.showConversation(bob);
+      RUZoz.shared.openChannel = bob; // the screen setting the same channel again
+      RUZoz.shared.openChannel = undefined;
+      stop();
+      RUZoz.shared.openChannel = { channelID: "u_carol", channelType: 1 };
+      await Promise.resolve();
+      expect(heard).toEqual(["u_bob", undefined]);
+      expect(redraws).not.toHaveBeenCalled();
+    } finally {
+      stop();
+      RUZoz.shared.listen(undefined);
+    }
+  });
+});

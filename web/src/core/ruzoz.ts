@@ -78,7 +78,6 @@ export class RUZoz extends ProviderListener {
     },
     opened: (channel) => {
       RUZoz.shared.openChannel = channel;
-      RUZoz.shared.notifyListener();
     },
   });
 
@@ -97,7 +96,8 @@ export class RUZoz extends ProviderListener {
   deviceName = "";
   deviceModel = "";
   isLoggingOut = false;
-  openChannel: ChannelRef | undefined;
+  private openChannelValue: ChannelRef | undefined;
+  private readonly openChannelWatchers = new Set<() => void>();
   /** The main screen's shared dialogs (set by the main layout while it is mounted). */
   baseContext: BaseContext | undefined;
   private notificationOff = false;
@@ -125,6 +125,24 @@ export class RUZoz extends ProviderListener {
     },
     unreadCountChanged: (count) => RUZoz.mittBus.emit("friend-applys-unread-count", count),
   });
+
+  /** The channel shown on the right. A change redraws only the views that watch it, never the
+   * whole application: the opening of a conversation would otherwise draw every page again. */
+  get openChannel(): ChannelRef | undefined {
+    return this.openChannelValue;
+  }
+
+  set openChannel(channel: ChannelRef | undefined) {
+    if (channel === this.openChannelValue) return;
+    this.openChannelValue = channel;
+    for (const watcher of [...this.openChannelWatchers]) watcher();
+  }
+
+  /** Calls `watcher` after every change of the open channel until the returned function runs. */
+  watchOpenChannel(watcher: () => void): () => void {
+    this.openChannelWatchers.add(watcher);
+    return () => this.openChannelWatchers.delete(watcher);
+  }
 
   get notificationIsClose(): boolean {
     return this.notificationOff;

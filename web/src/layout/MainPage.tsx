@@ -12,7 +12,7 @@ import { WindowButtons } from "./WindowButtons";
 import { GatewaySettingsDialog } from "../gateway/settings/GatewaySettingsDialog";
 import { ProfileDialog } from "./settings/ProfileDialog";
 import { VersionDialog } from "./settings/VersionDialog";
-import { useMainWindowPage } from "./main_page.page";
+import { useMainWindowPage, useOpenChannel } from "./main_page.page";
 import "./layout.css";
 
 function EmptyConversation() {
@@ -48,11 +48,16 @@ function MainContentLeft({ vm, route }: { vm: MainVM; route(path: string): React
   );
 }
 
+/** Hands the open channel to the views below; a change redraws only the views that read it. */
+function OpenChannelScope({ children }: { children: ReactNode }) {
+  return <OpenChannelContext value={useOpenChannel()}>{children}</OpenChannelContext>;
+}
+
 export function MainPage() {
-  const { vm, stacks, rooms, rightOpen, uid, openChannel, appVersion, route, windowControls } =
+  const { vm, stacks, rooms, rightOpen, uid, appVersion, route, windowControls } =
     useMainWindowPage();
   return (
-    <OpenChannelContext value={openChannel}>
+    <OpenChannelScope>
       <div
         className="flex h-screen w-screen overflow-hidden bg-[var(--vn-bg)] text-[var(--vn-text)]"
         data-testid="main-page"
@@ -99,6 +104,6 @@ export function MainPage() {
         )}
         {vm.showMeInfo && <ProfileDialog onClose={() => vm.setFlag("showMeInfo", false)} />}
       </div>
-    </OpenChannelContext>
+    </OpenChannelScope>
   );
 }

@@ -1,9 +1,9 @@
 // What the main window's page takes of the page: its view-model over the menus, the route and the
 // version check, the three view stacks bound to the page's routes, the conversation page that
-// opening a conversation shows, the routes' screens, the signed-in user, the open channel, and
-// the window's controls in the desktop program.
+// opening a conversation shows, the routes' screens, the signed-in user, and the window's controls
+// in the desktop program; and the open channel, watched on its own.
 
-import { useEffect, useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { readAheadConversation } from "../chat";
 import type { ChannelRef } from "../core/im_link";
 import { RUZoz } from "../core/ruzoz";
@@ -37,7 +37,6 @@ export interface MainWindowPage {
   /** The right column's stack holds views (at narrow widths it lies over the middle one). */
   rightOpen: boolean;
   uid: string;
-  openChannel: ChannelRef | undefined;
   appVersion: string;
   /** The screen a route shows. */
   route(path: string): ReactNode;
@@ -75,9 +74,16 @@ export function useMainWindowPage(): MainWindowPage {
     rooms,
     rightOpen,
     uid: RUZoz.loginInfo.uid ?? "",
-    openChannel: RUZoz.shared.openChannel,
     appVersion: RUZoz.config.appVersion,
     route,
     windowControls: hasNativeBridge() ? currentWindow : undefined,
   };
+}
+
+const watchOpenChannel = (changed: () => void) => RUZoz.shared.watchOpenChannel(changed);
+const currentOpenChannel = () => RUZoz.shared.openChannel;
+
+/** The channel shown on the right; the caller alone redraws when it changes. */
+export function useOpenChannel(): ChannelRef | undefined {
+  return useSyncExternalStore(watchOpenChannel, currentOpenChannel);
 }

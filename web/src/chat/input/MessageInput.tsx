@@ -17,7 +17,7 @@ import {
   submitInput,
   type MentionEntry,
 } from "./compose";
-import { mentionInputStyle, mentionStyle } from "./input_style";
+import { mentionInputStyle, mentionStyle, placeholderBoxStyle } from "./input_style";
 
 export interface InputMember {
   uid: string;
@@ -48,6 +48,7 @@ export const HOTKEY_SCOPE = "messageInput";
 const NEW_LINE_KEYS = "ctrl+enter";
 // the list opens on an "@" followed by anything but quotes, blanks and "@"
 const MENTION_TRIGGER = /(@([^"'\s@]*))$/;
+const PLACEHOLDER = "发送消息...";
 
 /**
  * The box renders again only when its props change: the screen above it renders on every change
@@ -161,62 +162,112 @@ export const MessageInput = memo(function MessageInput({
   );
 
   return (
-    <div data-testid="message-input" className="flex flex-col border-t border-[var(--vn-border)]">
+    <InputFrame
+      testId="message-input"
+      toolbar={toolbar}
+      button={<SendButton disabled={value === ""} onClick={send} />}
+    >
+      <MentionsInput
+        key={revision}
+        value={value}
+        inputRef={box}
+        placeholder={PLACEHOLDER}
+        allowSuggestionsAboveCursor
+        forceSuggestionsAboveCursor
+        a11ySuggestionsListLabel="提及成员"
+        style={mentionInputStyle}
+        onChange={(_event, next) => update(next)}
+        onKeyDown={(event: React.KeyboardEvent) => {
+          if (event.key === "Tab") {
+            event.preventDefault();
+            return;
+          }
+          if (event.key === "Enter" && !event.ctrlKey) {
+            event.preventDefault();
+            send();
+          }
+        }}
+      >
+        <Mention
+          trigger={MENTION_TRIGGER}
+          data={suggestions}
+          markup="@[__display__]"
+          displayTransform={(_id, display) => "@" + display}
+          appendSpaceOnAdd
+          style={mentionStyle}
+          onAdd={(id, display) => {
+            cache.current.set(display, { uid: String(id), name: display });
+          }}
+          renderSuggestion={(item, _search, highlighted, _index, focused) => (
+            <SuggestionRow item={item as MemberSuggestionDataItem} focused={focused}>
+              {highlighted}
+            </SuggestionRow>
+          )}
+        />
+      </MentionsInput>
+    </InputFrame>
+  );
+}, sameInputProps);
+
+/**
+ * The input's place while the conversation's first rows are drawn: the same size as the input
+ * with an empty box and toolbar row, so that nothing moves when the input replaces it.
+ */
+export function MessageInputPlaceholder() {
+  return (
+    <InputFrame
+      testId="message-input-placeholder"
+      toolbar={null}
+      button={<SendButton disabled onClick={undefined} />}
+    >
+      <div style={placeholderBoxStyle} aria-hidden>
+        {PLACEHOLDER}
+      </div>
+    </InputFrame>
+  );
+}
+
+function InputFrame({
+  testId,
+  toolbar,
+  button,
+  children,
+}: {
+  testId: string;
+  toolbar: ReactNode;
+  button: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <div data-testid={testId} className="flex flex-col border-t border-[var(--vn-border)]">
       <div className="flex h-9 items-center gap-1 px-3">{toolbar}</div>
       <div className="flex items-end gap-2 px-3 pb-3">
-        <div className="min-w-0 flex-1">
-          <MentionsInput
-            key={revision}
-            value={value}
-            inputRef={box}
-            placeholder="发送消息..."
-            allowSuggestionsAboveCursor
-            forceSuggestionsAboveCursor
-            a11ySuggestionsListLabel="提及成员"
-            style={mentionInputStyle}
-            onChange={(_event, next) => update(next)}
-            onKeyDown={(event: React.KeyboardEvent) => {
-              if (event.key === "Tab") {
-                event.preventDefault();
-                return;
-              }
-              if (event.key === "Enter" && !event.ctrlKey) {
-                event.preventDefault();
-                send();
-              }
-            }}
-          >
-            <Mention
-              trigger={MENTION_TRIGGER}
-              data={suggestions}
-              markup="@[__display__]"
-              displayTransform={(_id, display) => "@" + display}
-              appendSpaceOnAdd
-              style={mentionStyle}
-              onAdd={(id, display) => {
-                cache.current.set(display, { uid: String(id), name: display });
-              }}
-              renderSuggestion={(item, _search, highlighted, _index, focused) => (
-                <SuggestionRow item={item as MemberSuggestionDataItem} focused={focused}>
-                  {highlighted}
-                </SuggestionRow>
-              )}
-            />
-          </MentionsInput>
-        </div>
-        <button
-          type="button"
-          data-testid="send-button"
-          disabled={value === ""}
-          onClick={send}
-          className="h-8 shrink-0 rounded-md bg-[var(--vn-theme)] px-4 text-sm font-medium text-white transition hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-1 focus-visible:outline-none disabled:opacity-50"
-        >
-          发送
-        </button>
+        <div className="min-w-0 flex-1">{children}</div>
+        {button}
       </div>
     </div>
   );
-}, sameInputProps);
+}
+
+function SendButton({
+  disabled,
+  onClick,
+}: {
+  disabled: boolean;
+  onClick: (() => void) | undefined;
+}) {
+  return (
+    <button
+      type="button"
+      data-testid={onClick ? "send-button" : undefined}
+      disabled={disabled}
+      onClick={onClick}
+      className="h-8 shrink-0 rounded-md bg-[var(--vn-theme)] px-4 text-sm font-medium text-white transition hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-1 focus-visible:outline-none disabled:opacity-50"
+    >
+      发送
+    </button>
+  );
+}
 
 /** The same props: the members compared by what the suggestion list shows of them. */
 function sameInputProps(a: MessageInputProps, b: MessageInputProps): boolean {

@@ -44,6 +44,19 @@ export const mentionStyle = {
   borderRadius: 3,
 };
 
+/** The placeholder's box: the mention box's size and frame, empty. */
+export const placeholderBoxStyle = {
+  ...font,
+  boxSizing: "border-box" as const,
+  minHeight: 53,
+  padding: "8px 10px",
+  border: "1px solid var(--vn-border)",
+  borderRadius: 6,
+  background: "var(--vn-bg)",
+  color: "var(--vn-text-secondary)",
+  opacity: 0.7,
+};
+
 /** The square icon buttons of the chat toolbar. */
 export const toolbarButtonLook =
   "inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none";

@@ -15,6 +15,7 @@ import {
   type ReactNode,
   type Ref,
 } from "react";
+import { notePhase } from "../../lib/bench_probe";
 import {
   afterRowsChanged,
   AT_BOTTOM_THRESHOLD,
@@ -201,6 +202,7 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
       return;
     }
     if (!s.didInitialPosition) {
+      notePhase("rows committed");
       s.didInitialPosition = true;
       if (!(initialAnchorKey && scrollToKey(initialAnchorKey, initialAnchorAlign)))
         scrollToBottom();

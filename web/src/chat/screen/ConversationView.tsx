@@ -1,14 +1,23 @@
 // The right-hand screen of one open conversation: the selection bar, the message list, the
-// reply bar, the input with its toolbar row and the two pop-up menus, over the screen object
+// reply bar, the input with its toolbar row (after the first rows are painted, a placeholder of
+// its size before) and the two pop-up menus, over the screen object
 // (`ConversationScreen`) that holds the view-model and every rule.
 // `PageConversation` (Conversation.page.tsx) draws it over the page's services.
 
-import { useCallback, useEffect, useMemo, useRef, type ComponentType, type ReactNode } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ComponentType,
+  type ReactNode,
+} from "react";
 import type { Channel } from "../../im/model/channel";
 import type { MessageWrap } from "../../data/message_wrap";
 import { useProviderListener } from "../../data/use_provider_listener";
 import type { CellProps } from "../cells/cell_factory";
-import { ChatToolbars, MessageInput } from "../input";
+import { ChatToolbars, MessageInput, MessageInputPlaceholder } from "../input";
 import { MessageList } from "../list/MessageList";
 import type { ChatScrollerHandle } from "../list/ChatScroller";
 import { AvatarMenu, MessageMenu } from "../menus";
@@ -16,6 +25,7 @@ import { ReplyBar } from "../reply";
 import { SelectionBar } from "../selection";
 import type { ConversationContext, MessageInputContext } from "./conversation_context";
 import type { ConversationScreen, ScreenUI } from "./conversation_screen";
+import { pageFrameTimers, showAfterFirstRows } from "./after_first_rows";
 import { isFileDrag } from "./screen_logic";
 
 export interface ConversationViewProps {
@@ -55,6 +65,13 @@ export function ConversationView({
       void screen.sendFromInput({ text, mention }),
     [screen],
   );
+  // the input and its toolbar row come after the first rows are painted
+  const [inputShown, setInputShown] = useState(false);
+  const firstPageIn = vm.firstPageLoaded;
+  useEffect(() => {
+    if (inputShown) return;
+    return showAfterFirstRows(firstPageIn, pageFrameTimers, () => setInputShown(true));
+  }, [inputShown, firstPageIn]);
   // the toolbar buttons act on the screen and keep their own state
   const toolbar = useMemo(() => <ChatToolbars context={screen} />, [screen]);
   const anchor = screen.initialAnchor();
@@ -112,7 +129,11 @@ export function ConversationView({
         onDropFile={(file) => screen.dropFile(file)}
       />
       {reply && <ReplyBar context={screen} message={reply} onClose={() => screen.closeReply()} />}
-      <MessageInput members={members} toolbar={toolbar} onContext={onInput} onSend={onSend} />
+      {inputShown ? (
+        <MessageInput members={members} toolbar={toolbar} onContext={onInput} onSend={onSend} />
+      ) : (
+        <MessageInputPlaceholder />
+      )}
       {screen.messageMenu && (
         <MessageMenu
           context={screen}

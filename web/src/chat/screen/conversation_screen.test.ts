@@ -114,6 +114,25 @@ describe("the conversation screen", () => {
     expect(deps.setOpenChannel).toHaveBeenLastCalledWith(undefined);
   });
 
+  it("keeps the draft for an input drawn after the rows: given to it late, kept when left before it", async () => {
+    const late = setup({ draft: "上次没写完" });
+    late.screen.didMount();
+    await settle();
+    const box = input();
+    late.screen.setInput(box);
+    expect(box.value).toBe("上次没写完");
+
+    const never = setup({ draft: "上次没写完" });
+    never.screen.didMount();
+    await settle();
+    never.screen.didUnMount();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(never.deps.postConversationExtra).toHaveBeenCalledWith(
+      channel,
+      expect.objectContaining({ draft: "上次没写完" }),
+    );
+  });
+
   it("leaves the open channel to the conversation opened instead, and does not set it twice", async () => {
     const { screen, deps } = setup();
     deps.setOpenChannel(channel); // the opening sets it before the screen mounts

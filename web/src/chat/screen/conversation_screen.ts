@@ -170,7 +170,8 @@ export class ConversationScreen extends ProviderListener implements Conversation
       this.startIndex,
       this.endIndex,
       this.model.conversationLastMessageSeq(),
-      this.input?.text() ?? "",
+      // the input comes after the first rows: a screen left before it keeps the draft it had
+      this.input ? this.input.text() : this.model.draft(),
     );
     const report = () => {
       this.model.markUnread();

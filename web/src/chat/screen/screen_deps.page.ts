@@ -60,7 +60,6 @@ export function pageScreenDeps(): ScreenDeps {
     setOpenChannel: (channel) => {
       if (!channel) client.conversationManager.openConversation = undefined;
       RUZoz.shared.openChannel = channel;
-      RUZoz.shared.notifyListener();
     },
     openChannel: () => RUZoz.shared.openChannel,
     onPageUnload: (fn) => {

@@ -161,6 +161,11 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     return this.pages.loading;
   }
 
+  /** The first page has been put into the window (its rows are drawn next). */
+  get firstPageLoaded(): boolean {
+    return this.pages.firstPageLoaded;
+  }
+
   set loading(value: boolean) {
     this.pages.loading = value;
   }

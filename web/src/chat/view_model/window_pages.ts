@@ -47,7 +47,7 @@ export class WindowPages<W extends ChatWrap> {
   loading = false;
   /** No older messages are left. */
   pulldownFinished = false;
-  private firstPageLoaded = false;
+  private firstPageIn = false;
   private lastTrimAt = 0;
   /** Bumped by every jump to a message; a jump whose page lands after a later one is dropped. */
   private locateTicket = 0;
@@ -58,6 +58,11 @@ export class WindowPages<W extends ChatWrap> {
     private readonly host: PagesHost<W>,
     private readonly deps: PagesDeps<W>,
   ) {}
+
+  /** The first page has been put into the window. */
+  get firstPageLoaded(): boolean {
+    return this.firstPageIn;
+  }
 
   private get channel(): Channel {
     return this.host.channel;
@@ -109,8 +114,8 @@ export class WindowPages<W extends ChatWrap> {
       ...this.host.sendingMessages().filter((w) => fresh(w.clientMsgNo)),
       ...live,
     ]);
-    const again = this.firstPageLoaded;
-    this.firstPageLoaded = true;
+    const again = this.firstPageIn;
+    this.firstPageIn = true;
     this.loading = false;
     this.host.refresh(window, () => {
       if (start > 0) {

@@ -9,6 +9,7 @@ import type { Channel } from "../../im/model/channel";
 import { idValue } from "../../im/model/json_fields";
 import type { Message, MessageExtra } from "../../im/model/message";
 import { consoleLogger, type Logger } from "../../lib/log";
+import { notePhase } from "../../lib/bench_probe";
 import type { CacheService } from "../cache/cache_service";
 import { cachedToMessage, channelToConvId } from "../cache/conversions";
 import type { Convert } from "../convert/convert";
@@ -168,6 +169,7 @@ export class ConversationProvider {
     const id = channelToConvId(channel);
     const pageSize = options.limit || 30;
     const rows = await this.deps.cache.getMessages(id, pageSize, 0).catch(() => []);
+    notePhase("stored page read");
     if (rows.length > 0) {
       const messages: Message[] = [];
       for (const row of rows) {

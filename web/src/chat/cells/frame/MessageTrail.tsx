@@ -1,9 +1,17 @@
 // The time and delivery mark after a message's content.
 
 import { Check, CheckCheck, Clock } from "lucide-react";
-import type { CSSProperties } from "react";
+import type { CSSProperties, ReactNode } from "react";
 import type { MessageWrap } from "../../../data/message_wrap";
-import { messageTrail } from "./trail";
+import { messageTrail, type TrailMark } from "./trail";
+
+// made once: every own row shows one of them
+const MARK_ICONS: Record<TrailMark, ReactNode> = {
+  none: null,
+  sending: <Clock size={12} aria-label="发送中" />,
+  sent: <Check size={13} aria-label="已发送" />,
+  read: <CheckCheck size={13} aria-label="已读" />,
+};
 
 export function MessageTrail({
   message,
@@ -28,9 +36,7 @@ export function MessageTrail({
         {trail.time}
       </span>
       <span className="inline-flex items-center" style={statusStyle} data-mark={trail.mark}>
-        {trail.mark === "sending" && <Clock size={12} aria-label="发送中" />}
-        {trail.mark === "sent" && <Check size={13} aria-label="已发送" />}
-        {trail.mark === "read" && <CheckCheck size={13} aria-label="已读" />}
+        {MARK_ICONS[trail.mark]}
         {trail.readCount}
       </span>
     </span>

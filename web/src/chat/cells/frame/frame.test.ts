@@ -127,6 +127,21 @@ describe("messageTrail", () => {
     ]);
   });
 
+  it.each([
+    [new Date(2024, 2, 7, 0, 0, 0), "00:00:00"],
+    [new Date(2024, 2, 7, 12, 30, 7), "12:30:07"],
+    [new Date(2024, 11, 31, 23, 59, 59, 900), "23:59:59"],
+  ])("the local clock time of %s: %s", (at, text) => {
+    const trail = messageTrail({
+      send: false,
+      status: 1,
+      readedCount: 0,
+      timestamp: at.getTime() / 1000,
+      edited: false,
+    });
+    expect(trail.time).toBe(text);
+  });
+
   it("an edited message begins with 已编辑 and a no-break space", () => {
     expect(
       messageTrail({ send: false, status: 1, readedCount: 0, timestamp: ts, edited: true }).edited,

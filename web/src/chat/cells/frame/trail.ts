@@ -1,7 +1,6 @@
 // The trail after a message's content: "已编辑", the clock time, and for own messages the
 // delivery mark (sending clock, single tick, double tick with the read count).
 
-import dayjs from "dayjs";
 import { MessageStatus } from "../../../im/model/message_status";
 
 export type TrailMark = "none" | "sending" | "sent" | "read";
@@ -32,8 +31,16 @@ export function messageTrail(input: TrailInput): Trail {
   }
   return {
     edited: input.edited ? "已编辑\u00a0" : "",
-    time: dayjs(input.timestamp * 1000).format("HH:mm:ss"),
+    time: clockTime(input.timestamp),
     mark,
     readCount: mark === "read" && input.readedCount > 1 ? String(input.readedCount) : "",
   };
+}
+
+const two = (n: number) => (n < 10 ? "0" : "") + String(n);
+
+/** The local clock time of a moment given in seconds, as "HH:mm:ss" (each row draws one). */
+export function clockTime(seconds: number): string {
+  const at = new Date(seconds * 1000);
+  return `${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`;
 }
