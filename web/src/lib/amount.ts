@@ -9,13 +9,20 @@ export type Amount = BigNumber;
 const ZERO = new BigNumber(0);
 const DECIMAL_TEXT = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
 
+/** A decimal text ("12.50", " -3 ", "1e3") as an exact decimal, when it is a number at all. */
+export function parseDecimal(text: string): Amount | undefined {
+  const trimmed = text.trim();
+  if (!DECIMAL_TEXT.test(trimmed)) return undefined;
+  const value = new BigNumber(trimmed);
+  return value.isFinite() ? value : undefined;
+}
+
 /** A number, a decimal text, a bigint or an amount as an exact decimal; anything else is 0. */
 export function readAmount(value: unknown): Amount {
   if (BigNumber.isBigNumber(value)) return value.isFinite() ? value : ZERO;
   if (typeof value === "number") return Number.isFinite(value) ? new BigNumber(value) : ZERO;
   if (typeof value === "bigint") return new BigNumber(value.toString());
-  if (typeof value === "string" && DECIMAL_TEXT.test(value.trim()))
-    return new BigNumber(value.trim());
+  if (typeof value === "string") return parseDecimal(value) ?? ZERO;
   return ZERO;
 }
 

@@ -2,18 +2,12 @@
 // (never floating-point sums, so 0.1 × 3 is 0.30) and shown in the "zh-CN" number format.
 
 import BigNumber from "bignumber.js";
+import { parseDecimal } from "../lib/amount";
 
 export type Decimal = BigNumber;
 
-const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
-
 /** The typed amount as an exact decimal, when it is a number at all. */
-export function parseDecimal(text: string): Decimal | undefined {
-  const trimmed = text.trim();
-  if (!DECIMAL.test(trimmed)) return undefined;
-  const value = new BigNumber(trimmed);
-  return value.isFinite() ? value : undefined;
-}
+export { parseDecimal };
 
 /** Amounts go to the payment API to the cent. */
 export const AMOUNT_DECIMALS = 2;
@@ -57,8 +51,8 @@ export function positiveAmount(text: string): SendableAmount | undefined {
 
 /** The amount with the number that carries it, when it can be sent as shown. */
 export function sendable(value: Decimal): SendableAmount | undefined {
-  const json = amountProblem(value) === undefined ? exactNumber(value) : undefined;
-  return json === undefined ? undefined : { value, json };
+  // no problem: the JSON number carries the amount exactly
+  return amountProblem(value) === undefined ? { value, json: value.toNumber() } : undefined;
 }
 
 /** The typed count when it is a whole number greater than 0. */
@@ -89,9 +83,8 @@ function format(min: number, max: number): Intl.NumberFormat {
  * when the value has them. Rounds half away from zero on the exact decimal.
  */
 export function money(value: BigNumber.Value, atLeast = false): string {
-  if (typeof value === "string" && !DECIMAL.test(value.trim())) return "--";
-  const n = new BigNumber(typeof value === "string" ? value.trim() : value);
-  if (!n.isFinite()) return "--";
+  const n = typeof value === "string" ? parseDecimal(value) : new BigNumber(value);
+  if (!n?.isFinite()) return "--";
   const fixed = atLeast ? n.toFixed() : n.toFixed(2, BigNumber.ROUND_HALF_UP);
   // a decimal text is formatted exactly (no trip through a double)
   return format(2, atLeast ? 20 : 2).format(fixed as unknown as number);
