@@ -32,39 +32,32 @@ Status JsonDocument::refuse_repeated(std::initializer_list<std::string_view> obj
 
 Result<JsonDocument> parse_json_document(std::string_view text) {
   std::vector<OpenValue> open;
-  std::vector<std::optional<std::string>> place;  // names leading to the innermost open value
   std::vector<RepeatedKey> repeated;
-  const auto enter = [&](bool array) {
-    if (!open.empty()) {
-      place.push_back(open.back().array ? std::nullopt
-                                        : std::optional<std::string>(open.back().last_key));
+  // The names leading from the top value to the innermost open one (none for an array element).
+  const auto place = [&] {
+    std::vector<std::optional<std::string>> names;
+    for (std::size_t i = 0; i + 1 < open.size(); ++i) {
+      names.push_back(open[i].array ? std::nullopt : std::optional<std::string>(open[i].last_key));
     }
-    open.push_back(OpenValue{array, {}, {}});
-  };
-  const auto leave = [&] {
-    if (open.empty()) return;
-    open.pop_back();
-    if (!open.empty()) place.pop_back();
+    return names;
   };
   const json::parser_callback_t track = [&](int /*depth*/, json::parse_event_t event,
                                             json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
-        enter(false);
-        break;
       case json::parse_event_t::array_start:
-        enter(true);
+        open.push_back(OpenValue{event == json::parse_event_t::array_start, {}, {}});
         break;
       case json::parse_event_t::object_end:
       case json::parse_event_t::array_end:
-        leave();
+        if (!open.empty()) open.pop_back();
         break;
       case json::parse_event_t::key:
         if (!open.empty() && parsed.is_string()) {
           OpenValue& current = open.back();
           current.last_key = parsed.get<std::string>();
           if (!current.keys.insert(current.last_key).second) {
-            repeated.push_back(RepeatedKey{place, current.last_key});
+            repeated.push_back(RepeatedKey{place(), current.last_key});
           }
         }
         break;
