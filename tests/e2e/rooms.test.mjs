@@ -291,8 +291,11 @@ test("the live rooms", async (t) => {
     `q('[data-testid="room-card"][data-room="room-3"] button').click(); return true;`,
   );
   await waitFor("the stored page", async () => (await bubbles()).length > 0);
-  const stored = await everyBubble();
-  assert.equal(stored.length, 50);
+  // the stored page is the first 50 rows; what the room says after re-entering (the next
+  // round's steps) comes below them
+  const shown = await everyBubble();
+  assert.ok(shown.length >= 50, `${shown.length} rows`);
+  const stored = shown.slice(0, 50);
   assert.deepEqual(
     stored.filter((b) => b.startsWith("order.")),
     ["order.canceled|注单已取消"],
