@@ -3,12 +3,15 @@
 // only in the windows of that role.
 
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { RUZoz } from "../core/ruzoz";
 import { startApplication, type RoleChunk, type RoleView } from "../core/startup";
 import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
 import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { notePhase } from "../lib/bench_probe";
+import { watchPromise } from "../lib/watched_promise";
+import { askLoginCode } from "../modules/login/login_deps";
 import { StorageService } from "../storage";
 import { restBase } from "./rest_base";
 import type { RoleParts } from "./role_parts";
@@ -16,7 +19,12 @@ import type { RoleParts } from "./role_parts";
 const roleLoaders: Record<RoleChunk, () => Promise<RoleParts>> = {
   notify: () => import("./notify_window").then((chunk) => chunk.notifyWindow),
   live: () => import("./live_window").then((chunk) => chunk.liveWindow),
-  login: () => import("./login_window").then((chunk) => chunk.loginWindow()),
+  // The first code is asked for as soon as the page knows it is the login window: its answer is
+  // on its way while the sign-in screen's code loads.
+  login: () => {
+    const earlyCode = watchPromise(askLoginCode());
+    return import("./login_window").then((chunk) => chunk.loginWindow(earlyCode));
+  },
   main: () => import("./main_window").then((chunk) => chunk.mainWindow),
 };
 
@@ -66,7 +74,11 @@ export function boot(rootElement: HTMLElement): Promise<RoleView> {
     },
     openConversation: (channelID, channelType) =>
       RUZoz.endpoints.showConversation({ channelID, channelType }),
-    render: () => root.render(<StrictMode>{loaded().view()}</StrictMode>),
+    // The first screen is rendered at once, before the start-up's timer shows the window:
+    // shown first, the window would paint the loading screen while this render waits.
+    render: () => {
+      flushSync(() => root.render(<StrictMode>{loaded().view()}</StrictMode>));
+    },
     watchHistory: () => void RUZoz.route.watchHistory(),
     startup: () => RUZoz.shared.startup(),
     showLoginWindow: async () => {

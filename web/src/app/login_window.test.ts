@@ -1,6 +1,11 @@
 import { isValidElement } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RUZoz } from "../core/ruzoz";
+import { watchPromise } from "../lib/watched_promise";
+import { askLoginCode } from "../modules/login/login_deps";
+import { StorageService } from "../storage";
+import type { LoginVM } from "../modules/login/login_vm";
+import { loadedQrEncoder } from "../ui/qr_encoder";
 import { BASE_MODULE_LATEST_MS, loginWindow } from "./login_window";
 
 // The base module itself is the conversation screen's; its id is all these cases read.
@@ -44,11 +49,26 @@ async function settledWithin(promise: Promise<unknown>, ms: number): Promise<boo
 }
 
 describe("login window", () => {
-  it("asks for the first code as its modules start, before the sign-in screen exists", () => {
+  it("takes the code asked as the page started instead of asking again", async () => {
+    vi.spyOn(RUZoz.shared, "loadDeviceIdentity").mockImplementation(() => {});
+    vi.spyOn(StorageService.shared, "getItem").mockReturnValue(null);
+    const get = vi.spyOn(RUZoz.apiClient, "get").mockResolvedValue({ uuid: "u1", qrcode: "q1" });
+    const earlyCode = watchPromise(askLoginCode());
+    expect(get.mock.calls.map(([path]) => path)).toEqual(["user/loginuuid"]);
+    const parts = loginWindow(earlyCode);
+    for (const module of parts.modules()) module.init();
+    const screen = RUZoz.route.get("/login");
+    if (!isValidElement<{ create(): LoginVM }>(screen)) throw new Error("no sign-in screen");
+    const vm = screen.props.create();
+    vm.didMount();
+    await vi.waitFor(() => expect(vm.qrcode).toBe("q1"));
+    expect(get.mock.calls.filter(([path]) => path === "user/loginuuid")).toHaveLength(1);
+    vm.didUnMount();
+  });
+
+  it("draws its first code with the encoder of its own chunk, without loading it after the answer", () => {
     started();
-    expect(vi.mocked(RUZoz.apiClient.get).mock.calls.map(([path]) => path)).toEqual([
-      "user/loginuuid",
-    ]);
+    expect(loadedQrEncoder()?.("vn://login/q1").side).toBeGreaterThan(20);
   });
 
   it("registers the base module once the first code is on screen", async () => {

@@ -6,6 +6,9 @@
 
 import { LoginModule } from "../modules/login/login_module";
 import { LoginApp } from "../layout/LoginApp";
+import type { WatchedPromise } from "../lib/watched_promise";
+import { provideQrEncoder } from "../ui/qr_encoder";
+import { qrPath } from "../ui/qr_path";
 import { ToastProviders } from "../ui/Toasts";
 import type { RoleParts } from "./role_parts";
 
@@ -13,7 +16,10 @@ import type { RoleParts } from "./role_parts";
  *  window has started. */
 export const BASE_MODULE_LATEST_MS = 3000;
 
-export function loginWindow(): RoleParts {
+/** `earlyCode`: the first code's request, asked as the page started. */
+export function loginWindow(earlyCode?: WatchedPromise<unknown>): RoleParts {
+  // The code is the first screen: its encoder comes with this chunk, not after the answer.
+  provideQrEncoder(qrPath);
   let codeShown = () => {};
   const firstCode = new Promise<void>((resolve) => {
     codeShown = resolve;
@@ -30,7 +36,7 @@ export function loginWindow(): RoleParts {
         <LoginApp />
       </ToastProviders>
     ),
-    modules: () => [new LoginModule({ onCodeShown: codeShown, askCodeAtStart: true })],
+    modules: () => [new LoginModule({ onCodeShown: codeShown, earlyCode })],
     laterModules: () =>
       afterFirstScreen()
         .then(() => import("../modules/base"))

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { renderToString } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RUZoz } from "../core/ruzoz";
 import { ToastProviders } from "../ui/Toasts";
@@ -32,6 +33,11 @@ describe("AppLayout", () => {
     RUZoz.loginInfo.uid = "";
     render(<AppLayout />);
     expect(screen.getByText(/正在初始化/)).toBeTruthy();
+  });
+
+  it("ready at once: the first render is the screen, with no frame of the loading screen before", () => {
+    // no effect runs in a render to a string: what it holds is the first frame's content
+    expect(renderToString(<AppLayout />)).toContain("等待登录...");
   });
 
   it("a signed-out main window: 等待登录...", () => {

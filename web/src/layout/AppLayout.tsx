@@ -16,7 +16,9 @@ export type MainFrame = ComponentType<{ banner: ReactNode }>;
 
 export function AppLayout({ Main }: { Main?: MainFrame }) {
   const page = useAppLayoutPage();
-  const [initialized, setInitialized] = useState(false);
+  // ready already (the usual case): the first render is the screen itself, not a frame of the
+  // loading screen before it
+  const [initialized, setInitialized] = useState(() => page.initialized());
   const [, setSignedIn] = useState(false);
   const [updateInfo, setUpdateInfo] = useState<Update | null>(null);
 

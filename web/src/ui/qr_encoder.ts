@@ -1,6 +1,6 @@
 // The QR encoder (the `qrcode` package behind `qrPath`) is a chunk of its own, loaded at its
-// first use: the sign-in screen starts loading it while it asks for its code, so that the
-// window's first screen goes without it.
+// first use, so that a window's first screen goes without it. The login window, whose first
+// screen is the code, brings it in its own chunk and provides it.
 
 import type { qrPath } from "./qr_path";
 
@@ -19,6 +19,12 @@ export function loadQrEncoder(): Promise<QrEncoder> {
     },
   );
   return loading;
+}
+
+/** Makes `encoder` the loaded one, for a window whose code imports it already. */
+export function provideQrEncoder(encoder: QrEncoder): void {
+  loaded = encoder;
+  loading = Promise.resolve(encoder);
 }
 
 /** The encoder once it has loaded. */

@@ -2,13 +2,12 @@
 // scanning user once the code is scanned, and the state of the sign-in below it.
 
 import { RefreshCw, X } from "lucide-react";
-import { useCallback, useLayoutEffect, type MouseEvent } from "react";
+import { useCallback, type MouseEvent } from "react";
 import { RUZoz } from "../../core/ruzoz";
 import { useProviderListener } from "../../data/use_provider_listener";
 import { currentWindow, hasNativeBridge } from "../../native";
 import { Button, IconButton } from "../../ui/Button";
 import { QrImage } from "../../ui/QrImage";
-import { loadQrEncoder } from "../../ui/qr_encoder";
 import { Spinner } from "../../ui/Spinner";
 import { LoginStatus, type LoginVM } from "./login_vm";
 
@@ -23,12 +22,8 @@ function markCodeShown() {
 }
 
 export function Login({ create, onCodeShown }: { create: () => LoginVM; onCodeShown?(): void }) {
-  // the code is asked for before the screen is first painted, and the encoder that draws it
-  // loads while the answer is on its way
+  // the code is asked for before the screen is first painted
   const vm = useProviderListener(create, { mountBeforePaint: true });
-  useLayoutEffect(() => {
-    loadQrEncoder().catch(() => {});
-  }, []);
   const codeShown = useCallback(() => {
     markCodeShown();
     onCodeShown?.();

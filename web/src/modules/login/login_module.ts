@@ -5,43 +5,10 @@ import { RUZoz } from "../../core/ruzoz";
 import type { Module } from "../../core/module_manager";
 import { StorageKeys, StorageService } from "../../storage";
 import { Login } from "./Login";
-import { LoginVM, requestLoginCode, type LoginDeps, type SignInAnswer } from "./login_vm";
+import { loginDeps } from "./login_deps";
+import { LoginVM } from "./login_vm";
+import type { WatchedPromise } from "../../lib/watched_promise";
 import { logout } from "./logout";
-
-/** Saves the sign-in record from the service's answer and calls the sign-in hooks. */
-export function signIn(answer: SignInAnswer): void {
-  const info = RUZoz.loginInfo;
-  info.appID = answer.app_id ?? "";
-  info.uid = answer.uid ?? "";
-  info.shortNo = answer.short_no ?? "";
-  info.token = answer.token ?? "";
-  info.name = answer.name ?? "";
-  info.sex = answer.sex === 1 ? 1 : 0;
-  info.save();
-  RUZoz.endpoints.callOnLogin();
-}
-
-export function loginDeps(): LoginDeps {
-  return {
-    get: (path, opts) => RUZoz.apiClient.get(path, opts),
-    post: (path, body) => RUZoz.apiClient.post(path, body),
-    device: () => {
-      RUZoz.shared.loadDeviceIdentity();
-      return {
-        device_id: RUZoz.shared.deviceId,
-        device_name: RUZoz.shared.deviceName,
-        device_model: RUZoz.shared.deviceModel,
-      };
-    },
-    signedIn: signIn,
-    signInError: () => {
-      const storage = StorageService.shared;
-      const text = storage.getItem(StorageKeys.signInError) ?? "";
-      if (text) storage.removeItem(StorageKeys.signInError);
-      return text;
-    },
-  };
-}
 
 /** RUZoz.shared.logout(): the sign-out with the application's own services. */
 export function logoutApplication(signInError?: string): Promise<void> {
@@ -71,10 +38,11 @@ export interface LoginModuleOptions {
   /** Called each time the sign-in screen has a code on screen. */
   onCodeShown?(): void;
   /**
-   * Asks for the first code as the module starts (the login window): its answer is on its way
-   * while the window renders and shows, and the sign-in screen takes it instead of asking again.
+   * The answer of the first code's request, asked before this module's code had loaded (the
+   * login window asks as its page starts): it is on its way while the window renders and shows,
+   * and the sign-in screen takes it instead of asking again.
    */
-  askCodeAtStart?: boolean;
+  earlyCode?: WatchedPromise<unknown>;
 }
 
 export class LoginModule implements Module {
@@ -86,10 +54,8 @@ export class LoginModule implements Module {
 
   init(): void {
     RUZoz.shared.logoutHandler = logoutApplication;
-    const { onCodeShown, askCodeAtStart } = this.options;
-    let early = askCodeAtStart ? requestLoginCode(loginDeps()) : undefined;
-    // a failure is the screen's to handle once it takes the answer
-    early?.catch(() => {});
+    const { onCodeShown } = this.options;
+    let early = this.options.earlyCode;
     const takeEarlyCode = () => {
       const answer = early;
       early = undefined;

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { APIClient, APIError } from "../../api";
 import { VnRemoteConfig } from "../../core/vn_config";
 import { silentLogger } from "../../lib/log";
+import { watchPromise, type WatchedPromise } from "../../lib/watched_promise";
 import {
   LoginStatus,
   LoginVM,
@@ -54,7 +55,12 @@ const code = (n: number) => ({ uuid: `q${n}`, qrcode: `vn://login/q${n}` });
 
 /** `signInError`: what the window that signed out left for this one (taken once); `early`: a
  *  code request already on its way. */
-function setup(signInError = "", early?: Promise<unknown>) {
+function setup(
+  signInError = "",
+  earlyRequest?: Promise<unknown>,
+  watched?: WatchedPromise<unknown>,
+) {
+  let early = watched ?? (earlyRequest && watchPromise(earlyRequest));
   const rest = new FakeRest();
   const signedIn: SignInAnswer[] = [];
   let left = signInError;
@@ -124,6 +130,19 @@ describe("LoginVM", () => {
       expect(vm.qrcodeLoading).toBe(false);
     },
   );
+
+  it("starts with an early answer that has already come: the screen's first frame has the code", async () => {
+    const early = watchPromise(Promise.resolve(code(1)));
+    await vi.advanceTimersByTimeAsync(0);
+    const { rest, vm } = setup("", undefined, early);
+    expect(vm).toMatchObject({ uuid: "q1", qrcode: "vn://login/q1", qrcodeLoading: false });
+    rest.script(status("q1"), { status: "scanned", uid: "u_alice" });
+    vm.didMount();
+    await vi.advanceTimersByTimeAsync(0);
+    // mounted, it polls the code's status and never asks for another
+    expect(vm.loginStatus).toBe(LoginStatus.scanned);
+    expect(rest.count(UUID)).toBe(0);
+  });
 
   it("six expiries in a row: five renewals, then the expiry overlay until refresh", async () => {
     const { rest, vm } = setup();

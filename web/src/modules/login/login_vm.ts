@@ -3,6 +3,7 @@
 
 import { isRecord } from "../../lib/json";
 import { ProviderListener } from "../../data/provider_listener";
+import type { WatchedPromise } from "../../lib/watched_promise";
 
 export const LoginStatus = {
   getUUID: "getUUID",
@@ -45,9 +46,10 @@ export interface LoginDeps {
   signedIn(answer: SignInAnswer): void;
   /** Why the last session ended before it started (empty when it did not), read once. */
   signInError(): string;
-  /** The answer of a code request already on its way (the login window asks as it starts), at
-   *  most once; the view-model asks itself when there is none. */
-  takeEarlyCode?(): Promise<unknown> | undefined;
+  /** A code request already on its way (the login window asks as it starts), taken at most once,
+   *  as the view-model is made; it asks itself when there is none. An answer already come is
+   *  the view-model's code from the start. */
+  takeEarlyCode?(): WatchedPromise<unknown> | undefined;
 }
 
 /** Asks the service for a sign-in code with the device record. */
@@ -90,8 +92,17 @@ export class LoginVM extends ProviderListener {
   private started = false;
   private retryTimer: ReturnType<typeof setTimeout> | undefined;
 
+  private early: WatchedPromise<unknown> | undefined;
+
   constructor(private readonly deps: LoginDeps) {
     super();
+    this.early = deps.takeEarlyCode?.();
+    // an answer that came before this screen: its code is in the screen's first frame
+    const known = this.early?.fulfilled();
+    if (known) {
+      this.early = undefined;
+      this.showCode(known.value);
+    }
   }
 
   override didMount(): void {
@@ -153,18 +164,24 @@ export class LoginVM extends ProviderListener {
     this.advance();
   }
 
+  private showCode(answer: unknown): void {
+    const record = isRecord(answer) ? answer : {};
+    this.uuid = text(record.uuid);
+    this.qrcode = text(record.qrcode);
+    this.qrcodeLoading = false;
+    this.loginStatus = LoginStatus.waitScan;
+  }
+
   private async requestCode(): Promise<void> {
     if (this.qrcodeLoading) return;
+    const early = this.early;
+    this.early = undefined;
     this.qrcodeLoading = true;
     this.notifyListener();
     try {
-      const answer = await (this.deps.takeEarlyCode?.() ?? requestLoginCode(this.deps));
+      const answer = await (early?.promise ?? requestLoginCode(this.deps));
       if (!this.active) return;
-      const record = isRecord(answer) ? answer : {};
-      this.uuid = text(record.uuid);
-      this.qrcode = text(record.qrcode);
-      this.qrcodeLoading = false;
-      this.loginStatus = LoginStatus.waitScan;
+      this.showCode(answer);
       this.notifyListener();
       this.advance();
     } catch {
