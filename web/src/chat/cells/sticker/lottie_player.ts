@@ -1,8 +1,9 @@
 // The sticker player: lottie-web's light build, which has no expression support, so animation
-// data from a sender never runs as code. SVG renderer, looped. The player is loaded with the
-// first sticker shown (it touches a canvas as it loads).
+// data from a sender never runs as code. SVG renderer, looped while on screen. The player is
+// loaded with the first sticker shown (it touches a canvas as it loads).
 
 import type { StickerPlayer } from "./LottieStickerCell";
+import { playWhileVisible } from "./play_while_visible";
 
 type Lottie = (typeof import("lottie-web/build/player/lottie_light"))["default"];
 
@@ -26,7 +27,11 @@ export const lightLottiePlayer: StickerPlayer = {
         autoplay: true,
         animationData,
       });
-      destroy = () => animation.destroy();
+      const unwatch = playWhileVisible(container, animation);
+      destroy = () => {
+        unwatch();
+        animation.destroy();
+      };
     });
     return () => {
       stopped = true;
