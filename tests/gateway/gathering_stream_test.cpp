@@ -25,6 +25,12 @@ namespace {
 
 using gateway::GatheringStream;
 
+// Small socket buffers on both sides, so that a peer reading nothing fills them soon.
+void shrink_buffers(LoopbackPair& pair) {
+  pair.client().set_option(asio::socket_base::receive_buffer_size(16 * 1024));
+  pair.server().set_option(asio::socket_base::send_buffer_size(16 * 1024));
+}
+
 std::string chunk_of(std::size_t index, std::size_t size) {
   return std::string(size, static_cast<char>('a' + index % 26));
 }
@@ -34,8 +40,7 @@ std::string chunk_of(std::size_t index, std::size_t size) {
 // once the peer reads, every byte arrives, in order.
 TEST(GatheringStream, AWriterWaitsWhileThePeerReadsNothing) {
   LoopbackPair pair;
-  pair.client().set_option(asio::socket_base::receive_buffer_size(16 * 1024));
-  pair.server().set_option(asio::socket_base::send_buffer_size(16 * 1024));
+  shrink_buffers(pair);
   const auto strand = asio::make_strand(pair.io());
   GatheringStream stream(boost::beast::tcp_stream(std::move(pair.server())), strand);
   constexpr std::size_t kChunk = 4096;
@@ -83,8 +88,7 @@ TEST(GatheringStream, AWriterWaitsWhileThePeerReadsNothing) {
 // that write has ended, which is when a session writes the events that waited behind it.
 TEST(GatheringStream, IdleHookRunsOnceTheBackgroundWriteHasEnded) {
   LoopbackPair pair;
-  pair.client().set_option(asio::socket_base::receive_buffer_size(16 * 1024));
-  pair.server().set_option(asio::socket_base::send_buffer_size(16 * 1024));
+  shrink_buffers(pair);
   const auto strand = asio::make_strand(pair.io());
   GatheringStream stream(boost::beast::tcp_stream(std::move(pair.server())), strand);
   std::atomic<int> idle_calls{0};
