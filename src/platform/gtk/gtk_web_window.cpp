@@ -11,6 +11,7 @@
 #include "platform/external_links.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_monitors.hpp"
+#include "platform/gtk/straight_paint.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/service_pages.hpp"
 
@@ -151,6 +152,8 @@ Status GtkWebWindow::build() {
     gtk_drag_dest_add_uri_targets(window_);
     g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data), this);
   }
+
+  if (paints_straight(paint_setting_of(window_, config_.transparent))) paint_straight(window_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));

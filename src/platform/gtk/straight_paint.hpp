@@ -1,0 +1,43 @@
+#pragma once
+
+// Windows that paint their web view's frames straight into their X window.
+//
+// GTK paints each frame of a toplevel into an offscreen pixmap of the whole window, made for that
+// frame, and then copies it onto the window. Where the machine has no GPU render node, WebKit
+// renders in software and hands each frame to the window as a plain image; the pixmap then only
+// costs the X server a full-window allocation and two full-window copies more per frame, and the
+// main thread, which hands the pages their answers and events, waits behind that work at its next
+// round trip to the server. An opaque window on such a machine paints straight into its X window
+// instead. Only the web view paints then, so a frame reaches the window as one image and nothing
+// flickers; the window's own background is painted on the first draw after the window is mapped
+// or changes size, which the view's next frame covers.
+//
+// With a render node the frames are GL textures, which GTK composites through the pixmap's GL
+// paint; a transparent window needs the pixmap cleared for each frame; Wayland has no drawing
+// outside a frame. Those keep GTK's painting.
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace varnik::platform::gtk {
+
+struct PaintSetting {
+  bool x11_display = false;
+  bool transparent = false;
+  bool gpu_render_node = false;
+};
+
+// The setting of a window on its display, on this machine.
+PaintSetting paint_setting_of(GtkWidget* window, bool transparent);
+
+// Whether a window in this setting paints straight into its X window.
+bool paints_straight(const PaintSetting& setting);
+
+// Whether `devices` (normally /dev/dri) holds a render node this process may open.
+bool has_gpu_render_node(const std::filesystem::path& devices);
+
+// Sets a toplevel, before it is realized, to paint straight into its X window as described above.
+void paint_straight(GtkWidget* window);
+
+}  // namespace varnik::platform::gtk
