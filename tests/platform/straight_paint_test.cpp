@@ -1,7 +1,7 @@
-// Which windows paint straight into their X window, how a render node is found, and what such a
-// window draws of its own: its background on the first draw after a map or a size change, and
-// nothing on the frames between, which the web view paints alone (on a real display; skipped
-// without one).
+// Which windows paint straight into their X window, how a render node and GTK's own decorations
+// are found, and what such a window draws of its own: its background on the first draw after a
+// map or a size change, and nothing on the frames between, which the web view paints alone (the
+// window cases on a real display; skipped without one).
 
 #include <gtk/gtk.h>
 
@@ -21,14 +21,16 @@ TEST(StraightPaintTest, OnlyOpaqueWindowsOnX11WithoutARenderNode) {
     bool straight;
   };
   const Case cases[] = {
-      {{.x11_display = true, .transparent = false, .gpu_render_node = false}, true},
-      {{.x11_display = true, .transparent = true, .gpu_render_node = false}, false},
-      {{.x11_display = true, .transparent = false, .gpu_render_node = true}, false},
-      {{.x11_display = false, .transparent = false, .gpu_render_node = false}, false},
+      {{.x11_display = true}, true},
+      {{.x11_display = true, .transparent = true}, false},
+      {{.x11_display = true, .client_side_decorations = true}, false},
+      {{.x11_display = true, .gpu_render_node = true}, false},
+      {{.x11_display = false}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(paints_straight(c.setting), c.straight)
         << "x11=" << c.setting.x11_display << " transparent=" << c.setting.transparent
+        << " csd=" << c.setting.client_side_decorations
         << " render node=" << c.setting.gpu_render_node;
   }
 }
@@ -41,6 +43,20 @@ TEST(StraightPaintTest, ARenderNodeIsARenderDEntry) {
   EXPECT_FALSE(has_gpu_render_node(devices.path()));
   std::ofstream(devices.path() / "renderD128") << "";
   EXPECT_TRUE(has_gpu_render_node(devices.path()));
+}
+
+TEST(StraightPaintTest, GtkDecoratesADecoratedWindowItselfWhenGtkCsdIsOne) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_setenv("GTK_CSD", "1", TRUE);
+  EXPECT_TRUE(paint_setting_of(window, false).client_side_decorations);
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  EXPECT_FALSE(paint_setting_of(window, false).client_side_decorations);
+  gtk_window_set_decorated(GTK_WINDOW(window), TRUE);
+  g_unsetenv("GTK_CSD");
+  EXPECT_FALSE(paint_setting_of(window, false).client_side_decorations);
+  EXPECT_TRUE(paint_setting_of(window, false).x11_display);
+  gtk_widget_destroy(window);
 }
 
 // Draws the window into a cleared image and tells whether anything was painted.

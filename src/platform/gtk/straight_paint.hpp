@@ -13,7 +13,8 @@
 // or changes size, which the view's next frame covers.
 //
 // With a render node the frames are GL textures, which GTK composites through the pixmap's GL
-// paint; a transparent window needs the pixmap cleared for each frame; Wayland has no drawing
+// paint; a transparent window needs the pixmap cleared for each frame, and so does a window GTK
+// decorates itself (GTK_CSD=1), whose shadow lies in a transparent margin; Wayland has no drawing
 // outside a frame. Those keep GTK's painting.
 
 #include <gtk/gtk.h>
@@ -25,10 +26,11 @@ namespace varnik::platform::gtk {
 struct PaintSetting {
   bool x11_display = false;
   bool transparent = false;
+  bool client_side_decorations = false;
   bool gpu_render_node = false;
 };
 
-// The setting of a window on its display, on this machine.
+// The setting of a window on its display, on this machine; its decorations are set already.
 PaintSetting paint_setting_of(GtkWidget* window, bool transparent);
 
 // Whether a window in this setting paints straight into its X window.
