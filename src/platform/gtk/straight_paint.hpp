@@ -5,12 +5,12 @@
 // GTK paints each frame of a toplevel into an offscreen pixmap of the whole window, made for that
 // frame, and then copies it onto the window. Where the machine has no GPU render node, WebKit
 // renders in software and hands each frame to the window as a plain image; the pixmap then only
-// costs the X server a full-window allocation and two full-window copies more per frame, and the
-// main thread, which hands the pages their answers and events, waits behind that work at its next
-// round trip to the server. An opaque window on such a machine paints straight into its X window
-// instead. Only the web view paints then, so a frame reaches the window as one image and nothing
-// flickers; the window's own background is painted on the first draw after the window is mapped
-// or changes size, which the view's next frame covers.
+// costs the X server a new full-window allocation and one more full-window copy each frame, and
+// the main thread, which hands the pages their answers and events, waits behind that work at its
+// next round trip to the server. An opaque window on such a machine paints straight into its X
+// window instead. Only the web view paints then, so a frame reaches the window as one image and
+// nothing flickers; the window's own background is painted on the first draw after the window is
+// mapped or changes size, which the view's next frame covers.
 //
 // With a render node the frames are GL textures, which GTK composites through the pixmap's GL
 // paint; a transparent window needs the pixmap cleared for each frame, and so does a window GTK
