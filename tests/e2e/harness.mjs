@@ -132,10 +132,7 @@ export async function startApp(binary, { extraEnv = {}, dataHome } = {}) {
     60000,
   );
   await withTimeout(driver.manage().setTimeouts({ script: CALL_TIMEOUT_MS }), "setTimeouts");
-  // The session's own first window shows the app's page under a label of its own ("automation-1"),
-  // whose waiting spinner would be drawn for as long as the app runs, a core's worth of software
-  // rendering beside every test and measurement: it is left on a blank page.
-  await withTimeout(driver.get("about:blank"), "blanking the session's window");
+  // The session's own first window ("automation-1") starts on a blank page and stays there.
 
   const app = {
     ...environment,
@@ -282,6 +279,8 @@ export async function stopApp(app) {
   // An app still shutting down writes into its folder while it goes: wait (a while at most) for
   // the wrapper to record the exit.
   for (let waited = 0; app.exitCode() === null && waited < 5000; waited += 50) await sleep(50);
-  // the wrapper may still be writing the exit code while the folder goes
-  fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  // The wrapper may still be writing the exit code while the folder goes, and a web process that
+  // outlives the app for a moment its shader cache (a folder that fills again while it is being
+  // removed): the removal is tried again for up to 2 s.
+  fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

@@ -260,14 +260,19 @@ void GtkApp::exit(int code) {
   dialogs_->close_for_quit();
 }
 
+// A window the automation session asks for starts on a blank page, as a WebDriver session's
+// window does: the app's page there would start a web process and run the whole page, beside the
+// app's own windows, for a window the session then sends elsewhere.
 WebKitWebView* GtkApp::build_automation_window() {
   WindowConfig config;
   config.label = "automation-" + std::to_string(++automation_windows_);
   config.title = this->config().product_name;
   config.visible = true;
-  Result<std::shared_ptr<Window>> built = build_window(config);
+  Result<std::shared_ptr<GtkWebWindow>> built = add_window(config);
   if (!built) return nullptr;
-  return static_cast<GtkWebWindow&>(**built).web_view();
+  WebKitWebView* view = (*built)->web_view();
+  webkit_web_view_load_uri(view, "about:blank");
+  return view;
 }
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
