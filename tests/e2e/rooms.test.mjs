@@ -250,19 +250,36 @@ test("the live rooms", async (t) => {
   const row = `(m) => (m.dataset.action ?? "") + "|" +
     m.querySelector('[data-testid="chat-bubble"]').lastChild.textContent`;
   const bubbles = () => page(`return all('[data-testid="chat-message"]').map(${row});`);
-  // every row of the list, scrolled through from the top
+  // every row of the list, scrolled through from the top as a user would: the wheel tells the
+  // list that the user takes over (a follow to the bottom under way gives way), and each step
+  // waits until the rows drawn are those of the list's new position, filling the view
   const everyBubble = () =>
     page(
       `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       const items = () => all('[data-testid="room-chat"] [data-index]');
        const seen = new Map();
+       const drawnAt = (top) => {
+         const drawn = items();
+         const view = s.getBoundingClientRect();
+         const first = drawn[0]?.getBoundingClientRect();
+         const last = drawn.at(-1)?.getBoundingClientRect();
+         const end = s.scrollTop + s.clientHeight >= s.scrollHeight - 1;
+         return !!first && Math.abs(s.scrollTop - Math.min(top, s.scrollHeight - s.clientHeight)) <= 1 &&
+           (drawn[0].dataset.index === "0" || first.top <= view.top + 1) &&
+           (end || last.bottom >= view.bottom - 1);
+       };
        for (let top = 0; ; top += s.clientHeight / 2) {
-         s.scrollTop = top;
-         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-         for (const item of all('[data-testid="room-chat"] [data-index]')) {
+         for (let frames = 0; frames < 20; frames++) {
+           s.dispatchEvent(new WheelEvent("wheel", { bubbles: true }));
+           if (Math.abs(s.scrollTop - top) > 1) s.scrollTop = top;
+           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+           if (drawnAt(top)) break;
+         }
+         for (const item of items()) {
            const m = item.querySelector('[data-testid="chat-message"]');
            if (m) seen.set(Number(item.dataset.index), (${row})(m));
          }
-         if (top >= s.scrollHeight) break;
+         if (s.scrollTop + s.clientHeight >= s.scrollHeight - 1) break;
        }
        return [...seen].sort((a, b) => a[0] - b[0]).map((e) => e[1]);`,
     );

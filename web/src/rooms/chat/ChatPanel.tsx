@@ -141,6 +141,7 @@ export const ChatPanel = memo(function ChatPanel({
   const list = useRef<VirtuosoHandle>(null);
   const [follower] = useState(() => new BottomFollower());
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const scrollerEl = useRef<HTMLElement | null>(null);
   const mute = useMute(roomId, initialMutedUntil, () => setKeyboard(false));
 
   useEffect(() => {
@@ -198,15 +199,24 @@ export const ChatPanel = memo(function ChatPanel({
   const last = listed.at(-1);
   const overdue = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(overdue.current), []);
+  // At once to the scroller's own bottom: the list's scroll to its last row goes by the sizes
+  // it has taken in, which can fall short of the rows it has drawn (then nothing moves and the
+  // last row stays below the view).
+  const toEnd = () => {
+    const el = scrollerEl.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  };
   const toBottom = (behavior: FollowBehavior | undefined) => {
     if (!behavior) return;
-    list.current?.scrollToIndex({ index: "LAST", align: "end", behavior });
     clearTimeout(overdue.current);
-    if (behavior === "smooth") {
-      overdue.current = setTimeout(() => {
-        if (follower.overdue()) list.current?.scrollToIndex({ index: "LAST", align: "end" });
-      }, SMOOTH_FOLLOW_MS);
+    if (behavior === "auto") {
+      toEnd();
+      return;
     }
+    list.current?.scrollToIndex({ index: "LAST", align: "end", behavior });
+    overdue.current = setTimeout(() => {
+      if (follower.overdue()) toEnd();
+    }, SMOOTH_FOLLOW_MS);
   };
   useEffect(() => {
     if (last) toBottom(follower.lastChanged(last.isSelf));
@@ -264,10 +274,10 @@ export const ChatPanel = memo(function ChatPanel({
   };
 
   const selfName = roomPort().selfName();
-  const scrollerRef = useCallback(
-    (el: HTMLElement | Window | null) => setScroller(el instanceof HTMLElement ? el : null),
-    [],
-  );
+  const scrollerRef = useCallback((el: HTMLElement | Window | null) => {
+    scrollerEl.current = el instanceof HTMLElement ? el : null;
+    setScroller(scrollerEl.current);
+  }, []);
   const itemContent = useCallback(
     (_: number, m: ChatMsg) => (
       <ChatRow

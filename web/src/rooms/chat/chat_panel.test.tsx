@@ -2,7 +2,7 @@
 // The room chat's list: its first page (a round under way before the user came in, the
 // catch-up behind a stored page) and a busy round, with the virtualised list drawing every row.
 
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { forwardRef, useImperativeHandle, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../im/model/message";
@@ -11,18 +11,22 @@ import { useRoomPortForTests } from "../room_port.page";
 import { fakeRoomPort, RoomStream, type Order } from "../testing/room_stream";
 import { ChatPanel } from "./ChatPanel";
 
+// the list's own scroll to a row: a list whose sizes fall short of what it drew goes nowhere
+const scrollToIndex = vi.fn();
+
 vi.mock("react-virtuoso", () => ({
   Virtuoso: forwardRef(function AllRows(
     props: {
       data: unknown[];
       itemContent(i: number, item: unknown): ReactNode;
       computeItemKey(i: number, item: unknown): string;
+      scrollerRef?(el: HTMLElement | null): void;
     },
     ref,
   ) {
-    useImperativeHandle(ref, () => ({ scrollToIndex: () => {} }));
+    useImperativeHandle(ref, () => ({ scrollToIndex }));
     return (
-      <div>
+      <div data-testid="scroller" ref={(el) => props.scrollerRef?.(el)}>
         {props.data.map((item, i) => (
           <div key={props.computeItemKey(i, item)}>{props.itemContent(i, item)}</div>
         ))}
@@ -64,6 +68,46 @@ describe("the room chat's list", () => {
     const rows = screen.getAllByTestId("chat-message");
     expect(rows[0]?.textContent).toContain("第 0 条");
     expect(rows.at(-1)?.dataset.action).toBe("order.settled");
+    restore();
+  });
+});
+
+describe("keeping the room chat at its bottom", () => {
+  /** The scroller's sizes, which jsdom does not lay out: 1,000 px of rows in a 400 px view. */
+  const laidOut = (el: HTMLElement) => {
+    let top = 0;
+    Object.defineProperties(el, {
+      scrollHeight: { configurable: true, get: () => 1000 },
+      clientHeight: { configurable: true, get: () => 400 },
+      scrollTop: {
+        configurable: true,
+        get: () => top,
+        set: (v: number) => (top = Math.min(v, 600)),
+      },
+    });
+    return el;
+  };
+
+  it("reaches the scroller's bottom when the list's own scroll to its last row goes nowhere", async () => {
+    const port = fakeRoomPort({ uid: "me", name: "小明" });
+    const restore = useRoomPortForTests(port);
+    vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+    render(<ChatPanel roomId="r1" plays={[]} initialMutedUntil={undefined} />);
+    port.deliver(room.text("u1", "大家好"));
+    const scroller = laidOut(await screen.findByTestId("scroller"));
+    // another user's message: a smooth follow, then at once when it has not arrived
+    port.deliver(room.text("u2", "庄 100"));
+    await waitFor(() => expect(screen.getAllByTestId("chat-message")).toHaveLength(2));
+    expect(scrollToIndex).toHaveBeenLastCalledWith(expect.objectContaining({ behavior: "smooth" }));
+    await waitFor(() => expect(scroller.scrollTop).toBe(600), { timeout: 2000 });
+    // the user's own, sent 50 px above the bottom: at once
+    scroller.scrollTop = 550;
+    fireEvent.scroll(scroller);
+    const input = screen.getByTestId("room-chat-input");
+    fireEvent.change(input, { target: { value: "闲 50" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(screen.getAllByTestId("chat-message")).toHaveLength(3));
+    expect(scroller.scrollTop).toBe(600);
     restore();
   });
 });
