@@ -260,6 +260,24 @@ export async function screenshotBothThemes(
   return files;
 }
 
+// Whether a process of this run is still there: the app, the web processes it started (which
+// can outlive it for a while, finishing their work) and the driver all carry the run's own
+// runtime folder in their environment.
+function runProcessLeft(runtimeDir) {
+  const mark = `XDG_RUNTIME_DIR=${runtimeDir}`;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let environ;
+    try {
+      environ = fs.readFileSync(`/proc/${entry}/environ`, "latin1");
+    } catch {
+      continue; // gone, or not ours to read
+    }
+    if (environ.split("\0").includes(mark)) return true;
+  }
+  return false;
+}
+
 export async function stopApp(app) {
   if (!app) return;
   try {
@@ -279,8 +297,12 @@ export async function stopApp(app) {
   // An app still shutting down writes into its folder while it goes: wait (a while at most) for
   // the wrapper to record the exit.
   for (let waited = 0; app.exitCode() === null && waited < 5000; waited += 50) await sleep(50);
-  // The wrapper may still be writing the exit code while the folder goes, and a web process that
-  // outlives the app for a moment its shader cache (a folder that fills again while it is being
-  // removed): the removal is tried again for up to 2 s.
+  // A web process that outlives the app still writes into the folder (its shader cache, filling
+  // again while the folder is being removed): wait (a while at most) until the run's processes
+  // are gone. The wrapper may still be writing the exit code: the removal is tried again for up
+  // to 2 s.
+  for (let waited = 0; runProcessLeft(app.runtimeDir) && waited < 10000; waited += 50) {
+    await sleep(50);
+  }
   fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
