@@ -6,8 +6,10 @@ import { taskTrace } from "./build/task_trace.ts";
 
 // The page is served at varnik://app/index.html, so assets are referenced from the root. The
 // login window's role chunks are preloaded by the page itself: the login window is the first
-// on screen. A trace build (VARNIK_TASK_TRACE=1) records the page's tasks and keeps the code's
-// names readable in their stacks.
+// on screen. The scripts are written in ASCII, their Chinese texts as escapes: the engine then
+// keeps and parses each script as one byte a character instead of two. A trace build
+// (VARNIK_TASK_TRACE=1) records the page's tasks and keeps the code's names readable in their
+// stacks.
 const trace = process.env.VARNIK_TASK_TRACE === "1";
 
 export default defineConfig({
@@ -17,6 +19,7 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     minify: !trace,
+    rolldownOptions: { output: { charset: "ascii" } },
   },
   test: {
     environment: "node",
