@@ -19,6 +19,7 @@ WindowConfig login_window() {
   w.focused = true;
   w.shadow = true;
   w.file_drop = true;
+  w.composited = false;
   return w;
 }
 

@@ -44,6 +44,9 @@ struct WindowConfig {
   bool fullscreen = false;
   bool maximized = false;
   bool visible = false;
+  // Whether WebKit composites the web view's page (through GL, in its web process); a window
+  // whose page is a few still elements draws it in software and starts sooner.
+  bool composited = true;
 };
 
 // Grants of one capability, as "<area>:<operation>" permission names, e.g. "window:show",

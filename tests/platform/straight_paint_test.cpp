@@ -15,7 +15,7 @@
 namespace varnik::platform::gtk {
 namespace {
 
-TEST(StraightPaintTest, OnlyOpaqueWindowsOnX11WithoutARenderNode) {
+TEST(StraightPaintTest, OnlyOpaqueCompositedWindowsOnX11WithoutARenderNode) {
   struct Case {
     PaintSetting setting;
     bool straight;
@@ -25,13 +25,14 @@ TEST(StraightPaintTest, OnlyOpaqueWindowsOnX11WithoutARenderNode) {
       {{.x11_display = true, .transparent = true}, false},
       {{.x11_display = true, .client_side_decorations = true}, false},
       {{.x11_display = true, .gpu_render_node = true}, false},
+      {{.x11_display = true, .composited = false}, false},
       {{.x11_display = false}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(paints_straight(c.setting), c.straight)
         << "x11=" << c.setting.x11_display << " transparent=" << c.setting.transparent
         << " csd=" << c.setting.client_side_decorations
-        << " render node=" << c.setting.gpu_render_node;
+        << " render node=" << c.setting.gpu_render_node << " composited=" << c.setting.composited;
   }
 }
 
@@ -49,13 +50,14 @@ TEST(StraightPaintTest, GtkDecoratesADecoratedWindowItselfWhenGtkCsdIsOne) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_setenv("GTK_CSD", "1", TRUE);
-  EXPECT_TRUE(paint_setting_of(window, false).client_side_decorations);
+  EXPECT_TRUE(paint_setting_of(window, false, true).client_side_decorations);
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-  EXPECT_FALSE(paint_setting_of(window, false).client_side_decorations);
+  EXPECT_FALSE(paint_setting_of(window, false, true).client_side_decorations);
   gtk_window_set_decorated(GTK_WINDOW(window), TRUE);
   g_unsetenv("GTK_CSD");
-  EXPECT_FALSE(paint_setting_of(window, false).client_side_decorations);
-  EXPECT_TRUE(paint_setting_of(window, false).x11_display);
+  EXPECT_FALSE(paint_setting_of(window, false, true).client_side_decorations);
+  EXPECT_TRUE(paint_setting_of(window, false, true).x11_display);
+  EXPECT_FALSE(paint_setting_of(window, false, false).composited);
   gtk_widget_destroy(window);
 }
 

@@ -11,6 +11,7 @@ platform::WindowConfig runtime_login_window(std::string url) {
   config.resizable = false;
   config.decorations = false;
   config.centered = true;
+  config.composited = false;
   return config;
 }
 

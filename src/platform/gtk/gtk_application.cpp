@@ -14,6 +14,7 @@
 #include "platform/gtk/gtk_notifier.hpp"
 #include "platform/gtk/gtk_schemes.hpp"
 #include "platform/gtk/gtk_tray.hpp"
+#include "platform/gtk/web_settings.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/posix_process.hpp"
 #include "platform/service_pages.hpp"
@@ -107,9 +108,8 @@ GtkApp::GtkApp(Config config, runtime::Runtime& runtime, bool automation,
   size_caches(context_.get());
   register_schemes(context_.get(), chat_dir, service_pages_);
 
-  settings_ = GObjectPtr<WebKitSettings>(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings_.get(), TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  settings_ = new_web_settings(true);
+  software_settings_ = new_web_settings(false);
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);

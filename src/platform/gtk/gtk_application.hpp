@@ -51,7 +51,10 @@ class GtkApp final : public App {
 
   // For the windows.
   WebKitWebContext* web_context() const { return context_.get(); }
-  WebKitSettings* web_settings() const { return settings_.get(); }
+  // The settings of a view that composites its page, or of one that does not.
+  WebKitSettings* web_settings(bool composited) const {
+    return composited ? settings_.get() : software_settings_.get();
+  }
   bool automation() const { return automation_; }
   // The chat service's page folder that the app's pages may frame (empty when the API base
   // gives none).
@@ -82,6 +85,7 @@ class GtkApp final : public App {
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
+  GObjectPtr<WebKitSettings> software_settings_;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
   bool loop_running_ = false;
   bool exit_requested_ = false;

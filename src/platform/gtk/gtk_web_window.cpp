@@ -12,6 +12,7 @@
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_monitors.hpp"
 #include "platform/gtk/straight_paint.hpp"
+#include "platform/gtk/web_settings.hpp"
 #include "platform/page_bridge.hpp"
 #include "platform/service_pages.hpp"
 
@@ -99,9 +100,10 @@ Status GtkWebWindow::build() {
     return fail("cannot register the page bridge of window " + config_.label);
   }
 
+  const bool composited = composites(config_, app_.automation());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                        "user-content-manager", content_.get(), "settings",
-                                       app_.web_settings(), "is-controlled-by-automation",
+                                       app_.web_settings(composited), "is-controlled-by-automation",
                                        app_.automation() ? TRUE : FALSE, nullptr));
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
@@ -153,7 +155,9 @@ Status GtkWebWindow::build() {
     g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data), this);
   }
 
-  if (paints_straight(paint_setting_of(window_, config_.transparent))) paint_straight(window_);
+  if (paints_straight(paint_setting_of(window_, config_.transparent, composited))) {
+    paint_straight(window_);
+  }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));

@@ -40,17 +40,17 @@ gboolean on_draw(GtkWidget* window, cairo_t* cr, gpointer) {
 
 }  // namespace
 
-PaintSetting paint_setting_of(GtkWidget* window, bool transparent) {
+PaintSetting paint_setting_of(GtkWidget* window, bool transparent, bool composited) {
   // GTK decorates a decorated window itself on X11 when GTK_CSD is 1.
   const bool csd = gtk_window_get_decorated(GTK_WINDOW(window)) != FALSE &&
                    g_strcmp0(g_getenv("GTK_CSD"), "1") == 0;
   return PaintSetting{GDK_IS_X11_DISPLAY(gtk_widget_get_display(window)) != FALSE, transparent, csd,
-                      has_gpu_render_node("/dev/dri")};
+                      has_gpu_render_node("/dev/dri"), composited};
 }
 
 bool paints_straight(const PaintSetting& setting) {
   return setting.x11_display && !setting.transparent && !setting.client_side_decorations &&
-         !setting.gpu_render_node;
+         !setting.gpu_render_node && setting.composited;
 }
 
 bool has_gpu_render_node(const std::filesystem::path& devices) {

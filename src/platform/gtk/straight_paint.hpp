@@ -15,7 +15,8 @@
 // With a render node the frames are GL textures, which GTK composites through the pixmap's GL
 // paint; a transparent window needs the pixmap cleared for each frame, and so does a window GTK
 // decorates itself (GTK_CSD=1), whose shadow lies in a transparent margin; Wayland has no drawing
-// outside a frame. Those keep GTK's painting.
+// outside a frame; a view that does not composite its page draws it in GTK's own drawing of the
+// window. Those keep GTK's painting.
 
 #include <gtk/gtk.h>
 
@@ -28,10 +29,12 @@ struct PaintSetting {
   bool transparent = false;
   bool client_side_decorations = false;
   bool gpu_render_node = false;
+  bool composited = true;
 };
 
 // The setting of a window on its display, on this machine; its decorations are set already.
-PaintSetting paint_setting_of(GtkWidget* window, bool transparent);
+// `composited`: whether its web view composites its page.
+PaintSetting paint_setting_of(GtkWidget* window, bool transparent, bool composited);
 
 // Whether a window in this setting paints straight into its X window.
 bool paints_straight(const PaintSetting& setting);

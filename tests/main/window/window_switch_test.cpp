@@ -53,6 +53,7 @@ TEST_F(SwitchTest, SwitchToLoginHidesMainReplacesLoginAndAttachesTheCloseRule) {
   EXPECT_FALSE(login->config().resizable);
   EXPECT_FALSE(login->config().decorations);
   EXPECT_TRUE(login->config().centered);
+  EXPECT_FALSE(login->config().composited);
   EXPECT_TRUE(login->visible);
 
   app_.run_on_main([&] { login->raise(platform::WindowEventKind::CloseRequested); });
