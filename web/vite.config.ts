@@ -25,6 +25,9 @@ export default defineConfig({
     environment: "node",
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
+    // A screen's test walks many queries of the rendered DOM; on a loaded two-core machine one
+    // such test took longer than the default five seconds.
+    testTimeout: 20_000,
     include: ["src/**/*.test.{ts,tsx}", "nodeplayer/**/*.test.ts", "build/**/*.test.ts"],
   },
 });
