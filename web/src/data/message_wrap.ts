@@ -218,7 +218,9 @@ export class MessageWrap {
   carriedDigest(content: MessageContent | undefined): string {
     if (!content) return "";
     const digest = content.conversationDigest;
-    return this.mask && content.contentType === MessageContentType.text ? this.mask(digest) : digest;
+    return this.mask && content.contentType === MessageContentType.text
+      ? this.mask(digest)
+      : digest;
   }
 
   private samePersonAs(other: MessageWrap | undefined): boolean {
