@@ -373,6 +373,71 @@ test("a received text with a prohibited word shows masked, and is forwarded and 
   }
 });
 
+test("a quote of that text and a merged forward of it show the word masked too", async () => {
+  const written = "这句有违禁词呢";
+  const now = Math.floor(Date.now() / 1000);
+  const post = (payload) =>
+    sim.control("POST", "messages", {
+      from_uid: "u_carol",
+      channel_type: 1,
+      channel_id: "u_alice",
+      payload,
+    });
+  await post({
+    type: 1,
+    content: "你看这句",
+    reply: {
+      message_id: "1",
+      message_seq: 1,
+      from_uid: "u_carol",
+      from_name: "卡罗同学",
+      payload: { type: 1, content: written },
+    },
+  });
+  await post({
+    type: 11,
+    channel_type: 1,
+    users: [
+      { uid: "u_carol", name: "卡罗同学" },
+      { uid: "u_alice", name: "Alice 爱丽丝" },
+    ],
+    msgs: [{ message_id: 900101, from_uid: "u_carol", timestamp: now, payload: { type: 1, content: written } }],
+  });
+  await openConversation("u_carol", 1);
+  await waitFor("the quote and the card, masked", () =>
+    inPage(
+      app,
+      "main",
+      `const rows = [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent);
+       return rows.some((t) => t.includes("你看这句") && t.includes("这句有***呢")) &&
+         !!document.querySelector('[data-testid="merge-forward-card"]')?.textContent.includes("这句有***呢");`,
+    ),
+  );
+  const shownText = await inPage(app, "main", `return document.querySelector("#viewport").textContent;`);
+  assert.ok(!shownText.includes("违禁词"), "neither the quote nor the card shows the word");
+  await shots("conversation-masked-quote");
+  const cards = await (await mainWindow()).findElements(By.css('[data-testid="merge-forward-card"]'));
+  await withTimeout(cards.at(-1).click(), "opening the records");
+  const records = await waitFor("the records, masked", () =>
+    inPage(
+      app,
+      "main",
+      `const d = document.querySelector('[data-testid="merge-forward-records"]');
+       return d && d.innerText.includes("这句有***呢") ? d.innerText : null;`,
+    ),
+  );
+  assert.ok(!records.includes("违禁词"), "the record list does not show the word");
+  await shots("merge-forward-records-masked");
+  await inPage(
+    app,
+    "main",
+    `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`,
+  );
+  await waitFor("the records closed", () =>
+    inPage(app, "main", `return !document.querySelector('[data-testid="merge-forward-records"]');`),
+  );
+});
+
 test("a peer typing shows the dots for 8 s", async () => {
   await openConversation("u_bob", 1);
   await sim.control("POST", "commands", {

@@ -30,6 +30,16 @@ async function post(from, to, payload) {
   });
 }
 
+const DAVE_TEXTS = 45;
+
+/** The REST records of Alice's person conversation with `peer`, 64-bit ids as text. */
+async function channelRecords(peer) {
+  const text = await (
+    await fetch(`${sim.origin}/__sim/channels/1/u_alice/messages?peer=${peer}&viewer=u_alice`)
+  ).text();
+  return JSON.parse(text.replace(/"message_id":(\d+)/g, '"message_id":"$1"')).messages;
+}
+
 // Without a chat page that mounts the conversation screen the suite has nothing to drive.
 let noChatPage = "";
 
@@ -111,6 +121,18 @@ before(async () => {
     },
   });
   carolKeys = await rowKeys(sim, "u_carol");
+  // Dave's conversation: 45 texts of which Alice deleted 6 to 40, more than a page in a row
+  for (let i = 1; i <= DAVE_TEXTS; i++) await post("u_dave", "u_alice", { type: 1, content: `戴夫的第 ${i} 条` });
+  await rest(sim, "PUT", "coversation/clearUnread", { channel_id: "u_dave", channel_type: 1, unread: 0 });
+  const daves = await channelRecords("u_dave");
+  await rest(
+    sim,
+    "DELETE",
+    "message",
+    daves
+      .filter((r) => r.message_seq >= 6 && r.message_seq <= 40)
+      .map((r) => ({ message_id: r.message_id, channel_id: "u_dave", channel_type: 1, message_seq: r.message_seq })),
+  );
   // a message of Alice's to Bob, revoked at once
   const own = await sim.control("POST", "messages", {
     from_uid: "u_alice",
@@ -202,6 +224,24 @@ test("scrolling up pages older messages in without moving the visible rows", asy
   assert.ok(outcome.watched > 0, "rows in view");
   assert.ok(outcome.after > outcome.before, `an older page (${outcome.before} → ${outcome.after})`);
   assert.ok(outcome.shift <= 1, `shift ${outcome.shift} px`);
+});
+
+test("paging up reads through a run of deleted messages longer than a page", async (t) => {
+  if (noChatPage) return t.skip(noChatPage);
+  await openConversation("u_dave");
+  // the list is short: the top is reached at once, and again after each page
+  const shown = await waitFor("the first texts behind the deleted ones", async () => {
+    const texts = await inPage(
+      app,
+      "main",
+      `return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent);`,
+    );
+    return texts.some((t) => t.includes("戴夫的第 1 条")) ? texts : null;
+  });
+  const numbers = shown.map((t) => Number(/戴夫的第 (\d+) 条/.exec(t)?.[1])).filter((n) => n > 0);
+  assert.deepEqual(numbers, [1, 2, 3, 4, 5, 41, 42, 43, 44, 45]);
+  await screenshot(app, "main", "conversation-after-deleted-run");
+  await openConversation("u_carol");
 });
 
 test("a new message keeps the list at the bottom there, and raises the button when scrolled up", async (t) => {

@@ -412,6 +412,8 @@ describe("friend requests", () => {
       "changed",
       "count 3",
       "changed",
+      // read: the badges redraw with the stored 0
+      "changed",
       "DELETE /user/reddot/friendApply",
     ]);
     expect(make(undefined).applys.getFriendApplysUnreadCount()).toBe(0);

@@ -102,7 +102,11 @@ export class FriendApplys {
 
   friendApplyMarkAllReaded(): Promise<unknown> {
     const uid = this.deps.uid();
-    if (uid) this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), "0");
+    if (uid) {
+      this.deps.storage.setItem(StorageKeys.friendApplysUnreadCount(uid), "0");
+      // the badges show the stored count: the contacts screen stays mounted behind the new one
+      this.deps.dataChanged();
+    }
     return this.deps.del("/user/reddot/friendApply");
   }
 

@@ -2,7 +2,9 @@
 // its place in a run of bubbles by the same sender and its text parts.
 
 import { Channel, ChannelTypePerson } from "../im/model/channel";
+import { MessageContentType } from "../im/model/content_type";
 import type { Message } from "../im/model/message";
+import type { MessageContent } from "../im/model/message_content";
 import { MessageStatus } from "../im/model/message_status";
 import { mediaCacheOf } from "./media_cache";
 import { MessageReasonCode, OrderFactor } from "./constants";
@@ -206,6 +208,19 @@ export class MessageWrap {
     const text = shownText(this.message);
     if (text === undefined) return this.content.conversationDigest;
     return this.mask ? this.mask(text) : text;
+  }
+
+  /**
+   * The digest of a content this message carries (its quote, a forwarded record) as shown: a
+   * text's through the same mask as the message's own text, so that a hidden word cannot be
+   * read in a quote of it; other contents' digests as they are.
+   */
+  carriedDigest(content: MessageContent | undefined): string {
+    if (!content) return "";
+    const digest = content.conversationDigest;
+    return this.mask && content.contentType === MessageContentType.text
+      ? this.mask(digest)
+      : digest;
   }
 
   private samePersonAs(other: MessageWrap | undefined): boolean {

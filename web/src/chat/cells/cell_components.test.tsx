@@ -12,6 +12,7 @@ import {
   registerAppContents,
   registerBuiltinContents,
 } from "../../im/model/content_manager";
+import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
 import { TypingContent } from "../../services/typing/typing_content";
@@ -257,6 +258,73 @@ describe("cells by content type", () => {
     const list = render(<>{openRecords.mock.calls[0]?.[0]}</>);
     expect(list.container.textContent).toContain("Ann、Peter的聊天记录");
     expect(list.container.textContent).toContain("hi");
+  });
+
+  describe("a word the conversation hides is hidden where the message carries it too", () => {
+    const mask = (text: string) => text.replaceAll("bad", "***");
+    const quoting = (payload: Record<string, unknown>) => ({
+      type: 1,
+      content: "what?",
+      reply: { message_id: "9", message_seq: 9, from_uid: "u1", from_name: "Ann", payload },
+    });
+    const forwarding = {
+      ...fixtures.mergeForward,
+      msgs: [
+        {
+          message_id: 1,
+          from_uid: "u1",
+          timestamp: 1700000000,
+          payload: { type: 1, content: "so bad" },
+        },
+      ],
+    };
+    it.each([
+      {
+        name: "a quoted text",
+        json: quoting({ type: 1, content: "so bad" }),
+        records: false,
+        shown: "so ***",
+        written: "so bad",
+      },
+      {
+        name: "a quote of something else keeps its digest",
+        json: quoting({ type: 3, url: "bad.gif" }),
+        records: false,
+        shown: "[动图]",
+        written: "[动图]",
+      },
+      {
+        name: "a forwarded record on the card",
+        json: forwarding,
+        records: false,
+        shown: "Ann： so ***",
+        written: "so bad",
+      },
+      {
+        name: "a forwarded record in the list",
+        json: forwarding,
+        records: true,
+        shown: "so ***",
+        written: "so bad",
+      },
+    ])("$name", ({ json, records, shown, written }) => {
+      const message = wrap(json);
+      message.maskText(mask);
+      openRecords.mockClear();
+      const { container } = show(message);
+      let text = container.textContent ?? "";
+      if (records) {
+        fireEvent.click(screen.getByTestId("merge-forward-card"));
+        text = render(<>{openRecords.mock.calls[0]?.[0]}</>).container.textContent ?? "";
+      }
+      expect(text).toContain(shown);
+      expect(text).not.toContain("bad");
+      // the message keeps what was written: forwards and quotes of it carry the word
+      const content = message.content;
+      const carried =
+        content instanceof MergeforwardContent ? content.msgs[0]?.content : content.reply?.content;
+      expect(carried?.conversationDigest).toBe(written);
+    });
   });
 
   it.each(["text", "card", "mergeForward"] as const)(

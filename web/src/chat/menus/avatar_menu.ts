@@ -10,7 +10,7 @@ export function avatarMenuItems(uid: string, context: ConversationContext): Cont
       title: "@TA",
       onClick: () => {
         const title = context.personInfo(uid)?.title;
-        if (title) context.messageInputContext()?.addMention(uid, title);
+        if (title) context.messageInputContext().addMention(uid, title);
       },
     },
     { title: "查看用户信息", onClick: () => context.showUser(uid) },

@@ -48,5 +48,6 @@ export interface ConversationContext extends CellContext {
   reply(message: MessageWrap, type: number): void;
   setDragFileCallback(callback: DragFileCallback | undefined): void;
   hideContextMenus(): void;
-  messageInputContext(): MessageInputContext | undefined;
+  /** The input; what is asked of it before it has mounted waits for it. */
+  messageInputContext(): MessageInputContext;
 }

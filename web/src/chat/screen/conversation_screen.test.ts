@@ -202,6 +202,59 @@ describe("the conversation screen", () => {
     screen.didUnMount();
   });
 
+  describe("what comes before the input has mounted waits for it", () => {
+    it.each([
+      {
+        name: "a reply's mention, after the draft, then the focus",
+        act: (s: ConversationScreen) => s.reply(wraps(s)[3] as MessageWrap, 1),
+        value: "草稿",
+        mentions: [`${PEER}:Bob 鲍勃`],
+        focused: true,
+      },
+      {
+        name: "@TA",
+        act: (s: ConversationScreen) => s.messageInputContext().addMention(PEER, "Bob 鲍勃"),
+        value: "草稿",
+        mentions: [`${PEER}:Bob 鲍勃`],
+        focused: false,
+      },
+      {
+        name: "an inserted text",
+        act: (s: ConversationScreen) => s.insertText("😀"),
+        value: "草稿😀",
+        mentions: [],
+        focused: false,
+      },
+    ])("$name", async ({ act, value, mentions, focused }) => {
+      const { screen } = setup({ draft: "草稿" });
+      screen.didMount();
+      await settle();
+      act(screen);
+      await vi.advanceTimersByTimeAsync(50);
+      const box = input();
+      screen.setInput(box);
+      expect(box.value).toBe(value);
+      expect(box.mentions).toEqual(mentions);
+      expect(box.focus).toHaveBeenCalledTimes(focused ? 1 : 0);
+      // once mounted, calls reach the input at once
+      screen.messageInputContext().addMention("u9", "Ann");
+      expect(box.mentions.at(-1)).toBe("u9:Ann");
+      screen.didUnMount();
+    });
+
+    it("a picture dropped before the toolbar goes to it when it registers", () => {
+      const { screen } = setup();
+      const png = new File([new Uint8Array(8)], "a.png", { type: "image/png" });
+      screen.dropFile(png);
+      const toolbar = vi.fn();
+      screen.setDragFileCallback(toolbar);
+      expect(toolbar).toHaveBeenCalledExactlyOnceWith([png]);
+      screen.setDragFileCallback(undefined);
+      screen.setDragFileCallback(toolbar);
+      expect(toolbar).toHaveBeenCalledOnce();
+    });
+  });
+
   it("refuses a dropped PDF with the drop text and hands a picture to the toolbar", () => {
     const { screen, toasts } = setup();
     const toolbar = vi.fn();

@@ -15,6 +15,7 @@ import type { ChatScrollerHandle } from "../list/ChatScroller";
 import { forwardMessages } from "../selection/forward";
 import { ConversationVM } from "../view_model/conversation_vm";
 import type { ConversationVMDeps } from "../view_model/ports";
+import { InputDoor } from "./input_door";
 import type {
   ConversationContext,
   DragFileCallback,
@@ -86,8 +87,8 @@ export class ConversationScreen extends ProviderListener implements Conversation
   avatarMenu: { uid: string; at: MenuPoint } | undefined;
   startIndex = 0;
   endIndex = 0;
-  private input: MessageInputContext | undefined;
-  private dragFileCallback: DragFileCallback | undefined;
+  /** The input, and the calls that wait for it until it has mounted after the first rows. */
+  private readonly input = new InputDoor();
   private receiptPending = false;
   private scroller: ChatScrollerHandle | null = null;
   private left = false;
@@ -130,9 +131,10 @@ export class ConversationScreen extends ProviderListener implements Conversation
   }
 
   setInput(input: MessageInputContext): void {
-    const first = this.input === undefined;
-    this.input = input;
+    const first = this.input.mounted === undefined;
+    // the draft first, then what waited for the input (a reply's mention, "@TA")
     if (first && this.model.hasDraft()) input.insertText(this.model.draft());
+    this.input.attach(input);
   }
 
   override didMount(): void {
@@ -141,8 +143,8 @@ export class ConversationScreen extends ProviderListener implements Conversation
     this.model.didMount();
     // the opening has set it already; setting it again would draw the whole page once more
     if (!this.isOpenChannel()) this.deps.setOpenChannel(this.channelValue);
-    if (this.input && this.model.hasDraft() && this.input.text() === "")
-      this.input.insertText(this.model.draft());
+    const input = this.input.mounted;
+    if (input && this.model.hasDraft() && input.text() === "") input.insertText(this.model.draft());
     this.removeUnload = this.deps.onPageUnload(() => this.leave(true));
   }
 
@@ -171,7 +173,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
       this.endIndex,
       this.model.conversationLastMessageSeq(),
       // the input comes after the first rows: a screen left before it keeps the draft it had
-      this.input ? this.input.text() : this.model.draft(),
+      this.input.mounted ? this.input.text() : this.model.draft(),
     );
     const report = () => {
       this.model.markUnread();
@@ -320,7 +322,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
       this.ui.toast(outcome.error);
       return;
     }
-    this.dragFileCallback?.([outcome.file]);
+    this.input.drop(outcome.file);
   }
 
   // ---- the conversation context
@@ -368,7 +370,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
   }
 
   insertText(text: string): void {
-    this.input?.insertText(text);
+    this.input.insertText(text);
   }
 
   editOn(): boolean {
@@ -425,10 +427,10 @@ export class ConversationScreen extends ProviderListener implements Conversation
       this.deps.selfUid(),
       this.deps.personInfo(message.fromUID)?.title,
     );
-    if (mention) this.input?.addMention(mention.uid, mention.name);
+    if (mention) this.input.addMention(mention.uid, mention.name);
     this.model.currentHandlerType = REPLY_TYPE;
     this.model.currentReplyMessage = message;
-    this.deps.later(() => this.input?.focus(), REPLY_FOCUS_DELAY_MS);
+    this.deps.later(() => this.input.focus(), REPLY_FOCUS_DELAY_MS);
   }
 
   closeReply(): void {
@@ -437,7 +439,7 @@ export class ConversationScreen extends ProviderListener implements Conversation
   }
 
   setDragFileCallback(callback: DragFileCallback | undefined): void {
-    this.dragFileCallback = callback;
+    this.input.setDropTarget(callback);
   }
 
   showContextMenus(message: MessageWrap, event: React.MouseEvent): void {
@@ -452,7 +454,8 @@ export class ConversationScreen extends ProviderListener implements Conversation
     this.notifyListener();
   }
 
-  messageInputContext(): MessageInputContext | undefined {
+  /** The input; what is asked of it before it has mounted waits for it. */
+  messageInputContext(): MessageInputContext {
     return this.input;
   }
 

@@ -205,6 +205,91 @@ describe("paging", () => {
     expect(vm.hasMoreBelow()).toBe(false);
   });
 
+  describe("pages through runs of deleted messages", () => {
+    /** The server of `serverOf`, with the sequences from..to marked deleted. */
+    function withDeleted(h: Harness, lastSeq: number, from: number, to: number) {
+      const server = serverOf(lastSeq);
+      h.pages.syncGetMessages.mockImplementation(async (_c, r) =>
+        server(r).map((m) => {
+          m.isDeleted = m.messageSeq >= from && m.messageSeq <= to;
+          return m;
+        }),
+      );
+    }
+    const asked = (h: Harness) =>
+      h.pages.syncGetMessages.mock.calls.map(
+        ([, r]) => `${r.pullMode ? "up" : "down"} ${r.startMessageSeq}`,
+      );
+
+    it.each([
+      { name: "30 deleted above the window", from: 11, to: 40, asks: ["down 40", "down 10"] },
+      {
+        name: "60 deleted above the window",
+        from: 11,
+        to: 70,
+        asks: ["down 70", "down 40", "down 10"],
+      },
+    ])("older: $name", async ({ from, to, asks }) => {
+      const h = makeDeps({ lastSeq: 100 });
+      h.pages.syncMessagesFirstLoad.mockResolvedValueOnce(range(to + 1, 100));
+      const { vm } = await open(h);
+      withDeleted(h, 100, from, to);
+      await vm.pulldownMessages();
+      expect(asked(h)).toEqual(asks);
+      expect(seqs(vm)).toEqual([...range(1, 10), ...range(to + 1, 100)].map((m) => m.messageSeq));
+      expect(vm.pulldownFinished).toBe(true);
+      expect(vm.loading).toBe(false);
+    });
+
+    it("older: a run longer than one reach reads through goes on at the next reach from where it stopped", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      const { vm } = await open(h);
+      withDeleted(h, 1000, 11, 970);
+      await vm.pulldownMessages();
+      // twenty pages of deleted messages: nothing shown yet, the top is not the end
+      expect(h.pages.syncGetMessages).toHaveBeenCalledTimes(20);
+      expect(seqs(vm)).toEqual(range(971, 1000).map((m) => m.messageSeq));
+      expect(vm.pulldownFinished).toBe(false);
+      await vm.pulldownMessages();
+      expect(asked(h)[20]).toBe("down 370");
+      expect(seqs(vm).slice(0, 10)).toEqual(range(1, 10).map((m) => m.messageSeq));
+      expect(vm.pulldownFinished).toBe(true);
+    });
+
+    it.each([
+      {
+        name: "a run with kept messages after it",
+        from: 61,
+        to: 95,
+        asks: ["up 60", "up 89"],
+        window: [...range(56, 60), ...range(96, 100)],
+      },
+      {
+        name: "a deleted tail",
+        from: 61,
+        to: 100,
+        asks: ["up 60", "up 89"],
+        window: range(56, 60),
+      },
+    ])("newer: $name", async ({ from, to, asks, window }) => {
+      const h = makeDeps({ lastSeq: 100, unread: 40 });
+      withDeleted(h, 100, from, to);
+      const { vm } = await open(h);
+      expect(seqs(vm)).toEqual(range(56, 60).map((m) => m.messageSeq));
+      h.pages.syncGetMessages.mockClear();
+      await vm.pullupMessages();
+      expect(asked(h)).toEqual(asks);
+      expect(seqs(vm)).toEqual(window.map((m) => m.messageSeq));
+      // the end is reached: the next reach of the bottom asks for nothing again
+      expect(vm.hasMoreBelow()).toBe(false);
+      await vm.pullupMessages();
+      expect(asked(h)).toEqual(asks);
+      // and a new message is appended to the window
+      for (const l of h.listeners.message) l(msg({ seq: 101 }));
+      expect(seqs(vm).at(-1)).toBe(101);
+    });
+  });
+
   it("fills missing image paths of a page from the store", async () => {
     const h = makeDeps({ lastSeq: 40 });
     const { vm } = await open(h);

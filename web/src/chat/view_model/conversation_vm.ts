@@ -465,8 +465,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     return this.currentConversation?.lastMessage?.messageSeq ?? 0;
   }
 
+  /** The highest sequence the window reaches, deleted messages read through above it included. */
   private windowMaxSeq(): number {
-    return this.window.maxSeq();
+    return this.pages.coveredMaxSeq();
   }
 
   // ---- live messages

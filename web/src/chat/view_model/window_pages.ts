@@ -18,6 +18,34 @@ import { MAX_UNTRIMMED, pageStartAround, sortByOrder, TRIM_THROTTLE_MS } from ".
 /** How long a jump's page holds trims at most while its scroll has not come. */
 const LOCATE_TRIM_HOLD_MS = 1000;
 
+/** How many pages one reach of an end reads through while they hold deleted messages only. */
+const MAX_DELETED_PAGES = 20;
+
+/**
+ * Deleted messages beyond an end of the window that the pages have read through: from the
+ * window's sequence at that end (`edge`, when the run was read) to `reach`, no message is kept.
+ * Sequences only grow and a deleted message stays deleted, so a run stays true; it applies while
+ * the window's end is still at `edge`.
+ */
+interface DeletedRun {
+  edge: number;
+  reach: number;
+}
+
+/** The lowest sequence of a page (Infinity for none). */
+function lowestSeq(page: readonly Message[]): number {
+  let low = Infinity;
+  for (const m of page) if (m.messageSeq > 0 && m.messageSeq < low) low = m.messageSeq;
+  return low;
+}
+
+/** The highest sequence of a page (0 for none). */
+function highestSeq(page: readonly Message[]): number {
+  let high = 0;
+  for (const m of page) if (m.messageSeq > high) high = m.messageSeq;
+  return high;
+}
+
 /** What the pages need of the conversation that holds them. */
 export interface PagesHost<W extends ChatWrap> {
   readonly channel: Channel;
@@ -53,6 +81,10 @@ export class WindowPages<W extends ChatWrap> {
   private locateTicket = 0;
   /** The jump whose page is in the window but not scrolled to yet: trims wait for it. */
   private trimHoldTicket: number | undefined;
+  /** Deleted messages read through below the window's first message. */
+  private deletedBelow: DeletedRun | undefined;
+  /** Deleted messages read through above the window's last message. */
+  private deletedAbove: DeletedRun | undefined;
 
   constructor(
     private readonly host: PagesHost<W>,
@@ -145,64 +177,115 @@ export class WindowPages<W extends ChatWrap> {
     return out;
   }
 
-  /** The page before the window's first message; the first message of all ends paging up. */
+  /**
+   * The page before the window's first message; the first message of all ends paging up. A page
+   * of deleted messages only adds nothing: the next page is asked from its lowest sequence, up
+   * to `MAX_DELETED_PAGES` pages a call (the next reach of the top goes on from there).
+   */
   async older(): Promise<void> {
     if (this.loading || this.pulldownFinished) return;
-    const first = this.window.origin[0];
-    if (first?.messageSeq === 1) return;
-    if (!first || first.messageSeq <= 0) {
+    const edge = this.lowEdge();
+    let lowest = this.deletedBelow?.edge === edge ? this.deletedBelow.reach : edge;
+    if (lowest === 1) return;
+    if (lowest <= 0) {
       this.pulldownFinished = true;
       return;
     }
     this.loading = true;
     this.host.notify();
-    let page: Message[];
+    const kept: Message[] = [];
+    let finished = false;
     try {
-      page = await this.deps.provider.syncGetMessages(this.channel, {
-        startMessageSeq: first.messageSeq - 1,
-        limit: this.deps.pageSize,
-        pullMode: PullMode.Down,
-      });
+      for (let pages = 0; pages < MAX_DELETED_PAGES && kept.length === 0; pages++) {
+        const page = await this.deps.provider.syncGetMessages(this.channel, {
+          startMessageSeq: lowest - 1,
+          limit: this.deps.pageSize,
+          pullMode: PullMode.Down,
+        });
+        kept.push(...page.filter((m) => !m.isDeleted));
+        const low = lowestSeq(page);
+        // nothing below what was asked: the service has no older message
+        if (low >= lowest) {
+          finished = true;
+          break;
+        }
+        lowest = low;
+        if (low <= 1) {
+          finished = true;
+          break;
+        }
+      }
     } catch (error) {
       this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
-      this.loading = false;
+    }
+    if (kept.length === 0) this.deletedBelow = { edge, reach: lowest };
+    if (finished) this.pulldownFinished = true;
+    this.loading = false;
+    if (kept.length === 0) {
       this.host.notify();
       return;
     }
-    const kept = page.filter((m) => !m.isDeleted);
     this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
-    if (kept.length === 0 || page[0]?.messageSeq === 1) this.pulldownFinished = true;
-    this.loading = false;
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
     this.host.refresh(this.window.withOlder(wraps));
+    this.deletedBelow = { edge: this.lowEdge(), reach: lowest };
     this.host.preloadThumbsWhenIdle();
   }
 
-  /** The page after the window's last message, while the window stops short of the newest. */
+  /**
+   * The page after the window's last message, while the window stops short of the newest. A page
+   * of deleted messages only adds nothing: the next page is asked from its highest sequence, up
+   * to `MAX_DELETED_PAGES` pages a call; the deleted run counts as reached (`coveredMaxSeq`).
+   */
   async newer(): Promise<void> {
     if (this.loading || !this.host.hasMoreBelow()) return;
-    const last = this.window.origin[this.window.origin.length - 1];
-    if (!last || last.messageSeq <= 0) return;
+    const edge = this.window.maxSeq();
+    if (edge <= 0) return;
+    let highest = this.coveredMaxSeq();
     this.loading = true;
-    let page: Message[];
+    const kept: Message[] = [];
     try {
-      page = await this.deps.provider.syncGetMessages(this.channel, {
-        startMessageSeq: last.messageSeq,
-        limit: this.deps.pageSize,
-        pullMode: PullMode.Up,
-      });
+      for (let pages = 0; pages < MAX_DELETED_PAGES; pages++) {
+        const page = await this.deps.provider.syncGetMessages(this.channel, {
+          startMessageSeq: highest,
+          limit: this.deps.pageSize,
+          pullMode: PullMode.Up,
+        });
+        kept.push(...page.filter((m) => !m.isDeleted));
+        const high = highestSeq(page);
+        // nothing above what was asked: the service has no newer message
+        if (high <= highest) break;
+        highest = high;
+        this.deletedAbove = { edge, reach: highest };
+        if (kept.some((m) => m.messageSeq > edge) || !this.host.hasMoreBelow()) break;
+      }
     } catch (error) {
       this.deps.logger.warn("[pullup] 拉取新消息失败", error);
-      this.loading = false;
-      return;
     }
-    const kept = page.filter((m) => !m.isDeleted);
-    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     this.loading = false;
+    if (kept.length === 0) return;
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
     this.host.refresh(this.window.withNewer(wraps));
+    this.deletedAbove = { edge: this.window.maxSeq(), reach: highest };
+  }
+
+  /**
+   * The highest sequence the window reaches: its own, or the end of the run of deleted messages
+   * the newer pages read through above it.
+   */
+  coveredMaxSeq(): number {
+    const edge = this.window.maxSeq();
+    const run = this.deletedAbove;
+    return run && run.edge === edge ? Math.max(edge, run.reach) : edge;
+  }
+
+  /** The sequence of the window's first message (0 when it holds none with a sequence). */
+  private lowEdge(): number {
+    const first = this.window.origin[0];
+    return first && first.messageSeq > 0 ? first.messageSeq : 0;
   }
 
   /** Fills missing media paths of image wraps from the store. */

@@ -162,6 +162,26 @@ describe("message menu", () => {
     expect(context.toast).toHaveBeenCalledWith("图片资源不可用");
   });
 
+  it.each([
+    { name: "a text", edit: undefined, copied: "hello" },
+    {
+      name: "an edited text: the edit, as the cell shows it",
+      edit: "hello again",
+      copied: "hello again",
+    },
+  ])("复制 of $name", async ({ edit, copied }) => {
+    const { items, deps } = setup();
+    const text = wrap(new MessageText("hello"));
+    if (edit !== undefined) {
+      text.remoteExtra.isEdit = true;
+      text.remoteExtra.contentEdit = new MessageText(edit);
+    }
+    // the mask hides words on the screen only: the copy is the text as written
+    text.maskText((t) => t.replaceAll("hello", "*****"));
+    pick(items(text), "复制").onClick();
+    await vi.waitFor(() => expect(deps.writeText).toHaveBeenCalledWith(copied));
+  });
+
   it("an image's 复制 hands its source to the clipboard routine, which alone tells a failure", async () => {
     const { deps, items, context } = setup({
       copyImage: vi.fn(async () => Promise.reject(new Error("all failed"))),

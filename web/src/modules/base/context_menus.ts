@@ -2,6 +2,7 @@
 // forward, select, revoke (see the revoke rule), delete on this device.
 
 import type { MessageWrap } from "../../data/message_wrap";
+import { shownText } from "../../data/text_parts";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageText } from "../../im/model/contents/basic";
 import { MediaMessageContent } from "../../im/model/message_content";
@@ -129,12 +130,12 @@ export function baseContextMenus(deps: ContextMenuDeps): MenuRegistration[] {
       sid: "contextmenus.copy",
       sort: 1000,
       provider: (message, context) => {
-        const content = message.content;
-        if (!(content instanceof MessageText)) return undefined;
+        if (!(message.content instanceof MessageText)) return undefined;
         return {
           title: "复制",
           onClick: () => {
-            deps.writeText(content.content).then(
+            // what the cell shows: the edited text once edited (as written: the mask only hides)
+            deps.writeText(shownText(message.message) ?? "").then(
               () => context.toast("已复制"),
               () => context.toast("复制失败"),
             );

@@ -12,7 +12,8 @@ import { SubscriberStatus, UserRelation } from "../../data/constants";
 import { REDAD } from "../../im/client";
 import type { ChannelInfo, Subscriber } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
-import type { Conversation } from "../../im/managers/conversation";
+import { Conversation } from "../../im/managers/conversation";
+import { Message } from "../../im/model/message";
 import { consoleLogger } from "../../lib/log";
 import { CacheService } from "../../services/cache/cache_service";
 import { channelToConvId } from "../../services/cache/conversions";
@@ -85,8 +86,8 @@ function row(props: Parameters<typeof InfoRow>[0]): Row {
   return new Row(() => <InfoRow {...props} />);
 }
 
-function report(error: unknown): void {
-  showToast("error", errorText(error, "操作失败"));
+function report(error: unknown, fallback = "操作失败"): void {
+  showToast("error", errorText(error, fallback));
 }
 
 function displayNameOf(data: UserInfoRouteData): string {
@@ -100,42 +101,67 @@ export interface UnfriendDeps {
   findConversation(channel: Channel): Conversation | undefined;
   removeConversation(channel: Channel): void;
   fetchChannelInfo(channel: Channel): void;
-  /** POST `message/offset`: the service forgets the conversation's messages. */
-  clearOffset(conversation: Conversation): Promise<void>;
+  /** The highest sequence the store holds of the channel (its conversation's last one). */
+  storedLastSeq(channel: Channel): Promise<number>;
+  /** POST `message/offset`: the service forgets the channel's messages up to `seq`. */
+  clearOffset(channel: Channel, seq: number): Promise<void>;
   /** Removes the channel's messages from the local store. */
   deleteStoredMessages(channel: Channel): Promise<void>;
   clearChannelMessages(channel: Channel): void;
-  report(error: unknown): void;
+  /** Shows the service's message, else `fallback`. */
+  report(error: unknown, fallback: string): void;
 }
 
 /**
  * "解除好友关系" once confirmed: the friend goes, and with them the history of their conversation:
  * the service's clearing point and the stored messages, as the conversation list's "清空聊天记录"
- * clears them, so that neither the next sync nor reopening the person brings them back.
+ * clears them, so that neither the next sync nor reopening the person brings them back. The
+ * clearing point is the highest sequence known of the person: the conversation's last message
+ * may have none (sent outside the person's open screen) while the store learnt it. When the
+ * service refuses it, its message is shown and the history stays on this device as it stays
+ * on the service.
  */
 export async function unfriend(deps: UnfriendDeps, uid: string): Promise<boolean> {
   try {
     await deps.deleteFriend();
   } catch (error) {
-    deps.report(error);
+    deps.report(error, "操作失败");
     return false;
   }
   const channel = new Channel(uid, ChannelTypePerson);
   const conversation = deps.findConversation(channel);
-  if (conversation) {
+  const stored = await deps.storedLastSeq(channel).catch((error: unknown) => {
+    log.warn("读取本地消息序号失败", error);
+    return 0;
+  });
+  const seq = Math.max(conversation?.lastMessage?.messageSeq ?? 0, stored);
+  if (conversation || seq > 0) {
     try {
-      await deps.clearOffset(conversation);
+      await deps.clearOffset(channel, seq);
     } catch (error) {
-      log.warn("清空聊天记录失败", error);
+      deps.report(error, "清空聊天记录失败");
+      deps.fetchChannelInfo(channel);
+      return true;
     }
     await deps.deleteStoredMessages(channel).catch((error: unknown) => {
       log.warn("删除本地消息失败", error);
     });
-    deps.removeConversation(channel);
+    if (conversation) deps.removeConversation(channel);
   }
   deps.clearChannelMessages(channel);
   deps.fetchChannelInfo(channel);
   return true;
+}
+
+/** What the provider's clearing takes: the channel, and its last message at `seq`. */
+function clearingOf(channel: Channel, seq: number): Conversation {
+  const conversation = new Conversation();
+  conversation.channel = channel;
+  const last = new Message();
+  last.channel = channel;
+  last.messageSeq = seq;
+  conversation.lastMessage = last;
+  return conversation;
 }
 
 export function registerUserInfoSections(client: () => REDAD = () => REDAD.shared()): void {
@@ -181,8 +207,12 @@ export function registerUserInfoSections(client: () => REDAD = () => REDAD.share
                     client().conversationManager.removeConversation(channel),
                   fetchChannelInfo: (channel) =>
                     void client().channelManager.fetchChannelInfo(channel),
-                  clearOffset: (conversation) =>
-                    dataLayer().conversationProvider.clearConversationMessages(conversation),
+                  storedLastSeq: async (channel) =>
+                    (await CacheService.shared.getLastMessageSeq(channelToConvId(channel))) ?? 0,
+                  clearOffset: (channel, seq) =>
+                    dataLayer().conversationProvider.clearConversationMessages(
+                      clearingOf(channel, seq),
+                    ),
                   deleteStoredMessages: (channel) =>
                     CacheService.shared.deleteMessagesByConversation(channelToConvId(channel)),
                   clearChannelMessages: (channel) =>

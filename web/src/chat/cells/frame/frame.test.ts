@@ -215,8 +215,10 @@ describe("merged forward", () => {
   it("previews four records with the unknown digest for a record without payload", () => {
     const msgs = ["a", "b", "a", "b", "a"].map((uid) => record(uid, 0));
     msgs[1] = record("b", 0, new UnknownContent());
-    const lines = mergeForwardPreview(new MergeforwardContent(1, [], msgs), (uid) =>
-      uid === "a" ? "Ann" : undefined,
+    const lines = mergeForwardPreview(
+      new MergeforwardContent(1, [], msgs),
+      (uid) => (uid === "a" ? "Ann" : undefined),
+      (content) => content.conversationDigest,
     );
     expect(lines).toEqual(["Ann： hi", "： [未知消息]", "Ann： hi", "： hi"]);
   });

@@ -52,7 +52,11 @@ export function MergeforwardCell({
     content.msgs.map((m) => m.fromUID),
   );
   const title = mergeForwardTitle(content);
-  const lines = mergeForwardPreview(content, (uid) => context.personInfo(uid)?.title);
+  const lines = mergeForwardPreview(
+    content,
+    (uid) => context.personInfo(uid)?.title,
+    (record) => message.carriedDigest(record),
+  );
   return (
     <MessageBase message={message} context={context} hiddeBubble>
       <button
@@ -78,7 +82,16 @@ export function MergeforwardCell({
   );
 }
 
-function RecordContent({ record, context }: { record: Message; context: CellContext }) {
+function RecordContent({
+  message,
+  record,
+  context,
+}: {
+  /** The merged-forward message, whose mask the records' texts are shown through. */
+  message: MessageWrap;
+  record: Message;
+  context: CellContext;
+}) {
   const c = record.content;
   if (c instanceof MessageImage && (c.url || ("previewData" in c && c.previewData))) {
     const box = mergeForwardImageBox({ width: c.width || 250, height: c.height || 250 });
@@ -94,7 +107,7 @@ function RecordContent({ record, context }: { record: Message; context: CellCont
       />
     );
   }
-  return <span className="text-sm whitespace-pre-wrap">{c.conversationDigest}</span>;
+  return <span className="text-sm whitespace-pre-wrap">{message.carriedDigest(c)}</span>;
 }
 
 /** The record list: the time span, then one row per record. */
@@ -129,7 +142,7 @@ export function MergeforwardMessageList({
               <span>{context.personInfo(record.fromUID)?.title ?? ""}</span>
               <span>{getTimeStringAutoShort2(record.timestamp * 1000, true)}</span>
             </div>
-            <RecordContent record={record} context={context} />
+            <RecordContent message={message} record={record} context={context} />
           </div>
         </div>
       ))}

@@ -2,6 +2,7 @@
 // list's time span.
 
 import type { MergeforwardContent } from "../../../im/model/contents/merge_forward";
+import type { MessageContent } from "../../../im/model/message_content";
 import { dateFormat } from "../../../data/date_texts";
 
 export const MERGE_FORWARD_PREVIEW_LINES = 4;
@@ -14,14 +15,18 @@ export function mergeForwardTitle(
   return `${content.users.map((u) => u.name).join("、")}的聊天记录`;
 }
 
-/** Up to four lines: the author's title (empty until known), "： " and the record's digest. */
+/**
+ * Up to four lines: the author's title (empty until known), "： " and the record's digest as
+ * `digestOf` shows it (through the conversation's mask).
+ */
 export function mergeForwardPreview(
   content: Pick<MergeforwardContent, "msgs">,
   titleOf: (uid: string) => string | undefined,
+  digestOf: (content: MessageContent) => string,
 ): string[] {
   return content.msgs
     .slice(0, MERGE_FORWARD_PREVIEW_LINES)
-    .map((m) => `${titleOf(m.fromUID) ?? ""}： ${m.content.conversationDigest}`);
+    .map((m) => `${titleOf(m.fromUID) ?? ""}： ${digestOf(m.content)}`);
 }
 
 /** Nothing, one record's date, or the first and last records' dates joined by " ~ ". */

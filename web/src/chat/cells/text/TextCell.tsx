@@ -59,7 +59,7 @@ export function TextCell({ message, context }: { message: MessageWrap; context: 
             <PersonAvatar uid={reply.fromUID} size={12} />
             {reply.fromName}
           </span>
-          <span className="truncate">{reply.content?.conversationDigest ?? ""}</span>
+          <span className="truncate">{message.carriedDigest(reply.content)}</span>
         </button>
       )}
       <span className="leading-relaxed">
