@@ -183,6 +183,36 @@ describe("what the chat keeps and lists", () => {
     expect(kept).not.toBe(list);
   });
 
+  it("the first page keeps a live message that came while it loaded, one row per id", () => {
+    const live = msg(301, { id: "live" });
+    const echo = msg(301.1, { id: "local_1" });
+    const page = run(251, 50);
+    expect(
+      mergeLoaded(page, [live, echo])
+        .map((m) => m.id)
+        .slice(-3),
+    ).toEqual(["300", "live", "local_1"]);
+    // the page itself brought a message already shown live: it is listed once
+    const again = mergeLoaded([...page, msg(301, { id: "live" })], [live, echo]);
+    expect(again.filter((m) => m.id === "live")).toHaveLength(1);
+    expect(again).toHaveLength(52);
+  });
+
+  it.each([
+    ["a RECV delivered again", run(1, 5), [msg(5, { id: "5" }), msg(6, { id: "6" })]],
+    ["one the first page brought", run(1, 5), [msg(3, { id: "3" })]],
+    ["one twice in a batch", run(1, 3), [msg(4, { id: "4" }), msg(4, { id: "4" })]],
+    [
+      "one twice in a batch out of order",
+      run(1, 3),
+      [msg(5, { id: "5" }), msg(4, { id: "4" }), msg(5, { id: "5" })],
+    ],
+  ])("appending %s lists each message once", (_, list, added) => {
+    const ids = appendNewest(list, added).map((m) => m.id);
+    expect(ids).toEqual([...new Set(ids)]);
+    expect(new Set(ids)).toEqual(new Set([...list, ...added].map((m) => m.id)));
+  });
+
   it("an echo sorts after the highest sequence shown", () => {
     const echo = localEcho(
       "庄 100",

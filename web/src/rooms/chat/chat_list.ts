@@ -21,9 +21,21 @@ export function isEphemeral(action: string | undefined): boolean {
   return !(meta instanceof UnknownActionError) && meta.category === ActionCategory.EphemeralEvent;
 }
 
-/** Sorted by sequence, the newest `MAX_MESSAGES`. */
+/** One row per message id: the first message of each id stays. */
+function oncePerId(messages: readonly ChatMsg[]): ChatMsg[] {
+  const seen = new Set<string>();
+  return messages.filter((m) => {
+    if (seen.has(m.id)) return false;
+    seen.add(m.id);
+    return true;
+  });
+}
+
+/** Sorted by sequence, one row per id, the newest `MAX_MESSAGES`. */
 export function keepNewest(messages: readonly ChatMsg[]): ChatMsg[] {
-  return [...messages].sort((a, b) => a.seq - b.seq).slice(-MAX_MESSAGES);
+  return oncePerId(messages)
+    .sort((a, b) => a.seq - b.seq)
+    .slice(-MAX_MESSAGES);
 }
 
 /** Whether the messages are in order of sequence. */
@@ -35,9 +47,12 @@ function inOrder(messages: readonly ChatMsg[]): boolean {
 
 /**
  * `keepNewest` of the list with the messages after it: as a busy room's messages come in order,
- * the newest are appended and the oldest cut without sorting the list again.
+ * the newest are appended and the oldest cut without sorting the list again. A message already
+ * listed (a RECV delivered again, one the first page brought) is not listed twice.
  */
-export function appendNewest(list: readonly ChatMsg[], added: readonly ChatMsg[]): ChatMsg[] {
+export function appendNewest(list: readonly ChatMsg[], batch: readonly ChatMsg[]): ChatMsg[] {
+  const listed = new Set(list.map((m) => m.id));
+  const added = oncePerId(batch).filter((m) => !listed.has(m.id));
   const last = list.at(-1);
   const first = added[0];
   if (!first || (last && first.seq < last.seq) || !inOrder(added) || !inOrder(list))
@@ -46,9 +61,12 @@ export function appendNewest(list: readonly ChatMsg[], added: readonly ChatMsg[]
   return from >= list.length ? added.slice(from - list.length) : list.slice(from).concat(added);
 }
 
-/** The first page merged with the local echoes already shown. */
+/**
+ * The first page merged with everything already shown (the local echoes, and live messages
+ * that came while the page loaded), one row per message id.
+ */
 export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[]): ChatMsg[] {
-  return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);
+  return keepNewest([...loaded, ...shown]);
 }
 
 /**
