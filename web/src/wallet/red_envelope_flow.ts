@@ -1,6 +1,7 @@
 // Sending and claiming: the payment call first, then (for sending) the red-envelope message
 // into the conversation. Outcomes are values; the texts are those the dialogs show.
 
+import { readAmount, type Amount } from "../lib/amount";
 import { MessageRedPacket } from "../im/model/contents/basic";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
 import { sendRequest, type SendForm, type SendTarget } from "./red_envelope_send";
@@ -62,7 +63,7 @@ export async function sendRedEnvelope(
   return { kind: "sent" };
 }
 
-export type ClaimOutcome = { kind: "claimed"; amount: number } | { kind: "failed"; error: string };
+export type ClaimOutcome = { kind: "claimed"; amount: Amount } | { kind: "failed"; error: string };
 
 export async function claimRedEnvelope(
   id: string,
@@ -70,7 +71,7 @@ export async function claimRedEnvelope(
 ): Promise<ClaimOutcome> {
   try {
     const answer = await claim(id);
-    return { kind: "claimed", amount: Number(answer?.amount ?? 0) };
+    return { kind: "claimed", amount: readAmount(answer?.amount) };
   } catch (error) {
     return { kind: "failed", error: failureText(error, "领取失败") };
   }

@@ -63,6 +63,10 @@ describe("transactions", () => {
     ["Unfreeze", 5, "cur_cny", "+¥5.00", "blue", true],
     ["Fee", -0.5, "cur_x", "0.50", "neutral", false],
     ["toString", 1, "cur_cny", "¥1.00", "neutral", false],
+    // an amount as text, past what a double carries: every digit stays
+    ["Out", "-12345678901234567.89", "cur_cny", "-¥12,345,678,901,234,567.89", "red", false],
+    ["In", "12345678901234567.89", "cur_cny", "+¥12,345,678,901,234,567.89", "green", true],
+    ["In", "x", "cur_cny", "+¥--", "green", true],
   ])("%s %d reads %s", (flowType, amount, currencyId, text, tone, incoming) => {
     const trade: Trade = {
       id: "t",
@@ -125,6 +129,11 @@ describe("amounts", () => {
     expect(money("0.1")).toBe("0.10");
     expect(money(12.345, true)).toBe("12.345");
     expect(money(12, true)).toBe("12.00");
+    expect(money("1234567890123456789.125")).toBe("1,234,567,890,123,456,789.13");
+    expect(money("-1234.5", true)).toBe("-1,234.50");
+    expect(money("-0.001")).toBe("0.00");
+    expect(money(null)).toBe("--");
+    expect(money("1e999999")).toBe("--");
     expect(percent(0.01)).toBe("1.00%");
     expect(percent(0.005)).toBe("0.50%");
   });
@@ -404,9 +413,19 @@ describe("the red-envelope dialog", () => {
       kind: "failed",
       error: "加载失败",
     });
-    expect(
-      await claimRedEnvelope("r", async () => ({ id: "c", receiverId: "u", amount: 1.5 })),
-    ).toEqual({ kind: "claimed", amount: 1.5 });
+    const claimed = await claimRedEnvelope("r", async () => ({
+      id: "c",
+      receiverId: "u",
+      amount: 1.5,
+    }));
+    expect(claimed.kind === "claimed" && claimed.amount.toFixed()).toBe("1.5");
+    // a share as text keeps every digit
+    const exact = await claimRedEnvelope("r", async () => ({
+      id: "c",
+      receiverId: "u",
+      amount: "12345678901234567.89" as unknown as number,
+    }));
+    expect(exact.kind === "claimed" && exact.amount.toFixed()).toBe("12345678901234567.89");
     expect(
       await claimRedEnvelope("r", () => Promise.reject(new WalletError("红包已领完"))),
     ).toEqual({ kind: "failed", error: "红包已领完" });

@@ -27,7 +27,7 @@ import {
 } from "./chat_message";
 import { isMuted, MAX_TIMER_MS, armMuteLift, muteBanner, muteEnd, nextMuteWait } from "./mute";
 import { amountText, signedAmountText } from "../../lib/amount";
-import { gameEventOf } from "../room/room_hooks";
+import { balanceOf, gameEventOf } from "../room/room_hooks";
 import {
   aggregateOrders,
   groupsWithStakes,
@@ -81,7 +81,8 @@ describe("sdkMessageToChatMsg", () => {
       replyFromName: "me",
       replyContent: "庄 100",
     });
-    expect(caches.orders.get("7")).toEqual({ betting_number: ["B"], betting_amount: 100 });
+    expect(caches.orders.get("7")?.betting_number).toEqual(["B"]);
+    expect(caches.orders.get("7")?.betting_amount.toFixed()).toBe("100");
     sdkMessageToChatMsg(message(game("issue.opening"), "host-room1", 3), lookup, caches);
     expect(caches.orders.size).toBe(0);
   });
@@ -540,4 +541,22 @@ describe("keeping to the bottom", () => {
       else expect(follower.resized(metrics(step[1]))).toBe(step[2]);
     }
   });
+});
+
+describe("the room's balance", () => {
+  const wallet = (shortName: string, balance: unknown) => ({ currency: { shortName }, balance });
+  it.each([
+    [
+      "the CNY wallet's",
+      [wallet("USD", 1), wallet("CNY", "12345678901234567.89")],
+      "12345678901234567.89",
+    ],
+    ["else the first wallet's", [wallet("USD", 2.5), wallet("EUR", 3)], "2.5"],
+    ["a zero balance", [wallet("CNY", 0)], "0"],
+    ["unknown: a null balance", [wallet("CNY", null)], undefined],
+    ["unknown: no wallet", [], undefined],
+    ["unknown: an answer that is no list", { items: [] }, undefined],
+    ["unknown: no answer", undefined, undefined],
+    ["unknown: entries that are no wallets", [null, 7], undefined],
+  ])("%s", (_, answer, text) => expect(balanceOf(answer)?.toFixed()).toBe(text));
 });

@@ -7,7 +7,8 @@ import type { Message } from "../../im/model/message";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageGame } from "../../im/model/contents/basic";
 import { isRoomChannel } from "../room_channel";
-import { chatColor, clockText, toAmount, type ChatMsg } from "./chat_message";
+import { readAmount } from "../../lib/amount";
+import { chatColor, clockText, toNumber, type ChatMsg } from "./chat_message";
 
 export const MAX_MESSAGES = 200;
 export const LOCAL_PREFIX = "local_";
@@ -108,8 +109,8 @@ function isRealSettlement(data: unknown): boolean {
   return settlementEntries(data).some(
     (e) =>
       e.betting_number !== undefined ||
-      toAmount(e.winning_status ?? e.winning_state) !== 0 ||
-      toAmount(e.winning_amount ?? e.amount_after_tax) !== 0,
+      toNumber(e.winning_status ?? e.winning_state) !== 0 ||
+      !readAmount(e.winning_amount ?? e.amount_after_tax).isZero(),
   );
 }
 
