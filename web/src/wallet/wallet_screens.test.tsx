@@ -18,6 +18,7 @@ import {
 import { Message } from "../im/model/message";
 import { RedPacketCell } from "./RedPacketCell";
 import { RedPacketToolbar } from "./RedPacketToolbar";
+import { TransactionList } from "./TransactionList";
 import type { RedEnvelope, Wallet, WalletApi } from "./wallet_api";
 import { WalletError } from "./wallet_fetch";
 import { WalletModal } from "./WalletModal";
@@ -99,6 +100,33 @@ function conversationContext(
 ) {
   return { channel: () => channel, sendMessage } as unknown as ConversationContext;
 }
+
+describe("the transactions tab", () => {
+  it("shows a failed first page in place of the spinner, and loads it again on 重试", async () => {
+    const getTrades = vi
+      .fn<WalletApi["getTrades"]>()
+      .mockRejectedValueOnce(new WalletError("服务暂不可用"))
+      .mockResolvedValueOnce({
+        items: [
+          {
+            id: "t1",
+            flowType: "In",
+            tradeTypeName: "充值",
+            creationTime: "2026-12-17T08:00:00Z",
+            amount: "12.5",
+            currencyId: "cur_cny",
+          },
+        ],
+        totalCount: 1,
+      });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    expect(await screen.findByTestId("trade-failure")).toHaveTextContent("服务暂不可用");
+    fireEvent.click(screen.getByText("重试"));
+    expect(await screen.findByTestId("trade-row")).toHaveTextContent("+¥12.50");
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+    expect(getTrades).toHaveBeenCalledTimes(2);
+  });
+});
 
 describe("the red-envelope toolbar button", () => {
   it("shows nothing in a person chat", () => {
