@@ -22,17 +22,22 @@ export type SendOutcome =
   | { kind: "unposted"; error: string; paid: PaidEnvelope };
 
 /** What the dialog says when an envelope is paid but its message was not sent. */
-export const UNPOSTED = "红包已支付，消息未发出，请再点一次发送";
+export const UNPOSTED = "红包已支付，消息未发出，可再次发出（不会重复扣款）";
 
 export interface SendDeps {
   sendRedEnvelope(body: SendRedEnvelopeBody): Promise<RedEnvelope>;
-  /** Sends the message into the conversation through the IM client. */
+  /** Sends the message into the conversation; resolves once the service has taken it. */
   post(content: MessageRedPacket): Promise<unknown>;
+  /** Keeps the paid envelope until its message is posted (beyond the dialog's life). */
+  keep(envelope: PaidEnvelope): void;
+  /** Forgets the kept envelope: its message is posted. */
+  drop(id: string): void;
 }
 
 /**
- * Pays the envelope, then posts its message. With `paid` (an earlier press paid and its
- * message failed) only the message of that envelope goes out again: the money is already in it.
+ * Pays the envelope, keeps it, then posts its message and forgets it. With `paid` (an earlier
+ * payment whose message did not go out, kept since) only the message of that envelope goes out
+ * again: the money is already in it.
  */
 export async function sendRedEnvelope(
   form: SendForm,
@@ -53,6 +58,8 @@ export async function sendRedEnvelope(
     const id = typeof answer?.id === "string" ? answer.id : String(answer?.id ?? "");
     if (!id) return { kind: "failed", error: "发送失败" };
     envelope = { id, blessing: form.blessing.trim() || DEFAULT_BLESSING };
+    // kept before the message goes out: a closed dialog or an ended program does not lose it
+    deps.keep(envelope);
   }
   try {
     await deps.post(new MessageRedPacket(envelope.id, envelope.blessing));
@@ -60,6 +67,7 @@ export async function sendRedEnvelope(
     console.warn("[RedEnvelope] paid envelope not posted", envelope.id, error);
     return { kind: "unposted", error: UNPOSTED, paid: envelope };
   }
+  deps.drop(envelope.id);
   return { kind: "sent" };
 }
 
