@@ -22,7 +22,7 @@ export type SendOutcome =
   | { kind: "unposted"; error: string; paid: PaidEnvelope };
 
 /** What the dialog says when an envelope is paid but its message was not sent. */
-export const UNPOSTED = "红包已支付，消息未发出，可再次发出（不会重复扣款）";
+export const UNPOSTED = "消息没有发出，请再发一次";
 
 export interface SendDeps {
   sendRedEnvelope(body: SendRedEnvelopeBody): Promise<RedEnvelope>;
