@@ -47,17 +47,35 @@ function inOrder(messages: readonly ChatMsg[]): boolean {
 }
 
 /**
+ * The batch (in order of sequence, none before the sorted list's last) without the messages the
+ * list or the batch itself holds already. A repeat has its original's sequence, so only the
+ * list's messages from the batch's first sequence on are looked at, and nothing is built while
+ * there are none and the batch's sequences all differ (a busy room's usual batch).
+ */
+function unlisted(list: readonly ChatMsg[], batch: readonly ChatMsg[]): readonly ChatMsg[] {
+  const from = (batch[0] as ChatMsg).seq;
+  let tail = list.length;
+  while (tail > 0 && (list[tail - 1] as ChatMsg).seq >= from) tail -= 1;
+  let distinct = true;
+  for (let i = 1; i < batch.length && distinct; i += 1)
+    distinct = (batch[i - 1] as ChatMsg).seq !== (batch[i] as ChatMsg).seq;
+  if (tail === list.length && distinct) return batch;
+  const listed = new Set(list.slice(tail).map((m) => m.id));
+  return oncePerId(batch).filter((m) => !listed.has(m.id));
+}
+
+/**
  * `keepNewest` of the list with the messages after it: as a busy room's messages come in order,
  * the newest are appended and the oldest cut without sorting the list again. A message already
  * listed (a RECV delivered again, one the first page brought) is not listed twice.
  */
 export function appendNewest(list: readonly ChatMsg[], batch: readonly ChatMsg[]): ChatMsg[] {
-  const listed = new Set(list.map((m) => m.id));
-  const added = oncePerId(batch).filter((m) => !listed.has(m.id));
   const last = list.at(-1);
-  const first = added[0];
-  if (!first || (last && first.seq < last.seq) || !inOrder(added) || !inOrder(list))
-    return keepNewest([...list, ...added]);
+  const first = batch[0];
+  if (!first || (last && first.seq < last.seq) || !inOrder(batch) || !inOrder(list))
+    return keepNewest([...list, ...batch]);
+  const added = unlisted(list, batch);
+  if (added.length === 0) return [...list];
   const from = Math.max(0, list.length + added.length - MAX_MESSAGES);
   return from >= list.length ? added.slice(from - list.length) : list.slice(from).concat(added);
 }
