@@ -119,7 +119,12 @@ test("with a password: balances, trades paged, top-up channels", async () => {
   assert.match(cards[1], /泰达币[\s\S]*USDT[\s\S]*₮20\.00/);
   await painted("wallet-overview");
 
+  // a first page that fails says so, and 重试 asks again
+  await sim.control("POST", "faults/route_fail", { path: "payment/trade/search", status: 500 });
   await page(`testid("wallet-tab-明细").click();`);
+  assert.equal(await waitFor("the failure", () => text("trade-failure")), "Wallet API error: 500");
+  await painted("wallet-trades-failed");
+  assert.ok(await clickText("重试"));
   await waitFor("the first page", () =>
     page(`return document.querySelectorAll('[data-testid="trade-row"]').length === 20;`),
   );
