@@ -88,6 +88,74 @@ test("the live rooms", async (t) => {
     page(`return all('[data-testid="room-card"]').length === 3;`),
   );
   await painted("lobby");
+  // the chat's rows drawn now (the list draws those in view), each as "action|bubble"
+  const row = `(m) => (m.dataset.action ?? "") + "|" +
+    m.querySelector('[data-testid="chat-bubble"]').lastChild.textContent`;
+  const bubbles = () => page(`return all('[data-testid="chat-message"]').map(${row});`);
+  // every row of the list, scrolled through from the top as a user would: the wheel tells the
+  // list that the user takes over (a follow to the bottom under way gives way), and each step
+  // waits until the rows drawn are those of the list's new position, filling the view
+  const everyBubble = () =>
+    page(
+      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
+       const items = () => all('[data-testid="room-chat"] [data-index]');
+       const seen = new Map();
+       const drawnAt = (top) => {
+         const drawn = items();
+         const view = s.getBoundingClientRect();
+         const first = drawn[0]?.getBoundingClientRect();
+         const last = drawn.at(-1)?.getBoundingClientRect();
+         const end = s.scrollTop + s.clientHeight >= s.scrollHeight - 1;
+         return !!first && Math.abs(s.scrollTop - Math.min(top, s.scrollHeight - s.clientHeight)) <= 1 &&
+           (drawn[0].dataset.index === "0" || first.top <= view.top + 1) &&
+           (end || last.bottom >= view.bottom - 1);
+       };
+       for (let top = 0; ; top += s.clientHeight / 2) {
+         for (let frames = 0; frames < 20; frames++) {
+           s.dispatchEvent(new WheelEvent("wheel", { bubbles: true }));
+           if (Math.abs(s.scrollTop - top) > 1) s.scrollTop = top;
+           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+           if (drawnAt(top)) break;
+         }
+         for (const item of items()) {
+           const m = item.querySelector('[data-testid="chat-message"]');
+           if (m) seen.set(Number(item.dataset.index), (${row})(m));
+         }
+         if (s.scrollTop + s.clientHeight >= s.scrollHeight - 1) break;
+       }
+       return [...seen].sort((a, b) => a[0] - b[0]).map((e) => e[1]);`,
+    );
+  // A room of 300 messages opens on its newest 50; coming back after 100 more came while the
+  // user was away, the stored page (the newest 50 it holds) has all of those below it.
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "消息", count: 300 });
+  await page(
+    `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+  );
+  await waitFor("the room of 300", () => page(`return !!testid("room-page");`));
+  const newest = await waitFor("its newest 50", async () => {
+    const shown = await everyBubble();
+    return shown.length === 50 && shown.at(-1) === "|消息 300" ? shown : null;
+  });
+  assert.equal(newest[0], "|消息 251");
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "在场", count: 20 });
+  await waitFor("the live messages", async () => (await bubbles()).at(-1) === "|在场 20");
+  assert.ok(await clickText("大厅"));
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "离开后", count: 100 });
+  await page(
+    `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+  );
+  const back = await waitFor("what came while away", async () => {
+    const shown = await everyBubble();
+    return shown.at(-1) === "|离开后 100" ? shown : null;
+  });
+  const said = (text, from, to) => Array.from({ length: to - from + 1 }, (_, i) => `|${text} ${from + i}`);
+  assert.deepEqual(back, [...said("消息", 271, 300), ...said("在场", 1, 20), ...said("离开后", 1, 100)]);
+  await chatAtBottom("back in the room");
+  await painted("back-newest");
+  assert.ok(await clickText("大厅"));
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+
   await clickText("贵宾厅");
   assert.deepEqual(
     await page(
@@ -246,43 +314,6 @@ test("the live rooms", async (t) => {
   await page(
     `q('[data-testid="room-card"][data-room="room-3"] button').click(); return true;`,
   );
-  // the chat's rows drawn now (the list draws those in view), each as "action|bubble"
-  const row = `(m) => (m.dataset.action ?? "") + "|" +
-    m.querySelector('[data-testid="chat-bubble"]').lastChild.textContent`;
-  const bubbles = () => page(`return all('[data-testid="chat-message"]').map(${row});`);
-  // every row of the list, scrolled through from the top as a user would: the wheel tells the
-  // list that the user takes over (a follow to the bottom under way gives way), and each step
-  // waits until the rows drawn are those of the list's new position, filling the view
-  const everyBubble = () =>
-    page(
-      `const s = q('[data-testid="room-chat"] [data-virtuoso-scroller]');
-       const items = () => all('[data-testid="room-chat"] [data-index]');
-       const seen = new Map();
-       const drawnAt = (top) => {
-         const drawn = items();
-         const view = s.getBoundingClientRect();
-         const first = drawn[0]?.getBoundingClientRect();
-         const last = drawn.at(-1)?.getBoundingClientRect();
-         const end = s.scrollTop + s.clientHeight >= s.scrollHeight - 1;
-         return !!first && Math.abs(s.scrollTop - Math.min(top, s.scrollHeight - s.clientHeight)) <= 1 &&
-           (drawn[0].dataset.index === "0" || first.top <= view.top + 1) &&
-           (end || last.bottom >= view.bottom - 1);
-       };
-       for (let top = 0; ; top += s.clientHeight / 2) {
-         for (let frames = 0; frames < 20; frames++) {
-           s.dispatchEvent(new WheelEvent("wheel", { bubbles: true }));
-           if (Math.abs(s.scrollTop - top) > 1) s.scrollTop = top;
-           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-           if (drawnAt(top)) break;
-         }
-         for (const item of items()) {
-           const m = item.querySelector('[data-testid="chat-message"]');
-           if (m) seen.set(Number(item.dataset.index), (${row})(m));
-         }
-         if (s.scrollTop + s.clientHeight >= s.scrollHeight - 1) break;
-       }
-       return [...seen].sort((a, b) => a[0] - b[0]).map((e) => e[1]);`,
-    );
   const entered = await waitFor("the chat of the round under way", async () => {
     const shown = await bubbles();
     const found = ["|大家好", "issue.opening|开始下注", "|庄 100", "order.placed|下注 庄 100.00"].map(

@@ -2,22 +2,32 @@
 // wallet opened from the settings drawer without and with a payment password, balances, trades
 // paged, a transfer that moves money on both sides, a refused withdrawal in its translated text;
 // in a group a normal envelope of 2 × 3.00 that costs 6.00, claimed by another user and by the
-// sender until it runs out, one that expires, and an insufficient balance that keeps the form.
-// Screenshots of each screen, light and dark. One sign-in for the file.
+// sender until it runs out, one that expires, an insufficient balance that keeps the form, and a
+// paid envelope whose message the service refuses: kept past the dialog, a conversation switch
+// and a restart, then posted without a second payment. Screenshots of each screen, light and
+// dark. One sign-in for the file (the restart finds it again on the same data folder).
 
 import assert from "node:assert/strict";
-import { test } from "node:test";
+import { after, before, test } from "node:test";
 
-import { screenshotBothThemes, waitFor } from "./harness.mjs";
-import { openConversation } from "./session.mjs";
-import { signedInSuite } from "./signed_in_suite.mjs";
+import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { screenshotBothThemes, stopApp, waitFor } from "./harness.mjs";
+import { openConversation, signInByQr } from "./session.mjs";
+import { lastingDataHome, launchApp, signedInApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 const PASSWORD = "246810";
 let sim;
 let app;
+let dataHome;
 
-signedInSuite((started) => ({ sim, app } = started), { uid: "u_alice" });
+before(async () => {
+  dataHome = lastingDataHome("wallet");
+  sim = await startChatsim();
+  app = await signedInApp(sim, { uid: "u_alice", dataHome });
+});
+
+after(() => stopAll({ app, sim, dataHome }));
 
 // Runs `body` in the main page with `q(selector)`, `testid(id)` and `fill(id, value)` helpers.
 const page = (body, ...args) =>
@@ -109,7 +119,12 @@ test("with a password: balances, trades paged, top-up channels", async () => {
   assert.match(cards[1], /泰达币[\s\S]*USDT[\s\S]*₮20\.00/);
   await painted("wallet-overview");
 
+  // a first page that fails says so, and 重试 asks again
+  await sim.control("POST", "faults/route_fail", { path: "payment/trade/search", status: 500 });
   await page(`testid("wallet-tab-明细").click();`);
+  assert.equal(await waitFor("the failure", () => text("trade-failure")), "Wallet API error: 500");
+  await painted("wallet-trades-failed");
+  assert.ok(await clickText("重试"));
   await waitFor("the first page", () =>
     page(`return document.querySelectorAll('[data-testid="trade-row"]').length === 20;`),
   );
@@ -293,6 +308,62 @@ test("an envelope that expires shows 已过期; an insufficient balance keeps th
   await painted("redpacket-send-insufficient");
   await page(`q('[data-testid="redpacket-send"] [aria-label="关闭"]').click();`);
   assert.equal(await balance("u_alice"), 1);
+});
+
+test("a paid envelope whose message is refused is kept past the dialog, a switch and a restart, and posted once", async () => {
+  await sim.control("POST", "payment/balance", { uid: "u_alice", amount: 100 });
+  await openConversation(app, "g_team", 2);
+  await waitFor("the red-envelope button", () => page(`return !!testid("toolbar-redpacket");`));
+  const paidBefore = (await sim.control("GET", "payment")).red_envelopes.length;
+  // the service refuses the next message the user sends: the envelope's
+  await sim.control("POST", "faults/sendack_reason", { uid: "u_alice", count: 1 });
+  await sendEnvelope({ count: "2", amount: "2.50" });
+  await page(`testid("redpacket-submit").click();`);
+  const offer = await waitFor("the offer to post it", () => text("redpacket-unposted"));
+  assert.match(offer, /有一个红包已支付，消息还未发出[\s\S]*¥5\.00[\s\S]*恭喜发财，大吉大利/);
+  assert.equal(await text("redpacket-send-error"), "消息没有发出，请再发一次");
+  assert.equal(await balance("u_alice"), 95);
+  await painted("redpacket-unposted");
+  await page(`q('[data-testid="redpacket-send"] [aria-label="关闭"]').click();`);
+  const question = await waitFor("the question before closing", () => text("redpacket-close-question"));
+  assert.match(question, /红包还未发出[\s\S]*金额会在红包过期后退回钱包/);
+  await painted("redpacket-close-question");
+  await page(`testid("redpacket-close-anyway").click();`);
+  await waitFor("the dialog closed", async () => !(await page(`return !!testid("redpacket-send");`)));
+
+  // another conversation and back: the screen is mounted again; the offer stands
+  await openConversation(app, "u_bob", 1);
+  await waitFor("the person chat", async () => !(await page(`return !!testid("toolbar-redpacket");`)));
+  await openConversation(app, "g_team", 2);
+  await waitFor("the red-envelope button again", () => page(`return !!testid("toolbar-redpacket");`));
+  await page(`testid("toolbar-redpacket").click();`);
+  await waitFor("the offer after the switch", () => text("redpacket-unposted"));
+  await page(`q('[data-testid="redpacket-send"] [aria-label="关闭"]').click();`);
+  await page(`testid("redpacket-close-anyway").click();`);
+
+  // and after a restart on the same data folder
+  await stopApp(app);
+  app = await launchApp(sim, { dataHome });
+  await signInByQr(app, sim);
+  await openConversation(app, "g_team", 2);
+  await waitFor("the red-envelope button after the restart", () =>
+    page(`return !!testid("toolbar-redpacket");`),
+  );
+  await page(`testid("toolbar-redpacket").click();`);
+  assert.match(await waitFor("the offer after the restart", () => text("redpacket-unposted")), /¥5\.00/);
+  assert.equal(await page(`return !!testid("redpacket-amount");`), false, "no form: nothing to pay");
+  await page(`testid("redpacket-post").click();`);
+  await waitFor("the dialog closed", async () => !(await page(`return !!testid("redpacket-send");`)));
+  const envelopes = (await sim.control("GET", "payment")).red_envelopes;
+  assert.equal(envelopes.length, paidBefore + 1, "one envelope paid");
+  const id = envelopes.at(-1).id;
+  await waitFor("the envelope's card", async () => (await lastCard()) === id);
+  assert.equal(await balance("u_alice"), 95);
+  // posted: the next opening is the form, and closing it asks nothing
+  await page(`testid("toolbar-redpacket").click();`);
+  await waitFor("the form", () => page(`return !!testid("redpacket-amount");`));
+  await page(`q('[data-testid="redpacket-send"] [aria-label="关闭"]').click();`);
+  await waitFor("the dialog closed", async () => !(await page(`return !!testid("redpacket-send");`)));
 });
 
 test("a person chat has no red-envelope button", async () => {

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { amountText, readAmount, signedAmountText, sumAmounts } from "./amount";
+import {
+  amountOf,
+  amountText,
+  formatAmount,
+  readAmount,
+  signedAmountText,
+  sumAmounts,
+} from "./amount";
 
 describe("amounts", () => {
   it.each([
@@ -19,6 +26,24 @@ describe("amounts", () => {
     [null, "0.00"],
     [{ amount: 1 }, "0.00"],
   ])("%s reads as %s", (value, text) => expect(amountText(value)).toBe(text));
+
+  it.each([
+    ["1234567.305", {}, "1234567.31"],
+    ["1234567.305", { grouped: true }, "1,234,567.31"],
+    ["-1234567", { grouped: true }, "-1,234,567.00"],
+    ["123", { grouped: true }, "123.00"],
+    ["12.345", { atLeast: true }, "12.345"],
+    ["12.3", { atLeast: true }, "12.30"],
+    ["-0.001", { grouped: true }, "0.00"],
+    ["12345678901234567.89", { grouped: true }, "12,345,678,901,234,567.89"],
+  ])("%s formatted %j is %s", (value, format, text) =>
+    expect(formatAmount(readAmount(value), format)).toBe(text),
+  );
+
+  it.each([null, undefined, "", "abc", Number.NaN, {}, "1e999999", "1e-999999", 10n ** 100n])(
+    "%s is no amount",
+    (value) => expect(amountOf(value)).toBeUndefined(),
+  );
 
   it("sums exactly, numbers and texts alike", () => {
     // doubles: 0.1 + 0.2 is 0.30000000000000004, 10.1 + 20.2 is 30.299999999999997

@@ -9,8 +9,8 @@ import { Channel, ChannelTypeLive, ChannelTypePerson } from "../im/model/channel
 import { MessageText } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
 import type { SendackPacket } from "../im/proto/packets";
-import { PullMode } from "../im/chat/sync_options";
 import { showToast } from "../ui/toast";
+import { roomFirstLoad } from "./room_channel";
 import { currentWindow, hasNativeBridge } from "../native";
 
 export type Unlisten = () => void;
@@ -34,9 +34,9 @@ export interface RoomPort {
   fetchPersonInfo(uid: string): void;
   sendText(roomId: string, text: string): Promise<unknown>;
   /**
-   * The room channel's first page, oldest first: from the store when it holds the channel, else
-   * from the server. `onNewer` gets the messages a catch-up with the server then finds after the
-   * stored ones.
+   * The room channel's newest `limit` messages, oldest first: from the store when it holds the
+   * channel, else from the server. `onNewer` gets the newest messages a catch-up with the server
+   * then finds after the stored ones (what came while the user was away).
    */
   firstPage(
     roomId: string,
@@ -90,7 +90,7 @@ export const pageRoomPort: RoomPort = {
   async firstPage(roomId, limit, onNewer) {
     const page = await dataLayer().conversationProvider.syncMessagesFirstLoad(
       new Channel(roomId, ChannelTypeLive),
-      { limit, pullMode: PullMode.Up },
+      roomFirstLoad(limit),
       onNewer,
     );
     return page.messages;

@@ -42,6 +42,9 @@ export const StorageKeys = {
     `vn_pinned_messages_${channelType}_${channelID}`,
   pinnedVersion: (channelType: number, channelID: string) =>
     `vn_pinned_version_${channelType}_${channelID}`,
+  /** A red envelope the user paid for whose message is not in the conversation yet. */
+  unpostedRedEnvelope: (uid: string, channelType: number, channelID: string) =>
+    `${uid}-unposted-red-envelope:${channelType}${channelID}`,
 } as const;
 
 function survivesSignOut(key: string): boolean {

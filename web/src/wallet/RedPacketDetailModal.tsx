@@ -3,6 +3,7 @@
 
 import { Dialog } from "@base-ui/react/dialog";
 import { useCallback, useEffect, useState } from "react";
+import type { Amount } from "../lib/amount";
 import { Spinner } from "../ui/Spinner";
 import { envelopeView } from "./red_envelope_detail";
 import { claimRedEnvelope, loadRedEnvelope } from "./red_envelope_flow";
@@ -21,7 +22,7 @@ export function RedPacketDetailModal({
   const { api, uid, avatarURL } = useWalletServices();
   const [envelope, setEnvelope] = useState<RedEnvelope | undefined>(undefined);
   const [error, setError] = useState<string | undefined>(undefined);
-  const [claimed, setClaimed] = useState<number | undefined>(undefined);
+  const [claimed, setClaimed] = useState<Amount | undefined>(undefined);
   const [claiming, setClaiming] = useState(false);
 
   const load = useCallback(

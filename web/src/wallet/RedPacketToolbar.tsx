@@ -4,7 +4,9 @@ import { Gift } from "lucide-react";
 import { useState } from "react";
 import type { ConversationContext } from "../chat";
 import { GROUP_CHANNEL } from "./red_envelope_send";
+import { postConfirmed } from "./confirmed_post";
 import { SendRedPacketModal } from "./SendRedPacketModal";
+import { useWalletServices } from "./wallet_services";
 
 const buttonLook =
   "inline-flex h-7 w-7 items-center justify-center rounded-md text-[var(--vn-text-secondary)] transition hover:bg-[var(--vn-hover)] hover:text-[var(--vn-text)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:outline-none";
@@ -15,6 +17,7 @@ export function RedPacketToolbar({
   conversationContext: ConversationContext;
 }) {
   const [open, setOpen] = useState(false);
+  const { sendAcks } = useWalletServices();
   const channel = conversationContext.channel();
   if (channel.channelType !== GROUP_CHANNEL) return null;
   return (
@@ -34,7 +37,9 @@ export function RedPacketToolbar({
           open={open}
           onClose={() => setOpen(false)}
           channel={channel}
-          post={(content) => conversationContext.sendMessage(content, channel)}
+          post={(content) =>
+            postConfirmed(() => conversationContext.sendMessage(content, channel), sendAcks)
+          }
         />
       )}
     </>

@@ -1,16 +1,18 @@
 // The send dialog: the wallet to pay from, for a group the type and the count, the amount, a
-// blessing and the payment password. The envelope is paid first; its message follows.
+// blessing and the payment password. The envelope is paid first; its message follows. While
+// the channel has a paid envelope whose message did not go out, the dialog offers to post that
+// one (no second payment), and closing it asks first and says what becomes of the money.
 
 import { Dialog } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import type { Channel } from "../im/model/channel";
 import type { MessageRedPacket } from "../im/model/contents/basic";
 import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import { walletOf } from "./panels";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
-import { sendRedEnvelope, type PaidEnvelope } from "./red_envelope_flow";
+import { sendRedEnvelope } from "./red_envelope_flow";
 import {
   amountHintOf,
   amountLabel,
@@ -23,10 +25,90 @@ import {
   type EnvelopeType,
   type SendForm,
 } from "./red_envelope_send";
+import type { UnpostedEnvelope } from "./unposted_envelopes";
 import type { Wallet } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
 import { Field, Select, SubmitButton, TextInput, PaymentPasswordField } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
+
+/** The offer of a channel's paid envelope whose message did not go out. */
+function UnpostedOffer({
+  envelope,
+  error,
+  sending,
+  onPost,
+}: {
+  envelope: UnpostedEnvelope;
+  error: string | undefined;
+  sending: boolean;
+  onPost(): void;
+}) {
+  return (
+    <div data-testid="redpacket-unposted" className="flex flex-col gap-4 p-5">
+      <div className="text-[15px] font-medium">有一个红包已支付，消息还未发出</div>
+      <div className="flex flex-col items-center gap-1 rounded-lg bg-[#e5483a]/10 px-4 py-4">
+        <div className="text-[32px] font-semibold text-[#e5483a] tabular-nums">
+          {envelope.total}
+        </div>
+        <div className="text-[13px] text-[var(--vn-text-secondary)]">{envelope.blessing}</div>
+      </div>
+      <div className="text-[13px] leading-5 text-[var(--vn-text-secondary)]">
+        发出后即可领取，不会再次扣款；一直不发出的话，金额会在红包过期后退回钱包。
+      </div>
+      {error && <ErrorBox text={error} />}
+      <SubmitButton
+        testId="redpacket-post"
+        red
+        disabled={sending}
+        sending={sending}
+        onClick={onPost}
+      >
+        发出红包
+      </SubmitButton>
+    </div>
+  );
+}
+
+/** Asked before the dialog closes on a paid envelope whose message is not out. */
+function CloseQuestion({ onStay, onClose }: { onStay(): void; onClose(): void }) {
+  return (
+    <div data-testid="redpacket-close-question" className="flex flex-col gap-3 p-5">
+      <div className="text-[15px] font-medium">红包还未发出</div>
+      <div className="text-[13px] leading-5 text-[var(--vn-text)]">
+        这个红包已经支付。关闭后它仍保留在本会话，下次打开发红包时可以发出；一直不发出的话，金额会在红包过期后退回钱包。
+      </div>
+      <div className="mt-2 flex justify-end gap-2">
+        <button
+          type="button"
+          data-testid="redpacket-close-anyway"
+          onClick={onClose}
+          className="h-8 rounded-md px-4 text-[13px] text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
+        >
+          关闭
+        </button>
+        <button
+          type="button"
+          data-testid="redpacket-stay"
+          onClick={onStay}
+          className="h-8 rounded-md bg-[#e5483a] px-4 text-[13px] font-medium text-white outline-none transition hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-1"
+        >
+          继续发送
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function ErrorBox({ text }: { text: string }) {
+  return (
+    <div
+      data-testid="redpacket-send-error"
+      className="rounded-md border border-[var(--vn-danger)]/40 bg-[var(--vn-danger)]/10 px-3 py-2 text-[13px] text-[var(--vn-danger)]"
+    >
+      {text}
+    </div>
+  );
+}
 
 const TYPES: [EnvelopeType, string][] = [
   ["Normal", "普通红包"],
@@ -45,14 +127,21 @@ export function SendRedPacketModal({
   /** Sends the red-envelope message into the conversation. */
   post(content: MessageRedPacket): Promise<unknown>;
 }) {
-  const { api } = useWalletServices();
+  const { api, unposted } = useWalletServices();
   const group = channel.channelType === GROUP_CHANNEL;
+  const target = useMemo(
+    () => ({ channelId: channel.channelID, channelType: channel.channelType }),
+    [channel.channelID, channel.channelType],
+  );
   const [wallets, setWallets] = useState<Wallet[] | undefined>(undefined);
   const [form, setForm] = useState<SendForm>(emptySendForm());
   const [error, setError] = useState<string | undefined>(undefined);
   const [sending, setSending] = useState(false);
-  // paid for by an earlier press whose message did not go out: the next press sends it again
-  const [paid, setPaid] = useState<PaidEnvelope | undefined>(undefined);
+  // paid for earlier (in this dialog or another) and its message not out: offered for posting
+  const [paid, setPaid] = useState<UnpostedEnvelope | undefined>(() => unposted.get(target));
+  // an expired envelope's money is back in the wallet: it is not offered
+  const [checked, setChecked] = useState(paid === undefined);
+  const [asking, setAsking] = useState(false);
   const set = (change: Partial<SendForm>) => setForm((f) => ({ ...f, ...change }));
 
   useEffect(() => {
@@ -77,35 +166,67 @@ export function SendRedPacketModal({
     };
   }, [open, api]);
 
+  useEffect(() => {
+    const id = paid?.id;
+    if (!open || !id || checked) return;
+    let live = true;
+    api.getRedEnvelope(id).then(
+      (envelope) => {
+        if (!live) return;
+        if (envelope?.redEnvelopeState === "Expired") {
+          unposted.drop(target, id);
+          setPaid(undefined);
+        }
+        setChecked(true);
+      },
+      // the service could not say: the envelope is offered as it is kept
+      () => live && setChecked(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, paid?.id, checked, api, unposted, target]);
+
+  const wallet = wallets && walletOf(wallets, form.currencyId);
+  const total = totalText(form, group);
+
   const close = () => {
     setForm((f) => emptySendForm(f.currencyId));
-    setPaid(undefined);
+    setAsking(false);
     onClose();
+  };
+  // a paid envelope whose message is not out is kept for the next opening: the user is told
+  const requestClose = () => {
+    if (asking) setAsking(false);
+    else if (unposted.get(target)) setAsking(true);
+    else close();
   };
 
   const submit = async () => {
     setSending(true);
-    const target = { channelId: channel.channelID, channelType: channel.channelType };
+    setError(undefined);
+    const shown = `${wallet?.currency.symbol ?? ""}${total ?? ""}`;
     const outcome = await sendRedEnvelope(
       form,
       target,
-      { sendRedEnvelope: (body) => api.sendRedEnvelope(body), post },
+      {
+        sendRedEnvelope: (body) => api.sendRedEnvelope(body),
+        post,
+        keep: (envelope) => unposted.keep(target, { ...envelope, total: shown }),
+        drop: (id) => unposted.drop(target, id),
+      },
       paid,
     );
     setSending(false);
     if (outcome.kind === "sent") close();
     else if (outcome.kind === "unposted") {
-      setPaid(outcome.paid);
+      setPaid(unposted.get(target) ?? { ...outcome.paid, total: shown });
       setError(outcome.error);
     } else if (outcome.kind === "failed") setError(outcome.error);
   };
 
-  // the paid envelope's form stays as it was paid
-  const locked = paid !== undefined;
-  const wallet = wallets && walletOf(wallets, form.currencyId);
-  const total = totalText(form, group);
   return (
-    <Dialog.Root open={open} onOpenChange={(o) => !o && close()}>
+    <Dialog.Root open={open} onOpenChange={(o) => !o && requestClose()}>
       <Dialog.Portal>
         <Dialog.Backdrop className="fixed inset-0 z-40 bg-[var(--vn-scrim)]" />
         <Dialog.Popup
@@ -117,18 +238,29 @@ export function SendRedPacketModal({
               <Dialog.Title className="text-[16px] font-semibold">发红包</Dialog.Title>
               <div className="text-[12px] opacity-85">{group ? "群红包" : "个人红包"}</div>
             </div>
-            <Dialog.Close
+            <button
+              type="button"
               aria-label="关闭"
+              onClick={requestClose}
               className="inline-flex h-7 w-7 items-center justify-center rounded-full outline-none hover:bg-white/15 focus-visible:ring-2 focus-visible:ring-white"
             >
               <X size={16} />
-            </Dialog.Close>
+            </button>
           </div>
-          {!wallets ? (
+          {asking ? (
+            <CloseQuestion onStay={() => setAsking(false)} onClose={close} />
+          ) : !checked || (!paid && !wallets) ? (
             <div className="flex h-60 items-center justify-center">
               <Spinner />
             </div>
-          ) : (
+          ) : paid ? (
+            <UnpostedOffer
+              envelope={paid}
+              error={error}
+              sending={sending}
+              onPost={() => void submit()}
+            />
+          ) : !wallets ? null : (
             <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto p-5">
               <Field
                 label="币种"
@@ -143,7 +275,7 @@ export function SendRedPacketModal({
               >
                 <Select
                   data-testid="redpacket-currency"
-                  disabled={locked}
+
                   value={form.currencyId}
                   onChange={(e) => set({ currencyId: e.target.value })}
                 >
@@ -165,7 +297,7 @@ export function SendRedPacketModal({
                           role="radio"
                           aria-checked={form.type === type}
                           data-testid={`redpacket-type-${type}`}
-                          disabled={locked}
+
                           onClick={() => set({ type })}
                           className={`h-9 rounded-md border text-[14px] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] ${
                             form.type === type
@@ -182,7 +314,7 @@ export function SendRedPacketModal({
                     <TextInput
                       type="number"
                       data-testid="redpacket-count"
-                      disabled={locked}
+
                       min={1}
                       step={1}
                       value={form.count}
@@ -196,7 +328,7 @@ export function SendRedPacketModal({
                   type="number"
                   inputMode="decimal"
                   data-testid="redpacket-amount"
-                  disabled={locked}
+
                   min={0.01}
                   step={0.01}
                   placeholder="0.00"
@@ -207,7 +339,7 @@ export function SendRedPacketModal({
               <Field label="祝福语" hint="可选">
                 <TextInput
                   data-testid="redpacket-blessing"
-                  disabled={locked}
+
                   maxLength={BLESSING_MAX}
                   placeholder={DEFAULT_BLESSING}
                   value={form.blessing}
@@ -216,18 +348,11 @@ export function SendRedPacketModal({
               </Field>
               <PaymentPasswordField
                 testId="redpacket-password"
-                disabled={locked}
+
                 value={form.password}
                 onChange={(password) => set({ password })}
               />
-              {error && (
-                <div
-                  data-testid="redpacket-send-error"
-                  className="rounded-md border border-[var(--vn-danger)]/40 bg-[var(--vn-danger)]/10 px-3 py-2 text-[13px] text-[var(--vn-danger)]"
-                >
-                  {error}
-                </div>
-              )}
+              {error && <ErrorBox text={error} />}
               {form.amount !== "" && total !== undefined && (
                 <div
                   data-testid="redpacket-total"
@@ -240,7 +365,7 @@ export function SendRedPacketModal({
               <SubmitButton
                 testId="redpacket-submit"
                 red
-                disabled={locked ? sending : !sendEnabled(form, sending)}
+                disabled={!sendEnabled(form, sending)}
                 sending={sending}
                 onClick={() => void submit()}
               >

@@ -13,7 +13,8 @@ import {
   type FlowTone,
 } from "./trades";
 import type { TradePage, Wallet } from "./wallet_api";
-import { Empty, Loading } from "./wallet_kit";
+import { failureText } from "./wallet_fetch";
+import { Centered, Empty, Loading, plainButton } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
 
 const TONES: Record<FlowTone, string> = {
@@ -24,21 +25,54 @@ const TONES: Record<FlowTone, string> = {
   neutral: "text-[var(--vn-text-secondary)] bg-[var(--vn-bg-secondary)]",
 };
 
+/** A page that did not load: what went wrong, and the request it answered. */
+interface LoadFailure {
+  request: string;
+  text: string;
+}
+
 export function TransactionList({ wallets }: { wallets: Wallet[] }) {
   const { api } = useWalletServices();
   const [page, setPage] = useState(0);
+  const [attempt, setAttempt] = useState(0);
   const [shown, setShown] = useState<TradePage | undefined>(undefined);
+  const [failure, setFailure] = useState<LoadFailure | undefined>(undefined);
+  const request = `${page}/${attempt}`;
   useEffect(() => {
     let live = true;
     api.getTrades(tradeQuery(page)).then(
-      (answer) => live && setShown(readTradePage(answer)),
-      (error: unknown) => console.warn("[WalletAPI] 加载交易记录失败", error),
+      (answer) => {
+        if (!live) return;
+        setShown(readTradePage(answer));
+        setFailure(undefined);
+      },
+      (error: unknown) => {
+        console.warn("[WalletAPI] 加载交易记录失败", error);
+        if (live) setFailure({ request, text: failureText(error, "加载失败") });
+      },
     );
     return () => {
       live = false;
     };
-  }, [api, page]);
+  }, [api, page, request]);
 
+  // a failed page says so in place of the list (or of the spinner), until it is asked again
+  if (failure?.request === request) {
+    return (
+      <Centered>
+        <span data-testid="trade-failure" className="text-[var(--vn-danger)]">
+          {failure.text}
+        </span>
+        <button
+          type="button"
+          className={`mt-3 ${plainButton}`}
+          onClick={() => setAttempt((n) => n + 1)}
+        >
+          重试
+        </button>
+      </Centered>
+    );
+  }
   if (!shown) {
     return <Loading />;
   }

@@ -9,16 +9,13 @@ import { RechargePanel } from "./RechargePanel";
 import { TransactionList } from "./TransactionList";
 import { TransferPanel } from "./TransferPanel";
 import type { Currency, Wallet } from "./wallet_api";
-import { Centered, Loading, WalletAlert } from "./wallet_kit";
+import { Centered, Loading, plainButton, WalletAlert } from "./wallet_kit";
 import { WalletAlertContext, useWalletServices } from "./wallet_services";
 import { WalletOverview } from "./WalletOverview";
 import { WithdrawPanel } from "./WithdrawPanel";
 
 const TABS = ["总览", "明细", "充值", "提现", "转账"] as const;
 type Tab = (typeof TABS)[number];
-
-const plainButton =
-  "h-9 rounded-lg bg-[var(--vn-theme)] px-6 text-[14px] text-white outline-none hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-2";
 
 /** Wallets and currencies, loaded when the tabs appear and again on refresh. */
 function useWallets() {

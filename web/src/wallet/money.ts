@@ -2,7 +2,7 @@
 // (never floating-point sums, so 0.1 × 3 is 0.30) and shown in the "zh-CN" number format.
 
 import BigNumber from "bignumber.js";
-import { parseDecimal } from "../lib/amount";
+import { amountOf, formatAmount, parseDecimal } from "../lib/amount";
 
 export type Decimal = BigNumber;
 
@@ -63,31 +63,13 @@ export function positiveCount(text: string): number | undefined {
   return count > 0 && Number.isSafeInteger(count) ? count : undefined;
 }
 
-const formats = new Map<string, Intl.NumberFormat>();
-
-function format(min: number, max: number): Intl.NumberFormat {
-  const key = `${min}:${max}`;
-  let f = formats.get(key);
-  if (!f) {
-    f = new Intl.NumberFormat("zh-CN", {
-      minimumFractionDigits: min,
-      maximumFractionDigits: max,
-    });
-    formats.set(key, f);
-  }
-  return f;
-}
-
 /**
- * An amount in the "zh-CN" format with two decimals ("1,234.50"); `atLeast` keeps more decimals
- * when the value has them. Rounds half away from zero on the exact decimal.
+ * An amount as the wallet shows it: the "zh-CN" format with two decimals ("1,234.50"); `atLeast`
+ * keeps more decimals when the value has them. What is no amount shows "--".
  */
-export function money(value: BigNumber.Value, atLeast = false): string {
-  const n = typeof value === "string" ? parseDecimal(value) : new BigNumber(value);
-  if (!n?.isFinite()) return "--";
-  const fixed = atLeast ? n.toFixed() : n.toFixed(2, BigNumber.ROUND_HALF_UP);
-  // a decimal text is formatted exactly (no trip through a double)
-  return format(2, atLeast ? 20 : 2).format(fixed as unknown as number);
+export function money(value: unknown, atLeast = false): string {
+  const amount = amountOf(value);
+  return amount ? formatAmount(amount, { grouped: true, atLeast }) : "--";
 }
 
 /** A fee rate as a percentage with two decimals (0.01 → "1.00%"). */

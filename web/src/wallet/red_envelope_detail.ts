@@ -1,6 +1,7 @@
 // What the red-envelope dialog shows for an envelope as the signed-in user sees it: the header,
 // the status chip (first that applies), whether "拆" is offered, the claims and the footer.
 
+import type { Amount } from "../lib/amount";
 import { money } from "./money";
 import type { RedEnvelope } from "./wallet_api";
 
@@ -28,7 +29,7 @@ export interface EnvelopeView {
 export function envelopeView(
   envelope: RedEnvelope,
   uid: string,
-  justClaimed?: number,
+  justClaimed?: Amount | number,
 ): EnvelopeView {
   const claims = envelope.redEnvelopeClaims ?? [];
   const claimedByMe = claims.some((c) => c.receiverId === uid);

@@ -1,6 +1,7 @@
 // Sending and claiming: the payment call first, then (for sending) the red-envelope message
 // into the conversation. Outcomes are values; the texts are those the dialogs show.
 
+import { readAmount, type Amount } from "../lib/amount";
 import { MessageRedPacket } from "../im/model/contents/basic";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
 import { sendRequest, type SendForm, type SendTarget } from "./red_envelope_send";
@@ -21,17 +22,22 @@ export type SendOutcome =
   | { kind: "unposted"; error: string; paid: PaidEnvelope };
 
 /** What the dialog says when an envelope is paid but its message was not sent. */
-export const UNPOSTED = "红包已支付，消息未发出，请再点一次发送";
+export const UNPOSTED = "消息没有发出，请再发一次";
 
 export interface SendDeps {
   sendRedEnvelope(body: SendRedEnvelopeBody): Promise<RedEnvelope>;
-  /** Sends the message into the conversation through the IM client. */
+  /** Sends the message into the conversation; resolves once the service has taken it. */
   post(content: MessageRedPacket): Promise<unknown>;
+  /** Keeps the paid envelope until its message is posted (beyond the dialog's life). */
+  keep(envelope: PaidEnvelope): void;
+  /** Forgets the kept envelope: its message is posted. */
+  drop(id: string): void;
 }
 
 /**
- * Pays the envelope, then posts its message. With `paid` (an earlier press paid and its
- * message failed) only the message of that envelope goes out again: the money is already in it.
+ * Pays the envelope, keeps it, then posts its message and forgets it. With `paid` (an earlier
+ * payment whose message did not go out, kept since) only the message of that envelope goes out
+ * again: the money is already in it.
  */
 export async function sendRedEnvelope(
   form: SendForm,
@@ -52,6 +58,8 @@ export async function sendRedEnvelope(
     const id = typeof answer?.id === "string" ? answer.id : String(answer?.id ?? "");
     if (!id) return { kind: "failed", error: "发送失败" };
     envelope = { id, blessing: form.blessing.trim() || DEFAULT_BLESSING };
+    // kept before the message goes out: a closed dialog or an ended program does not lose it
+    deps.keep(envelope);
   }
   try {
     await deps.post(new MessageRedPacket(envelope.id, envelope.blessing));
@@ -59,10 +67,11 @@ export async function sendRedEnvelope(
     console.warn("[RedEnvelope] paid envelope not posted", envelope.id, error);
     return { kind: "unposted", error: UNPOSTED, paid: envelope };
   }
+  deps.drop(envelope.id);
   return { kind: "sent" };
 }
 
-export type ClaimOutcome = { kind: "claimed"; amount: number } | { kind: "failed"; error: string };
+export type ClaimOutcome = { kind: "claimed"; amount: Amount } | { kind: "failed"; error: string };
 
 export async function claimRedEnvelope(
   id: string,
@@ -70,7 +79,7 @@ export async function claimRedEnvelope(
 ): Promise<ClaimOutcome> {
   try {
     const answer = await claim(id);
-    return { kind: "claimed", amount: Number(answer?.amount ?? 0) };
+    return { kind: "claimed", amount: readAmount(answer?.amount) };
   } catch (error) {
     return { kind: "failed", error: failureText(error, "领取失败") };
   }

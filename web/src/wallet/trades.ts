@@ -1,6 +1,7 @@
 // The transaction list: pages of 20, the pager, and how each trade reads (sign, icon, colour,
 // time and amount).
 
+import { amountOf } from "../lib/amount";
 import { isRecord } from "../lib/json";
 import { money } from "./money";
 import type { Trade, TradePage, Wallet } from "./wallet_api";
@@ -63,8 +64,7 @@ export function flowLook(flowType: string): FlowLook {
 
 export function tradeAmountText(trade: Trade, wallets: readonly Wallet[]): string {
   const symbol = wallets.find((w) => w.currency.id === trade.currencyId)?.currency.symbol ?? "";
-  const abs = Math.abs(Number(trade.amount));
-  return `${flowLook(trade.flowType).sign}${symbol}${money(abs)}`;
+  return `${flowLook(trade.flowType).sign}${symbol}${money(amountOf(trade.amount)?.abs())}`;
 }
 
 const timeFormat = new Intl.DateTimeFormat("zh-CN", {

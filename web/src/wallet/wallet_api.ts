@@ -25,7 +25,8 @@ export interface Trade {
   flowType: string;
   tradeTypeName: string;
   creationTime: string;
-  amount: number;
+  /** A signed number, or the same as decimal text. */
+  amount: number | string;
   currencyId: string;
 }
 

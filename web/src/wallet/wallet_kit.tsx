@@ -186,6 +186,10 @@ export function ChannelAmountInput({
 }
 
 /** The spinner in the middle of a tab while its data loads. */
+/** The look of a screen's one plain action ("重试", "我知道了"). */
+export const plainButton =
+  "h-9 rounded-lg bg-[var(--vn-theme)] px-6 text-[14px] text-white outline-none hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] focus-visible:ring-offset-2";
+
 export function Loading() {
   return (
     <Centered>

@@ -14,7 +14,18 @@ import {
 } from "./money";
 import { channelsFor, feeText, rechargeRequest, transferRequest, withdrawRequest } from "./panels";
 import { envelopeView } from "./red_envelope_detail";
-import { claimRedEnvelope, loadRedEnvelope, sendRedEnvelope, UNPOSTED } from "./red_envelope_flow";
+import { Message } from "../im/model/message";
+import { StorageKeys } from "../storage";
+import { MemoryStore } from "../storage/testing/memory_store";
+import { NotPosted, postConfirmed, type SendAck } from "./confirmed_post";
+import {
+  claimRedEnvelope,
+  loadRedEnvelope,
+  sendRedEnvelope,
+  UNPOSTED,
+  type PaidEnvelope,
+} from "./red_envelope_flow";
+import { UnpostedEnvelopes } from "./unposted_envelopes";
 import {
   amountHintOf,
   amountLabel,
@@ -63,6 +74,10 @@ describe("transactions", () => {
     ["Unfreeze", 5, "cur_cny", "+¥5.00", "blue", true],
     ["Fee", -0.5, "cur_x", "0.50", "neutral", false],
     ["toString", 1, "cur_cny", "¥1.00", "neutral", false],
+    // an amount as text, past what a double carries: every digit stays
+    ["Out", "-12345678901234567.89", "cur_cny", "-¥12,345,678,901,234,567.89", "red", false],
+    ["In", "12345678901234567.89", "cur_cny", "+¥12,345,678,901,234,567.89", "green", true],
+    ["In", "x", "cur_cny", "+¥--", "green", true],
   ])("%s %d reads %s", (flowType, amount, currencyId, text, tone, incoming) => {
     const trade: Trade = {
       id: "t",
@@ -125,6 +140,11 @@ describe("amounts", () => {
     expect(money("0.1")).toBe("0.10");
     expect(money(12.345, true)).toBe("12.345");
     expect(money(12, true)).toBe("12.00");
+    expect(money("1234567890123456789.125")).toBe("1,234,567,890,123,456,789.13");
+    expect(money("-1234.5", true)).toBe("-1,234.50");
+    expect(money("-0.001")).toBe("0.00");
+    expect(money(null)).toBe("--");
+    expect(money("1e999999")).toBe("--");
     expect(percent(0.01)).toBe("1.00%");
     expect(percent(0.005)).toBe("0.50%");
   });
@@ -229,7 +249,7 @@ describe("the send form", () => {
     expect(amountHintOf(entered, true)).toBe(hint);
     expect(totalText(entered, true)).toBeUndefined();
     expect(sendRequest(entered, group)).toBeUndefined();
-    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn() };
+    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn(), keep: vi.fn(), drop: vi.fn() };
     expect(await sendRedEnvelope(entered, group, deps)).toEqual({ kind: "invalid" });
     expect(deps.sendRedEnvelope).not.toHaveBeenCalled();
   });
@@ -266,14 +286,19 @@ describe("the send form", () => {
     ["count 0", { amount: "1", count: "0" }],
     ["count not whole", { amount: "1", count: "1.5" }],
   ])("%s sends nothing and shows no error", async (_name, change) => {
-    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn() };
+    const deps = { sendRedEnvelope: vi.fn(), post: vi.fn(), keep: vi.fn(), drop: vi.fn() };
     expect(await sendRedEnvelope({ ...form, ...change }, group, deps)).toEqual({ kind: "invalid" });
     expect(deps.sendRedEnvelope).not.toHaveBeenCalled();
   });
 
   it("posts the message only after the payment succeeds", async () => {
     const post = vi.fn(async (_c: MessageRedPacket) => undefined);
-    const paid = { sendRedEnvelope: vi.fn(async () => ({ id: "re1" }) as RedEnvelope), post };
+    const paid = {
+      sendRedEnvelope: vi.fn(async () => ({ id: "re1" }) as RedEnvelope),
+      post,
+      keep: vi.fn(),
+      drop: vi.fn(),
+    };
     const valid = { ...form, amount: "3", count: "2" };
     expect(await sendRedEnvelope(valid, group, paid)).toEqual({ kind: "sent" });
     const content = post.mock.calls[0]?.[0];
@@ -284,13 +309,21 @@ describe("the send form", () => {
         throw new WalletError("CNY 余额不足，需要 6，当前可用 1", "x");
       }),
       post: vi.fn(),
+      keep: vi.fn(),
+      drop: vi.fn(),
     };
     expect(await sendRedEnvelope(valid, group, refused)).toEqual({
       kind: "failed",
       error: "CNY 余额不足，需要 6，当前可用 1",
     });
     expect(refused.post).not.toHaveBeenCalled();
-    const silent = { sendRedEnvelope: vi.fn(() => Promise.reject(new Error(""))), post: vi.fn() };
+    expect(refused.keep).not.toHaveBeenCalled();
+    const silent = {
+      sendRedEnvelope: vi.fn(() => Promise.reject(new Error(""))),
+      post: vi.fn(),
+      keep: vi.fn(),
+      drop: vi.fn(),
+    };
     expect(await sendRedEnvelope(valid, group, silent)).toEqual({
       kind: "failed",
       error: "发送失败",
@@ -303,7 +336,7 @@ describe("the send form", () => {
       .fn<(c: MessageRedPacket) => Promise<unknown>>()
       .mockRejectedValueOnce(new Error("IM 未连接"))
       .mockResolvedValue(undefined);
-    const deps = { sendRedEnvelope: pay, post };
+    const deps = { sendRedEnvelope: pay, post, keep: vi.fn(), drop: vi.fn() };
     const valid = { ...form, amount: "3", count: "2", blessing: "红包来了" };
     const first = await sendRedEnvelope(valid, group, deps);
     expect(first).toEqual({
@@ -318,6 +351,137 @@ describe("the send form", () => {
       { redpacket_no: "re7", blessing: "红包来了" },
       { redpacket_no: "re7", blessing: "红包来了" },
     ]);
+  });
+});
+
+describe("a paid envelope whose message did not go out", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const form = { ...emptySendForm("cur_cny"), password: "123456" };
+  const storage = () => new MemoryStore();
+  const valid = { ...form, amount: "3", count: "2", blessing: "红包来了" };
+  const depsOver = (
+    kept: UnpostedEnvelopes,
+    pay: () => Promise<RedEnvelope>,
+    post: (c: MessageRedPacket) => Promise<unknown>,
+  ) => ({
+    sendRedEnvelope: pay,
+    post,
+    keep: (e: PaidEnvelope) => kept.keep(group, { ...e, total: "¥6.00" }),
+    drop: (id: string) => kept.drop(group, id),
+  });
+
+  it("is kept past the dialog and a restart, posted from there, and paid for once", async () => {
+    const store = storage();
+    const pay = vi.fn(async () => ({ id: "re7" }) as RedEnvelope);
+    const post = vi
+      .fn<(c: MessageRedPacket) => Promise<unknown>>()
+      .mockRejectedValueOnce(new NotPosted(15))
+      .mockResolvedValue(undefined);
+    // the first dialog pays, and its message is refused; then it closes
+    const before = new UnpostedEnvelopes(store, () => "u_me");
+    expect((await sendRedEnvelope(valid, group, depsOver(before, pay, post))).kind).toBe(
+      "unposted",
+    );
+    // the program starts again: the channel still has its envelope, nobody else's channel does
+    const after = new UnpostedEnvelopes(store, () => "u_me");
+    const kept = after.get(group);
+    expect(kept).toEqual({ id: "re7", blessing: "红包来了", total: "¥6.00" });
+    expect(after.get({ channelId: "g_other", channelType: 2 })).toBeUndefined();
+    expect(new UnpostedEnvelopes(store, () => "u_bob").get(group)).toBeUndefined();
+    // the next dialog in the channel posts it without paying again
+    expect(await sendRedEnvelope(valid, group, depsOver(after, pay, post), kept)).toEqual({
+      kind: "sent",
+    });
+    expect(pay).toHaveBeenCalledTimes(1);
+    expect(post.mock.calls.map(([c]) => c.encodeJSON())).toEqual([
+      { redpacket_no: "re7", blessing: "红包来了" },
+      { redpacket_no: "re7", blessing: "红包来了" },
+    ]);
+    expect(after.get(group)).toBeUndefined();
+  });
+
+  it("is kept from the payment on, before its message goes out", async () => {
+    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
+    let seen: unknown;
+    const post = vi.fn(async () => {
+      seen = kept.get(group);
+    });
+    await sendRedEnvelope(
+      valid,
+      group,
+      depsOver(kept, async () => ({ id: "re8" }) as RedEnvelope, post),
+    );
+    expect(seen).toMatchObject({ id: "re8" });
+    expect(kept.get(group)).toBeUndefined();
+  });
+
+  it.each([
+    ["no JSON", "{"],
+    ["no record", "[1]"],
+    ["no id", '{"blessing":"x","total":"¥1.00"}'],
+    ["an id too long", JSON.stringify({ id: "x".repeat(300), blessing: "", total: "" })],
+  ])("a stored entry with %s is none", (_, raw) => {
+    const store = storage();
+    store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team"), raw);
+    expect(new UnpostedEnvelopes(store, () => "u_me").get(group)).toBeUndefined();
+  });
+
+  it("dropping another envelope's id keeps the channel's", () => {
+    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    kept.drop(group, "re0");
+    expect(kept.get(group)?.id).toBe("re1");
+  });
+});
+
+describe("a post counted once the service took it", () => {
+  function hub() {
+    const listeners = new Set<(ack: SendAck) => void>();
+    return {
+      acks: (l: (ack: SendAck) => void) => {
+        listeners.add(l);
+        return () => void listeners.delete(l);
+      },
+      ack: (clientSeq: number, reasonCode: number) =>
+        [...listeners].forEach((l) => l({ clientSeq, reasonCode })),
+      size: () => listeners.size,
+    };
+  }
+  const sent = (clientSeq: number) => Object.assign(new Message(), { clientSeq });
+
+  it.each([
+    ["taken", 1, true],
+    ["refused", 15, false],
+  ])("%s: the acknowledgement of its own send decides", async (_, code, posted) => {
+    const h = hub();
+    const done = postConfirmed(async () => sent(7), h.acks);
+    await Promise.resolve();
+    h.ack(6, 2); // another send's
+    h.ack(7, code);
+    if (posted) await expect(done).resolves.toBeUndefined();
+    else await expect(done).rejects.toBeInstanceOf(NotPosted);
+    expect(h.size()).toBe(0);
+  });
+
+  it("an acknowledgement before the send answered counts", async () => {
+    const h = hub();
+    await expect(
+      postConfirmed(async () => {
+        h.ack(9, 1);
+        return sent(9);
+      }, h.acks),
+    ).resolves.toBeUndefined();
+  });
+
+  it("waits while the service has not answered", async () => {
+    const h = hub();
+    let settled = false;
+    void postConfirmed(async () => sent(3), h.acks).finally(() => (settled = true));
+    await new Promise((r) => setTimeout(r, 10));
+    expect(settled).toBe(false);
+    h.ack(3, 1);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(settled).toBe(true);
   });
 });
 
@@ -404,9 +568,19 @@ describe("the red-envelope dialog", () => {
       kind: "failed",
       error: "加载失败",
     });
-    expect(
-      await claimRedEnvelope("r", async () => ({ id: "c", receiverId: "u", amount: 1.5 })),
-    ).toEqual({ kind: "claimed", amount: 1.5 });
+    const claimed = await claimRedEnvelope("r", async () => ({
+      id: "c",
+      receiverId: "u",
+      amount: 1.5,
+    }));
+    expect(claimed.kind === "claimed" && claimed.amount.toFixed()).toBe("1.5");
+    // a share as text keeps every digit
+    const exact = await claimRedEnvelope("r", async () => ({
+      id: "c",
+      receiverId: "u",
+      amount: "12345678901234567.89" as unknown as number,
+    }));
+    expect(exact.kind === "claimed" && exact.amount.toFixed()).toBe("12345678901234567.89");
     expect(
       await claimRedEnvelope("r", () => Promise.reject(new WalletError("红包已领完"))),
     ).toEqual({ kind: "failed", error: "红包已领完" });

@@ -3,9 +3,9 @@
 // only in groups with the send dialog's group form, a red envelope from another client opening
 // the right envelope, and an insufficient balance that keeps the form.
 
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { CellContext, ConversationContext } from "../chat";
 import { MessageWrap } from "../data/message_wrap";
 import type { WrapContext } from "../data/wrap_context";
@@ -18,10 +18,15 @@ import {
 import { Message } from "../im/model/message";
 import { RedPacketCell } from "./RedPacketCell";
 import { RedPacketToolbar } from "./RedPacketToolbar";
+import { TransactionList } from "./TransactionList";
 import type { RedEnvelope, Wallet, WalletApi } from "./wallet_api";
+import { UNPOSTED } from "./red_envelope_flow";
 import { WalletError } from "./wallet_fetch";
 import { WalletModal } from "./WalletModal";
-import { WalletServicesContext } from "./wallet_services";
+import { WalletServicesContext, type WalletServices } from "./wallet_services";
+import { MemoryStore } from "../storage/testing/memory_store";
+import type { SendAck, SendAcks } from "./confirmed_post";
+import { UnpostedEnvelopes } from "./unposted_envelopes";
 
 const cny: Wallet = {
   id: "w1",
@@ -51,12 +56,45 @@ function fakeApi(over: Partial<WalletApi> = {}): WalletApi {
   };
 }
 
+/** The IM client's acknowledgements as the tests give them. */
+function ackHub() {
+  const listeners = new Set<(ack: SendAck) => void>();
+  return {
+    acks: ((listener) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    }) as SendAcks,
+    ack: (clientSeq: number, reasonCode = 1) =>
+      [...listeners].forEach((l) => l({ clientSeq, reasonCode })),
+  };
+}
+
+/** Local storage and the acknowledgements shared by the dialogs of one test. */
+let storage = new MemoryStore();
+let hub = ackHub();
+beforeEach(() => {
+  storage = new MemoryStore();
+  hub = ackHub();
+});
+
+let nextSeq = 0;
+/** A send the service takes (reason 1) or refuses, acknowledged right after it is queued. */
+const sendAnswered = (reasonCode = 1) =>
+  vi.fn(async () => {
+    const message = Object.assign(new Message(), { clientSeq: ++nextSeq });
+    setTimeout(() => hub.ack(message.clientSeq, reasonCode), 0);
+    return message;
+  });
+
 function withServices(api: WalletApi, node: ReactNode) {
-  return (
-    <WalletServicesContext.Provider value={{ api, uid: () => "u_me", avatarURL: (u) => `a/${u}` }}>
-      {node}
-    </WalletServicesContext.Provider>
-  );
+  const services: WalletServices = {
+    api,
+    uid: () => "u_me",
+    avatarURL: (u) => `a/${u}`,
+    unposted: new UnpostedEnvelopes(storage, () => "u_me"),
+    sendAcks: hub.acks,
+  };
+  return <WalletServicesContext.Provider value={services}>{node}</WalletServicesContext.Provider>;
 }
 
 describe("the wallet dialog's password check", () => {
@@ -99,6 +137,33 @@ function conversationContext(
 ) {
   return { channel: () => channel, sendMessage } as unknown as ConversationContext;
 }
+
+describe("the transactions tab", () => {
+  it("shows a failed first page in place of the spinner, and loads it again on 重试", async () => {
+    const getTrades = vi
+      .fn<WalletApi["getTrades"]>()
+      .mockRejectedValueOnce(new WalletError("服务暂不可用"))
+      .mockResolvedValueOnce({
+        items: [
+          {
+            id: "t1",
+            flowType: "In",
+            tradeTypeName: "充值",
+            creationTime: "2026-12-17T08:00:00Z",
+            amount: "12.5",
+            currencyId: "cur_cny",
+          },
+        ],
+        totalCount: 1,
+      });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    expect(await screen.findByTestId("trade-failure")).toHaveTextContent("服务暂不可用");
+    fireEvent.click(screen.getByText("重试"));
+    expect(await screen.findByTestId("trade-row")).toHaveTextContent("+¥12.50");
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+    expect(getTrades).toHaveBeenCalledTimes(2);
+  });
+});
 
 describe("the red-envelope toolbar button", () => {
   it("shows nothing in a person chat", () => {
@@ -161,22 +226,69 @@ describe("the send dialog", () => {
     fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
   }
 
-  it("pays an envelope once: a failed message is sent again with the same id", async () => {
+  const redpacketNos = (send: { mock: { calls: unknown[][] } }) =>
+    send.mock.calls.map((call) => (call[0] as { redpacketNo?: string }).redpacketNo);
+
+  it("pays an envelope once: a refused message is kept past the dialog and posted from the next", async () => {
     const sendRedEnvelope = vi.fn(async () => ({ id: "re9" }) as RedEnvelope);
-    const sendMessage = vi
-      .fn<() => Promise<Message>>()
-      .mockRejectedValueOnce(new Error("IM 未连接"))
-      .mockResolvedValue(new Message());
-    await openGroupForm(fakeApi({ sendRedEnvelope }), sendMessage);
+    const getRedEnvelope = vi.fn(async () => ({ redEnvelopeState: "Active" }) as RedEnvelope);
+    const refused = sendAnswered(15);
+    const api = fakeApi({ sendRedEnvelope, getRedEnvelope });
+    await openGroupForm(api, refused);
     fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
     await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
-    expect(await screen.findByText("红包已支付，消息未发出，请再点一次发送")).toBeInTheDocument();
-    expect(screen.getByTestId("redpacket-amount")).toBeDisabled();
-    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByText(UNPOSTED)).toBeInTheDocument();
+    expect(screen.getByTestId("redpacket-unposted")).toHaveTextContent("¥3.00");
+    // ✕ asks first and says what becomes of the money; closing keeps the envelope
+    fireEvent.click(screen.getByLabelText("关闭"));
+    expect(screen.getByTestId("redpacket-close-question")).toHaveTextContent(
+      "金额会在红包过期后退回钱包",
+    );
+    fireEvent.click(screen.getByText("继续发送"));
+    expect(screen.getByTestId("redpacket-unposted")).toBeInTheDocument();
+    fireEvent.click(screen.getByLabelText("关闭"));
+    fireEvent.click(screen.getByTestId("redpacket-close-anyway"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    cleanup();
+
+    // another conversation's toolbar (the screen is mounted again) in the same channel
+    const taken = sendAnswered();
+    render(
+      withServices(
+        api,
+        <RedPacketToolbar
+          conversationContext={conversationContext(new Channel("g_team", 2), taken)}
+        />,
+      ),
+    );
+    fireEvent.click(screen.getByTitle("发红包"));
+    const offer = await screen.findByTestId("redpacket-unposted");
+    expect(offer).toHaveTextContent("¥3.00");
+    expect(offer).toHaveTextContent("恭喜发财，大吉大利");
+    expect(screen.queryByTestId("redpacket-amount")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByText("发出红包")));
     await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
     expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
-    const ids = sendMessage.mock.calls.map((call) => (call as unknown[])[0]);
-    expect(ids.map((c) => (c as { redpacketNo?: string }).redpacketNo)).toEqual(["re9", "re9"]);
+    expect([...redpacketNos(refused), ...redpacketNos(taken)]).toEqual(["re9", "re9"]);
+    expect(getRedEnvelope).toHaveBeenCalledWith("re9");
+    // posted: the next opening is the form again, and closing it asks nothing
+    fireEvent.click(screen.getByTitle("发红包"));
+    expect(await screen.findByTestId("redpacket-amount")).toBeInTheDocument();
+    fireEvent.click(screen.getByLabelText("关闭"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+  });
+
+  it("an envelope kept for a channel that has expired meanwhile is not offered", async () => {
+    new UnpostedEnvelopes(storage, () => "u_me").keep(
+      { channelId: "g_team", channelType: 2 },
+      { id: "re5", blessing: "x", total: "¥1.00" },
+    );
+    const getRedEnvelope = vi.fn(async () => ({ redEnvelopeState: "Expired" }) as RedEnvelope);
+    await openGroupForm(fakeApi({ getRedEnvelope }), sendAnswered());
+    expect(screen.queryByTestId("redpacket-unposted")).toBeNull();
+    expect(
+      new UnpostedEnvelopes(storage, () => "u_me").get({ channelId: "g_team", channelType: 2 }),
+    ).toBeUndefined();
   });
 
   it.each([

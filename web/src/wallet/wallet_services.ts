@@ -1,13 +1,20 @@
 // What the wallet's screens need from the page, through one hook: the payment calls, the
-// signed-in uid, avatars, and the page's alert. The page provides the real ones; tests theirs.
+// signed-in uid, avatars, the kept unposted envelopes, the sends' acknowledgements, and the
+// page's alert. The page provides the real ones; tests theirs.
 
 import { createContext, useContext } from "react";
+import type { SendAcks } from "./confirmed_post";
+import type { UnpostedEnvelopes } from "./unposted_envelopes";
 import type { WalletApi } from "./wallet_api";
 
 export interface WalletServices {
   api: WalletApi;
   uid(): string;
   avatarURL(uid: string): string;
+  /** The paid envelopes whose message did not go out, one per channel. */
+  unposted: UnpostedEnvelopes;
+  /** The IM client's acknowledgements of the user's sends. */
+  sendAcks: SendAcks;
 }
 
 export const WalletServicesContext = createContext<WalletServices | undefined>(undefined);

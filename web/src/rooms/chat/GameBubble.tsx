@@ -12,7 +12,7 @@ import { detectBaccaratResults, handCardPoints } from "../roads/results";
 import {
   getUserName,
   roomChatCaches,
-  toAmount,
+  toNumber,
   type ChatLookup,
   type ChatMsg,
 } from "./chat_message";
@@ -332,7 +332,7 @@ export function GameBubble({
         <div>
           {entries.map((e, i) => {
             const n = e.betting_number;
-            const status = toAmount(e.winning_status ?? e.winning_state);
+            const status = toNumber(e.winning_status ?? e.winning_state);
             const amount = amountText(text(e.winning_amount) || text(e.amount_after_tax) || "0");
             return (
               <div key={i}>

@@ -27,7 +27,7 @@ import {
 } from "./chat_message";
 import { isMuted, MAX_TIMER_MS, armMuteLift, muteBanner, muteEnd, nextMuteWait } from "./mute";
 import { amountText, signedAmountText } from "../../lib/amount";
-import { gameEventOf } from "../room/room_hooks";
+import { balanceOf, gameEventOf } from "../room/room_hooks";
 import {
   aggregateOrders,
   groupsWithStakes,
@@ -81,7 +81,8 @@ describe("sdkMessageToChatMsg", () => {
       replyFromName: "me",
       replyContent: "庄 100",
     });
-    expect(caches.orders.get("7")).toEqual({ betting_number: ["B"], betting_amount: 100 });
+    expect(caches.orders.get("7")?.betting_number).toEqual(["B"]);
+    expect(caches.orders.get("7")?.betting_amount.toFixed()).toBe("100");
     sdkMessageToChatMsg(message(game("issue.opening"), "host-room1", 3), lookup, caches);
     expect(caches.orders.size).toBe(0);
   });
@@ -181,6 +182,36 @@ describe("what the chat keeps and lists", () => {
     expect(kept.map((m) => m.id)).toEqual(keepNewest([...list, ...added]).map((m) => m.id));
     expect(kept.length).toBeLessThanOrEqual(MAX_MESSAGES);
     expect(kept).not.toBe(list);
+  });
+
+  it("the first page keeps a live message that came while it loaded, one row per id", () => {
+    const live = msg(301, { id: "live" });
+    const echo = msg(301.1, { id: "local_1" });
+    const page = run(251, 50);
+    expect(
+      mergeLoaded(page, [live, echo])
+        .map((m) => m.id)
+        .slice(-3),
+    ).toEqual(["300", "live", "local_1"]);
+    // the page itself brought a message already shown live: it is listed once
+    const again = mergeLoaded([...page, msg(301, { id: "live" })], [live, echo]);
+    expect(again.filter((m) => m.id === "live")).toHaveLength(1);
+    expect(again).toHaveLength(52);
+  });
+
+  it.each([
+    ["a RECV delivered again", run(1, 5), [msg(5, { id: "5" }), msg(6, { id: "6" })]],
+    ["one the first page brought", run(1, 5), [msg(3, { id: "3" })]],
+    ["one twice in a batch", run(1, 3), [msg(4, { id: "4" }), msg(4, { id: "4" })]],
+    [
+      "one twice in a batch out of order",
+      run(1, 3),
+      [msg(5, { id: "5" }), msg(4, { id: "4" }), msg(5, { id: "5" })],
+    ],
+  ])("appending %s lists each message once", (_, list, added) => {
+    const ids = appendNewest(list, added).map((m) => m.id);
+    expect(ids).toEqual([...new Set(ids)]);
+    expect(new Set(ids)).toEqual(new Set([...list, ...added].map((m) => m.id)));
   });
 
   it("an echo sorts after the highest sequence shown", () => {
@@ -510,4 +541,22 @@ describe("keeping to the bottom", () => {
       else expect(follower.resized(metrics(step[1]))).toBe(step[2]);
     }
   });
+});
+
+describe("the room's balance", () => {
+  const wallet = (shortName: string, balance: unknown) => ({ currency: { shortName }, balance });
+  it.each([
+    [
+      "the CNY wallet's",
+      [wallet("USD", 1), wallet("CNY", "12345678901234567.89")],
+      "12345678901234567.89",
+    ],
+    ["else the first wallet's", [wallet("USD", 2.5), wallet("EUR", 3)], "2.5"],
+    ["a zero balance", [wallet("CNY", 0)], "0"],
+    ["unknown: a null balance", [wallet("CNY", null)], undefined],
+    ["unknown: no wallet", [], undefined],
+    ["unknown: an answer that is no list", { items: [] }, undefined],
+    ["unknown: no answer", undefined, undefined],
+    ["unknown: entries that are no wallets", [null, 7], undefined],
+  ])("%s", (_, answer, text) => expect(balanceOf(answer)?.toFixed()).toBe(text));
 });

@@ -7,7 +7,8 @@ import type { Message } from "../../im/model/message";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageGame } from "../../im/model/contents/basic";
 import { isRoomChannel } from "../room_channel";
-import { chatColor, clockText, toAmount, type ChatMsg } from "./chat_message";
+import { readAmount } from "../../lib/amount";
+import { chatColor, clockText, toNumber, type ChatMsg } from "./chat_message";
 
 export const MAX_MESSAGES = 200;
 export const LOCAL_PREFIX = "local_";
@@ -21,9 +22,21 @@ export function isEphemeral(action: string | undefined): boolean {
   return !(meta instanceof UnknownActionError) && meta.category === ActionCategory.EphemeralEvent;
 }
 
-/** Sorted by sequence, the newest `MAX_MESSAGES`. */
+/** One row per message id: the first message of each id stays. */
+function oncePerId(messages: readonly ChatMsg[]): ChatMsg[] {
+  const seen = new Set<string>();
+  return messages.filter((m) => {
+    if (seen.has(m.id)) return false;
+    seen.add(m.id);
+    return true;
+  });
+}
+
+/** Sorted by sequence, one row per id, the newest `MAX_MESSAGES`. */
 export function keepNewest(messages: readonly ChatMsg[]): ChatMsg[] {
-  return [...messages].sort((a, b) => a.seq - b.seq).slice(-MAX_MESSAGES);
+  return oncePerId(messages)
+    .sort((a, b) => a.seq - b.seq)
+    .slice(-MAX_MESSAGES);
 }
 
 /** Whether the messages are in order of sequence. */
@@ -34,21 +47,45 @@ function inOrder(messages: readonly ChatMsg[]): boolean {
 }
 
 /**
- * `keepNewest` of the list with the messages after it: as a busy room's messages come in order,
- * the newest are appended and the oldest cut without sorting the list again.
+ * The batch (in order of sequence, none before the sorted list's last) without the messages the
+ * list or the batch itself holds already. A repeat has its original's sequence, so only the
+ * list's messages from the batch's first sequence on are looked at, and nothing is built while
+ * there are none and the batch's sequences all differ (a busy room's usual batch).
  */
-export function appendNewest(list: readonly ChatMsg[], added: readonly ChatMsg[]): ChatMsg[] {
+function unlisted(list: readonly ChatMsg[], batch: readonly ChatMsg[]): readonly ChatMsg[] {
+  const from = (batch[0] as ChatMsg).seq;
+  let tail = list.length;
+  while (tail > 0 && (list[tail - 1] as ChatMsg).seq >= from) tail -= 1;
+  let distinct = true;
+  for (let i = 1; i < batch.length && distinct; i += 1)
+    distinct = (batch[i - 1] as ChatMsg).seq !== (batch[i] as ChatMsg).seq;
+  if (tail === list.length && distinct) return batch;
+  const listed = new Set(list.slice(tail).map((m) => m.id));
+  return oncePerId(batch).filter((m) => !listed.has(m.id));
+}
+
+/**
+ * `keepNewest` of the list with the messages after it: as a busy room's messages come in order,
+ * the newest are appended and the oldest cut without sorting the list again. A message already
+ * listed (a RECV delivered again, one the first page brought) is not listed twice.
+ */
+export function appendNewest(list: readonly ChatMsg[], batch: readonly ChatMsg[]): ChatMsg[] {
   const last = list.at(-1);
-  const first = added[0];
-  if (!first || (last && first.seq < last.seq) || !inOrder(added) || !inOrder(list))
-    return keepNewest([...list, ...added]);
+  const first = batch[0];
+  if (!first || (last && first.seq < last.seq) || !inOrder(batch) || !inOrder(list))
+    return keepNewest([...list, ...batch]);
+  const added = unlisted(list, batch);
+  if (added.length === 0) return [...list];
   const from = Math.max(0, list.length + added.length - MAX_MESSAGES);
   return from >= list.length ? added.slice(from - list.length) : list.slice(from).concat(added);
 }
 
-/** The first page merged with the local echoes already shown. */
+/**
+ * The first page merged with everything already shown (the local echoes, and live messages
+ * that came while the page loaded), one row per message id.
+ */
 export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[]): ChatMsg[] {
-  return keepNewest([...loaded, ...shown.filter((m) => m.id.startsWith(LOCAL_PREFIX))]);
+  return keepNewest([...loaded, ...shown]);
 }
 
 /**
@@ -90,8 +127,8 @@ function isRealSettlement(data: unknown): boolean {
   return settlementEntries(data).some(
     (e) =>
       e.betting_number !== undefined ||
-      toAmount(e.winning_status ?? e.winning_state) !== 0 ||
-      toAmount(e.winning_amount ?? e.amount_after_tax) !== 0,
+      toNumber(e.winning_status ?? e.winning_state) !== 0 ||
+      !readAmount(e.winning_amount ?? e.amount_after_tax).isZero(),
   );
 }
 

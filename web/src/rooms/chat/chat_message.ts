@@ -1,6 +1,7 @@
 // A room chat's message made from an IM message, the names of its users, and the caches that
 // all rooms share for the life of the page (names, digests, the current round's orders).
 
+import { readAmount, type Amount } from "../../lib/amount";
 import { isRecord } from "../../lib/json";
 import type { Message } from "../../im/model/message";
 import { MessageContentType } from "../../im/model/content_type";
@@ -26,7 +27,7 @@ export interface ChatMsg {
 
 export interface OrderMemo {
   betting_number: unknown;
-  betting_amount: number;
+  betting_amount: Amount;
 }
 
 /** What the chat reads of the page: the signed-in uid and person channels' titles. */
@@ -76,7 +77,8 @@ export function clockText(date: Date): string {
 
 const textOf = (v: unknown): string | undefined => (typeof v === "string" && v ? v : undefined);
 
-export const toAmount = (v: unknown): number => {
+/** A count or a status as a number (0 when it is none); amounts are read by `readAmount`. */
+export const toNumber = (v: unknown): number => {
   const n = typeof v === "number" ? v : Number(v);
   return Number.isFinite(n) ? n : 0;
 };
@@ -98,7 +100,7 @@ export function sdkMessageToChatMsg(
     const { order_id, betting_number, betting_amount } = game.data;
     const id = textOf(order_id) ?? (typeof order_id === "number" ? String(order_id) : undefined);
     if (id && betting_number !== undefined) {
-      caches.orders.set(id, { betting_number, betting_amount: toAmount(betting_amount) });
+      caches.orders.set(id, { betting_number, betting_amount: readAmount(betting_amount) });
     }
   }
   const uid = message.fromUID;

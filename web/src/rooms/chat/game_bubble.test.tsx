@@ -3,7 +3,9 @@
 
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { ChatLookup, ChatMsg } from "./chat_message";
+import { Message } from "../../im/model/message";
+import { MessageGame } from "../../im/model/contents/basic";
+import { roomChatCaches, sdkMessageToChatMsg, type ChatLookup, type ChatMsg } from "./chat_message";
 import { GameBubble } from "./GameBubble";
 
 const lookup: ChatLookup = { selfUid: () => "me", personTitle: () => undefined };
@@ -45,5 +47,26 @@ describe("result card", () => {
   it("marks no box on a tie", () => {
     render(<GameBubble msg={finished("H2#S3", "D3#C2")} plays={[]} lookup={lookup} />);
     expect(screen.queryByTestId("winner-mark")).toBeNull();
+  });
+});
+
+describe("the cancel bubble", () => {
+  it("shows the cancelled order's amount exactly", () => {
+    const placed = new Message(
+      Object.assign(new MessageGame(), {
+        action: "order.placed",
+        data: { order_id: "o1", betting_number: ["B"], betting_amount: "12345678901234567.89" },
+      }),
+    );
+    placed.messageID = "m1";
+    sdkMessageToChatMsg(placed, lookup);
+    const canceled = {
+      ...finished("", ""),
+      gameAction: "order.canceled",
+      gameData: { order_id: "o1" },
+    };
+    render(<GameBubble msg={canceled} plays={[]} lookup={lookup} />);
+    expect(document.body.textContent).toBe("注单已取消 B 12345678901234567.89");
+    roomChatCaches.orders.clear();
   });
 });

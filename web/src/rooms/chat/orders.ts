@@ -3,7 +3,7 @@
 import { readAmount, sumAmounts, type Amount } from "../../lib/amount";
 import { isRecord } from "../../lib/json";
 import { findPlayByCode, type PlayConfig } from "../game/plays";
-import { toAmount } from "./chat_message";
+import { toNumber } from "./chat_message";
 
 export const BACCARAT_PLAY_GROUPS: readonly (readonly string[])[] = [
   ["B", "P", "T", "BP", "PP"],
@@ -106,7 +106,7 @@ export function settlementTotal(rows: readonly SettlementRow[]): Omit<Settlement
 export function orderTotals(data: Record<string, unknown>): { count: number; amount: Amount } {
   const orders = Array.isArray(data.orders) ? data.orders.filter(isRecord) : [];
   return {
-    count: data.total_order_count !== undefined ? toAmount(data.total_order_count) : orders.length,
+    count: data.total_order_count !== undefined ? toNumber(data.total_order_count) : orders.length,
     amount:
       data.total_betting_amount !== undefined
         ? readAmount(data.total_betting_amount)

@@ -133,6 +133,8 @@ describe("bet text", () => {
 
 describe("round stakes", () => {
   const resolved = resolvePlays({ lottery_game: { play_categories: [{ plays }] } });
+  const shown = (s: ReturnType<typeof emptyStakes>) =>
+    Object.fromEntries([...s.amounts].map(([code, amount]) => [code, amount.toFixed()]));
   const place = (s: ReturnType<typeof emptyStakes>, id: string, code: unknown, amount: unknown) =>
     stakePlaced(s, resolved, { order_id: id, betting_number: code, betting_amount: amount });
 
@@ -140,11 +142,11 @@ describe("round stakes", () => {
     let s = place(emptyStakes(), "o1", "庄", 100);
     s = place(s, "o2", ["B"], "300");
     s = place(s, "o3", "P", 50);
-    expect(Object.fromEntries(s.amounts)).toEqual({ B: 300, P: 50 });
+    expect(shown(s)).toEqual({ B: "300", P: "50" });
     expect(roundTotal(s).toFixed()).toBe("350");
     expect(stakeCanceled(s, "o1")).toBe(s);
     s = stakeCanceled(s, "o2");
-    expect(Object.fromEntries(s.amounts)).toEqual({ B: 0, P: 50 });
+    expect(shown(s)).toEqual({ B: "0", P: "50" });
     expect(stakeCanceled(s, "o2")).toBe(s);
   });
 
@@ -155,7 +157,13 @@ describe("round stakes", () => {
   });
 
   it("an unknown code is kept as it came, an amount that is no number counts 0", () => {
-    expect(Object.fromEntries(place(emptyStakes(), "o1", "QQ", "x").amounts)).toEqual({ QQ: 0 });
+    expect(shown(place(emptyStakes(), "o1", "QQ", "x"))).toEqual({ QQ: "0" });
+  });
+
+  it("keeps every digit of an amount sent as text", () => {
+    const s = place(place(emptyStakes(), "o1", "B", "12345678901234567.89"), "o2", "P", "0.11");
+    expect(shown(s)).toEqual({ B: "12345678901234567.89", P: "0.11" });
+    expect(roundTotal(s).toFixed()).toBe("12345678901234568");
   });
 });
 

@@ -1,14 +1,14 @@
 // The signed-in user's stakes of the current round, and the countdown of its phases, as pure
 // state steps over the room's game messages.
 
-import { sumAmounts, type Amount } from "../../lib/amount";
+import { readAmount, sumAmounts, type Amount } from "../../lib/amount";
 import { findPlayByCode, type PlayConfig } from "./plays";
 
 export interface RoundStakes {
   /** code → the amount shown on it */
-  amounts: ReadonlyMap<string, number>;
+  amounts: ReadonlyMap<string, Amount>;
   /** order id → its code and amount */
-  orders: ReadonlyMap<string, { code: string; amount: number }>;
+  orders: ReadonlyMap<string, { code: string; amount: Amount }>;
   /** code → its current order id */
   current: ReadonlyMap<string, string>;
 }
@@ -36,7 +36,7 @@ export function stakePlaced(
   const raw = Array.isArray(data.betting_number) ? data.betting_number[0] : data.betting_number;
   const rawCode = textOf(raw);
   const code = findPlayByCode(plays, rawCode)?.betting_number ?? rawCode;
-  const amount = toNumber(data.betting_amount);
+  const amount = readAmount(data.betting_amount);
   const amounts = new Map(state.amounts).set(code, amount);
   const orderId = textOf(data.order_id);
   if (!orderId) return { ...state, amounts };
@@ -57,7 +57,7 @@ export function stakeCanceled(state: RoundStakes, orderId: unknown): RoundStakes
   if (state.current.get(order.code) !== id) return { ...state, orders };
   const current = new Map(state.current);
   current.delete(order.code);
-  return { orders, current, amounts: new Map(state.amounts).set(order.code, 0) };
+  return { orders, current, amounts: new Map(state.amounts).set(order.code, readAmount(0)) };
 }
 
 /** The sum of the round's amounts, exact. */

@@ -6,7 +6,7 @@ import type { CashbackBalance, PointBalance, Room } from "../api/rooms_api";
 import type { ChannelConfigState } from "../chat/chat_hooks";
 import { gameMetaOf, issueText } from "../game/game_meta";
 import type { Play } from "../game/plays";
-import { amountText } from "../../lib/amount";
+import { amountText, type Amount } from "../../lib/amount";
 import { roundTotal } from "../game/round_stakes";
 import { LiveKitPlayer } from "../live/LiveKitPlayer";
 import { RoadMap } from "../roads/RoadMap";
@@ -64,7 +64,7 @@ function Board({
   amounts,
 }: {
   plays: readonly Play[];
-  amounts: ReadonlyMap<string, number>;
+  amounts: ReadonlyMap<string, Amount>;
 }) {
   const row = (name: "top" | "center" | "bottom") => {
     const cells = plays.filter((p) => p.row === name);
@@ -72,7 +72,10 @@ function Board({
     return (
       <div className={`flex gap-1 ${name === "center" ? "h-16" : "h-8"}`}>
         {cells.map((p) => {
-          const amount = amounts.get(p.betting_number) ?? 0;
+          // the exact amount as it came ("0" when none)
+          const value = amounts.get(p.betting_number);
+          const amount = value?.toFixed() ?? "0";
+          const staked = !!value?.gt(0);
           return (
             <div
               key={p.betting_number}
@@ -82,8 +85,8 @@ function Board({
               className="flex flex-1 flex-col items-center justify-center rounded border text-[12px]"
               style={{
                 borderColor: p.color,
-                background: amount > 0 ? p.color : undefined,
-                color: amount > 0 ? "#fff" : p.color,
+                background: staked ? p.color : undefined,
+                color: staked ? "#fff" : p.color,
               }}
             >
               <span className="font-medium">{p.display_name}</span>

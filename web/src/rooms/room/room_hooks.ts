@@ -6,7 +6,8 @@ import { isRecord } from "../../lib/json";
 import { MessageContentType } from "../../im/model/content_type";
 import { CMDContent, MessageGame } from "../../im/model/contents/basic";
 import type { Message } from "../../im/model/message";
-import { walletApi, type Wallet } from "../../wallet";
+import { amountOf, type Amount } from "../../lib/amount";
+import { walletApi } from "../../wallet";
 import type { PlayConfig } from "../game/plays";
 import {
   COUNTDOWN_ACTIONS,
@@ -174,20 +175,25 @@ export function useBetAmounts(roomId: string, plays: readonly PlayConfig[]): Rou
   return stakes.room === roomId ? stakes.s : emptyStakes();
 }
 
-/** The CNY wallet's balance (else the first wallet's). */
-export function balanceOf(wallets: readonly Wallet[]): number | undefined {
-  const wallet = wallets.find((w) => w.currency.shortName === "CNY") ?? wallets[0];
-  return wallet?.balance;
+/**
+ * The CNY wallet's balance (else the first wallet's) in a `getWallets` answer; none when the
+ * answer is no list of wallets or that wallet's balance is no amount (the balance is unknown).
+ */
+export function balanceOf(answer: unknown): Amount | undefined {
+  if (!Array.isArray(answer)) return undefined;
+  const wallets = answer.filter(isRecord);
+  const cny = wallets.find((w) => isRecord(w.currency) && w.currency.shortName === "CNY");
+  return amountOf((cny ?? wallets[0])?.balance);
 }
 
-export function useWalletBalance(roomId: string): number | undefined {
-  const [balance, setBalance] = useState<number>();
+export function useWalletBalance(roomId: string): Amount | undefined {
+  const [balance, setBalance] = useState<Amount>();
   const reload = useRef(() => {});
   useEffect(() => {
     let alive = true;
     reload.current = () => {
       walletApi.getWallets().then(
-        (wallets) => {
+        (wallets: unknown) => {
           const value = balanceOf(wallets);
           if (alive && value !== undefined) setBalance(value);
         },

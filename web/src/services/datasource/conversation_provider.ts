@@ -24,6 +24,16 @@ export interface FirstLoad {
 
 export type OnNewer = (messages: Message[]) => void;
 
+/**
+ * A first load's options. `catchUp` says what the catch-up behind a stored page fetches: "gap"
+ * (a conversation's, the default) one page from the store's first hole, so its history fills
+ * in; "newest" (a live room's, whose history is not kept) the newest messages after the stored
+ * page's newest, so what came while the user was away is there, however much it was.
+ */
+export interface FirstLoadOptions extends Partial<SyncMessageOptions> {
+  catchUp?: "gap" | "newest";
+}
+
 export interface ConversationProviderDeps {
   rest: RestClient;
   direct: DirectClient;
@@ -163,7 +173,7 @@ export class ConversationProvider {
   /** The first page of a conversation: from the store when it has one, else from the server. */
   async syncMessagesFirstLoad(
     channel: Channel,
-    options: Partial<SyncMessageOptions>,
+    options: FirstLoadOptions,
     onNewer?: OnNewer,
   ): Promise<FirstLoad> {
     const id = channelToConvId(channel);
@@ -176,9 +186,12 @@ export class ConversationProvider {
         const m = cachedToMessage(row, channel, this.deps.im, this.log);
         if (m) messages.push(m);
       }
-      this.backgroundSync(channel, id, onNewer).catch((error: unknown) =>
-        this.log.warn("backgroundSync failed", error),
-      );
+      const newest = messages.reduce((top, m) => Math.max(top, m.messageSeq), 0);
+      const catchUp =
+        options.catchUp === "newest"
+          ? this.catchUpNewest(channel, newest, onNewer)
+          : this.backgroundSync(channel, id, onNewer);
+      catchUp.catch((error: unknown) => this.log.warn("backgroundSync failed", error));
       return { messages, fromCache: true };
     }
     const messages = await this.syncGetMessages(channel, options);
@@ -200,6 +213,23 @@ export class ConversationProvider {
       pullMode: PullMode.Up,
       limit: SYNC_PAGE_SIZE,
     });
+    if (page.length === 0) return;
+    await this.persistMessages(page);
+    onNewer?.(page);
+  }
+
+  /**
+   * One page of the channel's newest messages after sequence `after`: pull down from 0 (the
+   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`.
+   */
+  async catchUpNewest(channel: Channel, after: number, onNewer?: OnNewer): Promise<void> {
+    const answer = await this.syncGetMessages(channel, {
+      startMessageSeq: 0,
+      endMessageSeq: after + 1,
+      pullMode: PullMode.Down,
+      limit: SYNC_PAGE_SIZE,
+    });
+    const page = answer.filter((m) => m.messageSeq > after);
     if (page.length === 0) return;
     await this.persistMessages(page);
     onNewer?.(page);

@@ -178,6 +178,25 @@ describe("cache-first loading", () => {
   });
 });
 
+describe("the catch-up of the newest", () => {
+  it("a catch-up answer of messages at or below the stored page's newest hands on none of them", async () => {
+    const { r, store, provider, persisted } = setup();
+    store.getMessages.mockResolvedValue([row("a", 7), row("b", 8)]);
+    r.on("POST", "message/channel/sync", page([3, 8]));
+    const onNewer = vi.fn();
+    await provider.syncMessagesFirstLoad(new Channel("g1", 2), { catchUp: "newest" }, onNewer);
+    await flush();
+    expect(r.calls[0]?.body).toMatchObject({
+      start_message_seq: 0,
+      end_message_seq: 9,
+      pull_mode: 0,
+      limit: 100,
+    });
+    expect(persisted).toHaveLength(0);
+    expect(onNewer).not.toHaveBeenCalled();
+  });
+});
+
 describe("ConversationProvider REST operations", () => {
   it("encodes channel ids into paths and queries", async () => {
     const { r, im, store, provider } = setup();
