@@ -9,6 +9,9 @@ import { parseJSON, stringifyJSON } from "../../lib/json";
 import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
 import { Convert } from "../convert/convert";
 import { FakeIm } from "../../im/testing/fake_port";
+import { REDAD } from "../../im/client";
+import { clientPort } from "../../im/page_port";
+import { silentLogger } from "../../lib/log";
 import { FakeRest } from "../testing/fake_rest";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
@@ -493,3 +496,118 @@ describe("channel and common data sources", () => {
     expect(common.getImageURL("/api/v1/file/x.png")).toBe("http://chat.test/v1/file/x.png");
   });
 });
+
+describe("the stored list corrected by the server, into the IM client's own list", () => {
+  const storedRow = (id: string, type: number, seq: number, unread: number): ConversationRow => ({
+    id: `${type}_${id}`,
+    channel_id: id,
+    channel_type: type,
+    last_message_id: String(100 + seq),
+    last_message_seq: seq,
+    last_message_content: `{"type":1,"content":"m${seq}"}`,
+    last_message_timestamp: 100 + seq,
+    last_message_from_uid: id,
+    last_message_type: 1,
+    unread_count: unread,
+    updated_at: 100 + seq,
+  });
+  const record = (id: string, type: number, seq: number, unread: number) =>
+    `{"channel_id":"${id}","channel_type":${type},"unread":${unread},"timestamp":${100 + seq},"recents":[{"message_id":${100 + seq},"message_seq":${seq},"channel_id":"${id}","channel_type":${type},"from_uid":"${id}","timestamp":${100 + seq},"payload":{"type":1,"content":"m${seq}"}}]}`;
+
+  function withClient() {
+    const r = new FakeRest();
+    const store = storeFake();
+    const client = new REDAD((config) => {
+      config.logger = silentLogger;
+      config.uid = "me";
+    });
+    const im = clientPort(() => client);
+    const convert = new Convert(im);
+    const conversations = new ConversationProvider({
+      rest: r,
+      direct: r.direct(),
+      cache: store,
+      im,
+      convert,
+      persistMessage: async () => {},
+      logger: quiet(),
+    });
+    const callbacks = new ProviderCallbacks({
+      rest: r,
+      store,
+      im,
+      app: appFake(),
+      convert,
+      conversations,
+      uploadTask: () => undefined,
+      logger: quiet(),
+    });
+    callbacks.install(client.config.provider);
+    const received = (id: string, type: number, seq: number) => {
+      const m = new Message();
+      m.channel = new Channel(id, type);
+      m.fromUID = id;
+      m.header.reddot = true;
+      m.messageID = String(100 + seq);
+      m.messageSeq = seq;
+      m.timestamp = 100 + seq;
+      m.content = new MessageText(`m${seq}`);
+      client.conversationManager.onMessage(m);
+    };
+    const shown = () =>
+      Object.fromEntries(
+        client.conversationManager.conversations.map((c) => [
+          c.channel.channelID,
+          [c.lastMessage?.messageSeq, c.unread, c.simpleReminders.map((x) => x.text)],
+        ]),
+      );
+    return { r, store, client, received, shown };
+  }
+
+  it("RECVs that came while the server's list was on its way stay, with their counts", async () => {
+    const { r, store, client, received, shown } = withClient();
+    try {
+      store.getAllConversations.mockResolvedValue([storedRow("u1", 1, 5, 1)]);
+      let answer: (v: unknown) => void = () => {};
+      r.on("POST", "conversation/sync", () => new Promise((resolve) => (answer = resolve)));
+      r.on("POST", "message/reminder/sync", []);
+      expect((await client.conversationManager.sync()).ok).toBe(true);
+      // the server made its list before these two reached it
+      received("u1", 1, 6);
+      received("u2", 1, 1);
+      answer(rest(`{"conversations":[${record("u1", 1, 5, 1)}]}`));
+      await flush();
+      expect(shown()).toEqual({ u1: [6, 2, []], u2: [1, 1, []] });
+    } finally {
+      client.destroy();
+    }
+  });
+
+  it("a group that only the server's list brings gets its reminders when it is added", async () => {
+    const { r, store, client, shown } = withClient();
+    try {
+      store.getAllConversations.mockResolvedValue([storedRow("g1", 2, 5, 0)]);
+      r.on("POST", "conversation/sync", () =>
+        rest(`{"conversations":[${record("g1", 2, 5, 0)},${record("g2", 2, 3, 1)}]}`),
+      );
+      // the reminders of the channels asked about, newer than the version asked from
+      const reminders = [
+        { id: 1, channel_id: "g1", version: 7 },
+        { id: 2, channel_id: "g2", version: 4 },
+      ];
+      r.on("POST", "message/reminder/sync", (call: { body?: unknown }) => {
+        const body = call.body as { version: number; channel_ids: string[] };
+        return reminders
+          .filter((x) => x.version > body.version && body.channel_ids.includes(x.channel_id))
+          .map((x) => ({ ...x, channel_type: 2, reminder_type: 1, text: "[有人@我]" }));
+      });
+      expect((await client.conversationManager.sync()).ok).toBe(true);
+      await vi.waitFor(() =>
+        expect(shown()).toEqual({ g1: [5, 0, ["[有人@我]"]], g2: [3, 1, ["[有人@我]"]] }),
+      );
+    } finally {
+      client.destroy();
+    }
+  });
+});
+
