@@ -168,7 +168,7 @@ describe("cache-first loading", () => {
       "POST",
       "message/channel/sync",
       rest(
-        '{"messages":[{"message_id":18446744073709551615,"message_seq":1,"payload":{"type":1,"content":"x"}},{"message_id":2,"is_deleted":1}]}',
+        '{"messages":[{"message_id":18446744073709551615,"message_seq":1,"channel_id":"g1","channel_type":2,"payload":{"type":1,"content":"x"}},{"message_id":2,"channel_id":"g1","channel_type":2,"is_deleted":1}]}',
       ),
     );
     const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), {});
@@ -178,6 +178,56 @@ describe("cache-first loading", () => {
     await flush();
     expect(persisted.map((m) => m.messageID)).toEqual(["18446744073709551615"]);
     expect(store.getLastMessageSeq).not.toHaveBeenCalled();
+  });
+});
+
+describe("a page with records of other channels", () => {
+  // seq 1 and 5 are g1's; the others name another group, a person of the same id, or nothing
+  const mixed = {
+    messages: [
+      { message_id: 1001, message_seq: 1, channel_id: "g1", channel_type: 2 },
+      { message_id: 1002, message_seq: 2, channel_id: "g2", channel_type: 2 },
+      { message_id: 1003, message_seq: 3 },
+      { message_id: 1004, message_seq: 4, channel_id: "g1", channel_type: 1 },
+      { message_id: 1005, message_seq: 5, channel_id: "g1", channel_type: 2 },
+    ].map((m) => ({ ...m, payload: { type: 1, content: `m${m.message_seq}` } })),
+  };
+
+  it.each([
+    ["the catch-up page", true],
+    ["the first page from the server", false],
+  ])("%s keeps only the channel's records, shown and stored", async (_name, stored) => {
+    const { r, store, provider, persisted } = setup();
+    if (stored) store.getMessages.mockResolvedValue([row("a", 1)]);
+    r.on("POST", "message/channel/sync", mixed);
+    const onNewer = vi.fn();
+    const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), {}, onNewer);
+    await flush();
+    const shown = stored ? (onNewer.mock.calls[0]?.[0] as Message[]) : first.messages;
+    expect(shown.map((m) => m.messageSeq)).toEqual([1, 5]);
+    expect(persisted.map((m) => m.messageSeq)).toEqual([1, 5]);
+  });
+
+  it("a page asked for while paging keeps only the channel's records", async () => {
+    const { r, provider } = setup();
+    r.on("POST", "message/channel/sync", mixed);
+    const page = await provider.syncGetMessages(new Channel("g1", 2), { limit: 30 });
+    expect(page.map((m) => m.messageSeq)).toEqual([1, 5]);
+  });
+
+  it("the conversation list drops a record without a channel, and stores none", async () => {
+    const { r, store, callbacks } = setup();
+    r.on(
+      "POST",
+      "conversation/sync",
+      rest(
+        '{"conversations":[{"unread":3,"timestamp":9},{"channel_id":"g1","timestamp":8},{"channel_id":"g1","channel_type":2,"timestamp":7}]}',
+      ),
+    );
+    const list = await callbacks.syncConversationsFromAPI();
+    expect(list.map((c) => c.channel.getChannelKey())).toEqual(["g1-2"]);
+    const saved = store.saveConversation.mock.calls as unknown as [{ id: string }][];
+    expect(saved.map(([c]) => c.id)).toEqual(["2_g1"]);
   });
 });
 
@@ -610,4 +660,3 @@ describe("the stored list corrected by the server, into the IM client's own list
     }
   });
 });
-

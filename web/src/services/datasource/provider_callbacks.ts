@@ -122,7 +122,10 @@ export class ProviderCallbacks {
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
     if (answer === undefined || answer === null || answer === "") return [];
     const body = asRecord(answer);
-    const conversations = asList(body.conversations).map((r) => convert.toConversation(r));
+    // a record without a channel would be a blank row, and stored as one
+    const conversations = asList(body.conversations)
+      .map((r) => convert.toConversation(r))
+      .filter((c) => c.channel.channelID !== "" && c.channel.channelType > 0);
     for (const c of conversations) this.deps.conversations.dropCleared(c);
     const now = nowSeconds();
     const infos = [
