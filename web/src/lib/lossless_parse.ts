@@ -193,6 +193,17 @@ class Reader {
   }
 }
 
+/** The index of the quote that closes the string whose opening quote is at `at`. */
+function stringEnd(text: string, at: number): number {
+  let i = at + 1;
+  while (i < text.length) {
+    const code = text.charCodeAt(i);
+    if (code === 0x22) return i;
+    i += code === 0x5c ? 2 : 1;
+  }
+  return text.length;
+}
+
 /**
  * Where the array or object that opens at `start` closes (brackets counted outside strings, so
  * a mismatched pair is left to the parser that reads it), or the text's length when it does
@@ -202,17 +213,9 @@ function closingBracket(text: string, start: number): number {
   let open = 0;
   for (let i = start; i < text.length; i++) {
     const code = text.charCodeAt(i);
-    if (code === 0x22) {
-      for (i++; i < text.length; i++) {
-        const inner = text.charCodeAt(i);
-        if (inner === 0x5c) i++;
-        else if (inner === 0x22) break;
-      }
-    } else if (code === 0x7b || code === 0x5b) {
-      open++;
-    } else if ((code === 0x7d || code === 0x5d) && --open === 0) {
-      return i;
-    }
+    if (code === 0x22) i = stringEnd(text, i);
+    else if (code === 0x7b || code === 0x5b) open++;
+    else if ((code === 0x7d || code === 0x5d) && --open === 0) return i;
   }
   return text.length;
 }
@@ -222,17 +225,10 @@ function nestsDeeperThan(text: string, limit: number): boolean {
   let open = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
-    if (code === 0x22) {
-      for (i++; i < text.length; i++) {
-        const inner = text.charCodeAt(i);
-        if (inner === 0x5c) i++;
-        else if (inner === 0x22) break;
-      }
-    } else if (code === 0x7b || code === 0x5b) {
+    if (code === 0x22) i = stringEnd(text, i);
+    else if (code === 0x7b || code === 0x5b) {
       if (++open > limit) return true;
-    } else if (code === 0x7d || code === 0x5d) {
-      open--;
-    }
+    } else if (code === 0x7d || code === 0x5d) open--;
   }
   return false;
 }

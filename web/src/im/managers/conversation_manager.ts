@@ -35,7 +35,7 @@ const COUNTED_IDS_KEPT = 500;
  * and the other none, the one arriving is not older: a send's time is the device's and a
  * received message's the service's, and the two clocks need not agree.
  */
-export function isOlderMessage(message: Message, last: Message | undefined): boolean {
+function isOlderMessage(message: Message, last: Message | undefined): boolean {
   if (!last) return false;
   const numbered = message.messageSeq > 0;
   if (numbered !== last.messageSeq > 0) return false;
