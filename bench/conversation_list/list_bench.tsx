@@ -30,7 +30,7 @@ import { silentLogger } from "../../web/src/lib/log";
 import { Convert } from "../../web/src/services/convert/convert";
 import { ConversationProvider } from "../../web/src/services/datasource/conversation_provider";
 import { ProviderCallbacks } from "../../web/src/services/datasource/provider_callbacks";
-import { FakeIm } from "../../web/src/services/testing/fake_im";
+import { FakeIm } from "../../web/src/im/testing/fake_port";
 import { FakeRest } from "../../web/src/services/testing/fake_rest";
 import { median } from "../common/stats.mjs";
 

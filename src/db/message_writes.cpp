@@ -30,8 +30,16 @@ constexpr std::string_view kUpsertMessage =
     "message_seq = CASE WHEN excluded.message_seq > 0 THEN excluded.message_seq "
     "ELSE messages.message_seq END, "
     "status = excluded.status, "
-    "payload = COALESCE(excluded.payload, messages.payload)";
+    // a revoke is for good: a message delivered again (its acknowledgement lost) comes with
+    // its payload as sent, which must not bring the revoked message back
+    "payload = CASE WHEN json_valid(messages.payload) "
+    "AND json_extract(messages.payload, '$._revoke') = 1 THEN messages.payload "
+    "ELSE COALESCE(excluded.payload, messages.payload) END";
 
+// A conversation's last message moves to a message that is not older: by sequence number when
+// both have one, by time only when neither has one. Where one has a sequence number and the
+// other none, the message saved now moves it: a send has the device's time and a received
+// message the service's, and the two clocks need not agree.
 constexpr std::string_view kAdvanceConversation =
     "INSERT INTO conversations (id, last_message_id, last_message_seq, updated_at) "
     "VALUES (?1, ?2, ?3, ?4) "
@@ -39,7 +47,13 @@ constexpr std::string_view kAdvanceConversation =
     "last_message_id = excluded.last_message_id, "
     "last_message_seq = excluded.last_message_seq, "
     "updated_at = excluded.updated_at "
-    "WHERE excluded.updated_at >= conversations.updated_at";
+    "WHERE CASE "
+    "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
+    "AND COALESCE(conversations.last_message_seq, 0) > 0 "
+    "THEN excluded.last_message_seq >= conversations.last_message_seq "
+    "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
+    "OR COALESCE(conversations.last_message_seq, 0) > 0 THEN 1 "
+    "ELSE excluded.updated_at >= conversations.updated_at END";
 
 }  // namespace
 

@@ -79,8 +79,9 @@ TEST_F(Conversations, ListIsNewestFirstAndLeavesOutUnfilledRows) {
 
 TEST_F(Conversations, DeletingMessagesClearsTheLastMessageOnly) {
   ASSERT_TRUE(store->save_conversation(conversation("1_a", 100)));
-  ASSERT_TRUE(store->save_message(message("a1", "1_a", 50)));
-  ASSERT_TRUE(store->save_message(message("a2", "1_a", 60)));
+  // older than the summary's last message (sequence 5): the summary stays as it was saved
+  ASSERT_TRUE(store->save_message(message("a1", "1_a", 50, 1)));
+  ASSERT_TRUE(store->save_message(message("a2", "1_a", 60, 2)));
   ASSERT_TRUE(store->delete_message("a2", ""));
   ASSERT_TRUE(store->save_message(message("b1", "1_b", 50)));
 

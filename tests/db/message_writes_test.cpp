@@ -110,19 +110,55 @@ TEST_F(MessageWrites, FirstSaveStoresTheSequenceNumberAsGiven) {
   EXPECT_EQ(cell("message_seq", "neg"), "-5");
 }
 
-TEST_F(MessageWrites, ConversationAdvancesOnlyToNewerOrEqualTimes) {
-  save(message("m1", "1_a", 100, 1));
+TEST_F(MessageWrites, WithoutSequenceNumbersTheConversationAdvancesToNewerOrEqualTimes) {
+  save(message("m1", "1_a", 100));
   EXPECT_EQ(conversation("channel_id, channel_type, unread_count, last_message_id", "1_a"),
             "|1|0|m1");
-  save(message("old", "1_a", 99, 2));
-  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "m1|1|100");
-  save(message("same", "1_a", 100, 3));
-  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "same|3|100");
+  save(message("old", "1_a", 99));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "m1|NULL|100");
+  save(message("same", "1_a", 100, 0));
+  EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "same|0|100");
   save(message("newer", "1_a", 101));
   EXPECT_EQ(conversation("last_message_id, last_message_seq, updated_at", "1_a"), "newer|NULL|101");
   auto rows = store->get_all_conversations();
   ASSERT_TRUE(rows);
   EXPECT_TRUE(rows->empty());
+}
+
+TEST_F(MessageWrites, TheConversationAdvancesBySequenceWhereTheMessagesHaveOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> last_seq;
+    std::int64_t last_time;
+    std::optional<std::int64_t> seq;
+    std::int64_t time;
+    bool advances;
+  };
+  // A send has no sequence number yet and the device's time; a received message has both
+  // from the service.
+  const Case cases[] = {
+      {"a newer sequence at an earlier time", 5, 200, 6, 190, true},
+      {"an older sequence at a later time", 6, 200, 5, 210, false},
+      {"the same sequence again", 6, 200, 6, 200, true},
+      {"a send after a received message, the device's clock behind", 6, 200, std::nullopt, 180,
+       true},
+      {"a send numbered 0, the device's clock behind", 6, 200, 0, 180, true},
+      {"a received message after a send, the device's clock ahead", std::nullopt, 220, 7, 201,
+       true},
+      {"a received message after a send numbered 0, the device's clock ahead", 0, 220, 7, 201,
+       true},
+      {"a negative sequence counts as none", 6, 200, -1, 180, true},
+      {"two sends, the later one first", std::nullopt, 200, std::nullopt, 199, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string conversation_id = "1_c" + std::to_string(n++);
+    save(message("last_" + conversation_id, conversation_id, c.last_time, c.last_seq));
+    save(message("new_" + conversation_id, conversation_id, c.time, c.seq));
+    EXPECT_EQ(conversation("last_message_id", conversation_id),
+              (c.advances ? "new_" : "last_") + conversation_id);
+  }
 }
 
 TEST_F(MessageWrites, AcknowledgedSendTakesTheServerIdentity) {
@@ -172,6 +208,41 @@ TEST_F(MessageWrites, RevokeKeepsTheRevokerInThePayload) {
             (Rows{{"m1", R"({"type":1,"content":"hi","_revoker":"boss","_revoke":true})"},
                   {"m2", R"({"type":1,"content":"hello","_revoke":true,"_revoker":"u'2"})"},
                   {"m3", untouched}}));
+}
+
+TEST_F(MessageWrites, ARevokedMessageStaysRevokedWhenSavedAgain) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> payload;
+  };
+  const Case cases[] = {
+      {"delivered again with its payload as sent", R"({"type":1,"content":"hi"})"},
+      {"saved again with an edit", R"({"type":1,"content":"edited"})"},
+      {"saved again without a payload", std::nullopt},
+      {"saved again with a payload that is no JSON", "not json"},
+  };
+  const std::string revoked = R"({"type":1,"content":"hi","_revoke":true,"_revoker":"boss"})";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "m" + std::to_string(n++);
+    auto first = message(id, "1_a", 100, n, 1);
+    first.payload = R"({"type":1,"content":"hi"})";
+    save(first);
+    ASSERT_TRUE(store->revoke_message("1_a", id, "boss"));
+    auto again = message(id, "1_a", 100, n, 1);
+    again.payload = c.payload;
+    save(again);
+    EXPECT_EQ(cell("payload", id), revoked);
+  }
+
+  // a message that is not revoked takes the new payload
+  auto plain = message("p1", "1_a", 100, 9, 1);
+  plain.payload = R"({"type":1,"content":"hi","_revoke":false})";
+  save(plain);
+  plain.payload = R"({"type":1,"content":"edited"})";
+  save(plain);
+  EXPECT_EQ(cell("payload", "p1"), R"({"type":1,"content":"edited"})");
 }
 
 TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {

@@ -668,25 +668,37 @@ async function aliceLinks() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test("a content nested 30,000 levels deep and a text in one WebSocket message: the text is acknowledged, shown and stored once, on the same link", async () => {
+test("contents nested 30,000 levels deep (quotes and merged forwards whose records carry 64-bit ids too) and a text in one WebSocket message: each is acknowledged and stored, the text shown once, on the same link", async () => {
   const links = await aliceLinks();
   assert.equal(links.length, 1);
   const text = "嵌套之后的消息";
+  const recordId = "1234567890123456789";
   const { messages } = await sim.control("POST", "deliver", {
     from_uid: "u_bob",
     channel_id: "u_alice",
     channel_type: 1,
-    items: [{ nested: 30_000 }, { text }],
+    items: [
+      { nested: 30_000 },
+      { nested: 30_000, kind: "merge", record_id: recordId },
+      { nested: 30_000, kind: "reply", record_id: recordId },
+      { text },
+    ],
   });
-  const textId = messages[1].message_id;
   await waitFor("the text in chat.db", () =>
     rowsOf(`select id from messages where content = '${text}'`),
   );
-  await waitFor("the text acknowledged", async () =>
-    (await sim.control("GET", "recvacks?uid=u_alice")).recvacks.some(
-      (a) => a.message_id === textId,
-    ),
-  );
+  await waitFor("every message acknowledged", async () => {
+    const { recvacks } = await sim.control("GET", "recvacks?uid=u_alice");
+    return messages.every((m) => recvacks.some((a) => a.message_id === m.message_id));
+  });
+  for (const [i, kind] of [
+    [1, "merged forward"],
+    [2, "quote"],
+  ]) {
+    await waitFor(`the ${kind} with 64-bit ids in chat.db`, () =>
+      rowsOf(`select id from messages where id = '${messages[i].message_id}'`),
+    );
+  }
   await waitFor("the text as Bob's conversation's digest", () =>
     inPage(
       app,

@@ -7,6 +7,7 @@ import { WebClient } from "./web_client.ts";
 import { ConnectPacket, RecvPacket } from "../../../web/src/im/proto/packets";
 import { PacketType } from "../../../web/src/im/proto/packet_type";
 import { encodePacket } from "../src/wire/codec.ts";
+import { nestedPayloadText } from "../src/im/nested.ts";
 import { NO_FLAGS, PacketType as SimPacketType } from "../src/wire/packets.ts";
 
 const chatsim = runningChatsim();
@@ -307,6 +308,16 @@ describe("faults", () => {
     expect((await connect("u_alice")).connack!.reasonCode).toBe(1);
   });
 
+  it("nested contents with a record id carry it at every level as a number", () => {
+    const id = "1234567890123456789";
+    expect(nestedPayloadText(2, "merge", "deep", id)).toBe(
+      `{"type":11,"msgs":[{"message_id":${id},"payload":{"type":11,"msgs":[{"message_id":${id},"payload":{"type":1,"content":"deep"}}]}}]}`,
+    );
+    expect(nestedPayloadText(1, "reply", "deep", id)).toBe(
+      `{"type":1,"reply":{"message_id":${id},"payload":{"type":1,"content":"deep"}}}`,
+    );
+  });
+
   it("deliver: a nested content and texts in one WebSocket message; stored ones again, in any order", async () => {
     const bob = await connect("u_bob");
     const channel = { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1 };
@@ -315,6 +326,12 @@ describe("faults", () => {
       ...channel,
       items: [{ nested: 3000 }, { text: "after" }, { nested: 2, kind: "merge", text: "deep" }],
     });
+    await expect(
+      chatsim.sim.control("POST", "deliver", {
+        ...channel,
+        items: [{ nested: 2, record_id: "12x" }],
+      }),
+    ).rejects.toThrow(/record_id/);
     await bob.until(() => bob.recvs.length === 3);
     expect(bob.frames.length - before).toBe(1);
     let levels = 0;

@@ -1,5 +1,5 @@
 // One row of the conversation list. Memoised: it re-renders only when its wrap, its key of
-// display name, top and mute, its last sender's name, its selection or its typer changes.
+// display name, top and mute, the names its digest shows, its selection or its typer changes.
 
 import { BellOff, Pin } from "lucide-react";
 import { memo, type MouseEvent } from "react";
@@ -15,8 +15,8 @@ export interface ConversationItemProps {
   selected: boolean;
   /** Display name, top and mute joined with "|". */
   channelInfoKey: string;
-  /** The name of a group row's last sender (before the digest), else "". */
-  senderTitle: string;
+  /** The names of the people the digest names (a group's last sender, a revoker), "|"-joined. */
+  namedTitles: string;
   /** The typer's name while someone types here, else undefined. */
   typingName: string | undefined;
   digestDeps: DigestDeps;

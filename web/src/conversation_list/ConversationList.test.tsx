@@ -150,6 +150,47 @@ describe("ConversationList and a group's last sender", () => {
   });
 });
 
+describe("ConversationList and a revoked last message", () => {
+  it.each([
+    // revoker, whose information arrives, the digest before and after
+    ["u_boss", "u_boss", "--撤回了一条成员消息", "老板撤回了一条成员消息"],
+    ["me", "u_bob", '你撤回了成员"--"的一条消息', '你撤回了成员"鲍勃"的一条消息'],
+  ])(
+    "revoked by %s: names %s once that person's information arrives",
+    async (revoker, arriving, before, after) => {
+      let infoArrived: ((c: Channel) => void) | undefined;
+      const watch: ListWatch = {
+        ...noWatch,
+        onChannelInfo: (l) => {
+          infoArrived = l;
+          return () => {};
+        },
+      };
+      const { port, list, renders } = setup(
+        [
+          { id: "g", type: 2, timestamp: 2, text: "说错了", from: "u_bob" },
+          { id: "u_carl", timestamp: 1, text: "你好", from: "u_carl" },
+        ],
+        watch,
+      );
+      const last = list[0]?.lastMessage;
+      if (!last) throw new Error("no last message");
+      last.remoteExtra.revoke = true;
+      last.remoteExtra.revoker = revoker;
+      await act(async () => {});
+      const digests = () => screen.getAllByTestId("conversation-digest").map((d) => d.textContent);
+      expect(digests()).toEqual([before, "你好"]);
+      expect(port.requested).toContain(`${arriving}-1`);
+      renders.length = 0;
+      port.info(new Channel("u_boss", 1), { title: "老板" });
+      port.info(new Channel("u_bob", 1), { title: "鲍勃" });
+      await act(async () => infoArrived?.(new Channel(arriving, 1)));
+      expect(digests()).toEqual([after, "你好"]);
+      expect(renders).toEqual(["g"]);
+    },
+  );
+});
+
 describe("ConversationList after clearing", () => {
   it("draws the cleared row without its digest and badge", async () => {
     const { vm } = setup([{ id: "g", type: 2, timestamp: 1, text: "旧消息", seq: 3, unread: 2 }]);

@@ -1,5 +1,7 @@
 // The scrolling list of conversations with its row menu. It re-renders when a row's channel
-// information, the information of a group row's last sender or a row's typer changes, and asks for the information of every row it is handed.
+// information, the information of a person its digest names (a group row's last sender, a
+// revoke's revoker) or a row's typer changes, and asks for the information of every row it is
+// handed.
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import type { ChannelRef } from "../core/im_link";
@@ -8,7 +10,7 @@ import type { Channel } from "../im/model/channel";
 import { ConversationItem } from "./ConversationItem";
 import { ROW_HEIGHT, visibleRange } from "./visible_range";
 import { ConversationMenu, type MenuTarget } from "./ConversationMenu";
-import { channelInfoKey, namesSender, senderTitle, type DigestDeps } from "./digest";
+import { channelInfoKey, namedTitles, namesPerson, type DigestDeps } from "./digest";
 import { CONVERSATION_LIST_ID } from "./chat_vm";
 import type { RowActions } from "./row_actions";
 
@@ -62,9 +64,9 @@ export function ConversationList({
   }, []);
 
   useEffect(() => {
-    // a row draws its channel's information and, in a group, its last sender's name
+    // a row draws its channel's information and the names of the people its digest names
     const hasRow = (channel: Channel) =>
-      conversations.some((w) => w.channel.isEqual(channel) || namesSender(w, channel));
+      conversations.some((w) => w.channel.isEqual(channel) || namesPerson(w, channel));
     const rerender = (channel: Channel) => {
       if (hasRow(channel)) setTick((t) => t + 1);
     };
@@ -117,7 +119,7 @@ export function ConversationList({
               conversationWrap={wrap}
               selected={sameChannel(select, wrap.channel)}
               channelInfoKey={channelInfoKey(wrap.channelInfo)}
-              senderTitle={senderTitle(wrap, digestDeps)}
+              namedTitles={namedTitles(wrap, digestDeps)}
               typingName={watch.typingName(wrap.channel)}
               digestDeps={digestDeps}
               onClick={onClick}

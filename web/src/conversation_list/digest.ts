@@ -37,7 +37,7 @@ export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
   if (message.remoteExtra.revoke) {
     const { tip, missing } = revokeTip({
       selfUid: deps.selfUid(),
-      revoker: message.remoteExtra.revoker || message.fromUID,
+      revoker: revokerOf(message),
       author: message.fromUID,
       titleOf: (uid) => personTitle(deps, uid),
     });
@@ -59,21 +59,39 @@ export function lastContent(wrap: ConversationWrap, deps: DigestDeps): string {
   return info ? `${info.title}: ${digest}` : digest;
 }
 
+function revokerOf(message: Message): string {
+  return message.remoteExtra.revoker || message.fromUID;
+}
+
 /** Whose name goes before a group row's digest: the sender of its last message. */
 function senderUid(wrap: ConversationWrap): string | undefined {
   if (wrap.channel.channelType === ChannelTypePerson) return undefined;
   return wrap.lastMessage?.fromUID || undefined;
 }
 
-/** Whether the person's information is what a row's digest names ("sender: "). */
-export function namesSender(wrap: ConversationWrap, channel: Channel): boolean {
-  return channel.channelType === ChannelTypePerson && senderUid(wrap) === channel.channelID;
+/**
+ * The people a row's digest names: a revoke's revoker and author ("…撤回了…"), else a group
+ * row's last sender ("sender: ").
+ */
+function namedUids(wrap: ConversationWrap): string[] {
+  const message = wrap.lastMessage;
+  if (message?.remoteExtra.revoke && !message.isDeleted && !wrap.remoteExtra.draft) {
+    return [revokerOf(message), message.fromUID].filter((uid) => uid !== "");
+  }
+  const sender = senderUid(wrap);
+  return sender ? [sender] : [];
 }
 
-/** The name a row's digest puts first: part of the row's re-render key. */
-export function senderTitle(wrap: ConversationWrap, deps: DigestDeps): string {
-  const uid = senderUid(wrap);
-  return (uid && personTitle(deps, uid)) || "";
+/** Whether the person's information is what a row's digest names. */
+export function namesPerson(wrap: ConversationWrap, channel: Channel): boolean {
+  return channel.channelType === ChannelTypePerson && namedUids(wrap).includes(channel.channelID);
+}
+
+/** The names of the people a row's digest names: part of the row's re-render key. */
+export function namedTitles(wrap: ConversationWrap, deps: DigestDeps): string {
+  return namedUids(wrap)
+    .map((uid) => personTitle(deps, uid) ?? "")
+    .join("|");
 }
 
 export type SecondLine =

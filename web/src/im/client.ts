@@ -98,6 +98,8 @@ export class REDAD {
       this.reminderManager.giveKnownReminders();
       void this.reminderManager.sync();
     };
+    this.conversationManager.afterMerge = (added) =>
+      void this.reminderManager.syncChannels(added.map((c) => c.channel));
     this.receiptManager = new ReceiptManager(config.provider, log);
     this.receiptManager.start(config.receiptFlushInterval);
     this.streamManager = new StreamManager();

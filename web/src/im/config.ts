@@ -30,7 +30,9 @@ export class Provider {
   syncMessageExtraCallback:
     | ((channel: Channel, extraVersion: number, limit: number) => Promise<MessageExtra[]>)
     | undefined;
-  syncRemindersCallback: ((version: number) => Promise<Reminder[]>) | undefined;
+  /** The reminders newer than `version`: of the given group channels, else of all the list's. */
+  syncRemindersCallback:
+    ((version: number, channelIDs?: string[]) => Promise<Reminder[]>) | undefined;
   reminderDoneCallback: ((ids: number[]) => Promise<void>) | undefined;
   messageReadedCallback: ((channel: Channel, messages: Message[]) => Promise<void>) | undefined;
   messageUploadTaskCallback: ((message: Message) => MessageTask | undefined) | undefined;

@@ -1,7 +1,6 @@
 // The page's IM client singleton as the one interface.
 
 import { REDAD } from "./client";
-import { ConversationAction, type Conversation } from "./managers/conversation";
 import type { ImPort, StatusListener } from "./port";
 
 export function clientPort(client: () => REDAD = () => REDAD.shared()): ImPort {
@@ -62,17 +61,7 @@ export function clientPort(client: () => REDAD = () => REDAD.shared()): ImPort {
     findConversation: (channel) => conversations().findConversation(channel),
     createEmptyConversation: (channel) => conversations().createEmptyConversation(channel),
     removeConversation: (channel) => conversations().removeConversation(channel),
-    addConversation: (conversation: Conversation) => {
-      // The manager keeps its own index, so a conversation enters through it; the announcement
-      // of the empty entry is followed by one of the filled one.
-      const entry = conversations().createEmptyConversation(conversation.channel);
-      entry.unread = conversation.unread;
-      entry.timestamp = conversation.timestamp;
-      entry.lastMessage = conversation.lastMessage;
-      entry.extra = conversation.extra;
-      entry.remoteExtra = conversation.remoteExtra;
-      conversations().notifyConversationListeners(entry, ConversationAction.update);
-    },
+    mergeConversations: (request) => conversations().merge(request),
     syncConversations: () => conversations().sync({}),
     setOpenConversation: (conversation) => {
       conversations().openConversation = conversation;

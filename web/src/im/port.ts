@@ -70,8 +70,12 @@ export interface ImPort {
   findConversation(channel: Channel): Conversation | undefined;
   createEmptyConversation(channel: Channel): Conversation;
   removeConversation(channel: Channel): void;
-  /** Adds a conversation that only the server knew and announces it as added. */
-  addConversation(conversation: Conversation): void;
+  /**
+   * Merges a later answer for the list (`request`, asked for now) into it, keeping what the
+   * list hears while the answer is on its way; conversations only the answer has are added and
+   * announced as added.
+   */
+  mergeConversations(request: () => Promise<Conversation[]>): Promise<Result<void>>;
   /** The conversation manager's synchronisation (store first, then the server). */
   syncConversations(): Promise<Result<Conversation[]>>;
   /** The conversation shown now (its messages count as read), or none. */

@@ -136,6 +136,53 @@ describe("parseLossless", () => {
     expect(() => parseLossless(text)).toThrow();
   });
 
+  // a merged forward of merged forwards, or a quote of quotes, each record with a 64-bit id
+  const ID = "1234567890123456789";
+  const deepText = (levels: number, kind: "merge" | "reply") => {
+    const [open, close] =
+      kind === "merge"
+        ? [`{"type":11,"msgs":[{"message_id":${ID},"payload":`, "}]}"]
+        : [`{"type":1,"reply":{"message_id":${ID},"payload":`, "}}"];
+    return open.repeat(levels) + '{"type":1,"content":"innermost"}' + close.repeat(levels);
+  };
+  /** The record one level down: its id and the object it carries. */
+  type Forwarded = { message_id: unknown; payload: unknown };
+  const inner = (value: unknown, kind: "merge" | "reply"): Forwarded | undefined =>
+    kind === "merge"
+      ? (value as { msgs?: Forwarded[] }).msgs?.[0]
+      : (value as { reply?: Forwarded }).reply;
+
+  it.each([
+    ["merge", 30_000],
+    ["reply", 30_000],
+    ["merge", 100_000],
+  ] as const)(
+    "reads a %s %i levels deep, its 64-bit ids exact where anything reads them",
+    (kind, levels) => {
+      let value = parseLossless(deepText(levels, kind));
+      for (let level = 0; level < levels; level++) {
+        const record = inner(value, kind);
+        if (!record) throw new Error(`nothing at level ${level}`);
+        // the ids nearer the top than any content is ever decoded keep every digit
+        if (level < 100) expect(record.message_id).toBe(BigInt(ID));
+        value = record.payload;
+      }
+      expect(value).toEqual({ type: 1, content: "innermost" });
+    },
+  );
+
+  it.each([
+    ["unclosed", "[".repeat(30_000)],
+    ["mismatched deep down", "[".repeat(30_000) + "}" + "]".repeat(29_999)],
+    [
+      "a repeated key at the top",
+      '{"a":1,"a":2,"b":' + "[".repeat(30_000) + "]".repeat(30_000) + "}",
+    ],
+    ["a fault deep down", deepText(30_000, "merge").replace('"innermost"}', '"innermost",}')],
+  ])("fails on deep text %s with an error of its own, not the stack's", (_name, text) => {
+    expect(() => parseLossless(text)).toThrow(SyntaxError);
+  });
+
   it("agrees with lossless-json on random documents, whole and cut short", () => {
     const next = random(7);
     for (let round = 0; round < 3000; round++) {

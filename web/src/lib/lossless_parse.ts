@@ -2,12 +2,21 @@
 // values lossless-json's parse gives with that number rule, read without building each string
 // and number character by character. Strings are cut from the text (or read by the engine's
 // parser when they hold escapes). What it does not read itself, lossless-json reads: malformed
-// text (for its error), a key twice in one object, a `__proto__` key, nesting too deep.
+// text (for its error), a key twice in one object, a `__proto__` key.
+//
+// Nothing is ever decoded from deeper than `DEEP` levels (contents stop at 16 levels of quotes
+// and forwards, each a few levels of JSON). An array or object below that depth is read by the
+// engine's parser, which needs no recursion: its numbers are plain numbers and a repeated key
+// keeps its last value there. lossless-json's parser recurses, and a text nested deeper than
+// `DEEP` that it would have to read fails instead, as it would overflow the stack.
 
 import { parse } from "lossless-json";
 
 /** The text this reader leaves to lossless-json. */
 const DEFER = Symbol("defer");
+
+/** The nesting below which values are read by the engine's parser. */
+const DEEP = 512;
 
 /** Digits from which an integer may be past 2^53. */
 const LONG_INTEGER = 16;
@@ -43,10 +52,10 @@ class Reader {
   }
 
   private value(depth: number): unknown {
-    if (depth > 512) throw DEFER;
     this.space();
     const code = this.text.charCodeAt(this.at);
     if (code === 0x22) return this.string();
+    if ((code === 0x7b || code === 0x5b) && depth > DEEP) return this.deep();
     if (code === 0x7b) return this.object(depth);
     if (code === 0x5b) return this.array(depth);
     if (code === 0x2d || isDigit(code)) return this.number();
@@ -63,6 +72,20 @@ class Reader {
       return null;
     }
     throw DEFER;
+  }
+
+  /**
+   * The array or object at the reading position, read by the engine's parser (which throws its
+   * own error where the text is malformed): its end is found by counting brackets outside
+   * strings.
+   */
+  private deep(): unknown {
+    const text = this.text;
+    const start = this.at;
+    const end = closingBracket(text, start);
+    const value: unknown = JSON.parse(text.slice(start, end + 1));
+    this.at = end + 1;
+    return value;
   }
 
   private string(): string {
@@ -170,18 +193,64 @@ class Reader {
   }
 }
 
+/** The index of the quote that closes the string whose opening quote is at `at`. */
+function stringEnd(text: string, at: number): number {
+  let i = at + 1;
+  while (i < text.length) {
+    const code = text.charCodeAt(i);
+    if (code === 0x22) return i;
+    i += code === 0x5c ? 2 : 1;
+  }
+  return text.length;
+}
+
+/**
+ * Where the array or object that opens at `start` closes (brackets counted outside strings, so
+ * a mismatched pair is left to the parser that reads it), or the text's length when it does
+ * not.
+ */
+function closingBracket(text: string, start: number): number {
+  let open = 0;
+  for (let i = start; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 0x22) i = stringEnd(text, i);
+    else if (code === 0x7b || code === 0x5b) open++;
+    else if ((code === 0x7d || code === 0x5d) && --open === 0) return i;
+  }
+  return text.length;
+}
+
+/** Whether the text nests arrays and objects deeper than `limit` (outside strings). */
+function nestsDeeperThan(text: string, limit: number): boolean {
+  let open = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 0x22) i = stringEnd(text, i);
+    else if (code === 0x7b || code === 0x5b) {
+      if (++open > limit) return true;
+    } else if (code === 0x7d || code === 0x5d) open--;
+  }
+  return false;
+}
+
 /** lossless-json's number rule: integers past 2^53 as bigint, everything else a number. */
 export function losslessNumber(text: string): number | bigint {
   return /^-?[0-9]+$/.test(text) ? integerOrBigint(text) : Number(text);
 }
 
 /** The value of a JSON text as lossless-json's parse gives it with `losslessNumber`; throws
- *  where it throws. */
+ *  where it throws (and where its recursion would run out of stack on a text nested deeper
+ *  than `DEEP`, a `SyntaxError` of its own). */
 export function parseLossless(text: string): unknown {
   try {
     return new Reader(text).document();
   } catch (error) {
     if (error !== DEFER) throw error;
-    return parse(text, null, losslessNumber);
   }
+  if (nestsDeeperThan(text, DEEP)) {
+    throw new SyntaxError(
+      `JSON nested deeper than ${DEEP} levels with a fault or a key it refuses`,
+    );
+  }
+  return parse(text, null, losslessNumber);
 }

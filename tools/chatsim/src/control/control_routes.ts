@@ -368,9 +368,13 @@ function deliveryItem(
     const kind = str(item.kind, "reply") as NestingKind;
     if (depth < 0 || depth > 100_000) return "nested: 0 to 100000 levels";
     if (!NESTING_KINDS.includes(kind)) return `kind: ${NESTING_KINDS.join(" or ")}`;
+    const recordId = item.record_id === undefined ? undefined : str(item.record_id);
+    if (recordId !== undefined && !/^[0-9]{1,20}$/.test(recordId)) {
+      return "record_id: decimal digits";
+    }
     const message = sim.world.transientMessage({
       ...channel,
-      payloadText: nestedPayloadText(depth, kind, str(item.text, "innermost")),
+      payloadText: nestedPayloadText(depth, kind, str(item.text, "innermost"), recordId),
       header: { reddot: true, noPersist: false },
     });
     message.key = key;

@@ -4,6 +4,8 @@
 // conversation is not the one on screen, and only the first time its id arrives (a RECV the
 // server delivers again counts once). A message older than the conversation's last one (a late
 // RECV) counts but leaves the last message, the time and so the place in the list as they are.
+// An answer of the provider replaces the list, or is merged into it, without undoing what the
+// list heard while the answer was on its way.
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -17,6 +19,7 @@ import {
   type ConversationContext,
   type ConversationExtra,
 } from "./conversation";
+import { ConversationWatch, keepsHeldLastMessage } from "./conversation_watch";
 
 export type ConversationListener = (conversation: Conversation, action: ConversationAction) => void;
 
@@ -26,10 +29,17 @@ export type ConversationListener = (conversation: Conversation, action: Conversa
  */
 const COUNTED_IDS_KEPT = 500;
 
-/** Whether `message` is older than `last`: by sequence number when both have one, else by time. */
+/**
+ * Whether `message` is older than `last`: by sequence number when both have one, by time only
+ * when neither has one (two sends of this device, both on its clock). Where one has a sequence
+ * and the other none, the one arriving is not older: a send's time is the device's and a
+ * received message's the service's, and the two clocks need not agree.
+ */
 function isOlderMessage(message: Message, last: Message | undefined): boolean {
   if (!last) return false;
-  if (message.messageSeq > 0 && last.messageSeq > 0) return message.messageSeq < last.messageSeq;
+  const numbered = message.messageSeq > 0;
+  if (numbered !== last.messageSeq > 0) return false;
+  if (numbered) return message.messageSeq < last.messageSeq;
   return message.timestamp < last.timestamp;
 }
 
@@ -41,11 +51,15 @@ export class ConversationManager {
   extraVersion = 0;
   /** Run after each successful sync (the client starts a reminder sync there). */
   afterSync: (() => void) | undefined;
+  /** Run with the conversations a merge added (the client asks for their reminders). */
+  afterMerge: ((added: Conversation[]) => void) | undefined;
   private readonly byKey = new Map<string, Conversation>();
   /** Per channel key, the ids of the messages counted as unread, oldest first. */
   private readonly countedIds = new Map<string, Set<string>>();
   private readonly noUpdateContentTypes = new Set<number>();
   private readonly listeners = new ListenerList<ConversationListener>();
+  /** One per request for the list that is out. */
+  private readonly watches = new Set<ConversationWatch>();
 
   constructor(
     private readonly provider: Provider,
@@ -62,11 +76,16 @@ export class ConversationManager {
     if (!conversation) {
       conversation = this.adopt(new Conversation());
       conversation.channel = message.channel;
+      for (const watch of this.watches) watch.noteCreated(key);
     }
-    if (this.countsAsUnread(message) && this.firstCount(key, message)) conversation.unread += 1;
+    if (this.countsAsUnread(message) && this.firstCount(key, message)) {
+      conversation.unread += 1;
+      for (const watch of this.watches) watch.noteCounted(key, message);
+    }
     if (!isOlderMessage(message, conversation.lastMessage)) {
       conversation.timestamp = message.timestamp;
       conversation.lastMessage = message;
+      for (const watch of this.watches) watch.noteLastMessage(key);
     }
     if (isNew) {
       this.conversations.unshift(conversation);
@@ -77,27 +96,71 @@ export class ConversationManager {
     }
   }
 
-  /** Replaces the whole list with the provider's. */
+  /**
+   * Replaces the whole list with the provider's, keeping what the list heard while the answer
+   * was on its way: a newer last message, the unread messages counted since, and the
+   * conversations created or counted since that the answer lacks (put first). Gives the list.
+   */
   async sync(options?: unknown): Promise<Result<Conversation[]>> {
     const callback = this.provider.syncConversationsCallback;
     if (!callback) {
       return fail("没有设置REDAD.shared().config.provider.syncConversationsCallback");
     }
-    let list: Conversation[];
-    try {
-      list = await callback(options);
-    } catch (error) {
-      this.log.error("同步最近会话失败！", error instanceof Error ? error.message : String(error));
-      return fail(error instanceof Error ? error.message : String(error));
+    const answered = await this.watching(() => callback(options));
+    if (!answered.ok) {
+      this.log.error("同步最近会话失败！", answered.error);
+      return answered;
     }
-    this.conversations = list.map((c) => this.adopt(c));
+    const { list, watch } = answered.value;
+    const answerKeys = new Set<string>();
+    for (const c of list) {
+      const key = c.channel.getChannelKey();
+      answerKeys.add(key);
+      const held = this.byKey.get(key);
+      if (held) Object.assign(c, heldOver(c, held, key, watch));
+    }
+    const kept = this.conversations.filter((c) => {
+      const key = c.channel.getChannelKey();
+      return !answerKeys.has(key) && watch.heardOf(key);
+    });
+    this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
     this.byKey.clear();
     for (const c of this.conversations) {
       this.byKey.set(c.channel.getChannelKey(), c);
       this.extraVersion = Math.max(this.extraVersion, c.remoteExtra.version);
     }
     this.afterSync?.();
-    return ok(list);
+    return ok([...this.conversations]);
+  }
+
+  /**
+   * Merges a later answer for the list (`request`, asked for now) into it: a conversation the
+   * list holds takes the answer's last message, time and unread count, except what the list
+   * heard while the answer was on its way, and its extra unless a newer one was synchronised;
+   * one it lacks is added (and announced).
+   */
+  async merge(request: () => Promise<Conversation[]>): Promise<Result<void>> {
+    const answered = await this.watching(request);
+    if (!answered.ok) return answered;
+    const { list, watch } = answered.value;
+    const added: Conversation[] = [];
+    for (const c of list) {
+      const key = c.channel.getChannelKey();
+      const held = this.byKey.get(key);
+      if (!held) {
+        this.adopt(c);
+        this.conversations.push(c);
+        this.byKey.set(key, c);
+        added.push(c);
+        this.notifyConversationListeners(c, ConversationAction.add);
+        continue;
+      }
+      Object.assign(held, heldOver(c, held, key, watch));
+      if (c.remoteExtra.version >= held.remoteExtra.version) held.remoteExtra = c.remoteExtra;
+      this.notifyConversationListeners(held, ConversationAction.update);
+    }
+    if (added.length > 0) this.afterMerge?.(added);
+    return ok(undefined);
   }
 
   /** Gives the extras newer than the highest known version to their conversations. */
@@ -150,6 +213,7 @@ export class ConversationManager {
     const conversation = this.adopt(new Conversation());
     conversation.channel = channel;
     conversation.timestamp = now;
+    for (const watch of this.watches) watch.noteCreated(channel.getChannelKey());
     this.conversations.unshift(conversation);
     this.byKey.set(channel.getChannelKey(), conversation);
     this.notifyConversationListeners(conversation, ConversationAction.add);
@@ -219,4 +283,37 @@ export class ConversationManager {
     conversation.context = this.context;
     return conversation;
   }
+
+  /** Runs a request for the list while noting what the list hears meanwhile. */
+  private async watching<T>(
+    request: () => Promise<T>,
+  ): Promise<Result<{ list: T; watch: ConversationWatch }>> {
+    const watch = new ConversationWatch();
+    this.watches.add(watch);
+    try {
+      return ok({ list: await request(), watch });
+    } catch (error) {
+      return fail(error instanceof Error ? error.message : String(error));
+    } finally {
+      this.watches.delete(watch);
+    }
+  }
+}
+
+/**
+ * What a conversation of an answer becomes beside the one the list held: the held last message
+ * (with its time) where it is newer, and the answer's unread count plus the messages counted
+ * since the request went out that come after the answer's last message.
+ */
+function heldOver(
+  answer: Conversation,
+  held: Conversation,
+  key: string,
+  watch: ConversationWatch,
+): Pick<Conversation, "lastMessage" | "timestamp" | "unread"> {
+  const unread = answer.unread + watch.unreadAfter(key, answer.lastMessage?.messageSeq ?? 0);
+  if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
+    return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread };
+  }
+  return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread };
 }

@@ -128,6 +128,27 @@ describe("conversation list", () => {
       107,
       2,
     ],
+    // a send has this device's time, a received message the service's
+    [
+      "a send after a received message, the device's clock 20 s behind",
+      [
+        [6, 200],
+        [0, 180],
+      ],
+      0,
+      180,
+      2,
+    ],
+    [
+      "a received message after a send, the device's clock 20 s ahead",
+      [
+        [0, 220],
+        [7, 201],
+      ],
+      7,
+      201,
+      2,
+    ],
   ] as const)("%s: last message, time and unread", (_name, arrivals, lastSeq, time, unread) => {
     const { manager } = conversations();
     const a = new Channel("a", 1);
@@ -178,6 +199,103 @@ describe("conversation list", () => {
     expect((await manager.sync()).ok).toBe(true);
     expect(manager.findConversation(new Channel("z", 2))).toBe(c);
     expect([manager.extraVersion, reminderSync]).toEqual([9, 1]);
+  });
+});
+
+describe("an answer for the list that was on its way while messages came", () => {
+  const a = new Channel("a", 1);
+  const b = new Channel("b", 1);
+
+  function answered(channel: Channel, seq: number, unread: number): Conversation {
+    const c = Object.assign(new Conversation(), { channel, unread, timestamp: 100 + seq });
+    if (seq > 0) c.lastMessage = received(channel, channel.channelID, true, seq);
+    return c;
+  }
+
+  function own(channel: Channel): Message {
+    const m = received(channel, "me", true, 0);
+    m.clientMsgNo = "c1";
+    m.timestamp = 50;
+    return m;
+  }
+
+  // While the request is out: a's message 6 (counted), b's first message (b created), unless
+  // the case sends something else. Then the answer; then per conversation [last seq, unread].
+  it.each([
+    [
+      "the answer knows none of them",
+      "sync",
+      undefined,
+      [answered(a, 5, 1)],
+      { a: [6, 2], b: [1, 1] },
+    ],
+    [
+      "the answer knows none of them",
+      "merge",
+      undefined,
+      [answered(a, 5, 1)],
+      { a: [6, 2], b: [1, 1] },
+    ],
+    [
+      "the answer knows both",
+      "sync",
+      undefined,
+      [answered(a, 6, 2), answered(b, 1, 1)],
+      { a: [6, 2], b: [1, 1] },
+    ],
+    [
+      "the answer knows both",
+      "merge",
+      undefined,
+      [answered(a, 6, 2), answered(b, 1, 1)],
+      { a: [6, 2], b: [1, 1] },
+    ],
+    [
+      "the answer is newer still",
+      "merge",
+      undefined,
+      [answered(a, 8, 4), answered(b, 2, 2)],
+      { a: [8, 4], b: [2, 2] },
+    ],
+    ["a send of the user's own meanwhile", "sync", own(a), [answered(a, 5, 1)], { a: [0, 1] }],
+    ["a send of the user's own meanwhile", "merge", own(a), [answered(a, 5, 1)], { a: [0, 1] }],
+  ] as const)("%s (%s)", async (_name, how, meanwhile, answer, expected) => {
+    const { manager } = conversations();
+    const provider = (manager as unknown as { provider: Provider }).provider;
+    provider.syncConversationsCallback = async () => [answered(a, 5, 1)];
+    await manager.sync();
+    let respond: (list: Conversation[]) => void = () => {};
+    const asked = new Promise<Conversation[]>((resolve) => (respond = resolve));
+    provider.syncConversationsCallback = () => asked;
+    const done = how === "sync" ? manager.sync() : manager.merge(() => asked);
+    if (meanwhile) {
+      manager.onMessage(meanwhile);
+    } else {
+      manager.onMessage(received(a, "a", true, 6));
+      manager.onMessage(received(b, "b", true, 1));
+    }
+    respond(answer.map((c) => Object.assign(new Conversation(), c)));
+    expect((await done).ok).toBe(true);
+    const shown = Object.fromEntries(
+      manager.conversations.map((c) => [
+        c.channel.channelID,
+        [c.lastMessage?.messageSeq, c.unread],
+      ]),
+    );
+    expect(shown).toEqual(expected);
+  });
+
+  it("a sync gives the list it made, the conversations it kept first", async () => {
+    const { manager } = conversations();
+    const provider = (manager as unknown as { provider: Provider }).provider;
+    let respond: (list: Conversation[]) => void = () => {};
+    provider.syncConversationsCallback = () => new Promise((resolve) => (respond = resolve));
+    const done = manager.sync();
+    manager.onMessage(received(b, "b", true, 1));
+    respond([answered(a, 5, 1)]);
+    const list = await done;
+    expect(list.ok && list.value.map((c) => c.channel.channelID)).toEqual(["b", "a"]);
+    expect(manager.findConversation(b)?.unread).toBe(1);
   });
 });
 

@@ -4,6 +4,7 @@
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
 import type { Provider } from "../config";
+import { ChannelTypeGroup, type Channel } from "../model/channel";
 import { ConversationAction } from "./conversation";
 import type { ConversationManager } from "./conversation_manager";
 import type { Reminder } from "./reminder";
@@ -18,25 +19,25 @@ export class ReminderManager {
   ) {}
 
   async sync(): Promise<Result<Reminder[]>> {
-    const callback = this.provider.syncRemindersCallback;
-    if (!callback) {
-      this.log.warn("##########syncRemindersCallback##########");
-      return ok([]);
-    }
     const version = this.reminders.reduce((max, r) => Math.max(max, r.version), 0);
-    let changed: Reminder[];
-    try {
-      changed = await callback(version);
-    } catch (error) {
-      return fail(error instanceof Error ? error.message : String(error));
-    }
-    for (const reminder of changed) {
-      const at = this.reminders.findIndex((r) => r.reminderID === reminder.reminderID);
-      if (at >= 0) this.reminders[at] = reminder;
-      else this.reminders.push(reminder);
-    }
-    this.refresh(changed);
-    return ok(changed);
+    return this.fetch(version, undefined);
+  }
+
+  /**
+   * Gives conversations that just entered the list their reminders: those known at once, then
+   * all of their group channels' from the provider. The list's own reminder sync did not ask
+   * about these channels, and asks only for versions newer than those known, which theirs
+   * need not be.
+   */
+  async syncChannels(channels: Channel[]): Promise<Result<Reminder[]>> {
+    const keys = new Set(channels.map((c) => c.getChannelKey()));
+    this.refresh(this.reminders.filter((r) => keys.has(r.channel.getChannelKey())));
+    const groups = channels.filter((c) => c.channelType === ChannelTypeGroup);
+    if (groups.length === 0) return ok([]);
+    return this.fetch(
+      0,
+      groups.map((c) => c.channelID),
+    );
   }
 
   /**
@@ -65,6 +66,30 @@ export class ReminderManager {
     } catch (error) {
       return fail(error instanceof Error ? error.message : String(error));
     }
+  }
+
+  private async fetch(
+    version: number,
+    channelIDs: string[] | undefined,
+  ): Promise<Result<Reminder[]>> {
+    const callback = this.provider.syncRemindersCallback;
+    if (!callback) {
+      this.log.warn("##########syncRemindersCallback##########");
+      return ok([]);
+    }
+    let changed: Reminder[];
+    try {
+      changed = await callback(version, channelIDs);
+    } catch (error) {
+      return fail(error instanceof Error ? error.message : String(error));
+    }
+    for (const reminder of changed) {
+      const at = this.reminders.findIndex((r) => r.reminderID === reminder.reminderID);
+      if (at >= 0) this.reminders[at] = reminder;
+      else this.reminders.push(reminder);
+    }
+    this.refresh(changed);
+    return ok(changed);
   }
 
   /** Every conversation of the channels concerned gets all known reminders of its channel. */

@@ -489,6 +489,26 @@ describe("contents nested in contents", () => {
     }
   });
 
+  it.each(["merge", "reply"] as const)(
+    "a %s 30,000 levels deep whose records carry 64-bit ids is read, the ids exact",
+    (kind) => {
+      const id = "1234567890123456789";
+      const [open, close] =
+        kind === "merge"
+          ? [`{"type":11,"msgs":[{"message_id":${id},"from_uid":"u","payload":`, "}]}"]
+          : [
+              `{"type":1,"content":"re","reply":{"message_id":${id},"from_uid":"u","payload":`,
+              "}}",
+            ];
+      const text = open.repeat(30_000) + '{"type":1,"content":"innermost"}' + close.repeat(30_000);
+      const outer = decode(app, text);
+      expect(chain(outer)).toHaveLength(MAX_CONTENT_NESTING + 2);
+      const first =
+        outer instanceof MergeforwardContent ? outer.msgs[0]?.messageID : outer.reply?.messageID;
+      expect(first).toBe(id);
+    },
+  );
+
   it("the limit counts from where decoding starts, also without a registry given", () => {
     const reply = new MessageText().decode(enc(nested(5_000, "reply")));
     expect(reply.ok && chain(reply.value)).toHaveLength(MAX_CONTENT_NESTING + 2);

@@ -15,7 +15,7 @@ import { Message, type MessageExtra } from "../model/message";
 import type { MessageContent } from "../model/message_content";
 import { MessageStatus } from "../model/message_status";
 import type { SendackPacket } from "../proto/packets";
-import { ok, type Result } from "../../lib/result";
+import { fail, ok, type Result } from "../../lib/result";
 import type {
   ChannelInfoListener,
   ConversationListener,
@@ -167,9 +167,28 @@ export class FakeIm implements ImPort {
   removeConversation(channel: Channel): void {
     this.list = this.list.filter((c) => !c.channel.isEqual(channel));
   }
-  addConversation(conversation: Conversation): void {
-    this.list.push(conversation);
-    this.conversationEvents.push([conversation, 0]);
+  /** The answer's values, copied into the conversations held (the extra unless older). */
+  async mergeConversations(request: () => Promise<Conversation[]>): Promise<Result<void>> {
+    let answer: Conversation[];
+    try {
+      answer = await request();
+    } catch (error) {
+      return fail(String(error));
+    }
+    for (const c of answer) {
+      const held = this.findConversation(c.channel);
+      if (!held) {
+        this.list.push(c);
+        this.conversationEvents.push([c, 0]);
+        continue;
+      }
+      held.lastMessage = c.lastMessage;
+      held.unread = c.unread;
+      held.timestamp = c.timestamp;
+      if (c.remoteExtra.version >= held.remoteExtra.version) held.remoteExtra = c.remoteExtra;
+      this.notifyConversationListeners(held, 1);
+    }
+    return ok(undefined);
   }
   async syncConversations(): Promise<Result<Conversation[]>> {
     return ok(this.list);

@@ -130,7 +130,11 @@ export class ConversationProvider {
     };
     if (options.pullMode !== undefined) body.pull_mode = options.pullMode;
     const answer = asRecord(await this.deps.rest.post("message/channel/sync", body));
-    return asList(answer.messages).map((m) => this.deps.convert.toMessage(m));
+    // a record of another channel, or of none, is no part of this channel's page: kept, it
+    // would be shown and stored in the channel it names
+    return asList(answer.messages)
+      .map((m) => this.deps.convert.toMessage(m))
+      .filter((m) => m.channel.isEqual(channel));
   }
 
   async syncMessageExtras(

@@ -9,6 +9,9 @@ import { parseJSON, stringifyJSON } from "../../lib/json";
 import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
 import { Convert } from "../convert/convert";
 import { FakeIm } from "../../im/testing/fake_port";
+import { REDAD } from "../../im/client";
+import { clientPort } from "../../im/page_port";
+import { silentLogger } from "../../lib/log";
 import { FakeRest } from "../testing/fake_rest";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
@@ -165,7 +168,7 @@ describe("cache-first loading", () => {
       "POST",
       "message/channel/sync",
       rest(
-        '{"messages":[{"message_id":18446744073709551615,"message_seq":1,"payload":{"type":1,"content":"x"}},{"message_id":2,"is_deleted":1}]}',
+        '{"messages":[{"message_id":18446744073709551615,"message_seq":1,"channel_id":"g1","channel_type":2,"payload":{"type":1,"content":"x"}},{"message_id":2,"channel_id":"g1","channel_type":2,"is_deleted":1}]}',
       ),
     );
     const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), {});
@@ -194,6 +197,56 @@ describe("the catch-up of the newest", () => {
     });
     expect(persisted).toHaveLength(0);
     expect(onNewer).not.toHaveBeenCalled();
+  });
+});
+
+describe("a page with records of other channels", () => {
+  // seq 1 and 5 are g1's; the others name another group, a person of the same id, or nothing
+  const mixed = {
+    messages: [
+      { message_id: 1001, message_seq: 1, channel_id: "g1", channel_type: 2 },
+      { message_id: 1002, message_seq: 2, channel_id: "g2", channel_type: 2 },
+      { message_id: 1003, message_seq: 3 },
+      { message_id: 1004, message_seq: 4, channel_id: "g1", channel_type: 1 },
+      { message_id: 1005, message_seq: 5, channel_id: "g1", channel_type: 2 },
+    ].map((m) => ({ ...m, payload: { type: 1, content: `m${m.message_seq}` } })),
+  };
+
+  it.each([
+    ["the catch-up page", true],
+    ["the first page from the server", false],
+  ])("%s keeps only the channel's records, shown and stored", async (_name, stored) => {
+    const { r, store, provider, persisted } = setup();
+    if (stored) store.getMessages.mockResolvedValue([row("a", 1)]);
+    r.on("POST", "message/channel/sync", mixed);
+    const onNewer = vi.fn();
+    const first = await provider.syncMessagesFirstLoad(new Channel("g1", 2), {}, onNewer);
+    await flush();
+    const shown = stored ? (onNewer.mock.calls[0]?.[0] as Message[]) : first.messages;
+    expect(shown.map((m) => m.messageSeq)).toEqual([1, 5]);
+    expect(persisted.map((m) => m.messageSeq)).toEqual([1, 5]);
+  });
+
+  it("a page asked for while paging keeps only the channel's records", async () => {
+    const { r, provider } = setup();
+    r.on("POST", "message/channel/sync", mixed);
+    const page = await provider.syncGetMessages(new Channel("g1", 2), { limit: 30 });
+    expect(page.map((m) => m.messageSeq)).toEqual([1, 5]);
+  });
+
+  it("the conversation list drops a record without a channel, and stores none", async () => {
+    const { r, store, callbacks } = setup();
+    r.on(
+      "POST",
+      "conversation/sync",
+      rest(
+        '{"conversations":[{"unread":3,"timestamp":9},{"channel_id":"g1","timestamp":8},{"channel_id":"g1","channel_type":2,"timestamp":7}]}',
+      ),
+    );
+    const list = await callbacks.syncConversationsFromAPI();
+    expect(list.map((c) => c.channel.getChannelKey())).toEqual(["g1-2"]);
+    const saved = store.saveConversation.mock.calls as unknown as [{ id: string }][];
+    expect(saved.map(([c]) => c.id)).toEqual(["2_g1"]);
   });
 });
 
@@ -510,5 +563,119 @@ describe("channel and common data sources", () => {
     ]);
     expect(await common.imConnectAddrs()).toEqual(["ws://x"]);
     expect(common.getImageURL("/api/v1/file/x.png")).toBe("http://chat.test/v1/file/x.png");
+  });
+});
+
+describe("the stored list corrected by the server, into the IM client's own list", () => {
+  const storedRow = (id: string, type: number, seq: number, unread: number): ConversationRow => ({
+    id: `${type}_${id}`,
+    channel_id: id,
+    channel_type: type,
+    last_message_id: String(100 + seq),
+    last_message_seq: seq,
+    last_message_content: `{"type":1,"content":"m${seq}"}`,
+    last_message_timestamp: 100 + seq,
+    last_message_from_uid: id,
+    last_message_type: 1,
+    unread_count: unread,
+    updated_at: 100 + seq,
+  });
+  const record = (id: string, type: number, seq: number, unread: number) =>
+    `{"channel_id":"${id}","channel_type":${type},"unread":${unread},"timestamp":${100 + seq},"recents":[{"message_id":${100 + seq},"message_seq":${seq},"channel_id":"${id}","channel_type":${type},"from_uid":"${id}","timestamp":${100 + seq},"payload":{"type":1,"content":"m${seq}"}}]}`;
+
+  function withClient() {
+    const r = new FakeRest();
+    const store = storeFake();
+    const client = new REDAD((config) => {
+      config.logger = silentLogger;
+      config.uid = "me";
+    });
+    const im = clientPort(() => client);
+    const convert = new Convert(im);
+    const conversations = new ConversationProvider({
+      rest: r,
+      direct: r.direct(),
+      cache: store,
+      im,
+      convert,
+      persistMessage: async () => {},
+      logger: quiet(),
+    });
+    const callbacks = new ProviderCallbacks({
+      rest: r,
+      store,
+      im,
+      app: appFake(),
+      convert,
+      conversations,
+      uploadTask: () => undefined,
+      logger: quiet(),
+    });
+    callbacks.install(client.config.provider);
+    const received = (id: string, type: number, seq: number) => {
+      const m = new Message();
+      m.channel = new Channel(id, type);
+      m.fromUID = id;
+      m.header.reddot = true;
+      m.messageID = String(100 + seq);
+      m.messageSeq = seq;
+      m.timestamp = 100 + seq;
+      m.content = new MessageText(`m${seq}`);
+      client.conversationManager.onMessage(m);
+    };
+    const shown = () =>
+      Object.fromEntries(
+        client.conversationManager.conversations.map((c) => [
+          c.channel.channelID,
+          [c.lastMessage?.messageSeq, c.unread, c.simpleReminders.map((x) => x.text)],
+        ]),
+      );
+    return { r, store, client, received, shown };
+  }
+
+  it("RECVs that came while the server's list was on its way stay, with their counts", async () => {
+    const { r, store, client, received, shown } = withClient();
+    try {
+      store.getAllConversations.mockResolvedValue([storedRow("u1", 1, 5, 1)]);
+      let answer: (v: unknown) => void = () => {};
+      r.on("POST", "conversation/sync", () => new Promise((resolve) => (answer = resolve)));
+      r.on("POST", "message/reminder/sync", []);
+      expect((await client.conversationManager.sync()).ok).toBe(true);
+      // the server made its list before these two reached it
+      received("u1", 1, 6);
+      received("u2", 1, 1);
+      answer(rest(`{"conversations":[${record("u1", 1, 5, 1)}]}`));
+      await flush();
+      expect(shown()).toEqual({ u1: [6, 2, []], u2: [1, 1, []] });
+    } finally {
+      client.destroy();
+    }
+  });
+
+  it("a group that only the server's list brings gets its reminders when it is added", async () => {
+    const { r, store, client, shown } = withClient();
+    try {
+      store.getAllConversations.mockResolvedValue([storedRow("g1", 2, 5, 0)]);
+      r.on("POST", "conversation/sync", () =>
+        rest(`{"conversations":[${record("g1", 2, 5, 0)},${record("g2", 2, 3, 1)}]}`),
+      );
+      // the reminders of the channels asked about, newer than the version asked from
+      const reminders = [
+        { id: 1, channel_id: "g1", version: 7 },
+        { id: 2, channel_id: "g2", version: 4 },
+      ];
+      r.on("POST", "message/reminder/sync", (call: { body?: unknown }) => {
+        const body = call.body as { version: number; channel_ids: string[] };
+        return reminders
+          .filter((x) => x.version > body.version && body.channel_ids.includes(x.channel_id))
+          .map((x) => ({ ...x, channel_type: 2, reminder_type: 1, text: "[有人@我]" }));
+      });
+      expect((await client.conversationManager.sync()).ok).toBe(true);
+      await vi.waitFor(() =>
+        expect(shown()).toEqual({ g1: [5, 0, ["[有人@我]"]], g2: [3, 1, ["[有人@我]"]] }),
+      );
+    } finally {
+      client.destroy();
+    }
   });
 });

@@ -5,11 +5,7 @@
 import { apiPath, serviceLogo } from "../../api/url";
 import type { Provider } from "../../im/config";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
-import {
-  Conversation,
-  ConversationAction,
-  type ConversationExtra,
-} from "../../im/managers/conversation";
+import { Conversation, type ConversationExtra } from "../../im/managers/conversation";
 import type { Reminder } from "../../im/managers/reminder";
 import {
   Channel,
@@ -65,7 +61,8 @@ export class ProviderCallbacks {
     provider.syncConversationExtrasCallback = (version) => this.syncConversationExtras(version);
     provider.syncMessageExtraCallback = (channel, extraVersion, limit) =>
       this.deps.conversations.syncMessageExtras(channel, extraVersion, limit);
-    provider.syncRemindersCallback = (version) => this.syncReminders(version);
+    provider.syncRemindersCallback = (version, channelIDs) =>
+      this.syncReminders(version, channelIDs);
     provider.reminderDoneCallback = (ids) => this.reminderDone(ids);
     provider.messageReadedCallback = (channel, messages) => this.messageReaded(channel, messages);
   }
@@ -112,11 +109,11 @@ export class ProviderCallbacks {
       if (held) c.remoteExtra = held.remoteExtra;
     }
     for (const c of stored) this.deps.conversations.dropCleared(c);
-    this.syncConversationsFromAPI()
-      .then((fresh) => this.mergeConversations(fresh))
-      .catch((error: unknown) =>
-        consoleLogger("[ConvCache]").warn("background sync failed", error),
-      );
+    void this.deps.im
+      .mergeConversations(() => this.syncConversationsFromAPI())
+      .then((merged) => {
+        if (!merged.ok) consoleLogger("[ConvCache]").warn("background sync failed", merged.error);
+      });
     return stored;
   }
 
@@ -125,7 +122,10 @@ export class ProviderCallbacks {
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
     if (answer === undefined || answer === null || answer === "") return [];
     const body = asRecord(answer);
-    const conversations = asList(body.conversations).map((r) => convert.toConversation(r));
+    // a record without a channel would be a blank row, and stored as one
+    const conversations = asList(body.conversations)
+      .map((r) => convert.toConversation(r))
+      .filter((c) => c.channel.channelID !== "" && c.channel.channelType > 0);
     for (const c of conversations) this.deps.conversations.dropCleared(c);
     const now = nowSeconds();
     const infos = [
@@ -156,11 +156,14 @@ export class ProviderCallbacks {
     );
   }
 
-  async syncReminders(version: number): Promise<Reminder[]> {
-    const groups = this.deps.im
-      .conversations()
-      .filter((c) => c.channel.channelType === ChannelTypeGroup)
-      .map((c) => c.channel.channelID);
+  /** The reminders newer than `version` of the given group channels, else of the list's groups. */
+  async syncReminders(version: number, channelIDs?: string[]): Promise<Reminder[]> {
+    const groups =
+      channelIDs ??
+      this.deps.im
+        .conversations()
+        .filter((c) => c.channel.channelType === ChannelTypeGroup)
+        .map((c) => c.channel.channelID);
     const answer = await this.deps.rest.post("message/reminder/sync", {
       version,
       limit: 100,
@@ -228,26 +231,6 @@ export class ProviderCallbacks {
       c.lastMessage = m;
     }
     return c;
-  }
-
-  private mergeConversations(fresh: Conversation[]): void {
-    const im = this.deps.im;
-    for (const c of fresh) {
-      const existing = im.findConversation(c.channel);
-      if (existing) {
-        existing.lastMessage = c.lastMessage;
-        existing.unread = c.unread;
-        existing.timestamp = c.timestamp;
-        // the store keeps no extras: the draft and the reading position come from the server,
-        // unless an extra synchronised meanwhile is newer
-        if (c.remoteExtra.version >= existing.remoteExtra.version) {
-          existing.remoteExtra = c.remoteExtra;
-        }
-        im.notifyConversationListeners(existing, ConversationAction.update);
-      } else {
-        im.addConversation(c);
-      }
-    }
   }
 }
 
