@@ -12,16 +12,6 @@
 namespace varnik::db {
 namespace {
 
-// An open that failed, and whether SQLite called the file damaged on the way.
-struct OpenFailure {
-  Error error;
-  bool damaged = false;
-};
-
-OpenFailure failure_of(Status status, const sqlite::Connection& connection) {
-  return OpenFailure{status.take_error(), is_damage_code(connection.last_error_code())};
-}
-
 // A write into each table, and so into each of its indexes, rolled back: the pages a write
 // walks through are read and checked, as the first real write would, and nothing reaches the
 // file. Its cost is a few pages per table whatever the store's size (a check of every page
@@ -43,19 +33,18 @@ INSERT OR REPLACE INTO channel_infos (channel_id, channel_type) VALUES ('open-pr
   return std::nullopt;
 }
 
-// One attempt at opening, preparing and migrating the file. The connection is nobody else's
-// until it is handed back, so the steps run without the store's lock.
-Result<sqlite::Connection> open_once(const std::filesystem::path& path, OpenFailure& failure) {
+// One attempt at opening, preparing and migrating the file; `damaged` tells whether SQLite
+// called the file damaged on the way. The connection is nobody else's until it is handed back,
+// so the steps run without the store's lock.
+Result<sqlite::Connection> open_once(const std::filesystem::path& path, bool& damaged) {
+  damaged = false;
   // Read-write, create, URI names, no SQLite-internal mutex: the store's own mutex gives the
   // connection one user at a time.
   constexpr int kFlags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   static_assert(kFlags == 0x8046);
   Result<sqlite::Connection> connection = sqlite::Connection::open(path, kFlags);
-  if (!connection) {
-    failure = OpenFailure{fail("Failed to open SQLite at " + path.string())};
-    return failure.error;
-  }
+  if (!connection) return fail("Failed to open SQLite at " + path.string());
   connection->set_extended_result_codes(true);
   connection->set_busy_timeout(5000);
 
@@ -63,12 +52,12 @@ Result<sqlite::Connection> open_once(const std::filesystem::path& path, OpenFail
   Status status = connection->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (status) status = migrate_schema(*connection);
   if (!status) {
-    failure = failure_of(std::move(status), *connection);
-    return failure.error;
+    damaged = is_damage_code(connection->last_error_code());
+    return status.take_error();
   }
   if (std::optional<Error> damage = probe_damage(*connection)) {
-    failure = OpenFailure{std::move(*damage), true};
-    return failure.error;
+    damaged = true;
+    return std::move(*damage);
   }
   return connection;
 }
@@ -81,25 +70,23 @@ std::filesystem::path chat_db_path(const std::filesystem::path& user_dir) {
 
 Result<std::shared_ptr<ChatStore>> open_chat_db(const std::filesystem::path& user_dir) {
   const std::filesystem::path path = chat_db_path(user_dir);
-  OpenFailure failure;
-  Result<sqlite::Connection> connection = open_once(path, failure);
+  bool damaged = false;
+  Result<sqlite::Connection> connection = open_once(path, damaged);
   if (connection) return std::make_shared<ChatStore>(std::move(connection).value());
-  if (!failure.damaged) return connection.take_error();
+  if (!damaged) return connection.take_error();
 
   // The connection to the damaged file is closed by now: move the file aside and start anew.
+  Error damage = connection.take_error();
   Result<std::filesystem::path> aside =
       move_damaged_store_aside(path, std::chrono::system_clock::now());
   if (!aside) {
-    log::error(
-        log::kShell, "聊天数据库已损坏，无法移开",
-        {{"path", path.string()}, {"error", failure.error.message}, {"move_error", aside.error()}});
-    return failure.error;
+    log::error(log::kShell, "聊天数据库已损坏，无法移开",
+               {{"path", path.string()}, {"error", damage.message}, {"move_error", aside.error()}});
+    return damage;
   }
-  log::error(
-      log::kShell, "聊天数据库已损坏，已移到一旁并新建",
-      {{"path", path.string()}, {"moved_to", aside->string()}, {"error", failure.error.message}});
-  OpenFailure second;
-  connection = open_once(path, second);
+  log::error(log::kShell, "聊天数据库已损坏，已移到一旁并新建",
+             {{"path", path.string()}, {"moved_to", aside->string()}, {"error", damage.message}});
+  connection = open_once(path, damaged);
   if (!connection) return connection.take_error();
   return std::make_shared<ChatStore>(std::move(connection).value());
 }

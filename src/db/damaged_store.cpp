@@ -41,9 +41,8 @@ fs::path free_aside_name(const fs::path& db_file, const std::string& stamp) {
 }
 
 Status rename_entry(const fs::path& from, const fs::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0)
-    return fail(std::error_code(errno, std::generic_category()).message());
-  return ok();
+  if (std::rename(from.c_str(), to.c_str()) == 0) return ok();
+  return fail(std::error_code(errno, std::generic_category()).message());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ bool is_temporary_name(std::string_view name);
 // that a killed or crashed program never finished. Answers how many went.
 std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
                                      std::filesystem::file_time_type older_than);
+
 Result<ByteBuffer> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace varnik::image_cache
