@@ -27,7 +27,10 @@ class ChatStore;
 
 // Opens (creating when missing) chat.db in `user_dir`, sets its journal and brings its schema
 // up to date. A connection that cannot be opened is "Failed to open SQLite at <path>", the
-// cause left out; a later failure is SQLite's message.
+// cause left out; a later failure is SQLite's message. A file that SQLite calls damaged on the
+// way (not a database, or malformed, found by the pragmas, the migration or a rolled-back
+// probing write) is moved aside and a new store opened in its place (damaged_store.hpp); any
+// other failure leaves the file as it was.
 Result<std::shared_ptr<ChatStore>> open_chat_db(const std::filesystem::path& user_dir);
 
 // The path of the store file in a user folder.

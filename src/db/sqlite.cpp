@@ -253,6 +253,10 @@ std::string Connection::last_error() const {
   return sqlite3_errmsg(db_);
 }
 
+int Connection::last_error_code() const {
+  return sqlite3_errcode(db_) & 0xff;
+}
+
 // --- Transaction ---
 
 Result<Transaction> Transaction::begin(Connection& connection) {

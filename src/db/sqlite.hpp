@@ -131,6 +131,9 @@ class Connection {
   std::int64_t changes() const;
   bool in_transaction() const;
   std::string last_error() const;
+  // The primary result code of the last call that failed on this connection (SQLITE_CORRUPT,
+  // SQLITE_NOTADB, ...), SQLITE_OK when the last call succeeded.
+  int last_error_code() const;
   sqlite3* handle() const { return db_; }
 
  private:

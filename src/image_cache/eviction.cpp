@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "image_cache/blocking_step.hpp"
+#include "image_cache/file_io.hpp"
 
 namespace varnik::image_cache {
 namespace {
@@ -62,6 +63,9 @@ std::uint64_t remove_owned(CacheFolders& folders, const fs::path& file) {
 
 std::vector<std::string> evict_now(const fs::path& images_dir, const std::vector<CachedImage>& rows,
                                    std::uint64_t bound) {
+  const auto stale = fs::file_time_type::clock::now() - kStaleTemporaryAge;
+  (void)remove_stale_temporaries(images_dir / "full", stale);
+  (void)remove_stale_temporaries(images_dir / "thumb", stale);
   std::vector<std::string> recorded;
   std::uint64_t total =
       folder_size_now(images_dir / "full") + folder_size_now(images_dir / "thumb");
@@ -88,6 +92,7 @@ std::uint64_t folder_size_now(const fs::path& folder) {
   if (error) return 0;
   std::uint64_t sum = 0;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (is_temporary_name(it->path().filename().string())) continue;  // not (yet) cached
     struct stat info {};
     if (::stat(it->path().c_str(), &info) == 0) sum += static_cast<std::uint64_t>(info.st_size);
   }
@@ -111,6 +116,19 @@ asio::awaitable<std::vector<std::string>> evict_cached_images(asio::thread_pool&
         pool, [&images_dir, &rows, bound] { return evict_now(images_dir, rows, bound); });
   } catch (...) {
     co_return std::vector<std::string>{};
+  }
+}
+
+asio::awaitable<void> remove_stale_temporary_files(asio::thread_pool& pool,
+                                                   std::vector<fs::path> folders) {
+  try {
+    co_await runtime::blocking(pool, [&folders] {
+      const auto stale = fs::file_time_type::clock::now() - kStaleTemporaryAge;
+      for (const fs::path& folder : folders) (void)remove_stale_temporaries(folder, stale);
+      return true;
+    });
+  } catch (...) {
+    // nothing removed
   }
 }
 

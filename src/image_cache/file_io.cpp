@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -42,6 +45,37 @@ std::string os_error_text(int error_number) {
   return fmt::format("{} (os error {})", std::strerror(error_number), error_number);
 }
 
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kHexDigits = 8;
+  // "." + at least one character + "." + 8 hex digits + ".tmp"
+  if (name.size() < 1 + 1 + 1 + kHexDigits + kSuffix.size()) return false;
+  if (name.front() != '.' || !name.ends_with(kSuffix)) return false;
+  const std::string_view rest = name.substr(0, name.size() - kSuffix.size());
+  const std::string_view hex = rest.substr(rest.size() - kHexDigits);
+  if (rest[rest.size() - kHexDigits - 1] != '.') return false;
+  return std::all_of(hex.begin(), hex.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::filesystem::file_time_type older_than) {
+  std::size_t removed = 0;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return 0;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+    const std::filesystem::path& file = it->path();
+    if (!is_temporary_name(file.filename().string())) continue;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) continue;
+    const auto written = std::filesystem::last_write_time(file, ignored);
+    if (ignored || written >= older_than) continue;
+    if (::unlink(file.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 Status write_file_atomic(const std::filesystem::path& path, Bytes bytes) {
   std::filesystem::path temporary = path;
   temporary.replace_filename("." + path.filename().string() + "." +
@@ -58,6 +92,18 @@ Status write_file_atomic(const std::filesystem::path& path, Bytes bytes) {
       return os_error(error_number);
     }
     written += static_cast<std::size_t>(n);
+  }
+  // The bytes reach the disk before the name does: after a power loss the file is either
+  // whole under its name or not there at all, never an empty or cut file that a later call
+  // would take for the cached one.
+  int synced = 0;
+  do {
+    synced = ::fsync(fd.get());
+  } while (synced != 0 && errno == EINTR);
+  if (synced != 0) {
+    const int error_number = errno;
+    ::unlink(temporary.c_str());
+    return os_error(error_number);
   }
   if (::close(fd.release()) != 0) {
     const int error_number = errno;

@@ -23,6 +23,7 @@
 #include "net/http_client.hpp"
 #include "net/multipart.hpp"
 #include "net/text_case.hpp"
+#include "platform/page_bridge.hpp"
 
 namespace varnik::commands {
 namespace {
@@ -88,6 +89,18 @@ json upload_body(const std::string& text) {
   return json{{"raw", text}};
 }
 
+// The bridge's answer as the page receives it, its body's control characters written as
+// JSON escapes (six bytes for one), is bounded as the body it carries is: an answer beyond it
+// fails as too large a body does, before anything of it is written for the page.
+constexpr std::size_t kMaxAnswerBytes = net::kDefaultMaxBodyBytes;
+
+CommandResult bounded_answer(nlohmann::ordered_json answer) {
+  if (platform::json_text_size(answer) > kMaxAnswerBytes) {
+    return fail(net::body_too_large_text(kMaxAnswerBytes));
+  }
+  return answer;
+}
+
 CommandTask proxy_http_request(platform::App& app, std::string url, std::string method,
                                std::string headers, std::string body) {
   net::HttpRequest request;
@@ -101,7 +114,7 @@ CommandTask proxy_http_request(platform::App& app, std::string url, std::string 
   }
   Result<net::HttpResponse> response = co_await net::fetch(std::move(request));
   if (!response) co_return response.take_error();
-  co_return json{{"status", response->status}, {"body", response->text()}};
+  co_return bounded_answer({{"status", response->status}, {"body", response->text()}});
 }
 
 CommandTask upload_file_multipart(platform::App& app, std::string url, std::string file_base64,
@@ -122,7 +135,7 @@ CommandTask upload_file_multipart(platform::App& app, std::string url, std::stri
   request.body = std::move(form->body);
   Result<net::HttpResponse> response = co_await net::fetch(std::move(request));
   if (!response) co_return response.take_error();
-  co_return json{{"status", response->status}, {"body", upload_body(response->text())}};
+  co_return bounded_answer({{"status", response->status}, {"body", upload_body(response->text())}});
 }
 
 // A video or voice download fails once the server sends nothing for this long; a large
@@ -176,8 +189,10 @@ CommandTask download_video(std::shared_ptr<db::AppState> state, std::string url)
   if (ec) co_return fail(os_error_text(ec.value()));
 
   const std::filesystem::path path = videos / (net::video_name_from_url(url) + ".mp4");
+  // An empty file is no video: one that a power loss emptied before it reached the disk (as
+  // files written before the writes were synced could be) is downloaded again.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  if (::stat(path.c_str(), &info) == 0 && (info.st_size > 0 || !S_ISREG(info.st_mode))) {
     Result<std::string> cached = read_file(path);
     if (!cached) co_return cached.take_error();
     co_return json(net::base64_encode(*cached));

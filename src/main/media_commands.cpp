@@ -151,6 +151,7 @@ CommandTask download_avatar(App& app, StatePtr state, std::string channel_id,
 CommandTask evict_image_cache(App& app, StatePtr state) {
   std::vector<image_cache::CachedImage> rows;
   std::filesystem::path images_dir;
+  std::filesystem::path avatars_dir;
   {
     const std::scoped_lock lock(state->mutex);
     if (!state->db) co_return fail(std::string(db::kStoreNotOpen));
@@ -160,9 +161,16 @@ CommandTask evict_image_cache(App& app, StatePtr state) {
       rows.push_back({std::move(row.local_path), std::move(row.thumb_path)});
     }
     images_dir = state->images_dir;
+    avatars_dir = state->avatars_dir;
   }
   const std::vector<std::string> recorded = co_await image_cache::evict_cached_images(
       app.runtime().blocking_pool(), images_dir, std::move(rows));
+  // The user's other media folders hold what killed writes left too. (A named list: g++ 12
+  // mishandles temporaries inside a co_await expression.)
+  std::vector<std::filesystem::path> other_folders{avatars_dir,
+                                                   images_dir.parent_path() / "videos"};
+  co_await image_cache::remove_stale_temporary_files(app.runtime().blocking_pool(),
+                                                     std::move(other_folders));
   {
     const std::scoped_lock lock(state->mutex);
     for (const std::string& path : recorded) {

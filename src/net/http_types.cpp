@@ -15,6 +15,10 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
          });
 }
 
+std::string body_too_large_text(std::size_t limit) {
+  return "response body too large (limit " + std::to_string(limit) + " bytes)";
+}
+
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const Header& h : headers) {
     if (equals_ignore_case(h.name, name)) return h.value;

@@ -24,6 +24,8 @@ struct Header {
 
 // The largest response body the client reads into memory.
 inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{256} << 20;
+// The failure of a body beyond `limit` bytes: "response body too large (limit <n> bytes)".
+std::string body_too_large_text(std::size_t limit);
 // Redirects followed in a row; one more fails the exchange.
 inline constexpr std::size_t kMaxRedirects = 10;
 // The login token's header name.

@@ -235,8 +235,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     if (code != CURLE_OK) {
       if (sink_error_) return finish(fail(std::move(*sink_error_)));
       if (too_large_) {
-        return body_failed("response body too large (limit " +
-                           std::to_string(request_.max_body_bytes) + " bytes)");
+        return body_failed(body_too_large_text(request_.max_body_bytes));
       }
       if (head_complete_) return body_failed("error decoding response body");
       return finish(send_error());

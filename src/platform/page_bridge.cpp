@@ -200,6 +200,86 @@ std::string json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+// The length of a well-formed UTF-8 sequence starting at `at`, 0 when there is none.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = 2;  // the quotes
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+        size += 2;
+      } else if (c < 0x20) {
+        size += 6;  // \u00XX
+      } else {
+        size += 1;
+      }
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) {
+      size += 3;  // at most one replacement character per bad byte
+      ++at;
+    } else {
+      size += length;
+      at += length;
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+std::size_t json_text_size(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::string:
+      return json_string_size(value.get_ref<const std::string&>());
+    case nlohmann::ordered_json::value_t::array: {
+      std::size_t size = 2 + (value.empty() ? 0 : value.size() - 1);  // brackets and commas
+      for (const auto& item : value) size += json_text_size(item);
+      return size;
+    }
+    case nlohmann::ordered_json::value_t::object: {
+      std::size_t size = 2 + (value.empty() ? 0 : value.size() - 1);
+      for (const auto& [key, item] : value.items()) {
+        size += json_string_size(key) + 1 + json_text_size(item);  // key, colon, value
+      }
+      return size;
+    }
+    default:
+      return json_text(value).size();  // a number, a boolean or null: a few bytes
+  }
+}
+
 std::string not_allowed_text(std::string_view area, std::string_view op, std::string_view label) {
   return std::string(area) + "." + std::string(op) + " not allowed on window " + std::string(label);
 }

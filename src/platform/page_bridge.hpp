@@ -4,6 +4,7 @@
 // reading of the messages pages post, and the deliveries that carry answers and events back.
 // The wire format is described in page_bridge.md.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,11 @@ std::string event_item(std::string_view event, const nlohmann::ordered_json& pay
 
 // JSON text for the page; invalid UTF-8 is replaced, never thrown on.
 std::string json_text(const nlohmann::ordered_json& value);
+
+// The length of json_text(value), counted without writing it: a text's control characters
+// count as their escapes (six bytes for most). Where a text is not valid UTF-8 the count is an
+// upper bound (each bad byte counted as the three bytes of a replacement character).
+std::size_t json_text_size(const nlohmann::ordered_json& value);
 
 // The refusal of a call the capability does not grant: "<area>.<op> not allowed on window
 // <label>".

@@ -96,35 +96,49 @@ std::optional<InstanceMessage> decode(const std::string& text) {
   return message;
 }
 
-// Sends the message to the running instance and waits until it has read it, at most until
-// `deadline`.
+// The byte with which the running instance says that it has taken a hand-over.
+constexpr char kTaken = 'T';
+
+timeval timeval_of(std::chrono::milliseconds wait) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+  return timeval{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
+}
+
+// Sends the message to the running instance and waits until its main thread has taken it, at
+// most until `deadline`.
 Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
                  std::chrono::steady_clock::time_point deadline) {
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fail(errno_text("socket"));
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-    return fail(errno_text("connect"));
-  }
   const auto left = [deadline] {
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now()),
                     1ms);
   };
-  // A holder that reads nothing must not keep a long message's send waiting past the deadline.
-  const auto send_wait = std::chrono::duration_cast<std::chrono::microseconds>(left());
-  const timeval send_timeout{static_cast<time_t>(send_wait.count() / 1000000),
-                             static_cast<suseconds_t>(send_wait.count() % 1000000)};
+  // A holder that accepts nothing (its backlog full) keeps the connect waiting, and one that
+  // reads nothing a long message's send: both end at the deadline. On a Unix socket the send
+  // time-out bounds the connect too.
+  const timeval send_timeout = timeval_of(left());
   (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
+  int connected = 0;
+  do {
+    connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
+  } while (connected != 0 && errno == EINTR && std::chrono::steady_clock::now() < deadline);
+  if (connected != 0) return fail(errno_text("connect"));
+  const timeval rest = timeval_of(left());
+  (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &rest, sizeof rest);
   if (!write_all(fd.get(), encode(message))) return fail(errno_text("send"));
   ::shutdown(fd.get(), SHUT_WR);
-  // The running instance closes its side once it has the whole message.
+  // The running instance answers once its main thread has taken the message.
+  if (!wait_readable(fd.get(), left())) return fail("the running instance did not answer");
   char byte = 0;
-  if (!wait_readable(fd.get(), left())) {
-    return fail("the running instance did not answer");
-  }
-  (void)::read(fd.get(), &byte, 1);
+  ssize_t got = 0;
+  do {
+    got = ::read(fd.get(), &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1 || byte != kTaken) return fail("the running instance did not take the hand-over");
   return ok();
 }
 
@@ -203,7 +217,13 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
   return instance;
 }
 
-void SingleInstance::serve(std::function<void(InstanceMessage)> on_message) {
+void HandOver::taken() {
+  if (peer_.get() < 0) return;
+  (void)::send(peer_.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  peer_ = UniqueFd();
+}
+
+void SingleInstance::serve(OnMessage on_message) {
   if (role_ != InstanceRole::kFirst || thread_.joinable()) return;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -232,10 +252,11 @@ void SingleInstance::listen_loop() {
       continue;
     }
     const std::optional<std::string> text = read_all(peer.get());
-    peer = UniqueFd();  // tells the later launch that it was heard
     if (!text) continue;
+    // The later launch hears back once the HandOver is taken, or learns of its failure when it
+    // is dropped untaken.
     if (std::optional<InstanceMessage> message = decode(*text); message && on_message_) {
-      on_message_(std::move(*message));
+      on_message_(std::move(*message), HandOver(std::move(peer)));
     }
   }
 }

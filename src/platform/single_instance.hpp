@@ -2,9 +2,10 @@
 
 // One running instance per user and data folder: a lock file and a Unix socket in the
 // runtime folder. The first launch holds the lock and listens; a later launch finds the lock
-// taken, sends its arguments and working folder over the socket and ends. A later launch whose
-// message the holder does not take in time (it hangs, or is stopped) ends too: it never runs
-// beside the holder on the same data.
+// taken, sends its arguments and working folder over the socket and ends once the holder says
+// that it has taken them. A later launch whose message the holder does not take in time (it
+// hangs, or is stopped) ends too: it never runs beside the holder on the same data. The wait
+// covers the whole hand-over, the connect included.
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,18 @@ Result<std::filesystem::path> instance_runtime_dir(std::string_view identifier);
 // instances that use different data folders never meet.
 std::string instance_name(std::string_view identifier, const std::filesystem::path& app_data_dir);
 
+// A later launch's message, read and waiting for its answer. taken() tells the later launch
+// that the running instance has acted on it; dropped untaken (the instance is ending), the later
+// launch learns that its hand-over failed. Either way the connection closes here.
+class HandOver {
+ public:
+  explicit HandOver(UniqueFd peer) : peer_(std::move(peer)) {}
+  void taken();
+
+ private:
+  UniqueFd peer_;
+};
+
 class SingleInstance {
  public:
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
@@ -60,8 +73,10 @@ class SingleInstance {
   InstanceRole role() const { return role_; }
   // kUnanswered: why the hand-over failed.
   const std::string& unanswered_reason() const { return unanswered_reason_; }
-  // Serves later launches: `on_message` runs on a listener thread of this object for each.
-  void serve(std::function<void(InstanceMessage)> on_message);
+  // Serves later launches: `on_message` runs on a listener thread of this object for each, and
+  // the later launch waits (within its own deadline) until the HandOver is taken.
+  using OnMessage = std::function<void(InstanceMessage, HandOver)>;
+  void serve(OnMessage on_message);
 
  private:
   struct Key {};
@@ -79,7 +94,7 @@ class SingleInstance {
   UniqueFd stop_read_;
   UniqueFd stop_write_;
   std::filesystem::path socket_path_;
-  std::function<void(InstanceMessage)> on_message_;
+  OnMessage on_message_;
   std::thread thread_;
 };
 

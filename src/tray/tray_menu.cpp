@@ -35,6 +35,9 @@ void create_login_window(platform::App& app) {
   config.resizable = false;
   config.decorations = false;
   config.centered = true;
+  // Drawn without compositing, as the other login windows are: a page of a few still elements
+  // needs no GL compositor, and the window shows sooner.
+  config.composited = false;
   Result<std::shared_ptr<platform::Window>> built = app.build_window(config);
   if (!built) return;
   platform::Window& login = **built;

@@ -137,14 +137,7 @@ TEST(Schema, OpenFailures) {
     ASSERT_FALSE(store);
     EXPECT_EQ(store.error(), "Failed to open SQLite at " + (dir.path() / "chat.db").string());
   }
-  {
-    SCOPED_TRACE("a file that is not a database");
-    TempDir dir;
-    std::ofstream(dir.path() / "chat.db") << std::string(4096, 'x');
-    auto store = open_chat_db(dir.path());
-    ASSERT_FALSE(store);
-    EXPECT_EQ(store.error(), "file is not a database");
-  }
+  // (A file that is not a database is moved aside for a new one: user_data_test.cpp.)
   {
     SCOPED_TRACE("a user folder that does not exist");
     TempDir dir;

@@ -1,6 +1,6 @@
 // The real varnik binary, driven through WebKitWebDriver: start-up with a fresh data folder,
 // the login window, invokes, events, the local-file scheme, the second launch and the exit;
-// and a start whose set-up fails.
+// a start whose set-up fails; and the web views' storage of the layout before, moved at start.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -19,7 +19,7 @@ import {
   stopApp,
   waitFor,
 } from "./harness.mjs";
-import { appBinary } from "./startup.mjs";
+import { appBinary, lastingDataHome } from "./startup.mjs";
 
 let app;
 
@@ -274,5 +274,44 @@ test("a start whose chat folder cannot be created writes nothing into the data f
     assert.deepEqual(fs.readdirSync(environment.appData), ["chat"]);
   } finally {
     fs.rmSync(environment.root, { recursive: true, force: true });
+  }
+});
+
+// The web views' website data lived in the data folder before (`<data>/webview/data`): a start
+// moves it to the web views' own place, so what the pages kept (the sign-in, the device id, the
+// theme) is still there, and leaves no old folder behind.
+test("the web views' storage of the data folder moves to its own place at start", async () => {
+  const dataHome = lastingDataHome("webview-move");
+  const appData = path.join(dataHome, "app.varnik.desktop");
+  const newPlace = path.join(dataHome, "state", "app.varnik.desktop", "webview");
+  let running;
+  try {
+    running = await startApp(appBinary(), { dataHome });
+    const kept = await inWindow(
+      running,
+      "login",
+      settle("login", "localStorage.setItem('e2e-kept', 'from before'); return true;"),
+    );
+    assert.deepEqual(kept, ["ok", true]);
+    // A moment for the web views to write their local storage down.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await stopApp(running);
+    running = undefined;
+    // The layout before: the website data under the data folder, an HTTP cache beside it.
+    fs.mkdirSync(path.join(appData, "webview", "cache"), { recursive: true });
+    fs.renameSync(newPlace, path.join(appData, "webview", "data"));
+
+    running = await startApp(appBinary(), { dataHome });
+    const read = await inWindow(
+      running,
+      "login",
+      settle("login", "return localStorage.getItem('e2e-kept');"),
+    );
+    assert.deepEqual(read, ["ok", "from before"]);
+    assert.equal(fs.existsSync(path.join(appData, "webview")), false);
+    assert.match(running.log(), /网页数据已迁移/);
+  } finally {
+    await stopApp(running);
+    fs.rmSync(dataHome, { recursive: true, force: true });
   }
 });

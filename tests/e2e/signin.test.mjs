@@ -1,8 +1,9 @@
 // Sign-in through the real binary against the simulated chat service: the QR code in the login
 // window, its confirmation as a user, the main window with its IM link and store, a message
 // acknowledged, sign-out from the page, a 401 that signs out, a user whose store cannot be
-// opened, who is signed out again with the error and gets nothing of the previous user's, and a
-// 401 before sign-in that does not sign out.
+// opened, who is signed out again with the error and gets nothing of the previous user's, users
+// whose damaged stores are kept aside for new ones, and a 401 before sign-in that does not sign
+// out.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -194,22 +195,23 @@ test("a 401 answer signs the user out", async () => {
   assert.deepEqual(await signedInKeys("login"), []);
 });
 
+const dbOf = (uid) => path.join(app.appData, "chat", uid, "chat.db");
+const rows = (uid) =>
+  spawnSync(
+    "sqlite3",
+    [
+      dbOf(uid),
+      "select id from conversations order by id; select id, content from messages order by id",
+    ],
+    { encoding: "utf8" },
+  ).stdout;
+
 test("a user whose store cannot be opened is signed out with the error and gets nothing of the previous user's", async () => {
-  const dbOf = (uid) => path.join(app.appData, "chat", uid, "chat.db");
-  const rows = (uid) =>
-    spawnSync(
-      "sqlite3",
-      [
-        dbOf(uid),
-        "select id from conversations order by id; select id, content from messages order by id",
-      ],
-      { encoding: "utf8" },
-    ).stdout;
   const aliceBefore = rows("u_alice");
   assert.match(aliceBefore, /端到端的问候/);
-  const notADatabase = "z".repeat(2048);
-  fs.mkdirSync(path.dirname(dbOf("u_bob")), { recursive: true });
-  fs.writeFileSync(dbOf("u_bob"), notADatabase);
+  // Not damage but a store SQLite cannot open at all: a folder where chat.db should be. It is
+  // left as it is.
+  fs.mkdirSync(path.join(dbOf("u_bob"), "kept"), { recursive: true });
 
   const signingIn = (await openWindows(app)).get("login");
   await signInAs("u_bob");
@@ -227,7 +229,7 @@ test("a user whose store cannot be opened is signed out with the error and gets 
       );
     },
   );
-  assert.equal(shownError, "file is not a database");
+  assert.equal(shownError, `Failed to open SQLite at ${dbOf("u_bob")}`);
   assert.equal(await visibility(app, "main"), "hidden");
   await shownCode();
   await bothThemes("login", "login-store-error");
@@ -245,7 +247,67 @@ test("a user whose store cannot be opened is signed out with the error and gets 
   );
   assert.doesNotMatch(mainText, /端到端的问候|你好 Bob|你好 Alice/);
   assert.equal(rows("u_alice"), aliceBefore);
-  assert.equal(fs.readFileSync(dbOf("u_bob"), "utf8"), notADatabase);
+  assert.deepEqual(fs.readdirSync(path.dirname(dbOf("u_bob"))).filter((n) => n.startsWith("chat.db")), ["chat.db"]);
+  assert.ok(fs.statSync(path.join(dbOf("u_bob"), "kept")).isDirectory());
+});
+
+// The store is a cache of what the service holds: a chat.db that SQLite calls damaged is kept
+// aside and the user gets a new store, whichever way it is damaged.
+test("a damaged store is kept aside and the user signs in with a new, working store", async () => {
+  // u_carol's header is damaged; u_dave's store is a copy of u_alice's whose page of messages
+  // is damaged, which only a write reads.
+  fs.mkdirSync(path.dirname(dbOf("u_carol")), { recursive: true });
+  fs.writeFileSync(dbOf("u_carol"), "z".repeat(2048));
+  fs.mkdirSync(path.dirname(dbOf("u_dave")), { recursive: true });
+  const copy = spawnSync("sqlite3", [dbOf("u_alice"), `.backup '${dbOf("u_dave")}'`], {
+    encoding: "utf8",
+  });
+  assert.equal(copy.status, 0, copy.stderr);
+  const [pageSize, root] = spawnSync(
+    "sqlite3",
+    [dbOf("u_dave"), "pragma page_size; select rootpage from sqlite_master where name='messages'"],
+    { encoding: "utf8" },
+  )
+    .stdout.trim()
+    .split("\n")
+    .map(Number);
+  assert.ok(root > 1, `messages' page ${root}`);
+  const file = fs.openSync(dbOf("u_dave"), "r+");
+  fs.writeSync(file, Buffer.alloc(pageSize, 0xee), 0, pageSize, (root - 1) * pageSize);
+  fs.closeSync(file);
+
+  for (const uid of ["u_carol", "u_dave"]) {
+    const damaged = fs.readFileSync(dbOf(uid));
+    await signInToMainWindow(uid);
+    assert.equal(
+      await waitFor("the main page of the user", () =>
+        inPage(
+          app,
+          "main",
+          `return document.querySelector('[data-testid="main-page"]')?.dataset.uid ?? null;`,
+        ),
+      ),
+      uid,
+    );
+    // The damaged file is kept aside, byte for byte.
+    const folder = path.dirname(dbOf(uid));
+    const aside = fs.readdirSync(folder).filter((name) => /^chat\.db\.corrupt-[0-9TZ-]+$/.test(name));
+    assert.equal(aside.length, 1, `${uid}: ${fs.readdirSync(folder)}`);
+    assert.ok(fs.readFileSync(path.join(folder, aside[0])).equals(damaged), uid);
+    // The new store takes what the service sends.
+    const text = `新的存储 ${uid}`;
+    await sim.control("POST", "messages", {
+      from_uid: "u_bob",
+      channel_id: uid,
+      channel_type: 1,
+      text,
+    });
+    await waitFor(`the message in ${uid}'s new chat.db`, () => rows(uid).includes(text));
+    assert.doesNotMatch(rows(uid), /端到端的问候/);
+
+    await inPage(app, "main", `document.querySelector('[data-testid="logout"]').click();`);
+    await shownCode();
+  }
 });
 
 test("a service that refuses the configuration read before sign-in: the login window stays and sign-in completes", async () => {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "image_cache/cache_folders.hpp"
 #include "image_cache/eviction.hpp"
 #include "test_support.hpp"
@@ -64,6 +66,31 @@ TEST_F(EvictionTest, OneByteOverRemovesTheOldestPairAndStops) {
   EXPECT_FALSE(fs::exists(thumb("a.png")));
   EXPECT_TRUE(fs::exists(full("b.png")));
   EXPECT_TRUE(fs::exists(images() / "full" / "unlisted.bin"));
+}
+
+// Temporary files of writes that never finished are not cached images: they count for
+// nothing, and once stale they are removed. A write still under way keeps its file.
+TEST_F(EvictionTest, TemporaryFilesOfUnfinishedWritesAreNotCountedAndStaleOnesGo) {
+  sparse_file(full("a.png"), 10);
+  sparse_file(thumb("a.png"), 5);
+  fill_to(MAX_IMAGE_CACHE_BYTES, 15);
+  const fs::path stale_full = images() / "full" / ".b.png.0123abcd.tmp";
+  const fs::path stale_thumb = images() / "thumb" / ".b.png.89efcdab.tmp";
+  const fs::path fresh = images() / "full" / ".c.png.00ff00ff.tmp";
+  for (const fs::path& file : {stale_full, stale_thumb, fresh}) sparse_file(file, 1000);
+  for (const fs::path& file : {stale_full, stale_thumb}) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+
+  EXPECT_EQ(test::run(rt_, folder_size(rt_.blocking_pool(), images() / "full")) +
+                test::run(rt_, folder_size(rt_.blocking_pool(), images() / "thumb")),
+            MAX_IMAGE_CACHE_BYTES);
+  EXPECT_TRUE(evict({{full("a.png"), thumb("a.png")}}).empty());
+  EXPECT_TRUE(fs::exists(full("a.png")));
+  EXPECT_TRUE(fs::exists(thumb("a.png")));
+  EXPECT_FALSE(fs::exists(stale_full));
+  EXPECT_FALSE(fs::exists(stale_thumb));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST_F(EvictionTest, RowsWithMissingOrPartialPathsAndDuplicates) {

@@ -3,6 +3,7 @@
 // store failures it passes over. Downloads go to a scripted server on 127.0.0.1.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -515,6 +516,30 @@ TEST_F(MediaCommandsTest, EvictImageCacheRemovesTheOldestPairAndMarksIt) {
                                      : (std::vector<std::string>{"evicted", "NULL", "NULL"}));
     EXPECT_EQ(media_of("newer")[0], "done");
   }
+}
+
+// What killed writes left in the user's avatars and videos goes with the eviction too, once
+// stale; a write still under way keeps its file.
+TEST_F(MediaCommandsTest, EvictionRemovesStaleTemporaryFilesOfTheOtherMediaFolders) {
+  start();
+  sign_in();
+  const fs::path videos = images().parent_path() / "videos";
+  fs::create_directories(videos);
+  const fs::path stale_avatar = avatars() / ".a_1.jpg.0a1b2c3d.tmp";
+  const fs::path stale_video = videos / ".clip.mp4.deadbeef.tmp";
+  const fs::path fresh_video = videos / ".next.mp4.0badf00d.tmp";
+  const fs::path kept_avatar = avatars() / "a_1.jpg";
+  for (const fs::path& file : {stale_avatar, stale_video, fresh_video, kept_avatar}) {
+    test::write_file(file, ByteVec(3, 0));
+  }
+  for (const fs::path& file : {stale_avatar, stale_video, kept_avatar}) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  EXPECT_EQ(ok_value("evict_image_cache"), 0);
+  EXPECT_FALSE(fs::exists(stale_avatar));
+  EXPECT_FALSE(fs::exists(stale_video));
+  EXPECT_TRUE(fs::exists(fresh_video));
+  EXPECT_TRUE(fs::exists(kept_avatar));
 }
 
 TEST_F(MediaCommandsTest, CacheSizeAndClearCacheCountOnlyFilesDirectlyInTheFolders) {

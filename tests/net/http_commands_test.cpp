@@ -45,6 +45,13 @@ std::string video_file(const std::string& url) {
   return net::video_name_from_url(url) + ".mp4";
 }
 
+// 45 MiB of a control character: within the client's 256 MiB for a body, but each byte is six
+// once written as JSON (\u0001), 270 MiB.
+const std::string& controls_body() {
+  static const std::string body(std::size_t{45} << 20, '\x01');
+  return body;
+}
+
 class HttpCommandsTest : public ::testing::Test {
  protected:
   HttpCommandsTest()
@@ -80,6 +87,7 @@ class HttpCommandsTest : public ::testing::Test {
   Answer answer(const test::RecordedRequest& request) {
     if (request.target.starts_with("/big")) return respond(200, big_);
     if (request.target.starts_with("/404")) return respond(404, "<h1>missing</h1>");
+    if (request.target.starts_with("/controls")) return respond(200, controls_body());
     if (request.target.starts_with("/gbk")) {
       return respond(200, "\xD6\xD0", {"Content-Type: text/plain; charset=gbk"});
     }
@@ -215,6 +223,15 @@ TEST_F(HttpCommandsTest, UploadBuildsTheMultipartBody) {
   EXPECT_EQ(api_.connections(), before);
 }
 
+// What the page receives is bounded, not only the bytes read: a body whose answer would pass
+// the bound once its control characters are escaped fails as too large a body does.
+TEST_F(HttpCommandsTest, TheBridgesAnswerIsBoundedAsWrittenForThePage) {
+  const std::string too_large = "response body too large (limit 268435456 bytes)";
+  EXPECT_EQ(proxy(api_.url("/controls"), "GET", "", ""), (json{{"error", too_large}}));
+  EXPECT_EQ(upload(api_.url("/controls"), "", "a.txt", "text/plain", ""),
+            (json{{"error", too_large}}));
+}
+
 TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   const std::filesystem::path videos = dir_ / "chat" / "u1" / "videos";
   auto missing = call("download_video", {{"url", api_.url("/404/clip.mp4")}});
@@ -239,6 +256,22 @@ TEST_F(HttpCommandsTest, VideosAreCachedOnce) {
   auto empty = call("download_video", {{"url", api_.url("/empty/e.mp4")}});
   EXPECT_EQ(empty.value, "");
   EXPECT_EQ(std::filesystem::file_size(videos / video_file(api_.url("/empty/e.mp4"))), 0u);
+}
+
+// An empty cached file is no video (a power loss emptied it before it reached the disk): it is
+// downloaded again and replaced.
+TEST_F(HttpCommandsTest, AnEmptyCachedVideoIsDownloadedAgain) {
+  const std::filesystem::path videos = dir_ / "chat" / "u1" / "videos";
+  const std::string url = api_.url("/v/emptied.mp4");
+  std::filesystem::create_directories(videos);
+  std::ofstream(videos / video_file(url)).flush();
+  ASSERT_EQ(std::filesystem::file_size(videos / video_file(url)), 0u);
+  const std::size_t before = api_.requests().size();
+  auto answer = call("download_video", {{"url", url}});
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value, net::base64_encode(std::string("{\"ok\":true}")));
+  EXPECT_EQ(api_.requests().size(), before + 1);
+  EXPECT_EQ(std::filesystem::file_size(videos / video_file(url)), 11u);
 }
 
 // Whichever file step fails, the answer is the system's own message: the videos folder that

@@ -180,6 +180,35 @@ TEST_F(PageBridgeTest, DeliveriesCarryJsonAndReplaceInvalidUtf8) {
   EXPECT_TRUE(app_.page_deliveries("login").empty());
 }
 
+// The size of an answer is known before it is written: the same count as the text written.
+TEST(JsonTextSizeTest, CountsWhatJsonTextWrites) {
+  using nlohmann::ordered_json;
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
+  const std::vector<ordered_json> values = {
+      nullptr,
+      true,
+      -12345678901234,
+      0.1,
+      1e300,
+      "",
+      std::string("\x01\x1f\b\t\n\f\r\"\\/\x7f"),
+      "中文 和 emoji \xF0\x9F\x98\x80",
+      ordered_json::array(),
+      ordered_json::object(),
+      {{"status", 200}, {"body", "a\u0001b"}, {"list", {1, "x", nullptr, {{"k", "v"}}}}},
+  };
+  for (const ordered_json& value : values) {
+    EXPECT_EQ(json_text_size(value), json_text(value).size()) << json_text(value);
+  }
+  // Bad UTF-8: never less than what is written.
+  for (const std::string& bad :
+       {std::string("\xC0\x80"), std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"),
+        std::string("a\xE4\xB8"), every_byte}) {
+    EXPECT_GE(json_text_size(bad), json_text(bad).size());
+  }
+}
+
 TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
   Config config;
   config.api_base = "http://127.0.0.1:9/v1/\"x";

@@ -4,6 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
 
 #include <chrono>
 #include <future>
@@ -29,7 +35,10 @@ TEST(SingleInstanceTest, LaterClaimHandsItsMessageOver) {
   ASSERT_TRUE(first) << first.error();
   ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
   std::promise<InstanceMessage> heard;
-  (*first)->serve([&heard](InstanceMessage message) { heard.set_value(std::move(message)); });
+  (*first)->serve([&heard](InstanceMessage message, HandOver hand_over) {
+    heard.set_value(std::move(message));
+    hand_over.taken();
+  });
 
   Result<std::unique_ptr<SingleInstance>> second = SingleInstance::claim(
       dir.path(), "app", InstanceMessage{{"--flag", "a b", "é"}, "/some/where"});
@@ -92,7 +101,8 @@ TEST(SingleInstanceTest, AHolderThatTakesNothingLeavesTheLaterLaunchUnanswered) 
     EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
     EXPECT_EQ((*later)->unanswered_reason(), c.reason);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
-    (*later)->serve([](InstanceMessage) { ADD_FAILURE() << "an unanswered launch serves"; });
+    (*later)->serve(
+        [](InstanceMessage, HandOver) { ADD_FAILURE() << "an unanswered launch serves"; });
     later->reset();
 
     holder.reset();
@@ -117,6 +127,102 @@ TEST(SingleInstanceTest, PluginReportsAnUnansweredHandOver) {
   ASSERT_TRUE(role) << role.error();
   EXPECT_EQ(*role, InstanceRole::kUnanswered);
   EXPECT_EQ(later.unanswered_reason(), "the running instance did not answer");
+}
+
+// A holder that reads the message but never takes it (the instance is ending) fails the
+// hand-over at once; one that takes it answers the later launch only then.
+TEST(SingleInstanceTest, TheLaterLaunchHearsBackOnlyOnceTheMessageIsTaken) {
+  testing::TempDir dir;
+  Result<std::unique_ptr<SingleInstance>> first =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+  ASSERT_TRUE(first) << first.error();
+  (*first)->serve([](InstanceMessage, HandOver) {});  // dropped untaken
+  Result<std::unique_ptr<SingleInstance>> later =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 300ms);
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
+  EXPECT_EQ((*later)->unanswered_reason(), "the running instance did not take the hand-over");
+}
+
+// The running instance's main thread is held: its listener reads the later launch's message,
+// but the hand-over is only taken when the main thread runs it. The later launch does not take
+// that for a success; it ends unanswered at its deadline, as against a stopped instance.
+TEST(SingleInstanceTest, AHeldMainThreadLeavesTheLaterLaunchUnanswered) {
+  testing::TempDir dir;
+  runtime::Runtime runtime;
+  memory::MemoryApp app(builtin_config(), runtime, dir.path() / "data");
+  std::promise<std::vector<std::string>> heard;
+  auto plugin = std::make_unique<SingleInstancePlugin>(
+      [&heard](App&, const std::vector<std::string>& args, const std::string&) {
+        if (args == std::vector<std::string>{"--later"}) heard.set_value(args);
+      });
+  Result<InstanceRole> role = plugin->claim(dir.path(), "varnik", dir.path() / "data", {}, "/");
+  ASSERT_TRUE(role) << role.error();
+  AppParts parts;
+  parts.plugins.push_back(std::move(plugin));
+  ASSERT_TRUE(app.start(std::move(parts)));
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  app.post_main([released] { released.wait(); });
+
+  SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
+  const auto started = std::chrono::steady_clock::now();
+  Result<InstanceRole> answered =
+      later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 500ms);
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(*answered, InstanceRole::kUnanswered);
+  EXPECT_EQ(later.unanswered_reason(), "the running instance did not answer");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 500ms);
+
+  // Once the main thread is free it still runs the hand-over, and the next launch is answered.
+  release.set_value();
+  auto future = heard.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), (std::vector<std::string>{"--later"}));
+  SingleInstancePlugin next([](App&, const std::vector<std::string>&, const std::string&) {});
+  Result<InstanceRole> next_role =
+      next.claim(dir.path(), "varnik", dir.path() / "data", {"--next"}, "/");
+  ASSERT_TRUE(next_role) << next_role.error();
+  EXPECT_EQ(*next_role, InstanceRole::kHandedOver);
+}
+
+// A stopped holder accepts nothing: its listen backlog fills, and the launches beyond it wait
+// in connect. Each still ends at its own deadline.
+TEST(SingleInstanceTest, LaunchesBeyondTheBacklogEndAtTheDeadline) {
+  testing::TempDir dir;
+  UniqueFd lock(::open((dir.path() / "app.lock").c_str(), O_RDWR | O_CREAT, 0600));
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir.path() / "app.sock").string();
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 0), 0);
+
+  constexpr int kLaunches = 6;
+  std::vector<std::future<Result<InstanceRole>>> ends;
+  for (int i = 0; i < kLaunches; ++i) {
+    // Detached: a launch that never ends must not keep the test from reporting it.
+    auto end = std::make_shared<std::promise<Result<InstanceRole>>>();
+    ends.push_back(end->get_future());
+    std::thread([end, path = dir.path()] {
+      Result<std::unique_ptr<SingleInstance>> later =
+          SingleInstance::claim(path, "app", InstanceMessage{{"--later"}, "/"}, 300ms);
+      if (!later) {
+        end->set_value(later.take_error());
+      } else {
+        end->set_value((*later)->role());
+      }
+    }).detach();
+  }
+  for (auto& end : ends) {
+    ASSERT_EQ(end.wait_for(5s), std::future_status::ready) << "a launch still waits";
+    Result<InstanceRole> role = end.get();
+    ASSERT_TRUE(role) << role.error();
+    EXPECT_EQ(*role, InstanceRole::kUnanswered);
+  }
 }
 
 TEST(SingleInstanceTest, NamesDifferByDataFolder) {

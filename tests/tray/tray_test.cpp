@@ -190,6 +190,7 @@ TEST_F(TraySetupTest, TheMenusLoginWindowHasItsOwnSizeAndEndsTheProgramWhenClose
   EXPECT_FALSE(login->config().resizable);
   EXPECT_FALSE(login->config().decorations);
   EXPECT_TRUE(login->config().centered);
+  EXPECT_FALSE(login->config().composited);
   EXPECT_FALSE(window("main")->visible);
   app_.run_on_main([&] { login->raise(platform::WindowEventKind::CloseRequested); });
   EXPECT_EQ(app_.exit_code(), 0);

@@ -15,6 +15,7 @@
 #include "log/log.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/plugins/single_instance.hpp"
+#include "platform/web_storage_move.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
@@ -113,7 +114,11 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   std::optional<WebStorageDirs> web_storage;
   if (data_dir) {
     Result<WebStorageDirs> dirs = default_web_storage_dirs(config.identifier);
-    if (dirs) web_storage = std::move(*dirs);
+    if (dirs) {
+      // Only the instance that holds the data folder gets here, before any web view exists.
+      move_old_web_storage(*data_dir, *dirs);
+      web_storage = std::move(*dirs);
+    }
   }
   auto app =
       std::make_unique<GtkApp>(std::move(config), runtime, automation, data_dir, web_storage);

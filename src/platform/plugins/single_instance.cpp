@@ -1,5 +1,7 @@
 #include "platform/plugins/single_instance.hpp"
 
+#include <memory>
+
 #include "platform/app.hpp"
 
 namespace varnik::platform {
@@ -26,9 +28,13 @@ const std::string& SingleInstancePlugin::unanswered_reason() const {
 
 Status SingleInstancePlugin::start(App& app) {
   if (!instance_ || instance_->role() != InstanceRole::kFirst) return ok();
-  instance_->serve([&app, callback = callback_](InstanceMessage message) {
-    app.post_main([&app, callback, message = std::move(message)] {
+  // The later launch is answered once the main thread has run the callback: a main thread that
+  // hangs leaves it unanswered, as a stopped instance does.
+  instance_->serve([&app, callback = callback_](InstanceMessage message, HandOver hand_over) {
+    auto pending = std::make_shared<HandOver>(std::move(hand_over));
+    app.post_main([&app, callback, message = std::move(message), pending] {
       if (callback) callback(app, message.args, message.cwd);
+      pending->taken();
     });
   });
   return ok();

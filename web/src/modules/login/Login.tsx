@@ -32,7 +32,8 @@ export function Login({ create, onCodeShown }: { create: () => LoginVM; onCodeSh
   const appName = RUZoz.config.appName || "手机版";
   return (
     <div
-      className="relative flex h-screen w-screen flex-col items-center bg-[var(--vn-bg)] px-6 pt-10 text-[var(--vn-text)] select-none"
+      // with an error the screen moves up, so that three lines of it fit below the code
+      className={`relative flex h-screen w-screen flex-col items-center bg-[var(--vn-bg)] px-6 ${vm.loginError ? "pt-5" : "pt-10"} text-[var(--vn-text)] select-none`}
       onMouseDown={startDrag}
       data-login-status={vm.loginStatus}
     >
@@ -98,8 +99,10 @@ export function Login({ create, onCodeShown }: { create: () => LoginVM; onCodeSh
         <p className="mt-2 text-sm text-[var(--vn-success)]">已扫描，请在手机上确认登录</p>
       )}
       {vm.loginError && (
+        // A long reason (a store's path, say) takes the rest of the window, scrolling when it
+        // needs more, and can be copied.
         <p
-          className="mt-2 max-w-full text-center text-sm break-words text-[var(--vn-danger)]"
+          className="mt-2 mb-2 min-h-0 max-w-full flex-1 overflow-y-auto text-center text-xs leading-4 break-words text-[var(--vn-danger)] select-text"
           role="alert"
         >
           {vm.loginError}
