@@ -18,6 +18,7 @@
 #include "gateway/http_input.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
+#include "gateway/step_deadline.hpp"
 #include "gateway/ws.hpp"
 #include "log/log.hpp"
 
@@ -95,10 +96,10 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
 }
 
 // Writes the answer: its head, written by hand, and its body in one gathered write, within
-// `deadline`.
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, std::chrono::milliseconds deadline,
-                                     const HttpResponse& response, unsigned version,
-                                     bool keep_alive) {
+// `limit`.
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& deadline,
+                                     std::chrono::milliseconds limit, const HttpResponse& response,
+                                     unsigned version, bool keep_alive) {
   AnswerHead head;
   head.status = response.status;
   head.reason = http::obsolete_reason(static_cast<http::status>(response.status));
@@ -109,7 +110,7 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, std::chrono::mil
   const std::string head_text = answer_head(head);
   const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head_text),
                                                      asio::buffer(response.body)};
-  stream.expires_after(deadline);
+  deadline.start(limit);
   const auto [error, written] = co_await asio::async_write(stream, buffers, kTuple);
   co_return !error;
 }
@@ -132,20 +133,22 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       state->tasks.enter(close_on(executor, handle, [](tcp::socket& open) { close_socket(open); }));
   if (!ticket) co_return;
   const ConnectionLimits limits = state->connection_limits;
+  StepDeadline deadline(executor, handle);
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(boost::none);  // each route's limit is applied below
-    stream.expires_after(limits.request_head);
+    deadline.start(limits.request_head);
     const auto [read_error, header_bytes] =
         co_await http::async_read_header(stream, buffer, parser, kTuple);
     if (read_error) {
       if (read_error != http::error::end_of_stream && read_error != asio::error::eof &&
           read_error != asio::error::connection_reset &&
-          read_error != asio::error::operation_aborted && read_error != beast::error::timeout) {
+          read_error != asio::error::operation_aborted &&
+          read_error != asio::error::bad_descriptor) {
         {
           HttpResponse refusal = plain_text(400, "Bad Request");
-          (void)co_await write_response(stream, limits.answer_write, refusal, 11, false);
+          (void)co_await write_response(stream, deadline, limits.answer_write, refusal, 11, false);
         }
       }
       co_return;
@@ -167,7 +170,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         it != header.end() && !is_own_origin(it->value())) {
       {
         HttpResponse refusal = api_error(403, "拒绝来自网页的请求");
-        (void)co_await write_response(stream, limits.answer_write, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
@@ -175,7 +179,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         loopback && it != header.end() && !is_loopback_host(it->value())) {
       {
         HttpResponse refusal = api_error(403, "拒绝非本机 Host 的请求");
-        (void)co_await write_response(stream, limits.answer_write, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
@@ -185,20 +190,21 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       // Empty-bodied 404 or 405; the body (if any) is not read, so the connection ends.
       {
         HttpResponse refusal = HttpResponse{match.status, "", ""};
-        (void)co_await write_response(stream, limits.answer_write, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
     const Route& route = *match.route;
     if (route.input == RouteInput::WebSocket) {
-      stream.expires_never();  // the session keeps its own deadline
+      deadline.clear();  // the session keeps its own deadline
       auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release());
       co_await std::move(upgrade);
       co_return;
     }
     if (auto refused = check_before_body(*state, route, request)) {
       HttpResponse refusal = std::move(*refused);
-      if (co_await write_response(stream, limits.answer_write, refusal, version, false)) {
+      if (co_await write_response(stream, deadline, limits.answer_write, refusal, version, false)) {
         co_await drain_and_close(stream);
       }
       co_return;
@@ -206,12 +212,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     // A request without a body (most of them) is whole once its head is read.
     bool body_complete = true;
     if (!parser.is_done()) {
-      stream.expires_after(limits.request_body);
+      deadline.start(limits.request_body);
       const auto length = parser.content_length();
       if (length && *length > kBodyLimit && !reads_cut_body(route)) {
         {
           HttpResponse refusal = body_too_large();
-          if (co_await write_response(stream, limits.answer_write, refusal, version, false)) {
+          if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false)) {
             co_await drain_and_close(stream);
           }
         }
@@ -236,7 +243,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         if (body_error == http::error::body_limit) {
           {
             HttpResponse refusal = body_too_large();
-            if (co_await write_response(stream, limits.answer_write, refusal, version, false)) {
+            if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                        false)) {
               co_await drain_and_close(stream);
             }
           }
@@ -250,7 +258,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     const bool keep_alive = body_complete && parser.get().keep_alive();
 
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
-    stream.expires_never();
+    deadline.clear();
     HttpResponse response;
     if (answers_at_once(route)) {
       response = answer_at_once(*state, route, request);
@@ -261,7 +269,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       if (outcome.index() == 1) co_return;
       response = std::get<0>(std::move(outcome));
     }
-    if (!co_await write_response(stream, limits.answer_write, response, version, keep_alive))
+    if (!co_await write_response(stream, deadline, limits.answer_write, response, version,
+                                 keep_alive))
       co_return;
     if (!body_complete) {
       co_await drain_and_close(stream);

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace varnik::gateway {
 namespace {
 
-// The keys met so far in one watched object.
-using KeySet = std::set<std::string, std::less<>>;
+// The keys met so far in one watched object, each with whether its repeat is noted.
+using KeySet = std::map<std::string, bool, std::less<>>;
 
 // Builds the value from the parser's events, as the library's own reader does (of a key given
 // twice the last value is kept), and notes the keys given twice in the watched objects: the top
@@ -104,7 +104,9 @@ class DocumentBuilder final : public nlohmann::json_sax<json> {
     return std::nullopt;
   }
   void note(KeySet& keys, std::optional<std::string_view> member, const std::string& name) {
-    if (keys.insert(name).second) return;
+    const auto [key, first] = keys.try_emplace(name, false);
+    if (first || key->second) return;  // a key given a third time adds nothing
+    key->second = true;
     document_.repeated.push_back(
         RepeatedKey{member ? std::optional<std::string>(*member) : std::nullopt, name});
   }

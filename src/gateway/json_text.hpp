@@ -30,7 +30,7 @@ struct RepeatedKey {
 };
 
 // A syntactically valid JSON text (of a key given twice, the last value is kept) and the keys
-// that were given twice in the watched objects, in the order found.
+// that were given more than once in the watched objects, each once, in the order found.
 struct JsonDocument {
   json value;
   std::vector<RepeatedKey> repeated;
