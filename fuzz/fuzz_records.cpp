@@ -1,5 +1,6 @@
 // The JSON reader of request bodies and every record reader of the gateway: nothing may crash
-// or throw, and a record read back from its own JSON is read again the same.
+// or throw, the reader gives the JSON library's own value, and a record read back from its own
+// JSON is read again the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,16 @@ void read_as(const json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto parsed = gateway::parse_json_document(input);
-  if (!parsed) return 0;
+  auto parsed = gateway::parse_json_document(input, {"payload"});
+  // The document is the value the library's own reader gives, or fails as that one does.
+  json expected;
+  try {
+    expected = json::parse(input);
+  } catch (const json::exception& e) {
+    fuzz::require(!parsed && parsed.error() == e.what(), "the reader's fault differs");
+    return 0;
+  }
+  fuzz::require(parsed && parsed->value == expected, "the document differs from the value");
   const json& value = parsed->value;
   (void)gateway::dump_compact(value);
   read_as<gateway::TargetTypeArg>(value);

@@ -5,7 +5,8 @@
 //   - WebSocket fan-out: 1,000 events/s to 100 sessions and 100 events/s to 1,000 sessions,
 //     publish-to-receive latency (goal: p99 under 10 ms), the median of three runs;
 //   - memory per idle HTTP connection and per idle WebSocket session (resident set growth);
-//   - memory under a WebSocket client that sends a million frames and reads nothing (flat).
+//   - memory under a WebSocket client that sends a million frames and reads nothing (flat);
+//   - JSON bodies of every shape within the limits beside a plain one of the same size.
 // Bounded in time (about two minutes); loopback only.
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@
 #include "gateway/mod.hpp"
 #include "gateway/queue.hpp"
 #include "gateway/service.hpp"
+#include "json_bodies.hpp"
 #include "platform/memory/memory_app.hpp"
 #include "runtime/runtime.hpp"
 #include "wrk_run.hpp"
@@ -363,7 +365,7 @@ void silent_client(BenchHost& host, std::size_t frames) {
 
 }  // namespace
 
-// Runs every part, or only those named: idle, silent, http, fanout. `fanout:S:R:T:N` runs one
+// Runs every part, or only those named: idle, silent, http, json, fanout. `fanout:S:R:T:N` runs one
 // fan-out alone, S sessions at R events a second for T seconds, N runs (a slow rate suits a run
 // under callgrind, whose instruction counts do not depend on the machine's load).
 int main(int argc, char** argv) {
@@ -385,6 +387,7 @@ int main(int argc, char** argv) {
   if (runs("idle")) idle_memory(host, 1000);
   if (runs("silent")) silent_client(host, 1'000'000);
   if (runs("http")) http_benchmarks(host);
+  if (runs("json")) json_body_benchmarks(host.port());
   for (const auto& part : wanted) {
     unsigned sessions = 0;
     int rate = 0;

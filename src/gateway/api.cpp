@@ -1,7 +1,11 @@
 #include "gateway/api.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -14,6 +18,7 @@
 #include "gateway/http_input.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
+#include "gateway/step_deadline.hpp"
 #include "gateway/ws.hpp"
 #include "log/log.hpp"
 
@@ -28,11 +33,52 @@ using namespace asio::experimental::awaitable_operators;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 // How long the rest of a refused or cut body is read away before the connection closes.
 constexpr auto kDrainTime = std::chrono::seconds(2);
+// How long the listener waits before it accepts again, while the process is out of descriptors
+// or memory or the gateway keeps as many connections open as it may.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 void close_socket(tcp::socket& socket) {
   boost::system::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
+}
+
+// One of the connections the gateway keeps open, counted from its accept to its end.
+class ConnectionSlot {
+ public:
+  explicit ConnectionSlot(std::shared_ptr<GatewayState> state) : state_(std::move(state)) {
+    ++state_->open_connections;
+  }
+  ConnectionSlot(ConnectionSlot&& other) noexcept = default;
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
+  ~ConnectionSlot() {
+    if (state_) --state_->open_connections;
+  }
+
+ private:
+  std::shared_ptr<GatewayState> state_;
+};
+
+// How many connections the gateway keeps open at once: as set, else half the process's
+// descriptors (the store, the media cache, the IM link and the web views need the rest).
+std::size_t most_connections(const ConnectionLimits& limits) {
+  if (limits.max_connections > 0) return limits.max_connections;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) {
+    return kMaxConnections;
+  }
+  return std::clamp<std::size_t>(files.rlim_cur / 2, 1, kMaxConnections);
+}
+
+// Accept errors that last while the process is short of descriptors or memory: the connection
+// stays in the backlog, so accepting again at once fails again at once.
+bool is_exhaustion(const boost::system::error_code& error) {
+  return error == boost::system::errc::too_many_files_open ||
+         error == boost::system::errc::too_many_files_open_in_system ||
+         error == boost::system::errc::no_buffer_space ||
+         error == boost::system::errc::not_enough_memory;
 }
 
 // After an answer that left part of the body unread: closes the sending side and reads the rest
@@ -49,8 +95,10 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   close_socket(stream.socket());
 }
 
-// Writes the answer: its head, written by hand, and its body in one gathered write.
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpResponse& response,
+// Writes the answer: its head, written by hand, and its body in one gathered write, within
+// `limit`.
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& deadline,
+                                     std::chrono::milliseconds limit, const HttpResponse& response,
                                      unsigned version, bool keep_alive) {
   AnswerHead head;
   head.status = response.status;
@@ -62,6 +110,7 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, const HttpRespon
   const std::string head_text = answer_head(head);
   const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head_text),
                                                      asio::buffer(response.body)};
+  deadline.start(limit);
   const auto [error, written] = co_await asio::async_write(stream, buffers, kTuple);
   co_return !error;
 }
@@ -73,7 +122,7 @@ void split_target(std::string_view target, HttpRequest& request) {
 }
 
 asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp::socket socket,
-                                       bool loopback) {
+                                       bool loopback, ConnectionSlot /*slot*/) {
   beast::tcp_stream stream(std::move(socket));
   // Stopping the gateway closes the connection; a WebSocket session takes the socket over and
   // registers its own closer.
@@ -83,19 +132,23 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
   const auto ticket =
       state->tasks.enter(close_on(executor, handle, [](tcp::socket& open) { close_socket(open); }));
   if (!ticket) co_return;
+  const ConnectionLimits limits = state->connection_limits;
+  StepDeadline deadline(executor, handle);
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(boost::none);  // each route's limit is applied below
+    deadline.start(limits.request_head);
     const auto [read_error, header_bytes] =
         co_await http::async_read_header(stream, buffer, parser, kTuple);
     if (read_error) {
       if (read_error != http::error::end_of_stream && read_error != asio::error::eof &&
           read_error != asio::error::connection_reset &&
-          read_error != asio::error::operation_aborted) {
+          read_error != asio::error::operation_aborted &&
+          read_error != asio::error::bad_descriptor) {
         {
           HttpResponse refusal = plain_text(400, "Bad Request");
-          (void)co_await write_response(stream, refusal, 11, false);
+          (void)co_await write_response(stream, deadline, limits.answer_write, refusal, 11, false);
         }
       }
       co_return;
@@ -117,7 +170,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         it != header.end() && !is_own_origin(it->value())) {
       {
         HttpResponse refusal = api_error(403, "拒绝来自网页的请求");
-        (void)co_await write_response(stream, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
@@ -125,7 +179,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         loopback && it != header.end() && !is_loopback_host(it->value())) {
       {
         HttpResponse refusal = api_error(403, "拒绝非本机 Host 的请求");
-        (void)co_await write_response(stream, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
@@ -135,19 +190,21 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       // Empty-bodied 404 or 405; the body (if any) is not read, so the connection ends.
       {
         HttpResponse refusal = HttpResponse{match.status, "", ""};
-        (void)co_await write_response(stream, refusal, version, false);
+        (void)co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false);
       }
       co_return;
     }
     const Route& route = *match.route;
     if (route.input == RouteInput::WebSocket) {
+      deadline.clear();  // the session keeps its own deadline
       auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release());
       co_await std::move(upgrade);
       co_return;
     }
     if (auto refused = check_before_body(*state, route, request)) {
       HttpResponse refusal = std::move(*refused);
-      if (co_await write_response(stream, refusal, version, false)) {
+      if (co_await write_response(stream, deadline, limits.answer_write, refusal, version, false)) {
         co_await drain_and_close(stream);
       }
       co_return;
@@ -155,11 +212,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     // A request without a body (most of them) is whole once its head is read.
     bool body_complete = true;
     if (!parser.is_done()) {
+      deadline.start(limits.request_body);
       const auto length = parser.content_length();
       if (length && *length > kBodyLimit && !reads_cut_body(route)) {
         {
           HttpResponse refusal = body_too_large();
-          if (co_await write_response(stream, refusal, version, false)) {
+          if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                      false)) {
             co_await drain_and_close(stream);
           }
         }
@@ -184,7 +243,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         if (body_error == http::error::body_limit) {
           {
             HttpResponse refusal = body_too_large();
-            if (co_await write_response(stream, refusal, version, false)) {
+            if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                        false)) {
               co_await drain_and_close(stream);
             }
           }
@@ -198,6 +258,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     const bool keep_alive = body_complete && parser.get().keep_alive();
 
     // The route's work; work that waits is abandoned when the client goes away meanwhile.
+    deadline.clear();
     HttpResponse response;
     if (answers_at_once(route)) {
       response = answer_at_once(*state, route, request);
@@ -208,7 +269,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       if (outcome.index() == 1) co_return;
       response = std::get<0>(std::move(outcome));
     }
-    if (!co_await write_response(stream, response, version, keep_alive)) co_return;
+    if (!co_await write_response(stream, deadline, limits.answer_write, response, version,
+                                 keep_alive))
+      co_return;
     if (!body_complete) {
       co_await drain_and_close(stream);
       co_return;
@@ -257,7 +320,24 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
   state->listening_port = acceptor.local_endpoint().port();
   log::info(log::kGateway, "本地网关已启动: http://" + format_socket_addr(state->bind_addr()));
   const bool loopback = addr.address().is_loopback();
+  const std::size_t most = most_connections(state->connection_limits);
+  asio::steady_timer pause(executor);
+  // Accepting waits a little, for descriptors or for a connection to end; said once each time.
+  bool paused = false;
+  const auto wait_to_accept = [&](const log::Detail& why) {
+    if (!paused) log::error(log::kGateway, "本地网关暂停接受连接", {why});
+    paused = true;
+    pause.expires_after(kAcceptPause);
+    return pause.async_wait(kTuple);
+  };
   for (;;) {
+    // As many connections as the gateway keeps are open: the next waits in the backlog.
+    if (state->open_connections.load() >= most) {
+      const log::Detail why{"connections", std::to_string(most)};
+      (void)co_await wait_to_accept(why);
+      if (state->tasks.stopping()) co_return;
+      continue;
+    }
     auto [accept_error, socket] = co_await acceptor.async_accept(kTuple);
     if (accept_error) {
       if (state->tasks.stopping()) co_return;
@@ -266,10 +346,21 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
         log::error(log::kGateway, "本地网关启动失败: " + accept_error.message());
         co_return;
       }
+      if (is_exhaustion(accept_error)) {
+        const log::Detail why{"error", accept_error.message()};
+        (void)co_await wait_to_accept(why);
+        if (state->tasks.stopping()) co_return;
+      }
       continue;  // a connection that failed while being accepted
     }
+    if (paused) {
+      paused = false;
+      log::info(log::kGateway, "本地网关恢复接受连接");
+    }
     // Each connection on its own strand: its session's helpers then never run at once.
-    asio::co_spawn(state->make_strand(), serve_connection(state, std::move(socket), loopback),
+    ConnectionSlot slot(state);
+    asio::co_spawn(state->make_strand(),
+                   serve_connection(state, std::move(socket), loopback, std::move(slot)),
                    log_connection_end);
   }
 }

@@ -47,6 +47,24 @@ struct GatewayConfig {
   bool enabled = false;
 };
 
+// What bounds the connections the gateway keeps open: until a request has come whole (its head,
+// then its body) and while its answer is written, and until a WebSocket session has
+// authenticated, a connection has a deadline; past it the connection is closed. At most
+// `max_connections` are open at once; later ones wait in the listen backlog meanwhile.
+struct ConnectionLimits {
+  // From the connection's start, or the end of its previous answer, to a whole request head.
+  std::chrono::milliseconds request_head{std::chrono::seconds(30)};
+  // From the head to the whole body.
+  std::chrono::milliseconds request_body{std::chrono::seconds(60)};
+  // To write one answer.
+  std::chrono::milliseconds answer_write{std::chrono::seconds(60)};
+  // From the upgrade to the session's first accepted auth.
+  std::chrono::milliseconds ws_auth{std::chrono::seconds(30)};
+  // 0: half the descriptor limit when the server starts, at most kMaxConnections.
+  std::size_t max_connections = 0;
+};
+inline constexpr std::size_t kMaxConnections = 4096;
+
 // The reply slot of one round trip: the front end's answer or an error text.
 template <class T>
 using ReplySender = runtime::OneShotSender<Result<T>>;
@@ -176,10 +194,15 @@ struct GatewayState {
   TaskSet tasks;
 
   // Seams: how events reach the windows (the application's own emit by default), the least
-  // wait of an image send, and the image fetcher of /imageProxy.
+  // wait of an image send, the image fetcher of /imageProxy, and the connections' bounds.
   EmitFn emit;
   std::chrono::milliseconds image_timeout_floor{std::chrono::seconds(120)};
   std::shared_ptr<ImageFetcher> image_fetcher;
+  // Set before the server starts.
+  ConnectionLimits connection_limits;
+
+  // The connections open now, WebSocket sessions included.
+  std::atomic<std::size_t> open_connections{0};
 
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};

@@ -1,6 +1,8 @@
 #include "gateway/ws.hpp"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/beast/core.hpp>
@@ -22,7 +24,7 @@ namespace websocket = beast::websocket;
 using WsStream = websocket::stream<GatheringStream>;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-// How long a close frame after a refused auth waits for the client's close reply.
+// How long a refused auth's reply and close frame may take, the client's close reply included.
 constexpr auto kCloseTimeout = std::chrono::seconds(1);
 // The most events gathered into one write (the subscription keeps no more anyway).
 constexpr std::size_t kEventBatch = kEventBacklog;
@@ -92,7 +94,24 @@ class Session {
         ws_(ws),
         inbox_(std::make_shared<Inbox>(1)),
         strand_(strand),
-        wake_(std::make_shared<EventWake>(strand)) {}
+        wake_(std::make_shared<EventWake>(strand)),
+        auth_deadline_(strand) {}
+
+  // Closes the connection unless the session has authenticated within `limit` (the session
+  // then ends as for a client that went away). `socket` is gone once the session has ended.
+  void start_auth_deadline(std::chrono::milliseconds limit,
+                           std::weak_ptr<asio::ip::tcp::socket> socket) {
+    auth_deadline_.expires_after(limit);
+    auth_deadline_.async_wait([socket = std::move(socket), authenticated = authenticated_once_](
+                                  boost::system::error_code error) {
+      if (error || *authenticated) return;
+      if (const auto open = socket.lock()) {
+        boost::system::error_code ignored;
+        open->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        open->close(ignored);
+      }
+    });
+  }
 
   asio::awaitable<void> run() {
     const auto executor = co_await asio::this_coro::executor;
@@ -207,22 +226,19 @@ class Session {
   }
 
   asio::awaitable<bool> authenticate(const WsClientMessage& message) {
-    std::string frame;
     if (!state_->enabled()) {
-      frame = failure(message.request_id, "本地网关已禁用");
-      (void)co_await write_text(ws_, frame);
-      co_await close();
+      co_await refuse(message.request_id, "本地网关已禁用");
       co_return false;
     }
     const std::string token = state_->token();
     if (!constant_time_equal(message.token, token)) {
-      frame = failure(message.request_id, "鉴权失败");
-      (void)co_await write_text(ws_, frame);
-      co_await close();
+      co_await refuse(message.request_id, "鉴权失败");
       co_return false;
     }
     if (!authenticated_) {
       authenticated_ = true;
+      *authenticated_once_ = true;
+      auth_deadline_.cancel();
       ++state_->authenticated_count;
       // Events published meanwhile waited in the subscription; they come in order once this
       // message is answered.
@@ -232,13 +248,14 @@ class Session {
       ws_.next_layer().on_idle([this] { write_deferred_events(); });
     }
     const nlohmann::json data = {{"authenticated", true}};
-    frame = ws_response_frame(message.request_id, true, data, std::nullopt);
+    const std::string frame = ws_response_frame(message.request_id, true, data, std::nullopt);
     co_return co_await write_text(ws_, frame);
   }
 
-  // A close frame without a status code, flushed; its outcome does not matter. A client that
-  // does not answer it within the close time-out is cut off.
-  asio::awaitable<void> close() {
+  // A refused auth: its failure reply, then a close frame without a status code, flushed; their
+  // outcome does not matter. The close time-out runs from the refusal on: a client that reads
+  // neither the reply nor the close frame, or does not answer the close, is cut off then.
+  asio::awaitable<void> refuse(const std::optional<std::string>& request_id, std::string text) {
     asio::steady_timer give_up(co_await asio::this_coro::executor, kCloseTimeout);
     give_up.async_wait([&socket = ws_.next_layer().socket()](boost::system::error_code error) {
       if (error) return;  // the close ended first
@@ -246,6 +263,8 @@ class Session {
       socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
       socket.close(ignored);
     });
+    const std::string frame = failure(request_id, std::move(text));
+    (void)co_await write_text(ws_, frame);
     (void)co_await ws_.async_close(websocket::close_reason(), kTuple);
     give_up.cancel();
   }
@@ -273,6 +292,10 @@ class Session {
   runtime::OneShotReceiver<bool> reader_done_;
   asio::any_io_executor strand_;
   std::shared_ptr<EventWake> wake_;
+  // Until the first accepted auth; the flag is shared with the deadline's handler, which may
+  // run after the session has ended.
+  asio::steady_timer auth_deadline_;
+  std::shared_ptr<bool> authenticated_once_ = std::make_shared<bool>(false);
   bool busy_ = false;
   bool forwarding_ = false;  // authenticated and the socket still good: events are written
   bool deferred_ = false;    // events wait for the client message or the write under way
@@ -301,12 +324,14 @@ asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
         open.close(ignored_error);
       }));
   if (!ticket) co_return;
+  const std::chrono::milliseconds auth_limit = state->connection_limits.ws_auth;
+  Session session(std::move(state), ws, executor);
+  session.start_auth_deadline(auth_limit, handle);
   const auto [error] = co_await ws.async_accept(request, kTuple);
   if (error) {
     (void)co_await ws.next_layer().drain();
     co_return;
   }
-  Session session(std::move(state), ws, executor);
   co_await session.run();
 }
 

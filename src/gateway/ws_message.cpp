@@ -17,7 +17,7 @@ constexpr std::string_view kSendKeys[] = {"type", "request_id", "payload"};
 }  // namespace
 
 Result<WsClientMessage> read_ws_message(std::string_view text) {
-  auto parsed = parse_json_document(text);
+  auto parsed = parse_json_document(text, {"payload"});
   if (!parsed) return parsed.take_error();
   const json& value = parsed->value;
   if (!value.is_object()) return fail("expected an object");

@@ -6,6 +6,7 @@
 #include "gateway/settings.hpp"
 #include "log/log.hpp"
 #include "main/command_list.hpp"
+#include "main/descriptor_limit.hpp"
 #include "main/setup.hpp"
 #include "platform/app.hpp"
 #include "platform/gtk/gtk_app.hpp"
@@ -42,6 +43,7 @@ platform::Config runtime_config() {
 
 int run_app(int argc, char** argv) {
   log::info(log::kShell, "开始启动应用...");
+  raise_descriptor_limit();
 
   runtime::Runtime runtime;
   auto table = std::make_shared<const platform::CommandTable>(commands::build_command_table());

@@ -64,6 +64,7 @@ struct HostOptions {
   bool write_settings = true;
   bool enabled = true;
   std::string token = kToken;
+  gateway::ConnectionLimits limits;
 };
 
 class GatewayHost {
@@ -101,6 +102,7 @@ class GatewayHost {
       return on_emit(label, event, payload);
     };
     app_.states().manage(platform::kGatewayKey, state_);
+    state_->connection_limits = options.limits;
     gateway::start_gateway_tasks(state_);
     for (int i = 0; i < 500 && state_->listening_port == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -258,8 +260,13 @@ class RawConnection {
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
 
-  bool open() {
+  // `receive_buffer`: the socket's receive buffer in bytes (0: the system's), which bounds what
+  // the peer can send ahead of this side's reads.
+  bool open(int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ >= 0 && receive_buffer > 0) {
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    }
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(static_cast<std::uint16_t>(port_));
@@ -274,10 +281,11 @@ class RawConnection {
     }
   }
   void shutdown_send() { ::shutdown(fd_, SHUT_WR); }
-  // Whatever arrives before `count` bytes are in, the peer closes, or the wait ends.
-  std::string read(std::size_t count) {
+  // Whatever arrives before `count` bytes are in, the peer closes, or the wait (`wait`, else
+  // the connection's) ends.
+  std::string read(std::size_t count, std::optional<std::chrono::milliseconds> wait = {}) {
     std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    const auto deadline = std::chrono::steady_clock::now() + wait.value_or(wait_);
     while (out.size() < count) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -296,6 +304,7 @@ class RawConnection {
   std::string read_all() { return read(std::string::npos); }
   // Whether the peer closed the connection during a read.
   bool closed() const { return closed_; }
+  int fd() const { return fd_; }
 
  private:
   unsigned port_;

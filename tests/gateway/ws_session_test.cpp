@@ -227,10 +227,15 @@ std::string client_text_frame(const std::string& text) {
   frame.push_back(static_cast<char>(0x81));
   if (text.size() < 126) {
     frame.push_back(static_cast<char>(0x80 | text.size()));
-  } else {
+  } else if (text.size() <= 0xFFFF) {
     frame.push_back(static_cast<char>(0x80 | 126));
     frame.push_back(static_cast<char>(text.size() >> 8));
     frame.push_back(static_cast<char>(text.size() & 0xFF));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 127));
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      frame.push_back(static_cast<char>((text.size() >> shift) & 0xFF));
+    }
   }
   const char mask[4] = {0x11, 0x22, 0x33, 0x44};
   frame.append(mask, 4);
@@ -274,6 +279,34 @@ TEST(GatewayWs, RefusedAuthEndsTheSessionWhenTheCloseIsNeverAnswered) {
   const auto status = curl(bearer() + " " + quote(host.url("/status")));
   EXPECT_NE(status.body.find(R"("authenticatedCount":0,"connectedCount":0)"), std::string::npos)
       << status.body;
+}
+
+// Opens a WebSocket session on a raw connection; whether the gateway switched protocols.
+bool upgrade(RawConnection& client) {
+  client.send(
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    head += more;
+  }
+  return head.rfind("HTTP/1.1 101", 0) == 0;
+}
+
+// A client that reads nothing: the refused auth's reply, which repeats its 8 MiB request id, is
+// more than the sockets hold, so its write never ends; the session is closed all the same.
+TEST(GatewayWs, RefusedAuthEndsTheSessionOfAClientThatReadsNothing) {
+  GatewayHost host;
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open(4096));
+  ASSERT_TRUE(upgrade(client));
+  client.send(client_text_frame(R"({"type":"auth","request_id":")" + std::string(8 << 20, 'r') +
+                                R"(","token":"wrong"})"));
+  EXPECT_TRUE(wait_until([&] { return host.state().events.receiver_count() == 0; }));
+  (void)client.read_all();
+  EXPECT_TRUE(client.closed());
 }
 
 TEST(GatewayWs, EventsBeforeAuthKeepTheLast256InOrder) {

@@ -1,0 +1,277 @@
+// What the gateway keeps open: connections without a token have deadlines, the count of open
+// connections is bounded, and a process out of descriptors makes the listener wait instead of
+// spinning.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string_view>
+#include <thread>
+
+#include "gateway_host.hpp"
+
+namespace varnik::testing {
+namespace {
+
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+int connect_to(unsigned port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<std::uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+double process_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int highest_open_descriptor() {
+  int highest = 2;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      highest = std::max(highest, std::atoi(entry->d_name));
+    }
+    ::closedir(dir);
+  }
+  return highest;
+}
+
+// The process's soft descriptor limit lowered while it lives.
+class LowDescriptorLimit {
+ public:
+  explicit LowDescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = soft;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~LowDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  LowDescriptorLimit(const LowDescriptorLimit&) = delete;
+  LowDescriptorLimit& operator=(const LowDescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+constexpr const char* kHealth = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+// Idle connections hold descriptors, and the rest of the process's table is taken: the
+// connection that comes next waits in the backlog, and accepting it fails for want of a
+// descriptor. The listener waits between attempts (the process stays all but idle) and says so
+// once; once descriptors are free again it takes the waiting connection and /health answers.
+// While the table is full the test makes no checks: the sanitizers' own checks may need a
+// descriptor (a pipe) to read memory.
+TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSomeAreFree) {
+  GatewayHost host;
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(connect_to(host.port()));
+  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == idle.size(); }));
+
+  ::testing::internal::CaptureStderr();
+  int waiting = -1;
+  std::size_t filled = 0;
+  double used = 0;
+  CurlResult health;
+  {
+    const LowDescriptorLimit limit(static_cast<rlim_t>(highest_open_descriptor()) + 1 + 16);
+    std::vector<int> taken;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+      taken.push_back(fd);
+    }
+    filled = taken.size();
+    if (!taken.empty()) {
+      ::close(taken.back());
+      taken.pop_back();
+      waiting = connect_to(host.port());  // the last descriptor; the listener has none left
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it meets the full table
+      const double before = process_cpu_seconds();
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      used = process_cpu_seconds() - before;
+    }
+    for (const int fd : taken) ::close(fd);
+    health = curl(quote(host.url("/health")));
+    if (waiting >= 0) ::close(waiting);
+  }
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_GT(filled, 0u);
+  ASSERT_GE(waiting, 0);
+  // A listener that tries again at once keeps a processor busy the whole second.
+  EXPECT_LT(used, 0.25);
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, R"({"status":"ok"})");
+  EXPECT_EQ(count_of(logged, "本地网关暂停接受连接"), 1u) << logged;
+  for (const int fd : idle) ::close(fd);
+}
+
+// At most `max_connections` are open: the next connection is taken once one of them ends.
+TEST(GatewayConnections, KeepsAtMostTheBoundOpenAndTakesTheNextOnceOneEnds) {
+  HostOptions options;
+  options.limits.max_connections = 3;
+  GatewayHost host(options);
+  std::vector<int> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(connect_to(host.port()));
+  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == 3; }));
+
+  RawConnection next(host.port());
+  ASSERT_TRUE(next.open());
+  next.send(kHealth);
+  EXPECT_EQ(next.read(1, std::chrono::milliseconds(300)), "");  // not taken: no answer
+  EXPECT_EQ(host.state().open_connections.load(), 3u);
+
+  ::close(idle.back());
+  idle.pop_back();
+  EXPECT_EQ(next.read(12), "HTTP/1.1 200");
+  EXPECT_EQ(host.state().open_connections.load(), 3u);
+  for (const int fd : idle) ::close(fd);
+}
+
+gateway::ConnectionLimits short_deadlines() {
+  gateway::ConnectionLimits limits;
+  limits.request_head = std::chrono::milliseconds(200);
+  limits.request_body = std::chrono::milliseconds(200);
+  limits.answer_write = std::chrono::milliseconds(200);
+  limits.ws_auth = std::chrono::milliseconds(200);
+  return limits;
+}
+
+// A connection that sends nothing, or a request in part, or stays idle after its answer, is
+// closed at its deadline.
+TEST(GatewayConnections, IdleAndSlowRequestsAreClosedAtTheirDeadline) {
+  HostOptions options;
+  options.limits = short_deadlines();
+  GatewayHost host(options);
+  struct Case {
+    const char* name;
+    std::string sent;
+    const char* answer;  // what comes before the close, if anything
+  };
+  const Case cases[] = {
+      {"nothing", "", ""},
+      {"a head in part", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n", ""},
+      {"a body in part",
+       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+       "Content-Length: 100\r\n\r\n{\"targetType\":",
+       ""},
+      {"idle after an answer", kHealth, "HTTP/1.1 200"},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(c.sent);
+    const std::string got = client.read_all();
+    EXPECT_TRUE(client.closed()) << c.name;
+    EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.name << ": " << got;
+  }
+  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+}
+
+// A client that sends requests and reads none of the answers: once its socket is full, the
+// answer under way is cut off at its deadline.
+TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
+  HostOptions options;
+  options.limits = short_deadlines();
+  GatewayHost host(options);
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open(4096));
+  std::string requests;
+  for (int i = 0; i < 100'000; ++i) requests += kHealth;
+  // The sends stall once the gateway has stopped reading; they end when it closes (or when
+  // the test gives up).
+  std::atomic<bool> give_up{false};
+  std::thread sender([&] {
+    std::string_view left = requests;
+    while (!left.empty() && !give_up) {
+      const ssize_t n = ::send(client.fd(), left.data(), left.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        left.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        break;
+      } else {
+        pollfd writable{client.fd(), POLLOUT, 0};
+        (void)::poll(&writable, 1, 100);
+      }
+    }
+  });
+  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+  give_up = true;
+  sender.join();
+}
+
+// A WebSocket session that has not authenticated by its deadline is closed; one that has stays.
+TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
+  HostOptions options;
+  options.limits = short_deadlines();
+  GatewayHost host(options);
+  const std::string upgrade =
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  RawConnection silent(host.port());
+  ASSERT_TRUE(silent.open());
+  silent.send(upgrade);
+  const std::string got = silent.read_all();
+  EXPECT_EQ(got.rfind("HTTP/1.1 101", 0), 0u) << got;
+  EXPECT_TRUE(silent.closed());
+  EXPECT_TRUE(wait_until([&] { return host.state().events.receiver_count() == 0; }));
+
+  // A masked text frame holding the right auth.
+  const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
+  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | auth.size()), 0, 0, 0, 0};
+  frame += auth;
+  RawConnection client(host.port(), std::chrono::milliseconds(2000));
+  ASSERT_TRUE(client.open());
+  client.send(upgrade);
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    head += more;
+  }
+  ASSERT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << head;
+  client.send(frame);
+  ASSERT_TRUE(wait_until([&] { return host.state().authenticated_count.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three deadlines
+  client.send(frame);
+  std::string replies;
+  while (count_of(replies, "\"authenticated\":true") < 2 && !client.closed()) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    replies += more;
+  }
+  EXPECT_EQ(count_of(replies, "\"authenticated\":true"), 2u) << replies;
+  EXPECT_EQ(host.state().authenticated_count.load(), 1u);
+}
+
+}  // namespace
+}  // namespace varnik::testing
