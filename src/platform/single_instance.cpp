@@ -105,9 +105,11 @@ timeval timeval_of(std::chrono::milliseconds wait) {
 }
 
 // Sends the message to the running instance and waits until its main thread has taken it, at
-// most until `deadline`.
+// most until `deadline`. `connected` tells whether the running instance's listener was reached:
+// before that it may still be setting up its socket, after it the outcome is its answer.
 Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
-                 std::chrono::steady_clock::time_point deadline) {
+                 std::chrono::steady_clock::time_point deadline, bool& reached) {
+  reached = false;
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -127,6 +129,7 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
     connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
   } while (connected != 0 && errno == EINTR && std::chrono::steady_clock::now() < deadline);
   if (connected != 0) return fail(errno_text("connect"));
+  reached = true;
   const timeval rest = timeval_of(left());
   (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &rest, sizeof rest);
   if (!write_all(fd.get(), encode(message))) return fail(errno_text("send"));
@@ -192,9 +195,12 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
-    // Another instance holds the lock; it may still be setting up its socket.
-    Status handed = hand_over(instance->socket_path_, message, deadline);
-    if (handed || std::chrono::steady_clock::now() >= deadline) {
+    // Another instance holds the lock; it may still be setting up its socket. Once its listener
+    // was reached, its answer (or its silence until the deadline) is final: the message is not
+    // sent twice.
+    bool reached = false;
+    Status handed = hand_over(instance->socket_path_, message, deadline, reached);
+    if (handed || reached || std::chrono::steady_clock::now() >= deadline) {
       instance->role_ = handed ? InstanceRole::kHandedOver : InstanceRole::kUnanswered;
       if (!handed) instance->unanswered_reason_ = handed.error();
       instance->lock_ = UniqueFd();

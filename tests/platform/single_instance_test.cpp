@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -136,12 +137,16 @@ TEST(SingleInstanceTest, TheLaterLaunchHearsBackOnlyOnceTheMessageIsTaken) {
   Result<std::unique_ptr<SingleInstance>> first =
       SingleInstance::claim(dir.path(), "app", InstanceMessage{});
   ASSERT_TRUE(first) << first.error();
-  (*first)->serve([](InstanceMessage, HandOver) {});  // dropped untaken
+  std::atomic<int> heard = 0;
+  (*first)->serve([&heard](InstanceMessage, HandOver) { ++heard; });  // dropped untaken
+  // The refusal is final: the message is not sent again until the deadline, whose full length
+  // only keeps a loaded machine's slow listener from being taken for a silent one.
   Result<std::unique_ptr<SingleInstance>> later =
-      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 300ms);
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 5s);
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
   EXPECT_EQ((*later)->unanswered_reason(), "the running instance did not take the hand-over");
+  EXPECT_EQ(heard.load(), 1);
 }
 
 // The running instance's main thread is held: its listener reads the later launch's message,
