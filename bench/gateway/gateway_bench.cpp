@@ -15,9 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -39,6 +36,7 @@
 #include "gateway/queue.hpp"
 #include "gateway/service.hpp"
 #include "json_bodies.hpp"
+#include "loopback_socket.hpp"
 #include "platform/memory/memory_app.hpp"
 #include "runtime/runtime.hpp"
 #include "wrk_run.hpp"
@@ -262,19 +260,6 @@ long resident_bytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-int open_raw(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Upgrades a plain connection to /ws; whether the gateway switched protocols.
 bool upgrade_to_websocket(int fd) {
   const std::string upgrade =
@@ -294,7 +279,7 @@ void idle_memory(BenchHost& host, std::size_t count) {
     const long before = resident_bytes();
     std::vector<int> fds;
     for (std::size_t i = 0; i < count; ++i) {
-      const int fd = open_raw(host.port());
+      const int fd = open_loopback(host.port());
       if (fd < 0) break;
       if (websocket) (void)upgrade_to_websocket(fd);
       fds.push_back(fd);
@@ -318,7 +303,7 @@ void idle_memory(BenchHost& host, std::size_t count) {
 // rather than keep its answers. Sends up to `frames` frames until the socket has taken nothing
 // for three seconds; the growth of this process's resident set meanwhile (goal: within 4 MB).
 void silent_client(BenchHost& host, std::size_t frames) {
-  const int fd = open_raw(host.port());
+  const int fd = open_loopback(host.port());
   if (fd < 0 || !upgrade_to_websocket(fd)) {
     fmt::print("silent client: the upgrade failed\n");
     if (fd >= 0) ::close(fd);

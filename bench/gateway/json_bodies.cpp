@@ -3,9 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -20,6 +17,7 @@
 #include "gateway/routes.hpp"
 #include "gateway/ws_message.hpp"
 #include "heap_count.hpp"
+#include "loopback_socket.hpp"
 
 namespace {
 
@@ -190,15 +188,8 @@ std::string reader_figures(const char* what, std::size_t size, bool websocket, i
 
 // POSTs `body` to /sendMessage without a token and reads the whole answer; its status line.
 std::string post_unauthenticated(std::uint16_t port, const std::string& body) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-    if (fd >= 0) ::close(fd);
-    return "no connection";
-  }
+  const int fd = open_loopback(port);
+  if (fd < 0) return "no connection";
   const std::string request =
       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
       "Connection: close\r\nContent-Length: " +
