@@ -10,6 +10,7 @@ import type { MessageRow } from "../../services/cache/records";
 import { Convert } from "../../services/convert/convert";
 import { ConversationProvider } from "../../services/datasource/conversation_provider";
 import { FakeRest } from "../../services/testing/fake_rest";
+import { textMessageRow } from "../../services/testing/message_rows";
 import { roomFirstLoad } from "../room_channel";
 import { FIRST_PAGE_SIZE } from "./ChatPanel";
 
@@ -17,23 +18,14 @@ const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
 const run = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 const seqsOf = (messages: readonly Message[]) => messages.map((m) => m.messageSeq);
 
-const row = (seq: number): MessageRow => ({
-  id: String(5000 + seq),
-  conversation_id: "9_room-1",
-  sender_id: "u_bob",
-  sender_name: null,
-  content: `m${seq}`,
-  type: "text",
-  image_url: null,
-  local_path: null,
-  thumb_path: null,
-  media_status: null,
-  created_at: 1,
-  client_msg_no: null,
-  message_seq: seq,
-  status: 1,
-  payload: null,
-});
+const row = (seq: number): MessageRow =>
+  textMessageRow({
+    id: String(5000 + seq),
+    conversation_id: "9_room-1",
+    sender_id: "u_bob",
+    content: `m${seq}`,
+    message_seq: seq,
+  });
 
 /**
  * The room's messages 1…`said` on the service, which pages as the chat service does: pull down

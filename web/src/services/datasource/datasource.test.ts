@@ -13,6 +13,7 @@ import { REDAD } from "../../im/client";
 import { clientPort } from "../../im/page_port";
 import { silentLogger } from "../../lib/log";
 import { FakeRest } from "../testing/fake_rest";
+import { textMessageRow } from "../testing/message_rows";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
 import { CommonDataSource } from "./common_data_source";
@@ -97,23 +98,8 @@ const page = (seqs: number[]) => ({
   })),
 });
 
-const row = (id: string, seq: number): MessageRow => ({
-  id,
-  conversation_id: "2_g1",
-  sender_id: "u",
-  sender_name: null,
-  content: id,
-  type: "text",
-  image_url: null,
-  local_path: null,
-  thumb_path: null,
-  media_status: null,
-  created_at: 1,
-  client_msg_no: null,
-  message_seq: seq,
-  status: 1,
-  payload: null,
-});
+const row = (id: string, seq: number): MessageRow =>
+  textMessageRow({ id, conversation_id: "2_g1", sender_id: "u", content: id, message_seq: seq });
 
 describe("cache-first loading", () => {
   it.each([
