@@ -135,9 +135,9 @@ export class ConversationManager {
 
   /**
    * Merges a later answer for the list (`request`, asked for now) into it: a conversation the
-   * list holds takes the answer's last message, time and unread count, except what the list
-   * heard while the answer was on its way, and its extra unless a newer one was synchronised;
-   * one it lacks is added (and announced).
+   * list holds takes the answer's last message, time, unread count and application fields (the
+   * pin), except what the list heard while the answer was on its way, and its extra unless a
+   * newer one was synchronised; one it lacks is added (and announced).
    */
   async merge(request: () => Promise<Conversation[]>): Promise<Result<void>> {
     const answered = await this.watching(request);
@@ -302,18 +302,20 @@ export class ConversationManager {
 
 /**
  * What a conversation of an answer becomes beside the one the list held: the held last message
- * (with its time) where it is newer, and the answer's unread count plus the messages counted
- * since the request went out that come after the answer's last message.
+ * (with its time) where it is newer, the answer's unread count plus the messages counted since
+ * the request went out that come after the answer's last message, and the answer's application
+ * fields (the pin) over the held ones.
  */
 function heldOver(
   answer: Conversation,
   held: Conversation,
   key: string,
   watch: ConversationWatch,
-): Pick<Conversation, "lastMessage" | "timestamp" | "unread"> {
+): Pick<Conversation, "lastMessage" | "timestamp" | "unread" | "extra"> {
   const unread = answer.unread + watch.unreadAfter(key, answer.lastMessage?.messageSeq ?? 0);
+  const extra = { ...held.extra, ...answer.extra };
   if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
-    return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread };
+    return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread, extra };
   }
-  return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread };
+  return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread, extra };
 }

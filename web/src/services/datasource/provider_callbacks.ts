@@ -15,7 +15,7 @@ import {
 } from "../../im/model/channel";
 import { idValue, str as text } from "../../im/model/json_fields";
 import { Message } from "../../im/model/message";
-import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
+import { stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Encode } from "../../lib/utf8";
 import type { CacheService } from "../cache/cache_service";
@@ -27,6 +27,7 @@ import type { AppPort } from "./app_port";
 import type { ConversationProvider } from "./conversation_provider";
 import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";
 import { asList, asRecord, nowSeconds, type RestClient } from "./rest";
+import { channelInfoInput, storedChannelInfo } from "./stored_channel_info";
 
 type StoreOps = Pick<
   CacheService,
@@ -47,6 +48,8 @@ export interface ProviderCallbackDeps {
 
 export class ProviderCallbacks {
   private readonly log: Logger;
+  /** The cached information this page made from stored rows, until the service's replaces it. */
+  private readonly fromStore = new WeakSet<ChannelInfo>();
 
   constructor(private readonly deps: ProviderCallbackDeps) {
     this.log = deps.logger ?? consoleLogger("[DataSource]");
@@ -117,6 +120,7 @@ export class ProviderCallbacks {
     return stored;
   }
 
+  /** The server's list. Its channels' information replaces what the cache has only from the store. */
   async syncConversationsFromAPI(): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
@@ -133,7 +137,8 @@ export class ProviderCallbacks {
       ...asList(body.groups).map((g) => convert.groupToChannelInfo(g)),
     ];
     for (const info of infos) {
-      if (!im.getChannelInfo(info.channel)) im.setChannleInfoForCache(info);
+      const cached = im.getChannelInfo(info.channel);
+      if (!cached || this.fromStore.has(cached)) im.setChannleInfoForCache(info);
       if (app.isDesktop()) this.saveChannelInfo(info, now);
     }
     if (app.isDesktop()) {
@@ -190,27 +195,16 @@ export class ProviderCallbacks {
 
   private saveChannelInfo(info: ChannelInfo, updatedAt: number): void {
     this.deps.store
-      .saveChannelInfo({
-        channel_id: info.channel.channelID,
-        channel_type: info.channel.channelType,
-        title: info.title || "",
-        logo: info.logo || "",
-        org_data: stringifyJSON(info.orgData),
-        updated_at: updatedAt,
-      })
+      .saveChannelInfo(channelInfoInput(info, updatedAt))
       .catch((error: unknown) => this.log.warn("saveChannelInfo failed", error));
   }
 
   private cacheStoredChannelInfo(row: ChannelInfoRow): void {
     const channel = new Channel(row.channel_id, row.channel_type);
     if (this.deps.im.getChannelInfo(channel)) return;
-    const parsed = parseJSON(row.org_data || "{}");
-    if (!parsed.ok || !isRecord(parsed.value)) return;
-    const info = new ChannelInfo();
-    info.channel = channel;
-    info.title = row.title;
-    info.logo = row.logo;
-    info.orgData = parsed.value;
+    const info = storedChannelInfo(row);
+    if (!info) return;
+    this.fromStore.add(info);
     this.deps.im.setChannleInfoForCache(info);
   }
 
