@@ -1,4 +1,4 @@
-// The conversation list's state across sign-ins, over the IM
+// The conversation list's state across sign-ins, reads, reconnects and closes, over the IM
 // client's own managers and the provider callbacks, with an in-memory store that outlives a
 // sign-in and a scripted service.
 
@@ -150,6 +150,7 @@ function heldListAnswer(r: FakeRest) {
 }
 
 const group = new Channel("g1", 2);
+const bob = new Channel("u_bob", 1);
 
 describe("a muted, pinned group after the next sign-in", () => {
   it("is muted and pinned from the stored information at once; the service's word replaces it", async () => {
@@ -220,6 +221,155 @@ describe("a muted, pinned group after the next sign-in", () => {
       expect([info?.title, info?.mute]).toEqual(["项目组（新）", true]);
     } finally {
       session.client.destroy();
+    }
+  });
+});
+
+describe("a read conversation stays read", () => {
+  const stored = (unread: number): ConversationRow => ({
+    id: "1_u_bob",
+    channel_id: "u_bob",
+    channel_type: 1,
+    last_message_id: "105",
+    last_message_seq: 5,
+    last_message_content: '{"type":1,"content":"m5"}',
+    last_message_timestamp: 105,
+    last_message_from_uid: "peer",
+    last_message_type: 1,
+    unread_count: unread,
+    updated_at: 105,
+  });
+
+  it("read while the server's list was on its way: the answer's older count does not come back", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(3);
+      s.open(bob);
+      s.close();
+      // the server is told of the read only when the screen closes: its list still says 3
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      // what comes after the read counts
+      s.received(bob, 6);
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("open across a reconnect: neither the stored list nor the server's raise its count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      s.open(bob);
+      // the link came back: the list is taken again, store first
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(0);
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("messages the server's count holds, delivered after its answer, are counted once", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("POST", "conversation/sync", { conversations: [record("u_bob", 1, 7, 2)] });
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(2);
+      // the reconnect burst: the two unread messages the list already counted
+      s.received(bob, 6);
+      s.received(bob, 7);
+      expect(s.unread(bob)).toBe(2);
+      s.received(bob, 8);
+      expect(s.unread(bob)).toBe(3);
+    } finally {
+      s.client.destroy();
+    }
+  });
+});
+
+describe("a conversation closed while the server's list was on its way", () => {
+  const cases: [string, boolean][] = [
+    ["the stored list, corrected by the server", true],
+    ["the server's list alone", false],
+  ];
+  it.each(cases)("%s: it stays closed, in the list and in the store", async (_name, withStore) => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("DELETE", "conversations/u_bob/1", {});
+    if (withStore) {
+      r.on("POST", "conversation/sync", {
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      const before = signIn(store, r);
+      await before.manager.sync();
+      before.client.destroy();
+      store.saveConversation.mockClear();
+    }
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      const syncing = s.manager.sync();
+      if (!withStore) {
+        // nothing stored: the list is the server's answer; the conversation is there already
+        s.received(bob, 5);
+        await flush();
+      } else {
+        await syncing;
+      }
+      await s.provider.deleteConversation(bob);
+      expect(s.manager.findConversation(bob)).toBeUndefined();
+      answer({ conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)] });
+      await syncing;
+      await flush();
+      expect(s.manager.conversations.map((c) => c.channel.channelID)).toEqual(["g1"]);
+      expect([...store.conversations.keys()]).toEqual(["2_g1"]);
+      expect(store.saveConversation.mock.calls.map(([c]) => c.id)).toEqual(["2_g1"]);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("a message after the close brings it back, with only what came after", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("DELETE", "conversations/u_bob/1", {});
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      s.received(bob, 5);
+      const syncing = s.manager.sync();
+      await flush();
+      await s.provider.deleteConversation(bob);
+      s.received(bob, 9);
+      answer({ conversations: [record("u_bob", 1, 5, 4)] });
+      await syncing;
+      const back = s.manager.findConversation(bob);
+      expect([back?.lastMessage?.messageSeq, back?.unread]).toEqual([9, 1]);
+    } finally {
+      s.client.destroy();
     }
   });
 });

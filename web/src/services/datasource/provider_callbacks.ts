@@ -6,6 +6,7 @@ import { apiPath, serviceLogo } from "../../api/url";
 import type { Provider } from "../../im/config";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import { Conversation, type ConversationExtra } from "../../im/managers/conversation";
+import type { ConversationRequest } from "../../im/managers/conversation_watch";
 import type { Reminder } from "../../im/managers/reminder";
 import {
   Channel,
@@ -60,7 +61,7 @@ export class ProviderCallbacks {
     provider.channelInfoCallback = (channel) => this.channelInfo(channel);
     provider.syncSubscribersCallback = (channel, version) => this.syncSubscribers(channel, version);
     provider.messageUploadTaskCallback = (message) => this.deps.uploadTask(message);
-    provider.syncConversationsCallback = () => this.syncConversations();
+    provider.syncConversationsCallback = (_options, request) => this.syncConversations(request);
     provider.syncConversationExtrasCallback = (version) => this.syncConversationExtras(version);
     provider.syncMessageExtraCallback = (channel, extraVersion, limit) =>
       this.deps.conversations.syncMessageExtras(channel, extraVersion, limit);
@@ -99,12 +100,12 @@ export class ProviderCallbacks {
   }
 
   /** The conversation list: the stored one at once, corrected when the server answers. */
-  async syncConversations(): Promise<Conversation[]> {
-    if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI();
+  async syncConversations(request?: ConversationRequest): Promise<Conversation[]> {
+    if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI(request);
     const infos = await this.deps.store.getAllChannelInfos().catch((): ChannelInfoRow[] => []);
     for (const row of infos) this.cacheStoredChannelInfo(row);
     const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
-    if (rows.length === 0) return this.syncConversationsFromAPI();
+    if (rows.length === 0) return this.syncConversationsFromAPI(request);
     const stored = rows.map((row) => this.storedConversation(row));
     // a list taken again (each reconnect) keeps the extras it had until the server answers
     for (const c of stored) {
@@ -113,15 +114,19 @@ export class ProviderCallbacks {
     }
     for (const c of stored) this.deps.conversations.dropCleared(c);
     void this.deps.im
-      .mergeConversations(() => this.syncConversationsFromAPI())
+      .mergeConversations((merging) => this.syncConversationsFromAPI(merging))
       .then((merged) => {
         if (!merged.ok) consoleLogger("[ConvCache]").warn("background sync failed", merged.error);
       });
     return stored;
   }
 
-  /** The server's list. Its channels' information replaces what the cache has only from the store. */
-  async syncConversationsFromAPI(): Promise<Conversation[]> {
+  /**
+   * The server's list. Its channels' information replaces what the cache has only from the
+   * store; a conversation closed while the answer was on its way (`request`) is not stored
+   * again.
+   */
+  async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
     if (answer === undefined || answer === null || answer === "") return [];
@@ -143,6 +148,7 @@ export class ProviderCallbacks {
     }
     if (app.isDesktop()) {
       for (const c of conversations) {
+        if (request?.removedSince(c.channel)) continue;
         this.deps.store
           .saveConversation(conversationInput(c, now))
           .catch((error: unknown) => this.log.warn("saveConversation failed", error));
