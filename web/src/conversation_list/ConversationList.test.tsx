@@ -38,6 +38,7 @@ function setup(specs: ConversationSpec[], watch: ListWatch = noWatch) {
     return (
       <ConversationList
         conversations={model.conversations}
+        listVersion={model.listVersion}
         select={undefined}
         onClick={onClick}
         onClearMessages={onClear}
@@ -119,6 +120,51 @@ describe("ConversationList", () => {
     typer.name = "鲍勃";
     await act(async () => typing?.(new Channel("g", 2)));
     expect(screen.getByTestId("conversation-digest").textContent).toContain("鲍勃正在输入");
+  });
+});
+
+describe("ConversationList asking for channel information", () => {
+  it("asks for every row's on mount and with each list loaded, else only for rows without", async () => {
+    const specs = [
+      { id: "a", timestamp: 2, text: "x" },
+      { id: "b", timestamp: 1, text: "y" },
+    ];
+    const port = new FakeChatPort();
+    // what the page holds may be old (a mute or a pin changed on another device)
+    port.info(new Channel("a", 1));
+    port.info(new Channel("b", 1));
+    const list = specs.map((s) => conversation(port, s));
+    port.synced = ok(list);
+    let vm: ChatVM | undefined;
+    function Page() {
+      const model = useProviderListener(() => new ChatVM(port));
+      vm = model;
+      return (
+        <ConversationList
+          conversations={model.conversations}
+          listVersion={model.listVersion}
+          select={undefined}
+          onClick={() => {}}
+          onClearMessages={() => {}}
+          digestDeps={port}
+          watch={noWatch}
+          actions={{ toggleTop: async () => {}, toggleMute: async () => {}, close: async () => {} }}
+        />
+      );
+    }
+    render(<Page />);
+    await act(async () => {});
+    expect([...port.requested].sort()).toEqual(["a-1", "b-1"]);
+
+    port.requested.length = 0;
+    const changed = list[1];
+    if (!changed) throw new Error("no row");
+    changed.timestamp = 5;
+    await act(async () => port.notifyConversation(changed, ConversationAction.update));
+    expect(port.requested).toEqual([]);
+
+    await act(async () => vm?.reloadRequestConversationList());
+    expect([...port.requested].sort()).toEqual(["a-1", "b-1"]);
   });
 });
 

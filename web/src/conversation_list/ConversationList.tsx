@@ -1,7 +1,8 @@
 // The scrolling list of conversations with its row menu. It re-renders when a row's channel
 // information, the information of a person its digest names (a group row's last sender, a
-// revoke's revoker) or a row's typer changes, and asks for the information of every row it is
-// handed.
+// revoke's revoker) or a row's typer changes. When it mounts and whenever a new list is loaded it
+// asks for the information of every row (what is kept may be old: a mute or a pin set on another
+// device; the request queue drops repeats); in between, for each row it has none for.
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import type { ChannelRef } from "../core/im_link";
@@ -23,6 +24,8 @@ export interface ListWatch {
 
 export interface ConversationListProps {
   conversations: ConversationWrap[];
+  /** Changes with each list loaded (not with a row's update). */
+  listVersion?: number;
   select: ChannelRef | undefined;
   onClick(wrap: ConversationWrap): void;
   onClearMessages(channel: Channel): void;
@@ -39,6 +42,7 @@ function sameChannel(a: ChannelRef | undefined, b: Channel): boolean {
 
 export function ConversationList({
   conversations,
+  listVersion = 0,
   select,
   onClick,
   onClearMessages,
@@ -78,11 +82,14 @@ export function ConversationList({
     };
   }, [conversations, watch]);
 
+  const askedForList = useRef<number | undefined>(undefined);
   useEffect(() => {
+    const everyRow = askedForList.current !== listVersion;
+    askedForList.current = listVersion;
     for (const wrap of conversations) {
-      if (!wrap.channelInfo) digestDeps.requestChannelInfo(wrap.channel);
+      if (everyRow || !wrap.channelInfo) digestDeps.requestChannelInfo(wrap.channel);
     }
-  }, [conversations, digestDeps]);
+  }, [conversations, listVersion, digestDeps]);
 
   const closeMenu = useCallback(() => setMenu(undefined), []);
   const openMenu = useCallback((wrap: ConversationWrap, event: MouseEvent) => {

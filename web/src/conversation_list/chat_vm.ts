@@ -29,6 +29,8 @@ export class ChatVM extends ProviderListener {
   private sortPending = false;
   selectedConversation: ConversationWrap | undefined;
   loading = true;
+  /** Counts the lists loaded: the list view asks again for every row's information on each. */
+  listVersion = 0;
   readonly conversationListID = CONVERSATION_LIST_ID;
   private showSearch = false;
   private showAdd = false;
@@ -121,6 +123,7 @@ export class ChatVM extends ProviderListener {
       wraps.push(this.port.wrap(conversation));
     }
     this.conversations = this.sortConversations(wraps);
+    this.listVersion += 1;
     this.notifyListener();
     this.port.refreshMenus();
   }

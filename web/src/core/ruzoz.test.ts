@@ -116,6 +116,67 @@ describe("the signed-in session", () => {
     expect(fake.calls).toEqual(["switch_user_data u_alice", "logout: file is not a database"]);
   });
 
+  describe("a sign-out while the user's store opens", () => {
+    /** switch_user_data answered only when told to, per user. */
+    function heldSwitches() {
+      const pending = new Map<string, { ok: () => void; fail: (error: string) => void }>();
+      RUZoz.native.switchUserData = (uid) => {
+        fake.calls.push(`switch_user_data ${uid}`);
+        return new Promise((resolve, reject) => {
+          pending.set(uid, { ok: () => resolve(null), fail: reject });
+        });
+      };
+      return (uid: string) => {
+        const held = pending.get(uid);
+        if (!held) throw new Error(`no switch for ${uid}`);
+        return held;
+      };
+    }
+    const signIn = (uid: string) => {
+      localStorage.setItem("uid", uid);
+      localStorage.setItem("token", `token-${uid}`);
+      RUZoz.loginInfo.load();
+    };
+    // what the sign-out leaves of the sign-in record
+    const signOut = () => RUZoz.loginInfo.logout();
+
+    it("starts neither the sync layer nor the IM link", async () => {
+      const switchOf = heldSwitches();
+      signIn("u_alice");
+      const started = RUZoz.shared.startMain();
+      signOut();
+      switchOf("u_alice").ok();
+      await started;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(fake.calls).toEqual(["switch_user_data u_alice"]);
+    });
+
+    it("a sign-in as another user meanwhile gets its own start-up, not the first one's", async () => {
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const switchOf = heldSwitches();
+      signIn("u_alice");
+      const alice = RUZoz.shared.startMain();
+      signOut();
+      signIn("u_bob");
+      const bob = RUZoz.shared.startMain();
+      // Alice's store answers last, or fails: neither starts anything nor signs Bob out
+      switchOf("u_bob").ok();
+      await bob;
+      switchOf("u_alice").fail("file is not a database");
+      await alice;
+      await vi.waitFor(() => expect(fake.calls).toContain("device 42"));
+      expect(fake.calls.filter((c) => !c.startsWith("GET"))).toEqual([
+        "switch_user_data u_alice",
+        "switch_user_data u_bob",
+        "startSync",
+        "connect u_bob token-u_bob",
+        "contacts",
+        "words",
+        "device 42",
+      ]);
+    });
+  });
+
   it("does nothing without a common data source (the login window)", async () => {
     RUZoz.dataSource.commonDataSource = undefined;
     await RUZoz.shared.startMain();

@@ -101,6 +101,8 @@ export class RUZoz extends ProviderListener {
   /** The main screen's shared dialogs (set by the main layout while it is mounted). */
   baseContext: BaseContext | undefined;
   private notificationOff = false;
+  /** Counts the session start-ups: a start-up that a later one followed is no longer current. */
+  private startUps = 0;
   private stopStatusWatch: (() => void) | undefined;
   private stopWrapContext: (() => void) | undefined;
   /** Signs the user out (installed by the sign-in module); the next login window shows the error given. */
@@ -201,19 +203,36 @@ export class RUZoz extends ProviderListener {
     this.deviceModel = deviceModelOf(userAgent);
   }
 
-  /** Starts the signed-in session (main window only). */
+  /**
+   * Starts the signed-in session (main window only). After each wait it goes on only while the
+   * same sign-in holds and no later start-up began: a sign-out while the user's store opened
+   * leaves no session behind, and a sign-in as another user meanwhile gets its own start-up,
+   * never this one's.
+   */
   async startMain(): Promise<void> {
     const source = RUZoz.dataSource.commonDataSource;
     if (!source) return;
     const uid = RUZoz.loginInfo.uid;
+    const token = RUZoz.loginInfo.token;
+    const startUp = ++this.startUps;
+    const current = () =>
+      startUp === this.startUps &&
+      this.isLogined() &&
+      RUZoz.loginInfo.uid === uid &&
+      RUZoz.loginInfo.token === token;
     if (uid) {
       try {
         await RUZoz.native.switchUserData(uid);
       } catch (error) {
+        if (!current()) return;
         // Without the user's own store the session does not start: no sync, no IM link. The
         // user is signed out, and the login window shows why.
         log.error("切换用户数据失败", error);
         void this.logout(error instanceof Error ? error.message : String(error));
+        return;
+      }
+      if (!current()) {
+        log.info("用户数据打开时已退出登录，不再启动会话");
         return;
       }
     }
@@ -225,6 +244,7 @@ export class RUZoz extends ProviderListener {
       .get(`/user/devices/${encodeURIComponent(this.deviceId)}`)
       .then((answer) => {
         const id = (answer as { id?: unknown } | null)?.id;
+        if (!current()) return;
         if (id !== undefined && id !== null && id !== "") RUZoz.im.setDeviceId(String(id));
       })
       .catch(() => {});

@@ -7,6 +7,7 @@ import type { MessageTask } from "./chat/task";
 import type { WebSocketFactory } from "./connection/vn_websocket";
 import type { ChannelInfo, Subscriber } from "./managers/channel_info";
 import type { Conversation, ConversationExtra } from "./managers/conversation";
+import type { ConversationRequest } from "./managers/conversation_watch";
 import type { Reminder } from "./managers/reminder";
 import type { Channel } from "./model/channel";
 import type { Message, MessageExtra } from "./model/message";
@@ -23,7 +24,9 @@ export class Provider {
   channelInfoCallback: ((channel: Channel) => Promise<ChannelInfo | undefined>) | undefined;
   syncSubscribersCallback:
     ((channel: Channel, version: number) => Promise<Subscriber[]>) | undefined;
-  syncConversationsCallback: ((options?: unknown) => Promise<Conversation[]>) | undefined;
+  /** The list; `request` tells what the list did while the answer was on its way. */
+  syncConversationsCallback:
+    ((options?: unknown, request?: ConversationRequest) => Promise<Conversation[]>) | undefined;
   syncConversationExtrasCallback: ((version: number) => Promise<ConversationExtra[]>) | undefined;
   syncMessagesCallback:
     ((channel: Channel, options: SyncMessageOptions) => Promise<Message[]>) | undefined;

@@ -7,6 +7,7 @@
 import type { ConnectStatus } from "./connection/connect_status";
 import type { ChannelInfo, Subscriber } from "./managers/channel_info";
 import type { Conversation, ConversationAction } from "./managers/conversation";
+import type { ConversationRequest } from "./managers/conversation_watch";
 import type { Channel } from "./model/channel";
 import type { Message, MessageExtra } from "./model/message";
 import type { MessageContent } from "./model/message_content";
@@ -73,9 +74,11 @@ export interface ImPort {
   /**
    * Merges a later answer for the list (`request`, asked for now) into it, keeping what the
    * list hears while the answer is on its way; conversations only the answer has are added and
-   * announced as added.
+   * announced as added. `request` is given what it may ask of the list meanwhile.
    */
-  mergeConversations(request: () => Promise<Conversation[]>): Promise<Result<void>>;
+  mergeConversations(
+    request: (request: ConversationRequest) => Promise<Conversation[]>,
+  ): Promise<Result<void>>;
   /** The conversation manager's synchronisation (store first, then the server). */
   syncConversations(): Promise<Result<Conversation[]>>;
   /** The conversation shown now (its messages count as read), or none. */

@@ -4,8 +4,11 @@
 // conversation is not the one on screen, and only the first time its id arrives (a RECV the
 // server delivers again counts once). A message older than the conversation's last one (a late
 // RECV) counts but leaves the last message, the time and so the place in the list as they are.
+// A message a list answer already counted (at or below the answer's last message) is not
+// counted again when the link delivers it after the answer.
 // An answer of the provider replaces the list, or is merged into it, without undoing what the
-// list heard while the answer was on its way.
+// list heard while the answer was on its way: messages, counts the user's reading set, closed
+// conversations. The open conversation's count is the screen's: no answer raises it.
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -19,7 +22,11 @@ import {
   type ConversationContext,
   type ConversationExtra,
 } from "./conversation";
-import { ConversationWatch, keepsHeldLastMessage } from "./conversation_watch";
+import {
+  ConversationWatch,
+  keepsHeldLastMessage,
+  type ConversationRequest,
+} from "./conversation_watch";
 
 export type ConversationListener = (conversation: Conversation, action: ConversationAction) => void;
 
@@ -56,6 +63,10 @@ export class ConversationManager {
   private readonly byKey = new Map<string, Conversation>();
   /** Per channel key, the ids of the messages counted as unread, oldest first. */
   private readonly countedIds = new Map<string, Set<string>>();
+  /** Per channel key, the highest sequence a list answer's unread count already covers. */
+  private readonly countedThrough = new Map<string, number>();
+  /** Each conversation's count as the list last announced it: a change since is the page's. */
+  private readonly announcedUnread = new WeakMap<Conversation, number>();
   private readonly noUpdateContentTypes = new Set<number>();
   private readonly listeners = new ListenerList<ConversationListener>();
   /** One per request for the list that is out. */
@@ -78,7 +89,11 @@ export class ConversationManager {
       conversation.channel = message.channel;
       for (const watch of this.watches) watch.noteCreated(key);
     }
-    if (this.countsAsUnread(message) && this.firstCount(key, message)) {
+    if (
+      this.countsAsUnread(message) &&
+      !this.answerCounted(key, message) &&
+      this.firstCount(key, message)
+    ) {
       conversation.unread += 1;
       for (const watch of this.watches) watch.noteCounted(key, message);
     }
@@ -90,34 +105,37 @@ export class ConversationManager {
     if (isNew) {
       this.conversations.unshift(conversation);
       this.byKey.set(key, conversation);
-      this.notifyConversationListeners(conversation, ConversationAction.add);
+      this.announce(conversation, ConversationAction.add);
     } else {
-      this.notifyConversationListeners(conversation, ConversationAction.update);
+      this.announce(conversation, ConversationAction.update);
     }
   }
 
   /**
    * Replaces the whole list with the provider's, keeping what the list heard while the answer
-   * was on its way: a newer last message, the unread messages counted since, and the
-   * conversations created or counted since that the answer lacks (put first). Gives the list.
+   * was on its way: a newer last message, the unread messages counted and the counts set since,
+   * the conversations created or counted since that the answer lacks (put first), and none of
+   * those closed since. Gives the list.
    */
   async sync(options?: unknown): Promise<Result<Conversation[]>> {
     const callback = this.provider.syncConversationsCallback;
     if (!callback) {
       return fail("没有设置REDAD.shared().config.provider.syncConversationsCallback");
     }
-    const answered = await this.watching(() => callback(options));
+    const answered = await this.watching((request) => callback(options, request));
     if (!answered.ok) {
       this.log.error("同步最近会话失败！", answered.error);
       return answered;
     }
-    const { list, watch } = answered.value;
+    const { watch } = answered.value;
+    const list = answered.value.list.filter((c) => !watch.removedSince(c.channel));
     const answerKeys = new Set<string>();
     for (const c of list) {
       const key = c.channel.getChannelKey();
       answerKeys.add(key);
       const held = this.byKey.get(key);
-      if (held) Object.assign(c, heldOver(c, held, key, watch));
+      if (held) Object.assign(c, this.beside(c, held, key, watch));
+      else this.noteAnswerCount(key, c, watch);
     }
     const kept = this.conversations.filter((c) => {
       const key = c.channel.getChannelKey();
@@ -127,6 +145,7 @@ export class ConversationManager {
     this.byKey.clear();
     for (const c of this.conversations) {
       this.byKey.set(c.channel.getChannelKey(), c);
+      this.announcedUnread.set(c, c.unread);
       this.extraVersion = Math.max(this.extraVersion, c.remoteExtra.version);
     }
     this.afterSync?.();
@@ -135,29 +154,34 @@ export class ConversationManager {
 
   /**
    * Merges a later answer for the list (`request`, asked for now) into it: a conversation the
-   * list holds takes the answer's last message, time and unread count, except what the list
-   * heard while the answer was on its way, and its extra unless a newer one was synchronised;
-   * one it lacks is added (and announced).
+   * list holds takes the answer's last message, time, unread count and application fields (the
+   * pin), except what the list heard while the answer was on its way, and its extra unless a
+   * newer one was synchronised; one it lacks is added (and announced), unless it was closed
+   * while the answer was on its way.
    */
-  async merge(request: () => Promise<Conversation[]>): Promise<Result<void>> {
+  async merge(
+    request: (request: ConversationRequest) => Promise<Conversation[]>,
+  ): Promise<Result<void>> {
     const answered = await this.watching(request);
     if (!answered.ok) return answered;
     const { list, watch } = answered.value;
     const added: Conversation[] = [];
     for (const c of list) {
+      if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
       const held = this.byKey.get(key);
       if (!held) {
         this.adopt(c);
+        this.noteAnswerCount(key, c, watch);
         this.conversations.push(c);
         this.byKey.set(key, c);
         added.push(c);
-        this.notifyConversationListeners(c, ConversationAction.add);
+        this.announce(c, ConversationAction.add);
         continue;
       }
-      Object.assign(held, heldOver(c, held, key, watch));
+      Object.assign(held, this.beside(c, held, key, watch));
       if (c.remoteExtra.version >= held.remoteExtra.version) held.remoteExtra = c.remoteExtra;
-      this.notifyConversationListeners(held, ConversationAction.update);
+      this.announce(held, ConversationAction.update);
     }
     if (added.length > 0) this.afterMerge?.(added);
     return ok(undefined);
@@ -182,7 +206,7 @@ export class ConversationManager {
       for (const c of this.conversations) {
         if (c.channel.getChannelKey() !== key) continue;
         c.remoteExtra = extra;
-        this.notifyConversationListeners(c, ConversationAction.update);
+        this.announce(c, ConversationAction.update);
       }
     }
     return ok(extras);
@@ -207,7 +231,7 @@ export class ConversationManager {
     const existing = this.findConversation(channel);
     if (existing) {
       existing.timestamp = now;
-      this.notifyConversationListeners(existing, ConversationAction.update);
+      this.announce(existing, ConversationAction.update);
       return existing;
     }
     const conversation = this.adopt(new Conversation());
@@ -216,7 +240,7 @@ export class ConversationManager {
     for (const watch of this.watches) watch.noteCreated(channel.getChannelKey());
     this.conversations.unshift(conversation);
     this.byKey.set(channel.getChannelKey(), conversation);
-    this.notifyConversationListeners(conversation, ConversationAction.add);
+    this.announce(conversation, ConversationAction.add);
     return conversation;
   }
 
@@ -226,7 +250,8 @@ export class ConversationManager {
     if (!conversation) return;
     this.byKey.delete(key);
     this.conversations = this.conversations.filter((c) => c !== conversation);
-    this.notifyConversationListeners(conversation, ConversationAction.remove);
+    for (const watch of this.watches) watch.noteRemoved(key);
+    this.announce(conversation, ConversationAction.remove);
   }
 
   getAllUnreadCount(): number {
@@ -249,7 +274,22 @@ export class ConversationManager {
     this.listeners.remove(listener);
   }
 
+  /**
+   * The application's announcement of a conversation it changed. A count it set (the user read
+   * the conversation, the service said another device did) is noted for the answers on their
+   * way: they were made before it.
+   */
   notifyConversationListeners(conversation: Conversation, action: ConversationAction): void {
+    const announced = this.announcedUnread.get(conversation);
+    if (announced !== undefined && announced !== conversation.unread) {
+      const key = conversation.channel.getChannelKey();
+      for (const watch of this.watches) watch.noteRead(key, conversation.unread);
+    }
+    this.announce(conversation, action);
+  }
+
+  private announce(conversation: Conversation, action: ConversationAction): void {
+    this.announcedUnread.set(conversation, conversation.unread);
     for (const listener of this.listeners.all()) {
       try {
         listener(conversation, action);
@@ -257,6 +297,43 @@ export class ConversationManager {
         this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
       }
     }
+  }
+
+  /** Whether a list answer's count already holds the message (it is at or below its last). */
+  private answerCounted(key: string, message: Message): boolean {
+    const through = this.countedThrough.get(key);
+    return through !== undefined && message.messageSeq > 0 && message.messageSeq <= through;
+  }
+
+  /** Notes what an answer's count of a conversation covers, when the list took that count. */
+  private noteAnswerCount(key: string, answer: Conversation, watch: ConversationWatch): void {
+    if (watch.readSince(key)) return;
+    const seq = answer.lastMessage?.messageSeq ?? 0;
+    if (seq > (this.countedThrough.get(key) ?? 0)) this.countedThrough.set(key, seq);
+  }
+
+  /**
+   * What a conversation of an answer becomes beside the one the list held: the held last
+   * message (with its time) where it is newer; the count of the watch (the answer's, or the
+   * list's own since a read, with the messages counted since), never above the held count of
+   * the open conversation; the answer's application fields over the held ones.
+   */
+  private beside(
+    answer: Conversation,
+    held: Conversation,
+    key: string,
+    watch: ConversationWatch,
+  ): Pick<Conversation, "lastMessage" | "timestamp" | "unread" | "extra"> {
+    let unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
+    this.noteAnswerCount(key, answer, watch);
+    if (this.openConversation?.channel.isEqual(held.channel)) {
+      unread = Math.min(unread, held.unread);
+    }
+    const extra = { ...held.extra, ...answer.extra };
+    if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
+      return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread, extra };
+    }
+    return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread, extra };
   }
 
   private countsAsUnread(message: Message): boolean {
@@ -286,34 +363,16 @@ export class ConversationManager {
 
   /** Runs a request for the list while noting what the list hears meanwhile. */
   private async watching<T>(
-    request: () => Promise<T>,
+    request: (request: ConversationRequest) => Promise<T>,
   ): Promise<Result<{ list: T; watch: ConversationWatch }>> {
     const watch = new ConversationWatch();
     this.watches.add(watch);
     try {
-      return ok({ list: await request(), watch });
+      return ok({ list: await request(watch), watch });
     } catch (error) {
       return fail(error instanceof Error ? error.message : String(error));
     } finally {
       this.watches.delete(watch);
     }
   }
-}
-
-/**
- * What a conversation of an answer becomes beside the one the list held: the held last message
- * (with its time) where it is newer, and the answer's unread count plus the messages counted
- * since the request went out that come after the answer's last message.
- */
-function heldOver(
-  answer: Conversation,
-  held: Conversation,
-  key: string,
-  watch: ConversationWatch,
-): Pick<Conversation, "lastMessage" | "timestamp" | "unread"> {
-  const unread = answer.unread + watch.unreadAfter(key, answer.lastMessage?.messageSeq ?? 0);
-  if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
-    return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread };
-  }
-  return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread };
 }

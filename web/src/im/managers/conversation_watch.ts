@@ -1,19 +1,39 @@
 // What the conversation list heard while a request for the list was out. The answer was made
-// before these messages reached it: a conversation created since, a last message set since and
-// the unread messages counted since are what the list knows better than the answer.
+// before these messages and marks reached it: a conversation created since, a last message set
+// since, the unread messages counted since, a count the user's reading set since and a
+// conversation closed since are what the list knows better than the answer.
 
+import type { Channel } from "../model/channel";
 import type { Message } from "../model/message";
 
-export class ConversationWatch {
+/** What a request for the list may ask about the list while it is out. */
+export interface ConversationRequest {
+  /** Whether the conversation was taken out of the list since the request went out (and has
+   * not come back): an answer that still holds it was made before. */
+  removedSince(channel: Channel): boolean;
+}
+
+/** A count the list set since the request went out, and how many counted messages preceded it. */
+interface ReadMark {
+  unread: number;
+  countedBefore: number;
+}
+
+export class ConversationWatch implements ConversationRequest {
   /** Keys of the conversations created since the request went out. */
   private readonly created = new Set<string>();
   /** Keys of the conversations whose last message was set since. */
   private readonly lastSet = new Set<string>();
   /** Per key, the sequence numbers of the messages counted as unread since (0: none). */
   private readonly counted = new Map<string, number[]>();
+  /** Per key, the last count the list set itself since (a read, a count from elsewhere). */
+  private readonly marks = new Map<string, ReadMark>();
+  /** Keys of the conversations removed since and not created again. */
+  private readonly removed = new Set<string>();
 
   noteCreated(key: string): void {
     this.created.add(key);
+    this.removed.delete(key);
   }
 
   noteLastMessage(key: string): void {
@@ -29,6 +49,22 @@ export class ConversationWatch {
     seqs.push(message.messageSeq);
   }
 
+  /** The list set the conversation's count to `unread` (the user read it, or another device). */
+  noteRead(key: string, unread: number): void {
+    this.marks.set(key, { unread, countedBefore: this.counted.get(key)?.length ?? 0 });
+  }
+
+  /** The conversation left the list: what it held is read, and an answer's copy is older. */
+  noteRemoved(key: string): void {
+    this.created.delete(key);
+    this.removed.add(key);
+    this.noteRead(key, 0);
+  }
+
+  removedSince(channel: Channel): boolean {
+    return this.removed.has(channel.getChannelKey());
+  }
+
   /** Whether the conversation was created or counted since: an answer without it is older. */
   heardOf(key: string): boolean {
     return this.created.has(key) || this.counted.has(key);
@@ -39,15 +75,24 @@ export class ConversationWatch {
     return this.lastSet.has(key);
   }
 
+  /** Whether the list set the conversation's count itself since the request went out. */
+  readSince(key: string): boolean {
+    return this.marks.has(key);
+  }
+
   /**
-   * The unread messages counted since that an answer whose last message has the sequence
-   * `answerSeq` cannot hold: those after it (all of them when the answer has no last message).
+   * The conversation's count beside an answer's count `answerUnread` whose last message has the
+   * sequence `answerSeq`. After a mark of the list's own: the mark's count and the messages
+   * counted after it (the answer knew nothing of the mark). Otherwise the answer's count and
+   * the messages counted since that it cannot hold: those after its last message (all of them
+   * when it has none).
    */
-  unreadAfter(key: string, answerSeq: number): number {
-    const seqs = this.counted.get(key);
-    if (!seqs) return 0;
-    if (answerSeq <= 0) return seqs.length;
-    return seqs.filter((seq) => seq <= 0 || seq > answerSeq).length;
+  unreadBeside(key: string, answerUnread: number, answerSeq: number): number {
+    const seqs = this.counted.get(key) ?? [];
+    const mark = this.marks.get(key);
+    if (mark) return mark.unread + seqs.length - mark.countedBefore;
+    if (answerSeq <= 0) return answerUnread + seqs.length;
+    return answerUnread + seqs.filter((seq) => seq <= 0 || seq > answerSeq).length;
   }
 }
 

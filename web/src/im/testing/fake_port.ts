@@ -5,6 +5,7 @@
 import { ConnectStatus } from "../connection/connect_status";
 import type { ChannelInfo, Subscriber } from "../managers/channel_info";
 import { Conversation, type ConversationAction } from "../managers/conversation";
+import type { ConversationRequest } from "../managers/conversation_watch";
 import type { Channel } from "../model/channel";
 import {
   MessageContentManager,
@@ -168,10 +169,12 @@ export class FakeIm implements ImPort {
     this.list = this.list.filter((c) => !c.channel.isEqual(channel));
   }
   /** The answer's values, copied into the conversations held (the extra unless older). */
-  async mergeConversations(request: () => Promise<Conversation[]>): Promise<Result<void>> {
+  async mergeConversations(
+    request: (request: ConversationRequest) => Promise<Conversation[]>,
+  ): Promise<Result<void>> {
     let answer: Conversation[];
     try {
-      answer = await request();
+      answer = await request({ removedSince: () => false });
     } catch (error) {
       return fail(String(error));
     }

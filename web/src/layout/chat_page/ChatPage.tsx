@@ -70,6 +70,7 @@ export function ChatPage() {
       ) : (
         <ConversationList
           conversations={vm.conversations}
+          listVersion={vm.listVersion}
           select={openChannel}
           onClick={open}
           onClearMessages={clear}

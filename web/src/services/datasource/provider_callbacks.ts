@@ -6,6 +6,7 @@ import { apiPath, serviceLogo } from "../../api/url";
 import type { Provider } from "../../im/config";
 import { ChannelInfo, type Subscriber } from "../../im/managers/channel_info";
 import { Conversation, type ConversationExtra } from "../../im/managers/conversation";
+import type { ConversationRequest } from "../../im/managers/conversation_watch";
 import type { Reminder } from "../../im/managers/reminder";
 import {
   Channel,
@@ -15,7 +16,7 @@ import {
 } from "../../im/model/channel";
 import { idValue, str as text } from "../../im/model/json_fields";
 import { Message } from "../../im/model/message";
-import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
+import { stringifyJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import { utf8Encode } from "../../lib/utf8";
 import type { CacheService } from "../cache/cache_service";
@@ -27,6 +28,7 @@ import type { AppPort } from "./app_port";
 import type { ConversationProvider } from "./conversation_provider";
 import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";
 import { asList, asRecord, nowSeconds, type RestClient } from "./rest";
+import { channelInfoInput, storedChannelInfo } from "./stored_channel_info";
 
 type StoreOps = Pick<
   CacheService,
@@ -47,6 +49,8 @@ export interface ProviderCallbackDeps {
 
 export class ProviderCallbacks {
   private readonly log: Logger;
+  /** The cached information this page made from stored rows, until the service's replaces it. */
+  private readonly fromStore = new WeakSet<ChannelInfo>();
 
   constructor(private readonly deps: ProviderCallbackDeps) {
     this.log = deps.logger ?? consoleLogger("[DataSource]");
@@ -57,7 +61,7 @@ export class ProviderCallbacks {
     provider.channelInfoCallback = (channel) => this.channelInfo(channel);
     provider.syncSubscribersCallback = (channel, version) => this.syncSubscribers(channel, version);
     provider.messageUploadTaskCallback = (message) => this.deps.uploadTask(message);
-    provider.syncConversationsCallback = () => this.syncConversations();
+    provider.syncConversationsCallback = (_options, request) => this.syncConversations(request);
     provider.syncConversationExtrasCallback = (version) => this.syncConversationExtras(version);
     provider.syncMessageExtraCallback = (channel, extraVersion, limit) =>
       this.deps.conversations.syncMessageExtras(channel, extraVersion, limit);
@@ -96,12 +100,12 @@ export class ProviderCallbacks {
   }
 
   /** The conversation list: the stored one at once, corrected when the server answers. */
-  async syncConversations(): Promise<Conversation[]> {
-    if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI();
+  async syncConversations(request?: ConversationRequest): Promise<Conversation[]> {
+    if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI(request);
     const infos = await this.deps.store.getAllChannelInfos().catch((): ChannelInfoRow[] => []);
     for (const row of infos) this.cacheStoredChannelInfo(row);
     const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
-    if (rows.length === 0) return this.syncConversationsFromAPI();
+    if (rows.length === 0) return this.syncConversationsFromAPI(request);
     const stored = rows.map((row) => this.storedConversation(row));
     // a list taken again (each reconnect) keeps the extras it had until the server answers
     for (const c of stored) {
@@ -110,14 +114,19 @@ export class ProviderCallbacks {
     }
     for (const c of stored) this.deps.conversations.dropCleared(c);
     void this.deps.im
-      .mergeConversations(() => this.syncConversationsFromAPI())
+      .mergeConversations((merging) => this.syncConversationsFromAPI(merging))
       .then((merged) => {
         if (!merged.ok) consoleLogger("[ConvCache]").warn("background sync failed", merged.error);
       });
     return stored;
   }
 
-  async syncConversationsFromAPI(): Promise<Conversation[]> {
+  /**
+   * The server's list. Its channels' information replaces what the cache has only from the
+   * store; a conversation closed while the answer was on its way (`request`) is not stored
+   * again.
+   */
+  async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
     if (answer === undefined || answer === null || answer === "") return [];
@@ -133,11 +142,13 @@ export class ProviderCallbacks {
       ...asList(body.groups).map((g) => convert.groupToChannelInfo(g)),
     ];
     for (const info of infos) {
-      if (!im.getChannelInfo(info.channel)) im.setChannleInfoForCache(info);
+      const cached = im.getChannelInfo(info.channel);
+      if (!cached || this.fromStore.has(cached)) im.setChannleInfoForCache(info);
       if (app.isDesktop()) this.saveChannelInfo(info, now);
     }
     if (app.isDesktop()) {
       for (const c of conversations) {
+        if (request?.removedSince(c.channel)) continue;
         this.deps.store
           .saveConversation(conversationInput(c, now))
           .catch((error: unknown) => this.log.warn("saveConversation failed", error));
@@ -190,27 +201,16 @@ export class ProviderCallbacks {
 
   private saveChannelInfo(info: ChannelInfo, updatedAt: number): void {
     this.deps.store
-      .saveChannelInfo({
-        channel_id: info.channel.channelID,
-        channel_type: info.channel.channelType,
-        title: info.title || "",
-        logo: info.logo || "",
-        org_data: stringifyJSON(info.orgData),
-        updated_at: updatedAt,
-      })
+      .saveChannelInfo(channelInfoInput(info, updatedAt))
       .catch((error: unknown) => this.log.warn("saveChannelInfo failed", error));
   }
 
   private cacheStoredChannelInfo(row: ChannelInfoRow): void {
     const channel = new Channel(row.channel_id, row.channel_type);
     if (this.deps.im.getChannelInfo(channel)) return;
-    const parsed = parseJSON(row.org_data || "{}");
-    if (!parsed.ok || !isRecord(parsed.value)) return;
-    const info = new ChannelInfo();
-    info.channel = channel;
-    info.title = row.title;
-    info.logo = row.logo;
-    info.orgData = parsed.value;
+    const info = storedChannelInfo(row);
+    if (!info) return;
+    this.fromStore.add(info);
     this.deps.im.setChannleInfoForCache(info);
   }
 

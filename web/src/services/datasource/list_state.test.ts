@@ -1,0 +1,375 @@
+// The conversation list's state across sign-ins, reads, reconnects and closes, over the IM
+// client's own managers and the provider callbacks, with an in-memory store that outlives a
+// sign-in and a scripted service.
+
+import { describe, expect, it, vi } from "vitest";
+import { REDAD } from "../../im/client";
+import { ConversationAction } from "../../im/managers/conversation";
+import { Channel } from "../../im/model/channel";
+import { MessageText } from "../../im/model/contents/basic";
+import { Message } from "../../im/model/message";
+import { clientPort } from "../../im/page_port";
+import { silentLogger } from "../../lib/log";
+import type {
+  ChannelInfoRow,
+  ConversationRow,
+  SaveChannelInfoInput,
+  SaveConversationInput,
+} from "../cache/records";
+import { Convert } from "../convert/convert";
+import { FakeRest } from "../testing/fake_rest";
+import type { AppPort } from "./app_port";
+import { ConversationProvider } from "./conversation_provider";
+import { ProviderCallbacks } from "./provider_callbacks";
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
+
+/** The user's store: what one sign-in saves, the next one reads. */
+function memoryStore() {
+  const infos = new Map<string, ChannelInfoRow>();
+  const conversations = new Map<string, ConversationRow>();
+  return {
+    infos,
+    conversations,
+    saveChannelInfo: vi.fn(async (i: SaveChannelInfoInput) => {
+      infos.set(`${i.channel_type}_${i.channel_id}`, { ...i });
+    }),
+    getAllChannelInfos: async () => [...infos.values()],
+    saveConversation: vi.fn(async (c: SaveConversationInput) => {
+      conversations.set(c.id, { ...c });
+    }),
+    getAllConversations: async () =>
+      [...conversations.values()].sort((a, b) => b.updated_at - a.updated_at),
+    deleteConversation: vi.fn(async (id: string) => {
+      conversations.delete(id);
+    }),
+    getMessages: async () => [],
+    getLastMessageSeq: async () => null,
+    getFirstGapSeq: async () => null,
+  };
+}
+type Store = ReturnType<typeof memoryStore>;
+
+const app: AppPort = {
+  avatarUser: (uid) => `http://chat.test/v1/users/${uid}/avatar`,
+  setChannelAvatarVersion: () => false,
+  loginUID: () => "me",
+  apiURL: () => "http://chat.test/v1/",
+  isDesktop: () => true,
+};
+
+/** A conversation record of `conversation/sync` whose last message has sequence `seq`. */
+function record(id: string, type: number, seq: number, unread: number, more: object = {}) {
+  return {
+    channel_id: id,
+    channel_type: type,
+    unread,
+    timestamp: 100 + seq,
+    recents: [
+      {
+        message_id: 100 + seq,
+        message_seq: seq,
+        channel_id: id,
+        channel_type: type,
+        from_uid: "peer",
+        timestamp: 100 + seq,
+        payload: { type: 1, content: `m${seq}` },
+      },
+    ],
+    ...more,
+  };
+}
+
+/** One sign-in: a fresh IM client over the user's store and the service. */
+function signIn(store: Store, r: FakeRest) {
+  const client = new REDAD((config) => {
+    config.logger = silentLogger;
+    config.uid = "me";
+  });
+  const im = clientPort(() => client);
+  const convert = new Convert(im);
+  const provider = new ConversationProvider({
+    rest: r,
+    direct: r.direct(),
+    cache: store,
+    im,
+    convert,
+    persistMessage: async () => {},
+    logger: quiet(),
+  });
+  const callbacks = new ProviderCallbacks({
+    rest: r,
+    store,
+    im,
+    app,
+    convert,
+    conversations: provider,
+    uploadTask: () => undefined,
+    logger: quiet(),
+  });
+  callbacks.install(client.config.provider);
+  const manager = client.conversationManager;
+  const received = (channel: Channel, seq: number) => {
+    const m = new Message();
+    m.channel = channel;
+    m.fromUID = "peer";
+    m.header.reddot = true;
+    m.messageID = String(100 + seq);
+    m.messageSeq = seq;
+    m.timestamp = 100 + seq;
+    m.content = new MessageText(`m${seq}`);
+    manager.onMessage(m);
+  };
+  /** The conversation screen's opening and closing, as far as the list sees them. */
+  const open = (channel: Channel) => {
+    const c = manager.findConversation(channel);
+    if (!c) throw new Error(`no conversation ${channel.channelID}`);
+    manager.openConversation = c;
+    if (c.unread > 0) {
+      c.unread = 0;
+      manager.notifyConversationListeners(c, ConversationAction.update);
+    }
+  };
+  const close = () => {
+    manager.openConversation = undefined;
+  };
+  const unread = (channel: Channel) => manager.findConversation(channel)?.unread;
+  return { client, manager, provider, received, open, close, unread };
+}
+
+/** A POST conversation/sync that answers only when told to. */
+function heldListAnswer(r: FakeRest) {
+  const answers: ((body: unknown) => void)[] = [];
+  r.on("POST", "conversation/sync", () => new Promise((resolve) => answers.push(resolve)));
+  return (body: unknown) => {
+    const answer = answers.shift();
+    if (!answer) throw new Error("no list request out");
+    answer(body);
+  };
+}
+
+const group = new Channel("g1", 2);
+const bob = new Channel("u_bob", 1);
+
+describe("a muted, pinned group after the next sign-in", () => {
+  it("is muted and pinned from the stored information at once; the service's word replaces it", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    // The first sign-in: the service's list says muted and pinned.
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0, { stick: 1, mute: 1 })],
+      groups: [{ group_no: "g1", name: "项目组", mute: 1, top: 1, stick: 1 }],
+    });
+    r.on("GET", "channels/g1/2", {
+      channel: { channel_id: "g1", channel_type: 2 },
+      name: "项目组",
+      mute: 1,
+      stick: 1,
+    });
+    const first = signIn(store, r);
+    try {
+      expect((await first.manager.sync()).ok).toBe(true);
+      // the list asks for the group's information again: that is saved too
+      await first.client.channelManager.fetchChannelInfo(group);
+    } finally {
+      first.client.destroy();
+    }
+
+    // The next sign-in, the service slow to answer.
+    const answer = heldListAnswer(r);
+    const second = signIn(store, r);
+    try {
+      expect((await second.manager.sync()).ok).toBe(true);
+      const info = second.client.channelManager.getChannelInfo(group);
+      expect([info?.title, info?.mute, info?.top]).toEqual(["项目组", true, true]);
+      expect(info?.orgData).not.toHaveProperty("_mute");
+      // Unmuted on another device meanwhile, still pinned: the server's list says so.
+      answer({
+        conversations: [record("g1", 2, 5, 0, { stick: 1, mute: 0 })],
+        groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0, stick: 0 }],
+      });
+      await flush();
+      const now = second.client.channelManager.getChannelInfo(group);
+      expect([now?.mute, now?.top]).toEqual([false, false]);
+      // the conversation's own pin from the list's answer
+      expect(second.manager.findConversation(group)?.extra.top).toBe(1);
+    } finally {
+      second.client.destroy();
+    }
+  });
+
+  it("information the service gave this page is not replaced by the list's copy", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("GET", "channels/g1/2", {
+      channel: { channel_id: "g1", channel_type: 2 },
+      name: "项目组（新）",
+      mute: 1,
+    });
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0)],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0 }],
+    });
+    const session = signIn(store, r);
+    try {
+      await session.client.channelManager.fetchChannelInfo(group);
+      expect((await session.manager.sync()).ok).toBe(true);
+      const info = session.client.channelManager.getChannelInfo(group);
+      expect([info?.title, info?.mute]).toEqual(["项目组（新）", true]);
+    } finally {
+      session.client.destroy();
+    }
+  });
+});
+
+describe("a read conversation stays read", () => {
+  const stored = (unread: number): ConversationRow => ({
+    id: "1_u_bob",
+    channel_id: "u_bob",
+    channel_type: 1,
+    last_message_id: "105",
+    last_message_seq: 5,
+    last_message_content: '{"type":1,"content":"m5"}',
+    last_message_timestamp: 105,
+    last_message_from_uid: "peer",
+    last_message_type: 1,
+    unread_count: unread,
+    updated_at: 105,
+  });
+
+  it("read while the server's list was on its way: the answer's older count does not come back", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(3);
+      s.open(bob);
+      s.close();
+      // the server is told of the read only when the screen closes: its list still says 3
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      // what comes after the read counts
+      s.received(bob, 6);
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("open across a reconnect: neither the stored list nor the server's raise its count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      s.open(bob);
+      // the link came back: the list is taken again, store first
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(0);
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("messages the server's count holds, delivered after its answer, are counted once", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("POST", "conversation/sync", { conversations: [record("u_bob", 1, 7, 2)] });
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(2);
+      // the reconnect burst: the two unread messages the list already counted
+      s.received(bob, 6);
+      s.received(bob, 7);
+      expect(s.unread(bob)).toBe(2);
+      s.received(bob, 8);
+      expect(s.unread(bob)).toBe(3);
+    } finally {
+      s.client.destroy();
+    }
+  });
+});
+
+describe("a conversation closed while the server's list was on its way", () => {
+  const cases: [string, boolean][] = [
+    ["the stored list, corrected by the server", true],
+    ["the server's list alone", false],
+  ];
+  it.each(cases)("%s: it stays closed, in the list and in the store", async (_name, withStore) => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("DELETE", "conversations/u_bob/1", {});
+    if (withStore) {
+      r.on("POST", "conversation/sync", {
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      const before = signIn(store, r);
+      await before.manager.sync();
+      before.client.destroy();
+      store.saveConversation.mockClear();
+    }
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      const syncing = s.manager.sync();
+      if (!withStore) {
+        // nothing stored: the list is the server's answer; the conversation is there already
+        s.received(bob, 5);
+        await flush();
+      } else {
+        await syncing;
+      }
+      await s.provider.deleteConversation(bob);
+      expect(s.manager.findConversation(bob)).toBeUndefined();
+      answer({ conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)] });
+      await syncing;
+      await flush();
+      expect(s.manager.conversations.map((c) => c.channel.channelID)).toEqual(["g1"]);
+      expect([...store.conversations.keys()]).toEqual(["2_g1"]);
+      expect(store.saveConversation.mock.calls.map(([c]) => c.id)).toEqual(["2_g1"]);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("a message after the close brings it back, with only what came after", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("DELETE", "conversations/u_bob/1", {});
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      s.received(bob, 5);
+      const syncing = s.manager.sync();
+      await flush();
+      await s.provider.deleteConversation(bob);
+      s.received(bob, 9);
+      answer({ conversations: [record("u_bob", 1, 5, 4)] });
+      await syncing;
+      const back = s.manager.findConversation(bob);
+      expect([back?.lastMessage?.messageSeq, back?.unread]).toEqual([9, 1]);
+    } finally {
+      s.client.destroy();
+    }
+  });
+});
