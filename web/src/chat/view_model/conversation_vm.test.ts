@@ -164,6 +164,27 @@ describe("opening", () => {
   });
 });
 
+/**
+ * The server of `serverOf`, with the sequences from..to marked deleted; a first page with no
+ * stored rows is its newest page.
+ */
+function withDeleted(h: Harness, lastSeq: number, from: number, to: number) {
+  const server = serverOf(lastSeq);
+  const marked = (page: Message[]) =>
+    page.map((m) => {
+      m.isDeleted = m.messageSeq >= from && m.messageSeq <= to;
+      return m;
+    });
+  h.pages.syncGetMessages.mockImplementation(async (_c, r) => marked(server(r)));
+  h.pages.syncMessagesFirstLoad.mockImplementation(async (_c, limit) =>
+    marked(server({ startMessageSeq: lastSeq, limit, pullMode: 0 })),
+  );
+}
+const asked = (h: Harness) =>
+  h.pages.syncGetMessages.mock.calls.map(
+    ([, r]) => `${r.pullMode ? "up" : "down"} ${r.startMessageSeq}`,
+  );
+
 describe("paging", () => {
   it("an older page is put before the window; the first message ends paging", async () => {
     const h = makeDeps({ lastSeq: 45 });
@@ -206,21 +227,6 @@ describe("paging", () => {
   });
 
   describe("pages through runs of deleted messages", () => {
-    /** The server of `serverOf`, with the sequences from..to marked deleted. */
-    function withDeleted(h: Harness, lastSeq: number, from: number, to: number) {
-      const server = serverOf(lastSeq);
-      h.pages.syncGetMessages.mockImplementation(async (_c, r) =>
-        server(r).map((m) => {
-          m.isDeleted = m.messageSeq >= from && m.messageSeq <= to;
-          return m;
-        }),
-      );
-    }
-    const asked = (h: Harness) =>
-      h.pages.syncGetMessages.mock.calls.map(
-        ([, r]) => `${r.pullMode ? "up" : "down"} ${r.startMessageSeq}`,
-      );
-
     it.each([
       { name: "30 deleted above the window", from: 11, to: 40, asks: ["down 40", "down 10"] },
       {
@@ -256,24 +262,32 @@ describe("paging", () => {
       expect(vm.pulldownFinished).toBe(true);
     });
 
+    // the first page (56..85) read the run's start: the newer pages go on from its end
     it.each([
       {
         name: "a run with kept messages after it",
-        from: 61,
+        last: 100,
         to: 95,
-        asks: ["up 60", "up 89"],
+        asks: ["up 85"],
         window: [...range(56, 60), ...range(96, 100)],
       },
       {
         name: "a deleted tail",
-        from: 61,
+        last: 100,
         to: 100,
-        asks: ["up 60", "up 89"],
+        asks: ["up 85"],
         window: range(56, 60),
       },
-    ])("newer: $name", async ({ from, to, asks, window }) => {
-      const h = makeDeps({ lastSeq: 100, unread: 40 });
-      withDeleted(h, 100, from, to);
+      {
+        name: "a run over several pages",
+        last: 200,
+        to: 180,
+        asks: ["up 85", "up 114", "up 143", "up 172"],
+        window: [...range(56, 60), ...range(181, 200)],
+      },
+    ])("newer: $name", async ({ last, to, asks, window }) => {
+      const h = makeDeps({ lastSeq: last, unread: last - 60 });
+      withDeleted(h, last, 61, to);
       const { vm } = await open(h);
       expect(seqs(vm)).toEqual(range(56, 60).map((m) => m.messageSeq));
       h.pages.syncGetMessages.mockClear();
@@ -285,8 +299,99 @@ describe("paging", () => {
       await vm.pullupMessages();
       expect(asked(h)).toEqual(asks);
       // and a new message is appended to the window
-      for (const l of h.listeners.message) l(msg({ seq: 101 }));
-      expect(seqs(vm).at(-1)).toBe(101);
+      for (const l of h.listeners.message) l(msg({ seq: last + 1 }));
+      expect(seqs(vm).at(-1)).toBe(last + 1);
+    });
+  });
+
+  describe("a first page of deleted messages only", () => {
+    const peerSays = (h: Harness, seq: number) => {
+      for (const l of h.listeners.message) l(msg({ seq }));
+    };
+
+    it.each([
+      { name: "the newest 30 deleted", from: 71, asks: ["down 70"], window: range(41, 70) },
+      { name: "the newest 45 deleted", from: 56, asks: ["down 70"], window: range(41, 55) },
+      {
+        name: "the newest 75 deleted",
+        from: 26,
+        asks: ["down 70", "down 40"],
+        window: range(11, 25),
+      },
+      {
+        name: "all history deleted",
+        from: 1,
+        asks: ["down 70", "down 40", "down 10"],
+        window: [],
+      },
+    ])("reads on below it: $name", async ({ from, asks, window }) => {
+      const h = makeDeps({ lastSeq: 100 });
+      withDeleted(h, 100, from, 100);
+      const { vm } = await open(h);
+      expect(asked(h)).toEqual(asks);
+      expect(seqs(vm)).toEqual(window.map((m) => m.messageSeq));
+      expect(vm.loading).toBe(false);
+      // the deleted run counts as reached: nothing is left below, a new message shows
+      expect(vm.hasMoreBelow()).toBe(false);
+      peerSays(h, 101);
+      expect(seqs(vm)).toEqual([...window, msg({ seq: 101 })].map((m) => m.messageSeq));
+      const first = window[0];
+      expect(vm.pulldownFinished).toBe(first === undefined);
+      if (first === undefined) return;
+      // older pages go on from the first message kept
+      await vm.pulldownMessages();
+      expect(asked(h).at(-1)).toBe(`down ${first.messageSeq - 1}`);
+      expect(seqs(vm)[0]).toBe(Math.max(first.messageSeq - 30, 1));
+    });
+
+    it("reads a bounded number of pages, and older pages go on from where it stopped", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      withDeleted(h, 1000, 11, 1000);
+      const { vm } = await open(h);
+      // the first page and twenty more: nothing shown yet, the top is not the end
+      expect(asked(h)).toHaveLength(20);
+      expect(asked(h).at(-1)).toBe("down 400");
+      expect(seqs(vm)).toEqual([]);
+      expect(vm.pulldownFinished).toBe(false);
+      expect(vm.hasMoreBelow()).toBe(false);
+      peerSays(h, 1001);
+      expect(seqs(vm)).toEqual([1001]);
+      // the list's top is reached: the deleted run is not read again
+      await vm.pulldownMessages();
+      expect(asked(h)[20]).toBe("down 370");
+      expect(asked(h)).toHaveLength(20 + 13);
+      expect(seqs(vm)).toEqual([...range(1, 10), msg({ seq: 1001 })].map((m) => m.messageSeq));
+      expect(vm.pulldownFinished).toBe(true);
+    });
+
+    it("shows a message that came while it loaded", async () => {
+      const h = makeDeps({ lastSeq: 100 });
+      withDeleted(h, 101, 1, 100);
+      let answer: (page: Message[]) => void = () => {};
+      h.pages.syncMessagesFirstLoad.mockImplementationOnce(
+        () => new Promise<Message[]>((resolve) => (answer = resolve)),
+      );
+      const { vm } = await open(h);
+      peerSays(h, 101);
+      answer(range(71, 100, { deleted: true }));
+      await settle();
+      expect(asked(h)).toEqual(["down 70", "down 40", "down 10", "up 100"]);
+      expect(seqs(vm)).toEqual([101]);
+      expect(vm.hasMoreBelow()).toBe(false);
+      peerSays(h, 102);
+      expect(seqs(vm)).toEqual([101, 102]);
+    });
+
+    it("opened at the first unread reads on below it, and newer pages go on above the run", async () => {
+      const h = makeDeps({ lastSeq: 100, unread: 40 });
+      withDeleted(h, 100, 56, 85);
+      const { vm } = await open(h);
+      expect(asked(h)).toEqual(["up 56", "down 55"]);
+      expect(seqs(vm)).toEqual(range(26, 55).map((m) => m.messageSeq));
+      expect(vm.hasMoreBelow()).toBe(true);
+      await vm.pullupMessages();
+      expect(asked(h).at(-1)).toBe("up 85");
+      expect(seqs(vm)).toEqual([...range(26, 55), ...range(86, 100)].map((m) => m.messageSeq));
     });
   });
 

@@ -22,14 +22,23 @@ const LOCATE_TRIM_HOLD_MS = 1000;
 const MAX_DELETED_PAGES = 20;
 
 /**
- * Deleted messages beyond an end of the window that the pages have read through: from the
- * window's sequence at that end (`edge`, when the run was read) to `reach`, no message is kept.
- * Sequences only grow and a deleted message stays deleted, so a run stays true; it applies while
- * the window's end is still at `edge`.
+ * Deleted messages beyond an end of the window that the pages have read through: every sequence
+ * from `low` to `high` was read and no message of them is kept. Sequences only grow and a
+ * deleted message stays deleted, so a run stays true; it carries on the end of the window that it
+ * borders, and an empty window borders any run (its first page read it).
  */
 interface DeletedRun {
-  edge: number;
-  reach: number;
+  low: number;
+  high: number;
+}
+
+/** What reading older pages past deleted messages found. */
+interface OlderRead {
+  kept: Message[];
+  /** The lowest sequence read: the next older page is asked below it. */
+  lowest: number;
+  /** The service has no older message. */
+  finished: boolean;
 }
 
 /** The lowest sequence of a page (Infinity for none). */
@@ -44,6 +53,11 @@ function highestSeq(page: readonly Message[]): number {
   let high = 0;
   for (const m of page) if (m.messageSeq > high) high = m.messageSeq;
   return high;
+}
+
+/** The run of the sequences from `low` to `high`, none when that is empty. */
+function runOf(low: number, high: number): DeletedRun | undefined {
+  return low <= high ? { low, high } : undefined;
 }
 
 /** What the pages need of the conversation that holds them. */
@@ -106,7 +120,10 @@ export class WindowPages<W extends ChatWrap> {
 
   /**
    * The first page: from the server around `start` when above 0, else the store-first load
-   * from the bottom. It is scrolled to `start`, or from the second load on to the bottom.
+   * from the bottom. It is scrolled to `start`, or from the second load on to the bottom. A page
+   * of deleted messages only reads on below them as older pages do, and the deleted messages it
+   * read count as reached: the older and newer pages go on past them, and new messages join the
+   * window when nothing is left below.
    */
   async firstPage(start: number, callback?: () => void): Promise<void> {
     const { provider, pageSize } = this.deps;
@@ -134,7 +151,16 @@ export class WindowPages<W extends ChatWrap> {
       callback?.();
       return;
     }
-    const kept = page.filter((m) => !m.isDeleted);
+    let kept = page.filter((m) => !m.isDeleted);
+    let lowest = lowestSeq(page);
+    if (kept.length === 0 && lowest !== Infinity) {
+      this.loading = true;
+      const read = await this.readOlder(lowest);
+      kept = read.kept;
+      lowest = read.lowest;
+      if (read.finished) this.pulldownFinished = true;
+      if (kept.length > 0) media = await this.storedMediaOf(kept);
+    }
     this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
     // Sends shown while the page loaded keep their live state (a failed upload stays failed);
     // the page's stored copy of such a send would read back as sent.
@@ -149,6 +175,7 @@ export class WindowPages<W extends ChatWrap> {
     const again = this.firstPageIn;
     this.firstPageIn = true;
     this.loading = false;
+    this.noteDeletedRead(kept, lowest, highestSeq(page));
     this.host.refresh(window, () => {
       if (start > 0) {
         const target = this.window.bySeq(start);
@@ -158,6 +185,20 @@ export class WindowPages<W extends ChatWrap> {
       }
       callback?.();
     });
+    // a list without rows never reaches an end: messages that came while the page was read and
+    // that the window does not reach are asked here
+    if (this.lowEdge() === 0 && this.host.hasMoreBelow()) void this.newer();
+  }
+
+  /**
+   * The deleted messages around the kept ones of a first page that read every sequence from
+   * `lowest` to `highest`: below the first kept one and above the last (all when none is kept).
+   */
+  private noteDeletedRead(kept: readonly Message[], lowest: number, highest: number): void {
+    const keptLow = lowestSeq(kept);
+    const keptHigh = highestSeq(kept);
+    this.deletedBelow = runOf(lowest, keptLow !== Infinity ? keptLow - 1 : highest);
+    this.deletedAbove = runOf(keptHigh > 0 ? keptHigh + 1 : lowest, highest);
   }
 
   /** The media paths the store holds for the page's images. */
@@ -185,18 +226,40 @@ export class WindowPages<W extends ChatWrap> {
   async older(): Promise<void> {
     if (this.loading || this.pulldownFinished) return;
     const edge = this.lowEdge();
-    let lowest = this.deletedBelow?.edge === edge ? this.deletedBelow.reach : edge;
-    if (lowest === 1) return;
-    if (lowest <= 0) {
+    const run = this.runBelow();
+    const from = run ? run.low : edge;
+    if (from === 1) return;
+    if (from <= 0) {
       this.pulldownFinished = true;
       return;
     }
     this.loading = true;
     this.host.notify();
+    const { kept, lowest, finished } = await this.readOlder(from);
+    if (kept.length === 0) this.deletedBelow = runOf(lowest, run ? run.high : edge - 1);
+    if (finished) this.pulldownFinished = true;
+    this.loading = false;
+    if (kept.length === 0) {
+      this.host.notify();
+      return;
+    }
+    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
+    const wraps = kept.map((m) => this.deps.wrap(m));
+    await this.patchMediaFromCache(wraps);
+    this.host.refresh(this.window.withOlder(wraps));
+    this.deletedBelow = runOf(lowest, this.lowEdge() - 1);
+    this.host.preloadThumbsWhenIdle();
+  }
+
+  /**
+   * The pages below `lowest` until one holds a message not deleted, `MAX_DELETED_PAGES` at most;
+   * a failure ends the reading with what it found.
+   */
+  private async readOlder(lowest: number): Promise<OlderRead> {
     const kept: Message[] = [];
-    let finished = false;
+    let finished = lowest <= 1;
     try {
-      for (let pages = 0; pages < MAX_DELETED_PAGES && kept.length === 0; pages++) {
+      for (let pages = 0; pages < MAX_DELETED_PAGES && kept.length === 0 && !finished; pages++) {
         const page = await this.deps.provider.syncGetMessages(this.channel, {
           startMessageSeq: lowest - 1,
           limit: this.deps.pageSize,
@@ -210,27 +273,12 @@ export class WindowPages<W extends ChatWrap> {
           break;
         }
         lowest = low;
-        if (low <= 1) {
-          finished = true;
-          break;
-        }
+        if (low <= 1) finished = true;
       }
     } catch (error) {
       this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
     }
-    if (kept.length === 0) this.deletedBelow = { edge, reach: lowest };
-    if (finished) this.pulldownFinished = true;
-    this.loading = false;
-    if (kept.length === 0) {
-      this.host.notify();
-      return;
-    }
-    this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
-    const wraps = kept.map((m) => this.deps.wrap(m));
-    await this.patchMediaFromCache(wraps);
-    this.host.refresh(this.window.withOlder(wraps));
-    this.deletedBelow = { edge: this.lowEdge(), reach: lowest };
-    this.host.preloadThumbsWhenIdle();
+    return { kept, lowest, finished };
   }
 
   /**
@@ -241,8 +289,9 @@ export class WindowPages<W extends ChatWrap> {
   async newer(): Promise<void> {
     if (this.loading || !this.host.hasMoreBelow()) return;
     const edge = this.window.maxSeq();
-    if (edge <= 0) return;
     let highest = this.coveredMaxSeq();
+    if (highest <= 0) return;
+    const low = this.runAbove()?.low ?? edge + 1;
     this.loading = true;
     const kept: Message[] = [];
     try {
@@ -257,7 +306,7 @@ export class WindowPages<W extends ChatWrap> {
         // nothing above what was asked: the service has no newer message
         if (high <= highest) break;
         highest = high;
-        this.deletedAbove = { edge, reach: highest };
+        this.deletedAbove = { low, high: highest };
         if (kept.some((m) => m.messageSeq > edge) || !this.host.hasMoreBelow()) break;
       }
     } catch (error) {
@@ -269,17 +318,33 @@ export class WindowPages<W extends ChatWrap> {
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
     this.host.refresh(this.window.withNewer(wraps));
-    this.deletedAbove = { edge: this.window.maxSeq(), reach: highest };
+    this.deletedAbove = runOf(this.window.maxSeq() + 1, highest);
   }
 
   /**
    * The highest sequence the window reaches: its own, or the end of the run of deleted messages
-   * the newer pages read through above it.
+   * the pages read through above it.
    */
   coveredMaxSeq(): number {
     const edge = this.window.maxSeq();
+    const run = this.runAbove();
+    return run ? Math.max(edge, run.high) : edge;
+  }
+
+  /** The run of deleted messages read below the window's first message, when it borders it. */
+  private runBelow(): DeletedRun | undefined {
+    const edge = this.lowEdge();
+    const run = this.deletedBelow;
+    if (!run) return undefined;
+    return edge === 0 || (run.low < edge && edge <= run.high + 1) ? run : undefined;
+  }
+
+  /** The run of deleted messages read above the window's last message, when it borders it. */
+  private runAbove(): DeletedRun | undefined {
+    const edge = this.window.maxSeq();
     const run = this.deletedAbove;
-    return run && run.edge === edge ? Math.max(edge, run.reach) : edge;
+    if (!run) return undefined;
+    return edge === 0 || (edge + 1 >= run.low && edge < run.high) ? run : undefined;
   }
 
   /** The sequence of the window's first message (0 when it holds none with a sequence). */
