@@ -155,6 +155,20 @@ test("the live rooms", async (t) => {
   await painted("back-newest");
   assert.ok(await clickText("大厅"));
   await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+  // Away while more came than the catch-up fetches (300 against its 100): the newest 100 alone,
+  // not the stored page joined straight onto them with the 200 between missing.
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "久别", count: 300 });
+  await page(
+    `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+  );
+  // the stored page shows first; the whole list is read once the catch-up has replaced it
+  await waitFor(
+    "the newest after a long absence",
+    async () => (await bubbles()).at(-1) === "|久别 300",
+  );
+  assert.deepEqual(await everyBubble(), said("久别", 201, 300));
+  assert.ok(await clickText("大厅"));
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
 
   await clickText("贵宾厅");
   assert.deepEqual(

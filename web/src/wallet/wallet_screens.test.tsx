@@ -163,6 +163,66 @@ describe("the transactions tab", () => {
     expect(screen.queryByTestId("trade-failure")).toBeNull();
     expect(getTrades).toHaveBeenCalledTimes(2);
   });
+
+  it("keeps the page shown and the way back when a later page fails, beside 重试", async () => {
+    // 45 trades on three pages; the second fails once
+    const trade = (i: number) => ({
+      id: `t${i}`,
+      flowType: "In",
+      tradeTypeName: `第 ${i} 笔`,
+      creationTime: "2026-12-17T08:00:00Z",
+      amount: "1",
+      currencyId: "cur_cny",
+    });
+    const answers = new Map<number, number>();
+    const getTrades = vi.fn<WalletApi["getTrades"]>(async ({ Skip, Limit }) => {
+      const asked = (answers.get(Skip) ?? 0) + 1;
+      answers.set(Skip, asked);
+      if (Skip === 20 && asked === 1) throw new WalletError("服务暂不可用");
+      const items = Array.from({ length: Math.min(Limit, 45 - Skip) }, (_, i) => trade(Skip + i));
+      return { items, totalCount: 45 };
+    });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    const firstRow = async () => (await screen.findAllByTestId("trade-row"))[0];
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    fireEvent.click(screen.getByTitle("下一页"));
+    expect(await screen.findByTestId("trade-failure")).toHaveTextContent("服务暂不可用");
+    expect(screen.getAllByTestId("trade-row")).toHaveLength(20);
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    expect(screen.getByText("重试")).toBeInTheDocument();
+    expect(screen.getByTestId("trade-pager")).toHaveTextContent("2 / 3");
+    // back: the first page again, without the failure
+    fireEvent.click(screen.getByTitle("上一页"));
+    await waitFor(() => expect(screen.queryByTestId("trade-failure")).toBeNull());
+    expect(screen.getByTestId("trade-pager")).toHaveTextContent("1 / 3");
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    // forward again: asked once more, the second page loads
+    fireEvent.click(screen.getByTitle("下一页"));
+    await waitFor(async () => expect(await firstRow()).toHaveTextContent("第 20 笔"));
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+  });
+
+  it("loads a failed later page again on 重试", async () => {
+    const trade = (id: string, amount: string) => ({
+      id,
+      flowType: "Out",
+      tradeTypeName: "转账",
+      creationTime: "2026-12-17T08:00:00Z",
+      amount,
+      currencyId: "cur_cny",
+    });
+    const getTrades = vi
+      .fn<WalletApi["getTrades"]>()
+      .mockResolvedValueOnce({ items: [trade("t1", "-1")], totalCount: 30 })
+      .mockRejectedValueOnce(new WalletError("服务暂不可用"))
+      .mockResolvedValueOnce({ items: [trade("t21", "-3")], totalCount: 30 });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    fireEvent.click(await screen.findByTitle("下一页"));
+    fireEvent.click(await screen.findByText("重试"));
+    await waitFor(() => expect(screen.getByTestId("trade-row")).toHaveTextContent("-¥3.00"));
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+    expect(getTrades).toHaveBeenLastCalledWith({ Skip: 20, Limit: 20 });
+  });
 });
 
 describe("the red-envelope toolbar button", () => {

@@ -22,7 +22,11 @@ export interface FirstLoad {
   fromCache: boolean;
 }
 
-export type OnNewer = (messages: Message[]) => void;
+/**
+ * What a catch-up found: `messages`, and `leftOut` true when messages between them and the page
+ * already shown were not fetched (a full page of the newest that does not begin right after it).
+ */
+export type OnNewer = (messages: Message[], leftOut: boolean) => void;
 
 /**
  * A first load's options. `catchUp` says what the catch-up behind a stored page fetches: "gap"
@@ -219,12 +223,13 @@ export class ConversationProvider {
     });
     if (page.length === 0) return;
     await this.persistMessages(page);
-    onNewer?.(page);
+    onNewer?.(page, false);
   }
 
   /**
    * One page of the channel's newest messages after sequence `after`: pull down from 0 (the
-   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`.
+   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`; a full page whose
+   * oldest is not `after` + 1 leaves out the messages between (more came than one page holds).
    */
   async catchUpNewest(channel: Channel, after: number, onNewer?: OnNewer): Promise<void> {
     const answer = await this.syncGetMessages(channel, {
@@ -235,8 +240,10 @@ export class ConversationProvider {
     });
     const page = answer.filter((m) => m.messageSeq > after);
     if (page.length === 0) return;
+    const oldest = answer.reduce((low, m) => Math.min(low, m.messageSeq), Infinity);
+    const leftOut = answer.length >= SYNC_PAGE_SIZE && oldest > after + 1;
     await this.persistMessages(page);
-    onNewer?.(page);
+    onNewer?.(page, leftOut);
   }
 
   /** Persists each message not marked deleted, one after another. */

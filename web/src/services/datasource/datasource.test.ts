@@ -123,7 +123,7 @@ describe("cache-first loading", () => {
       pull_mode: 1,
     });
     expect(persisted.map((m) => m.messageSeq)).toEqual([start + 1, start + 2]);
-    expect(onNewer).toHaveBeenCalledWith(persisted);
+    expect(onNewer).toHaveBeenCalledWith(persisted, false);
   });
 
   it("an empty catch-up page persists nothing and calls no onNewer", async () => {
