@@ -127,8 +127,15 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
   const fs::path marker = old_root / kMovedMarker;
   const bool new_place_there = entry_exists(dirs.data);
   std::error_code error;
+  const fs::file_type old_data_type = fs::status(old_data, error).type();
+  if (old_data_type == fs::file_type::none) {
+    // Whether the old data is there cannot be told: nothing goes.
+    log::error(log::kShell, "旧网页数据删除失败",
+               {{"path", old_data.string()}, {"error", error.message()}});
+    return dirs;
+  }
   // A marker counts only beside the place the data moved to.
-  if (!fs::is_directory(old_data, error) || (new_place_there && entry_exists(marker))) {
+  if (old_data_type != fs::file_type::directory || (new_place_there && entry_exists(marker))) {
     remove_old(old_root, old_data, dirs);
     return dirs;
   }

@@ -107,6 +107,17 @@ TEST_F(WebStorageMove, NothingOldNothingDone) {
   EXPECT_FALSE(fs::exists(old_root()));
 }
 
+// Whether the old data is there cannot be told (here a loop of links stands for a disk that
+// fails to answer): nothing of the old folder goes.
+TEST_F(WebStorageMove, AnOldFolderThatCannotBeLookedAtStays) {
+  plant_old();
+  fs::remove_all(old_data());
+  fs::create_directory_symlink(old_data(), old_data());
+  EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
+  EXPECT_TRUE(fs::is_symlink(old_data()));
+  EXPECT_EQ(read(old_root() / "cache" / "http" / "entry"), "cached");
+}
+
 // The new place cannot be made (a file stands where its parent folder should be): the old data
 // stays where it is and this start's web views use it, so that what they write is what the
 // next start moves, once the new place can be made.
