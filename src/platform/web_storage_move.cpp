@@ -130,7 +130,7 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
   const fs::file_type old_data_type = fs::status(old_data, error).type();
   if (old_data_type == fs::file_type::none) {
     // Whether the old data is there cannot be told: nothing goes.
-    log::error(log::kShell, "旧网页数据删除失败",
+    log::error(log::kShell, "旧网页数据无法查看，保留",
                {{"path", old_data.string()}, {"error", error.message()}});
     return dirs;
   }
