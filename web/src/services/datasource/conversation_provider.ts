@@ -218,13 +218,12 @@ export class ConversationProvider {
       limit: SYNC_PAGE_SIZE,
     });
     if (page.length === 0) return;
-    await this.persistMessages(page);
-    onNewer?.(page);
+    await this.showAndPersist(page, onNewer);
   }
 
   /**
    * One page of the channel's newest messages after sequence `after`: pull down from 0 (the
-   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`.
+   * newest) bounded below by `after` + 1. Handed to `onNewer` and persisted.
    */
   async catchUpNewest(channel: Channel, after: number, onNewer?: OnNewer): Promise<void> {
     const answer = await this.syncGetMessages(channel, {
@@ -235,14 +234,35 @@ export class ConversationProvider {
     });
     const page = answer.filter((m) => m.messageSeq > after);
     if (page.length === 0) return;
-    await this.persistMessages(page);
-    onNewer?.(page);
+    await this.showAndPersist(page, onNewer);
   }
 
-  /** Persists each message not marked deleted, one after another. */
+  /**
+   * Hands a catch-up page to `onNewer` and persists it: a save that fails is logged and never
+   * keeps the page from the screen.
+   */
+  private async showAndPersist(page: Message[], onNewer?: OnNewer): Promise<void> {
+    const saved = this.persistMessages(page).catch((error: unknown) =>
+      this.log.warn("persistMessages failed", error),
+    );
+    onNewer?.(page);
+    await saved;
+  }
+
+  /**
+   * Persists each message not marked deleted, one after another; a save that fails keeps none
+   * of the others from the store, and the first failure rejects once every save was tried.
+   */
   async persistMessages(messages: readonly Message[]): Promise<void> {
+    let failure: { error: unknown } | undefined;
     for (const m of messages) {
-      if (!m.isDeleted) await this.deps.persistMessage(m);
+      if (m.isDeleted) continue;
+      try {
+        await this.deps.persistMessage(m);
+      } catch (error) {
+        failure ??= { error };
+      }
     }
+    if (failure) throw failure.error;
   }
 }
