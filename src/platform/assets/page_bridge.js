@@ -25,9 +25,35 @@
     }).join("");
   })();
 
+  // A surrogate pair, or a surrogate on its own (a text cut inside an emoji).
+  const surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+
+  function wellFormedText(text) {
+    return text.replace(surrogates, function (found) {
+      return found.length === 2 ? found : "\uFFFD";
+    });
+  }
+
+  // JSON.stringify's replacer: every text the message carries, its members' names included,
+  // is made well-formed (a lone surrogate becomes U+FFFD). JSON.stringify would write a lone
+  // surrogate as an escape such as \ud83d, which is no character: the native side could not
+  // read the message and the call would never be answered.
+  function wellFormed(key, value) {
+    if (typeof value === "string") return wellFormedText(value);
+    if (value === null || typeof value !== "object" || Array.isArray(value)) return value;
+    const names = Object.keys(value);
+    if (names.every(function (name) { return wellFormedText(name) === name; })) return value;
+    // A copy without a prototype, so that a member named __proto__ stays a member.
+    const copy = Object.create(null);
+    names.forEach(function (name) {
+      copy[wellFormedText(name)] = value[name];
+    });
+    return copy;
+  }
+
   function post(message) {
     if (!handler) throw new Error("the native bridge is not available");
-    handler.postMessage(bridgeKey + JSON.stringify(message));
+    handler.postMessage(bridgeKey + JSON.stringify(message, wellFormed));
   }
 
   function request(message) {

@@ -222,13 +222,12 @@ export class ConversationProvider {
       limit: SYNC_PAGE_SIZE,
     });
     if (page.length === 0) return;
-    await this.persistMessages(page);
-    onNewer?.(page, false);
+    await this.showAndPersist(page, false, onNewer);
   }
 
   /**
    * One page of the channel's newest messages after sequence `after`: pull down from 0 (the
-   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`; a full page whose
+   * newest) bounded below by `after` + 1. Handed to `onNewer` and persisted; a full page whose
    * oldest is not `after` + 1 leaves out the messages between (more came than one page holds).
    */
   async catchUpNewest(channel: Channel, after: number, onNewer?: OnNewer): Promise<void> {
@@ -242,14 +241,39 @@ export class ConversationProvider {
     if (page.length === 0) return;
     const oldest = answer.reduce((low, m) => Math.min(low, m.messageSeq), Infinity);
     const leftOut = answer.length >= SYNC_PAGE_SIZE && oldest > after + 1;
-    await this.persistMessages(page);
-    onNewer?.(page, leftOut);
+    await this.showAndPersist(page, leftOut, onNewer);
   }
 
-  /** Persists each message not marked deleted, one after another. */
+  /**
+   * Hands a catch-up page to `onNewer` and persists it: a save that fails is logged and never
+   * keeps the page from the screen.
+   */
+  private async showAndPersist(
+    page: Message[],
+    leftOut: boolean,
+    onNewer?: OnNewer,
+  ): Promise<void> {
+    const saved = this.persistMessages(page).catch((error: unknown) =>
+      this.log.warn("persistMessages failed", error),
+    );
+    onNewer?.(page, leftOut);
+    await saved;
+  }
+
+  /**
+   * Persists each message not marked deleted, one after another; a save that fails keeps none
+   * of the others from the store, and the first failure rejects once every save was tried.
+   */
   async persistMessages(messages: readonly Message[]): Promise<void> {
+    let failure: { error: unknown } | undefined;
     for (const m of messages) {
-      if (!m.isDeleted) await this.deps.persistMessage(m);
+      if (m.isDeleted) continue;
+      try {
+        await this.deps.persistMessage(m);
+      } catch (error) {
+        failure ??= { error };
+      }
     }
+    if (failure) throw failure.error;
   }
 }
