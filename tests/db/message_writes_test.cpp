@@ -245,6 +245,74 @@ TEST_F(MessageWrites, ARevokedMessageStaysRevokedWhenSavedAgain) {
   EXPECT_EQ(cell("payload", "p1"), R"({"type":1,"content":"edited"})");
 }
 
+TEST_F(MessageWrites, ARevokeThatCameBeforeItsMessageReachesItsSave) {
+  // a message and its revoke received together: the revoke may reach the store first
+  struct Case {
+    const char* name;
+    bool in_a_batch;
+    std::optional<std::string> payload;
+    std::string revoked;
+  };
+  const Case cases[] = {
+      {"saved alone", false, R"({"type":1,"content":"hi"})",
+       R"({"type":1,"content":"hi","_revoke":true,"_revoker":"boss"})"},
+      {"saved in a batch", true, R"({"type":1,"content":"hi"})",
+       R"({"type":1,"content":"hi","_revoke":true,"_revoker":"boss"})"},
+      {"saved without a payload", true, std::nullopt,
+       R"({"type":1,"content":"hello","_revoke":true,"_revoker":"boss"})"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "m" + std::to_string(n++);
+    ASSERT_TRUE(store->revoke_message("1_a", id, "boss"));
+    EXPECT_EQ(cell("payload", id), "<no row>");
+    auto m = message(id, "1_a", 100, n);
+    m.payload = c.payload;
+    auto other = message("other" + id, "1_a", 100, n + 10);
+    if (c.in_a_batch) {
+      auto statuses = store->save_messages({other, m});
+      ASSERT_TRUE(statuses);
+      for (const Status& status : *statuses) EXPECT_TRUE(status) << status.error();
+    } else {
+      save(other);
+      save(m);
+    }
+    EXPECT_EQ(cell("payload", id), c.revoked);
+    EXPECT_EQ(cell("payload", "other" + id), "NULL");
+    // delivered again as it was sent: still revoked
+    save(m);
+    EXPECT_EQ(cell("payload", id), c.revoked);
+  }
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "0");
+
+  // a revoke names the message of its own conversation only
+  ASSERT_TRUE(store->revoke_message("1_a", "elsewhere", "boss"));
+  auto elsewhere = message("elsewhere", "1_b", 100, 1);
+  elsewhere.payload = R"({"type":1,"content":"hi"})";
+  save(elsewhere);
+  EXPECT_EQ(cell("payload", "elsewhere"), R"({"type":1,"content":"hi"})");
+}
+
+TEST_F(MessageWrites, RevokesOfMessagesNeverSavedAreBounded) {
+  // a revoke for each of 1200 messages that never come: the newest 1000 wait, the others go
+  for (int i = 0; i < 1200; ++i) {
+    ASSERT_TRUE(store->revoke_message("1_a", "never" + std::to_string(i), "boss"));
+  }
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "1000");
+  // the same revoke again takes no second place
+  ASSERT_TRUE(store->revoke_message("1_a", "never1199", "boss"));
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "1000");
+  for (const auto& [id, revoked] :
+       {std::pair{"never199", false}, std::pair{"never200", true}, std::pair{"never1199", true}}) {
+    SCOPED_TRACE(id);
+    auto m = message(id, "1_a", 100, 1);
+    m.payload = R"({"type":1,"content":"hi"})";
+    save(m);
+    EXPECT_EQ(cell("json_extract(payload, '$._revoke')", id), revoked ? "1" : "NULL");
+  }
+}
+
 TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {
   auto with_client = message("m1", "1_a", 100);
   with_client.client_msg_no = "c1";
