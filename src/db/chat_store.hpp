@@ -80,6 +80,8 @@ class ChatStore {
                                                std::int64_t offset);
   // The upper end of the lowest unbroken run of stored sequence numbers.
   Result<std::optional<std::int64_t>> get_first_gap_seq(std::string_view conversation_id);
+  // The highest sequence number known for the conversation: its last message's or a stored
+  // message's, whichever is higher; null when there is none.
   Result<std::optional<std::int64_t>> get_last_message_seq(std::string_view conversation_id);
   Result<std::vector<MediaPathEntry>> get_media_paths(const std::vector<std::string>& ids);
 

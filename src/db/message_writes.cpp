@@ -76,8 +76,11 @@ constexpr std::string_view kForgetPendingRevoke =
 
 // A conversation's last message moves to a message that is not older: by sequence number when
 // both have one, by time only when neither has one. Where one has a sequence number and the
-// other none, the message saved now moves it: a send has the device's time and a received
-// message the service's, and the two clocks need not agree.
+// other none, the time cannot tell (a send has the device's time and a received message the
+// service's, and the two clocks need not agree): a send moves it, and a numbered message
+// moves a send only when it is that send acknowledged, or a message new to the store above
+// every sequence number stored for the conversation (a page of older history, or a message
+// delivered again, is not newer than the send). Run before the message itself is stored.
 constexpr std::string_view kAdvanceConversation =
     "INSERT INTO conversations (id, last_message_id, last_message_seq, updated_at) "
     "VALUES (?1, ?2, ?3, ?4) "
@@ -89,8 +92,12 @@ constexpr std::string_view kAdvanceConversation =
     "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
     "AND COALESCE(conversations.last_message_seq, 0) > 0 "
     "THEN excluded.last_message_seq >= conversations.last_message_seq "
+    "WHEN COALESCE(conversations.last_message_seq, 0) > 0 THEN 1 "
     "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
-    "OR COALESCE(conversations.last_message_seq, 0) > 0 THEN 1 "
+    "THEN (COALESCE(?5, '') != '' AND ?5 = conversations.last_message_id) "
+    "OR (NOT EXISTS (SELECT 1 FROM messages WHERE id = ?2) "
+    "AND excluded.last_message_seq > COALESCE((SELECT MAX(message_seq) FROM messages "
+    "WHERE conversation_id = ?1), 0)) "
     "ELSE excluded.updated_at >= conversations.updated_at END";
 
 }  // namespace
@@ -98,6 +105,11 @@ constexpr std::string_view kAdvanceConversation =
 Status ChatStore::save_message_steps(const SaveMessageInput& m) {
   if (m.client_msg_no && !m.client_msg_no->empty()) {
     if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id); !status) return status;
+  }
+  if (Status status = run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq,
+                          m.created_at, m.client_msg_no);
+      !status) {
+    return status;
   }
   if (Status status =
           run(kUpsertMessage, m.id, m.conversation_id, m.sender_id, m.sender_name, m.content,
@@ -107,12 +119,8 @@ Status ChatStore::save_message_steps(const SaveMessageInput& m) {
     return status;
   }
   if (Status status = run(kApplyPendingRevoke, m.conversation_id, m.id); !status) return status;
-  if (connection_.changes() > 0) {
-    if (Status status = run(kForgetPendingRevoke, m.conversation_id, m.id); !status) {
-      return status;
-    }
-  }
-  return run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq, m.created_at);
+  if (connection_.changes() == 0) return ok();
+  return run(kForgetPendingRevoke, m.conversation_id, m.id);
 }
 
 Status ChatStore::save_message(const SaveMessageInput& message) {

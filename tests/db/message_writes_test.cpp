@@ -161,6 +161,50 @@ TEST_F(MessageWrites, TheConversationAdvancesBySequenceWhereTheMessagesHaveOne) 
   }
 }
 
+TEST_F(MessageWrites, ASendStaysTheLastMessageUntilANewerOneComes) {
+  const auto last = [&] { return conversation("last_message_id", "1_a"); };
+  const auto send = [](std::string client, std::int64_t time) {
+    auto m = message(client, "1_a", time, std::nullopt, 0);
+    m.client_msg_no = client;
+    return m;
+  };
+  save(message("r10", "1_a", 300, 10));
+  // the user's send, with the device's clock behind the service's
+  save(send("c1", 200));
+  ASSERT_EQ(last(), "c1");
+  // a page of older history, alone and in a batch, and the newest message delivered again
+  save(message("r9", "1_a", 290, 9));
+  auto page = store->save_messages({message("r7", "1_a", 270, 7), message("r8", "1_a", 280, 8)});
+  ASSERT_TRUE(page);
+  save(message("r10", "1_a", 300, 10));
+  EXPECT_EQ(last(), "c1");
+  // the peer's answer moves it, whatever the clocks say
+  save(message("r11", "1_a", 150, 11));
+  EXPECT_EQ(last(), "r11");
+
+  // a send acknowledged: the server's copy takes its place
+  save(send("c2", 400));
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c2", "s12", 12));
+  auto sent = message("s12", "1_a", 400, 12, 1);
+  sent.client_msg_no = "c2";
+  save(sent);
+  EXPECT_EQ(last(), "s12");
+
+  // two sends, the earlier one acknowledged first: the later one stays last until its turn
+  save(send("c3", 500));
+  save(send("c4", 501));
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c3", "s13", 13));
+  auto first = message("s13", "1_a", 500, 13, 1);
+  first.client_msg_no = "c3";
+  save(first);
+  EXPECT_EQ(last(), "c4");
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c4", "s14", 14));
+  auto second = message("s14", "1_a", 501, 14, 1);
+  second.client_msg_no = "c4";
+  save(second);
+  EXPECT_EQ(last(), "s14");
+}
+
 TEST_F(MessageWrites, AcknowledgedSendTakesTheServerIdentity) {
   auto sending = message("c1", "1_a", 100, std::nullopt, 0);
   sending.client_msg_no = "c1";
