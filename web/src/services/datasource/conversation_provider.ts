@@ -155,8 +155,20 @@ export class ConversationProvider {
     return asList(answer).map((r) => this.deps.convert.toMessageExtra(r));
   }
 
+  /**
+   * Sets the server's clearing point at the highest sequence number known for the conversation:
+   * its last message's, or the store's when that is higher (the last message may be the user's
+   * send without one, refused or not yet acknowledged). A store that cannot answer leaves the
+   * last message's.
+   */
   async clearConversationMessages(conversation: Conversation): Promise<void> {
-    const seq = conversation.lastMessage?.messageSeq ?? 0;
+    const stored = await this.deps.cache
+      .getLastMessageSeq(channelToConvId(conversation.channel))
+      .catch((error: unknown) => {
+        this.log.warn("getLastMessageSeq failed", error);
+        return null;
+      });
+    const seq = Math.max(conversation.lastMessage?.messageSeq ?? 0, stored ?? 0);
     await this.deps.direct.post("message/offset", {
       channel_id: conversation.channel.channelID,
       channel_type: conversation.channel.channelType,

@@ -490,6 +490,30 @@ describe("provider callbacks", () => {
     }
   });
 
+  it("clearing sets the server's clearing point at the highest sequence known, the store's or the last message's", async () => {
+    const cases: [string, number, number | null | "fails", number][] = [
+      // the name, the last message's seq, the store's answer, the clearing point
+      ["the user's own refused send last", 0, 9, 9],
+      ["a later last message than stored", 12, 9, 12],
+      ["nothing stored", 4, null, 4],
+      ["a store that cannot answer", 4, "fails", 4],
+    ];
+    for (const [name, last, stored, point] of cases) {
+      const { r, store, provider } = setup();
+      if (stored === "fails") store.getLastMessageSeq.mockRejectedValue("数据未初始化，请先登录");
+      else store.getLastMessageSeq.mockResolvedValue(stored);
+      const c = Object.assign(new Conversation(), { channel: new Channel("u1", 1) });
+      c.lastMessage = Object.assign(new Message(), { messageSeq: last });
+      r.on("POST", "message/offset", {});
+      await provider.clearConversationMessages(c);
+      expect([name, r.calls[0]?.body]).toEqual([
+        name,
+        { channel_id: "u1", channel_type: 1, message_seq: point },
+      ]);
+      expect(store.getLastMessageSeq).toHaveBeenCalledWith("1_u1");
+    }
+  });
+
   it("a conversation cleared while a sync was on its way comes back without its last message", async () => {
     const { r, store, provider, callbacks } = setup();
     const cleared = Object.assign(new Conversation(), { channel: new Channel("g1", 2) });
