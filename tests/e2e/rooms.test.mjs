@@ -182,7 +182,12 @@ test("the live rooms", async (t) => {
     await waitFor("the catch-up", async () =>
       (await bubbles()).some((b) => b === "|又别 120"),
     );
-    assert.deepEqual(await everyBubble(), [...said("又别", 22, 120), "|我回来了"]);
+    // the newest 100 the service holds, the user's own among them when it got there first
+    const listed = await everyBubble();
+    assert.equal(listed.at(-1), "|我回来了");
+    const caughtUp = listed.slice(0, -1);
+    assert.ok(caughtUp.length >= 99, `the catch-up's run: ${caughtUp.length}`);
+    assert.deepEqual(caughtUp, said("又别", 121 - caughtUp.length, 120));
   } finally {
     await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 0 });
   }
