@@ -94,7 +94,8 @@ export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[
  * store brings older messages too: they stay out, as the rest of the history does. When the
  * messages between the first page and `added` were left out (`leftOut`), the first page's
  * messages go: the chat lists the newest run without a hole rather than two runs joined across
- * one. What came after the first page (live messages) and the user's echoes stay.
+ * one. What came after the first page (live messages) and the user's echoes stay; an echo sent
+ * while the catch-up was on its way follows what it brings, as the user wrote after those.
  */
 export function mergeNewer(
   shown: readonly ChatMsg[],
@@ -107,9 +108,13 @@ export function mergeNewer(
     : shown;
   const ids = new Set(kept.map((m) => m.id));
   const fresh = added.filter((m) => m.seq > after && !ids.has(m.id));
-  return fresh.length === 0 && kept.length === shown.length
-    ? [...shown]
-    : keepNewest([...kept, ...fresh]);
+  if (fresh.length === 0 && kept.length === shown.length) return [...shown];
+  const caughtUp = fresh.reduce((top, m) => Math.max(top, m.seq), 0);
+  // the sort keeps the order of equal sequences: echoes moved together stay in the order sent
+  const echoesAfter = kept.map((m) =>
+    m.id.startsWith(LOCAL_PREFIX) && m.seq < caughtUp ? { ...m, seq: caughtUp + 0.1 } : m,
+  );
+  return keepNewest([...echoesAfter, ...fresh]);
 }
 
 /** Whether a page's message is taken into the chat: the ephemeral game steps never are. */

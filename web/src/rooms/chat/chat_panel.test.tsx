@@ -261,4 +261,39 @@ describe("the room chat's first page", () => {
     expect(rows()).toEqual(["|新 1", "|新 2", "|刚到", "|庄 100"]);
     restore();
   });
+
+  it.each([
+    [
+      "right after the stored page",
+      false,
+      ["|上次 1", "|上次 2", "|新 1", "|新 2", "|庄 100", "|刚到"],
+    ],
+    ["with messages left out", true, ["|新 1", "|新 2", "|庄 100", "|刚到"]],
+  ])(
+    "the user's text sent while the catch-up is on its way follows what it brings: %s",
+    async (_, leftOut, listed) => {
+      const r = new RoomStream("r7");
+      const stored = [r.text("u1", "上次 1"), r.text("u1", "上次 2")];
+      r.text("u2", "漏 1");
+      const page = [r.text("u3", "新 1"), r.text("u3", "新 2")];
+      const { newer, port } = pageWith(stored);
+      const restore = useRoomPortForTests(port);
+      enter(r);
+      await waitFor(() => expect(rows()).toHaveLength(2));
+      const input = screen.getByTestId("room-chat-input");
+      fireEvent.change(input, { target: { value: "庄 100" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      await waitFor(() => expect(rows()).toHaveLength(3));
+      // a message said after the user's
+      act(() => port.deliver(r.text("u4", "刚到")));
+      await waitFor(() => expect(rows()).toHaveLength(4));
+      act(() => newer[0]?.(page, leftOut));
+      expect(rows()).toEqual(listed);
+      // the next text follows them all
+      fireEvent.change(input, { target: { value: "闲 50" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      await waitFor(() => expect(rows().at(-1)).toBe("|闲 50"));
+      restore();
+    },
+  );
 });
