@@ -22,6 +22,8 @@ export interface KeyValueStore {
   removeItem(key: string): void;
 }
 
+const UNPOSTED_RED_ENVELOPE = "-unposted-red-envelope:";
+
 /** Keys of the per-user lists. */
 export const StorageKeys = {
   themeMode: "theme-mode",
@@ -42,9 +44,17 @@ export const StorageKeys = {
     `vn_pinned_messages_${channelType}_${channelID}`,
   pinnedVersion: (channelType: number, channelID: string) =>
     `vn_pinned_version_${channelType}_${channelID}`,
-  /** A red envelope the user paid for whose message is not in the conversation yet. */
-  unpostedRedEnvelope: (uid: string, channelType: number, channelID: string) =>
-    `${uid}-unposted-red-envelope:${channelType}${channelID}`,
+  /** Where the user's paid red envelopes whose message is not in the conversation yet begin. */
+  unpostedRedEnvelopes: (uid: string) => `${uid}${UNPOSTED_RED_ENVELOPE}`,
+  /** The keys of one channel's such envelopes begin so. */
+  unpostedRedEnvelopesOf: (uid: string, channelType: number, channelID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}:${channelID}:`,
+  /** One such envelope. */
+  unpostedRedEnvelope: (uid: string, channelType: number, channelID: string, envelopeID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}:${channelID}:${envelopeID}`,
+  /** The one envelope a channel had in earlier versions, its type and id run together. */
+  unpostedRedEnvelopeBefore: (uid: string, channelType: number, channelID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}${channelID}`,
 } as const;
 
 function survivesSignOut(key: string): boolean {

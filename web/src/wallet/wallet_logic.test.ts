@@ -15,7 +15,7 @@ import {
 import { channelsFor, feeText, rechargeRequest, transferRequest, withdrawRequest } from "./panels";
 import { envelopeView } from "./red_envelope_detail";
 import { Message } from "../im/model/message";
-import { StorageKeys } from "../storage";
+import { StorageKeys, StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import { NotPosted, postConfirmed, type SendAck } from "./confirmed_post";
 import {
@@ -358,6 +358,8 @@ describe("a paid envelope whose message did not go out", () => {
   const group = { channelId: "g_team", channelType: 2 };
   const form = { ...emptySendForm("cur_cny"), password: "123456" };
   const storage = () => new MemoryStore();
+  const keptIn = (store: MemoryStore, uid = "u_me") =>
+    new UnpostedEnvelopes(new StorageService(store), () => uid);
   const valid = { ...form, amount: "3", count: "2", blessing: "红包来了" };
   const depsOver = (
     kept: UnpostedEnvelopes,
@@ -378,18 +380,18 @@ describe("a paid envelope whose message did not go out", () => {
       .mockRejectedValueOnce(new NotPosted(15))
       .mockResolvedValue(undefined);
     // the first dialog pays, and its message is refused; then it closes
-    const before = new UnpostedEnvelopes(store, () => "u_me");
+    const before = keptIn(store);
     expect((await sendRedEnvelope(valid, group, depsOver(before, pay, post))).kind).toBe(
       "unposted",
     );
     // the program starts again: the channel still has its envelope, nobody else's channel does
-    const after = new UnpostedEnvelopes(store, () => "u_me");
-    const kept = after.get(group);
-    expect(kept).toEqual({ id: "re7", blessing: "红包来了", total: "¥6.00" });
-    expect(after.get({ channelId: "g_other", channelType: 2 })).toBeUndefined();
-    expect(new UnpostedEnvelopes(store, () => "u_bob").get(group)).toBeUndefined();
+    const after = keptIn(store);
+    const kept = after.list(group);
+    expect(kept).toEqual([{ id: "re7", blessing: "红包来了", total: "¥6.00" }]);
+    expect(after.list({ channelId: "g_other", channelType: 2 })).toEqual([]);
+    expect(keptIn(store, "u_bob").list(group)).toEqual([]);
     // the next dialog in the channel posts it without paying again
-    expect(await sendRedEnvelope(valid, group, depsOver(after, pay, post), kept)).toEqual({
+    expect(await sendRedEnvelope(valid, group, depsOver(after, pay, post), kept[0])).toEqual({
       kind: "sent",
     });
     expect(pay).toHaveBeenCalledTimes(1);
@@ -397,22 +399,78 @@ describe("a paid envelope whose message did not go out", () => {
       { redpacket_no: "re7", blessing: "红包来了" },
       { redpacket_no: "re7", blessing: "红包来了" },
     ]);
-    expect(after.get(group)).toBeUndefined();
+    expect(after.list(group)).toEqual([]);
   });
 
   it("is kept from the payment on, before its message goes out", async () => {
-    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
+    const kept = keptIn(storage());
     let seen: unknown;
     const post = vi.fn(async () => {
-      seen = kept.get(group);
+      seen = kept.list(group);
     });
     await sendRedEnvelope(
       valid,
       group,
       depsOver(kept, async () => ({ id: "re8" }) as RedEnvelope, post),
     );
-    expect(seen).toMatchObject({ id: "re8" });
-    expect(kept.get(group)).toBeUndefined();
+    expect(seen).toMatchObject([{ id: "re8" }]);
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("keeps every envelope of a channel by its id, for each dialog over the same storage", () => {
+    const store = storage();
+    let clock = 100;
+    // two windows: their own objects over one local storage
+    const first = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock,
+    );
+    const second = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock,
+    );
+    first.keep(group, { id: "reB", blessing: "b", total: "¥2.00" });
+    clock = 50;
+    second.keep(group, { id: "reA", blessing: "a", total: "¥1.00" });
+    second.keep({ channelId: "g_team:x", channelType: 2 }, { id: "reC", blessing: "", total: "" });
+    expect(first.list(group).map((e) => e.id)).toEqual(["reA", "reB"]);
+    expect(second.get(group, "reB")?.total).toBe("¥2.00");
+    first.drop(group, "reA");
+    expect(second.list(group).map((e) => e.id)).toEqual(["reB"]);
+    first.drop(group, "reX");
+    expect(second.list(group).map((e) => e.id)).toEqual(["reB"]);
+    expect(first.list({ channelId: "g_team:x", channelType: 2 }).map((e) => e.id)).toEqual(["reC"]);
+  });
+
+  it("offers an envelope kept under the channel's key of earlier versions, and forgets it once", () => {
+    const store = storage();
+    const before = StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team");
+    store.setItem(before, JSON.stringify({ id: "re0", blessing: "旧的", total: "¥9.00" }));
+    const kept = keptIn(store);
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    expect(kept.list(group)).toEqual([
+      { id: "re0", blessing: "旧的", total: "¥9.00" },
+      { id: "re1", blessing: "", total: "¥1.00" },
+    ]);
+    expect(store.getItem(before)).toBeNull();
+    kept.drop(group, "re0");
+    expect(
+      keptIn(store)
+        .list(group)
+        .map((e) => e.id),
+    ).toEqual(["re1"]);
+    // another user's channel key of earlier versions is not read
+    store.setItem(
+      StorageKeys.unpostedRedEnvelopeBefore("u_bob", 2, "g_team"),
+      JSON.stringify({ id: "reBob", blessing: "", total: "" }),
+    );
+    expect(
+      keptIn(store)
+        .list(group)
+        .map((e) => e.id),
+    ).toEqual(["re1"]);
   });
 
   it.each([
@@ -420,17 +478,12 @@ describe("a paid envelope whose message did not go out", () => {
     ["no record", "[1]"],
     ["no id", '{"blessing":"x","total":"¥1.00"}'],
     ["an id too long", JSON.stringify({ id: "x".repeat(300), blessing: "", total: "" })],
+    ["another id than its key's", JSON.stringify({ id: "re2", blessing: "", total: "" })],
   ])("a stored entry with %s is none", (_, raw) => {
     const store = storage();
-    store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team"), raw);
-    expect(new UnpostedEnvelopes(store, () => "u_me").get(group)).toBeUndefined();
-  });
-
-  it("dropping another envelope's id keeps the channel's", () => {
-    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
-    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
-    kept.drop(group, "re0");
-    expect(kept.get(group)?.id).toBe("re1");
+    store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1"), raw);
+    expect(keptIn(store).list(group)).toEqual([]);
+    expect(keptIn(store).get(group, "re1")).toBeUndefined();
   });
 });
 

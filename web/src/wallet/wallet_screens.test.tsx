@@ -24,6 +24,7 @@ import { UNPOSTED } from "./red_envelope_flow";
 import { WalletError } from "./wallet_fetch";
 import { WalletModal } from "./WalletModal";
 import { WalletServicesContext, type WalletServices } from "./wallet_services";
+import { StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import type { SendAck, SendAcks } from "./confirmed_post";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
@@ -86,12 +87,15 @@ const sendAnswered = (reasonCode = 1) =>
     return message;
   });
 
-function withServices(api: WalletApi, node: ReactNode) {
+/** The kept envelopes as a window's own object over the test's local storage sees them. */
+const keptOver = () => new UnpostedEnvelopes(new StorageService(storage), () => "u_me");
+
+function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
   const services: WalletServices = {
     api,
     uid: () => "u_me",
     avatarURL: (u) => `a/${u}`,
-    unposted: new UnpostedEnvelopes(storage, () => "u_me"),
+    unposted,
     sendAcks: hub.acks,
   };
   return <WalletServicesContext.Provider value={services}>{node}</WalletServicesContext.Provider>;
@@ -226,6 +230,11 @@ describe("the send dialog", () => {
     fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
   }
 
+  const group = { channelId: "g_team", channelType: 2 };
+  const active = vi.fn(async () => ({ redEnvelopeState: "Active" }) as RedEnvelope);
+  const shownKept = () =>
+    screen.queryAllByTestId("redpacket-kept").map((row) => row.dataset.envelope);
+
   const redpacketNos = (send: { mock: { calls: unknown[][] } }) =>
     send.mock.calls.map((call) => (call[0] as { redpacketNo?: string }).redpacketNo);
 
@@ -279,16 +288,80 @@ describe("the send dialog", () => {
   });
 
   it("an envelope kept for a channel that has expired meanwhile is not offered", async () => {
-    new UnpostedEnvelopes(storage, () => "u_me").keep(
-      { channelId: "g_team", channelType: 2 },
-      { id: "re5", blessing: "x", total: "¥1.00" },
-    );
+    keptOver().keep(group, { id: "re5", blessing: "x", total: "¥1.00" });
     const getRedEnvelope = vi.fn(async () => ({ redEnvelopeState: "Expired" }) as RedEnvelope);
     await openGroupForm(fakeApi({ getRedEnvelope }), sendAnswered());
     expect(screen.queryByTestId("redpacket-unposted")).toBeNull();
+    expect(keptOver().list(group)).toEqual([]);
+  });
+
+  it("asks before closing on a payment still out, and offers what it paid before any new payment", async () => {
+    let answerFirst: (envelope: RedEnvelope) => void = () => {};
+    const sendRedEnvelope = vi
+      .fn<WalletApi["sendRedEnvelope"]>()
+      .mockImplementationOnce(() => new Promise((resolve) => (answerFirst = resolve)))
+      .mockResolvedValueOnce({ id: "reB" } as RedEnvelope);
+    const refused = sendAnswered(15);
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), refused);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    // ✕ while the payment call is out asks, as it does with an envelope kept
+    fireEvent.click(screen.getByLabelText("关闭"));
+    expect(screen.getByTestId("redpacket-close-question")).toHaveTextContent("红包正在支付");
+    fireEvent.click(screen.getByTestId("redpacket-close-anyway"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+
+    // opened again while that payment is still out: nothing is kept yet, so the form
+    fireEvent.click(screen.getByTitle("发红包"));
+    await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "2" } });
+    fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
+    // the first payment goes through and its message is refused: it is kept
+    await act(async () => answerFirst({ id: "reA" } as RedEnvelope));
+    await waitFor(() => expect(refused).toHaveBeenCalledTimes(1));
+    await waitFor(() =>
+      expect(
+        keptOver()
+          .list(group)
+          .map((e) => e.id),
+      ).toEqual(["reA"]),
+    );
+    // the press reads the storage again: the kept envelope is offered and nothing is paid
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByTestId("redpacket-unposted")).toHaveTextContent("¥3.00");
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+    // a new one on purpose: it is paid, its message refused, and both are offered
+    fireEvent.click(screen.getByText("发新红包"));
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(shownKept()).toEqual(["reA", "reB"]));
+    expect(screen.getByTestId("redpacket-unposted")).toHaveTextContent(
+      "有 2 个红包已支付，消息还未发出",
+    );
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(2);
     expect(
-      new UnpostedEnvelopes(storage, () => "u_me").get({ channelId: "g_team", channelType: 2 }),
-    ).toBeUndefined();
+      keptOver()
+        .list(group)
+        .map((e) => [e.id, e.total]),
+    ).toEqual([
+      ["reA", "¥3.00"],
+      ["reB", "¥2.00"],
+    ]);
+  });
+
+  it("with the dialog open in two windows, an envelope the other kept stops the payment", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re2" }) as RedEnvelope);
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), sendAnswered());
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    // the other window's own object over the same storage keeps its paid envelope
+    keptOver().keep(group, { id: "re1", blessing: "另一个窗口", total: "¥5.00" });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByTestId("redpacket-unposted")).toHaveTextContent("另一个窗口");
+    expect(sendRedEnvelope).not.toHaveBeenCalled();
+    // posting it takes nothing more from the wallet, and the form comes back for a new one
+    await act(async () => fireEvent.click(screen.getByText("发出红包")));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(keptOver().list(group)).toEqual([]);
+    expect(sendRedEnvelope).not.toHaveBeenCalled();
   });
 
   it.each([
