@@ -13,7 +13,7 @@ import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import { walletOf } from "./panels";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
-import { closeQuestionText, offerTitle, settleKept, unseen } from "./kept_offer";
+import { closeQuestionText, offerTitle, SENDING, settleKept, unseen } from "./kept_offer";
 import { sendRedEnvelope, type PaidEnvelope } from "./red_envelope_flow";
 import {
   amountHintOf,
@@ -27,7 +27,8 @@ import {
   type EnvelopeType,
   type SendForm,
 } from "./red_envelope_send";
-import type { UnpostedEnvelope } from "./unposted_envelopes";
+import type { Queued } from "./confirmed_post";
+import type { EnvelopePost, UnpostedEnvelope } from "./unposted_envelopes";
 import type { SendRedEnvelopeBody, Wallet } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
 import { Field, Select, SubmitButton, TextInput, PaymentPasswordField } from "./wallet_kit";
@@ -37,14 +38,17 @@ import { useWalletServices } from "./wallet_services";
 function UnpostedOffer({
   envelopes,
   error,
-  posting,
+  busy,
+  onTheirWay,
   onPost,
   onNew,
 }: {
   envelopes: UnpostedEnvelope[];
   error: string | undefined;
-  /** The envelope whose message this dialog is sending. */
-  posting: string | undefined;
+  /** This dialog is paying or posting: no second post meanwhile. */
+  busy: boolean;
+  /** Whether a send of the envelope's message is on its way. */
+  onTheirWay(envelope: UnpostedEnvelope): boolean;
   onPost(envelope: UnpostedEnvelope): void;
   onNew(): void;
 }) {
@@ -67,15 +71,25 @@ function UnpostedOffer({
             </div>
             <div className="text-[13px] text-[var(--vn-text-secondary)]">{envelope.blessing}</div>
           </div>
-          <SubmitButton
-            testId="redpacket-post"
-            red
-            disabled={posting !== undefined}
-            sending={posting === envelope.id}
-            onClick={() => onPost(envelope)}
-          >
-            发出红包
-          </SubmitButton>
+          {onTheirWay(envelope) ? (
+            <div
+              data-testid="redpacket-sending"
+              className="flex h-10 items-center justify-center gap-2 text-[14px] text-[#e5483a]"
+            >
+              <Spinner size={14} />
+              {SENDING}
+            </div>
+          ) : (
+            <SubmitButton
+              testId="redpacket-post"
+              red
+              disabled={busy}
+              sending={false}
+              onClick={() => onPost(envelope)}
+            >
+              发出红包
+            </SubmitButton>
+          )}
         </div>
       ))}
       <div className="text-[13px] leading-5 text-[var(--vn-text-secondary)]">
@@ -85,9 +99,8 @@ function UnpostedOffer({
       <button
         type="button"
         data-testid="redpacket-new"
-        disabled={posting !== undefined}
         onClick={onNew}
-        className="h-9 rounded-lg border border-[var(--vn-border)] text-[14px] text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)] disabled:opacity-50"
+        className="h-9 rounded-lg border border-[var(--vn-border)] text-[14px] text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
       >
         发新红包
       </button>
@@ -156,10 +169,10 @@ export function SendRedPacketModal({
   open: boolean;
   onClose(): void;
   channel: Channel;
-  /** Sends the red-envelope message into the conversation. */
-  post(content: MessageRedPacket): Promise<unknown>;
+  /** Sends the red-envelope message into the conversation, telling `queued` its numbers. */
+  post(content: MessageRedPacket, queued: Queued): Promise<unknown>;
 }) {
-  const { api, unposted } = useWalletServices();
+  const { api, unposted, postPending, postedInStore } = useWalletServices();
   const group = channel.channelType === GROUP_CHANNEL;
   const target = useMemo(
     () => ({ channelId: channel.channelID, channelType: channel.channelType }),
@@ -180,6 +193,14 @@ export function SendRedPacketModal({
   // the kept envelopes the user was shown before choosing a new one: any other stops a payment
   const seen = useRef(new Set<string>());
   const [asking, setAsking] = useState(false);
+  // a payment or post of a dialog closed meanwhile goes on; its end no longer closes the next one
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   const set = (change: Partial<SendForm>) => setForm((f) => ({ ...f, ...change }));
 
   useEffect(() => {
@@ -210,7 +231,9 @@ export function SendRedPacketModal({
   useEffect(() => {
     if (!open || checked) return;
     let live = true;
+    // a message of it the service numbered is in the store (its answer was lost): it is posted
     const stillOwed = async (envelope: UnpostedEnvelope) =>
+      !(await postedInStore(target, envelope)) &&
       (await api.getRedEnvelope(envelope.id))?.redEnvelopeState !== "Expired";
     void settleKept(unposted.list(target), stillOwed, (id) => unposted.drop(target, id)).then(
       () => {
@@ -222,7 +245,7 @@ export function SendRedPacketModal({
     return () => {
       live = false;
     };
-  }, [open, checked, api, unposted, target]);
+  }, [open, checked, api, unposted, target, postedInStore]);
 
   const wallet = wallets && walletOf(wallets, form.currencyId);
   const total = totalText(form, group);
@@ -251,8 +274,14 @@ export function SendRedPacketModal({
       setPaying(false);
       setPosting(envelope.id);
     },
+    notePost: (id: string, sent: EnvelopePost) => unposted.notePost(target, id, sent),
+    forgetPost: (id: string, clientMsgNo: string) => unposted.forgetPost(target, id, clientMsgNo),
     drop: (id: string) => unposted.drop(target, id),
   });
+
+  // a send of its message unanswered in this page (a reconnection sends it again): no second
+  const onTheirWay = (envelope: UnpostedEnvelope) =>
+    posting === envelope.id || (envelope.posts ?? []).some(postPending);
 
   const newEnvelope = () => {
     seen.current = new Set(kept.map((envelope) => envelope.id));
@@ -275,6 +304,7 @@ export function SendRedPacketModal({
       target,
       flowDeps(`${wallet?.currency.symbol ?? ""}${total ?? ""}`),
     );
+    if (!mounted.current) return;
     setPaying(false);
     setPosting(undefined);
     if (outcome.kind === "sent") close();
@@ -286,14 +316,26 @@ export function SendRedPacketModal({
   };
 
   const postKept = async (envelope: UnpostedEnvelope) => {
-    // posted or dropped meanwhile (another dialog, the chat): nothing to send
-    if (!unposted.get(target, envelope.id)) {
+    // posted, dropped or sent meanwhile (another dialog, the chat): nothing to send
+    const now = unposted.get(target, envelope.id);
+    if (!now || onTheirWay(now)) {
       setKept(unposted.list(target));
       return;
     }
     setPosting(envelope.id);
     setError(undefined);
+    // the store may have heard of its message since the dialog opened (a catch-up)
+    if (await postedInStore(target, now).catch(() => false)) {
+      unposted.drop(target, now.id);
+      if (!mounted.current) return;
+      setPosting(undefined);
+      const rest = unposted.list(target);
+      setKept(rest);
+      if (rest.length === 0) close();
+      return;
+    }
     const outcome = await sendRedEnvelope(form, target, flowDeps(envelope.total), envelope);
+    if (!mounted.current) return;
     setPosting(undefined);
     const rest = unposted.list(target);
     setKept(rest);
@@ -333,7 +375,8 @@ export function SendRedPacketModal({
             <UnpostedOffer
               envelopes={kept}
               error={error}
-              posting={posting}
+              busy={paying || posting !== undefined}
+              onTheirWay={onTheirWay}
               onPost={(envelope) => void postKept(envelope)}
               onNew={newEnvelope}
             />

@@ -28,6 +28,9 @@ export async function settleKept(
 export const unseen = (kept: readonly UnpostedEnvelope[], seen: ReadonlySet<string>) =>
   kept.filter((envelope) => !seen.has(envelope.id));
 
+/** Said of a kept envelope while a send of its message is on its way. */
+export const SENDING = "消息正在发出";
+
 export function offerTitle(count: number): string {
   return count > 1 ? `有 ${count} 个红包已支付，消息还未发出` : "有一个红包已支付，消息还未发出";
 }

@@ -9,18 +9,30 @@ import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
 import { StorageKeys, type StorageService } from "../storage";
 import type { SendTarget } from "./red_envelope_send";
 
+/** One send of an envelope's message, by the IM client's numbers for it. */
+export interface EnvelopePost {
+  /** The IM client's send number (counted afresh in every run of the program). */
+  clientSeq: number;
+  /** The message's own number, the same in every store and on the service. */
+  clientMsgNo: string;
+}
+
 export interface UnpostedEnvelope {
   /** The envelope's id on the payment API. */
   id: string;
   blessing: string;
   /** What was paid, as the dialog showed it ("¥6.00"). */
   total: string;
+  /** The sends of its message the service has not answered yet, the newest last. */
+  posts?: EnvelopePost[];
 }
 
 /** Longer texts than these were never written here. */
 const MAX_ID = 200;
 const MAX_TEXT = 400;
-const MAX_ENTRY = 4 * MAX_TEXT;
+/** Sends of one envelope's message remembered: the newest. */
+export const MAX_POSTS = 5;
+const MAX_ENTRY = 4 * MAX_TEXT + MAX_POSTS * (MAX_ID + 64);
 /** A channel's envelopes read at most: more were never paid before the first ones expired. */
 export const MAX_KEPT = 50;
 
@@ -34,6 +46,20 @@ type Store = Pick<StorageService, "keys" | "getItem" | "setItem" | "removeItem">
 const text = (v: unknown, max: number): string | undefined =>
   typeof v === "string" && v.length <= max ? v : undefined;
 
+function readPosts(v: unknown): EnvelopePost[] {
+  if (!Array.isArray(v)) return [];
+  const posts: EnvelopePost[] = [];
+  for (const p of v.slice(-MAX_POSTS)) {
+    if (!isRecord(p)) continue;
+    const clientMsgNo = text(p.clientMsgNo, MAX_ID);
+    const clientSeq = p.clientSeq;
+    if (clientMsgNo && typeof clientSeq === "number" && Number.isSafeInteger(clientSeq)) {
+      posts.push({ clientSeq, clientMsgNo });
+    }
+  }
+  return posts;
+}
+
 function readEntry(raw: string | null): Entry | undefined {
   if (raw === null || raw.length > MAX_ENTRY) return undefined;
   const parsed = parseJSON(raw);
@@ -44,11 +70,13 @@ function readEntry(raw: string | null): Entry | undefined {
   const total = text(v.total, MAX_TEXT);
   const paidAt = typeof v.paidAt === "number" && Number.isFinite(v.paidAt) ? v.paidAt : 0;
   return id && blessing !== undefined && total !== undefined
-    ? { id, blessing, total, paidAt }
+    ? { id, blessing, total, posts: readPosts(v.posts), paidAt }
     : undefined;
 }
 
-const envelopeOf = ({ id, blessing, total }: Entry): UnpostedEnvelope => ({ id, blessing, total });
+function envelopeOf({ id, blessing, total, posts }: Entry): UnpostedEnvelope {
+  return posts?.length ? { id, blessing, total, posts } : { id, blessing, total };
+}
 
 export class UnpostedEnvelopes {
   private readonly listeners = new Set<() => void>();
@@ -92,6 +120,24 @@ export class UnpostedEnvelopes {
     this.changed();
   }
 
+  /** Remembers a send of the kept envelope's message while the service has not answered it. */
+  notePost(target: SendTarget, id: string, post: EnvelopePost): void {
+    this.change(target, id, (posts) =>
+      posts.some((p) => p.clientMsgNo === post.clientMsgNo)
+        ? undefined
+        : [...posts, post].slice(-MAX_POSTS),
+    );
+  }
+
+  /** Forgets a send of the envelope's message that the service refused. */
+  forgetPost(target: SendTarget, id: string, clientMsgNo: string): void {
+    this.change(target, id, (posts) =>
+      posts.some((p) => p.clientMsgNo === clientMsgNo)
+        ? posts.filter((p) => p.clientMsgNo !== clientMsgNo)
+        : undefined,
+    );
+  }
+
   /** Forgets the channel's envelope with that id (posted, or gone). */
   drop(target: SendTarget, id: string): void {
     const uid = this.uid();
@@ -110,6 +156,22 @@ export class UnpostedEnvelopes {
 
   private keyOf(uid: string, target: SendTarget, id: string): string {
     return StorageKeys.unpostedRedEnvelope(uid, target.channelType, target.channelId, id);
+  }
+
+  /** Rewrites the kept envelope's sends as `update` gives them (undefined: no change). */
+  private change(
+    target: SendTarget,
+    id: string,
+    update: (posts: EnvelopePost[]) => EnvelopePost[] | undefined,
+  ): void {
+    const uid = this.uid();
+    if (!uid || !id) return;
+    const entry = readEntry(this.store.getItem(this.keyOf(uid, target, id)));
+    if (entry?.id !== id) return;
+    const posts = update(entry.posts ?? []);
+    if (posts === undefined) return;
+    this.write(uid, target, { ...entry, posts });
+    this.changed();
   }
 
   private write(uid: string, target: SendTarget, entry: Entry): void {

@@ -26,6 +26,7 @@ import {
   type PaidEnvelope,
 } from "./red_envelope_flow";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { postedIn } from "./posted_in_store";
 import {
   amountHintOf,
   amountLabel,
@@ -487,6 +488,136 @@ describe("a paid envelope whose message did not go out", () => {
   });
 });
 
+describe("the sends of a kept envelope's message", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const keptIn = (store: MemoryStore) =>
+    new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+  const form = { ...emptySendForm("cur_cny"), password: "123456", amount: "3", count: "2" };
+
+  it("are remembered from the moment they are queued; a refused one is forgotten, a taken one drops the envelope", async () => {
+    const kept = keptIn(new MemoryStore());
+    const deps = (answer: "taken" | "refused", seen: unknown[]) => ({
+      sendRedEnvelope: async () => ({ id: "re1" }) as RedEnvelope,
+      post: async (
+        _: MessageRedPacket,
+        queued: (p: { clientSeq: number; clientMsgNo: string }) => void,
+      ) => {
+        queued({ clientSeq: 4, clientMsgNo: "cm-4" });
+        seen.push(kept.get(group, "re1")?.posts);
+        if (answer === "refused") throw new NotPosted(15);
+      },
+      keep: (e: PaidEnvelope) => kept.keep(group, { ...e, total: "¥6.00" }),
+      notePost: (id: string, p: { clientSeq: number; clientMsgNo: string }) =>
+        kept.notePost(group, id, p),
+      forgetPost: (id: string, no: string) => kept.forgetPost(group, id, no),
+      drop: (id: string) => kept.drop(group, id),
+    });
+    const seen: unknown[] = [];
+    expect((await sendRedEnvelope(form, group, deps("refused", seen))).kind).toBe("unposted");
+    expect(seen).toEqual([[{ clientSeq: 4, clientMsgNo: "cm-4" }]]);
+    expect(kept.list(group)).toEqual([
+      { id: "re1", blessing: "恭喜发财，大吉大利", total: "¥6.00" },
+    ]);
+    const paid = { id: "re1", blessing: "恭喜发财，大吉大利" };
+    expect((await sendRedEnvelope(form, group, deps("taken", seen), paid)).kind).toBe("sent");
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("are kept once each, the newest few, and only for an envelope that is kept", () => {
+    const store = new MemoryStore();
+    const kept = keptIn(store);
+    kept.notePost(group, "reX", { clientSeq: 1, clientMsgNo: "cm-1" });
+    expect(kept.get(group, "reX")).toBeUndefined();
+    kept.keep(group, { id: "re1", blessing: "", total: "" });
+    for (let seq = 1; seq <= 7; seq++)
+      kept.notePost(group, "re1", { clientSeq: seq, clientMsgNo: `cm-${seq}` });
+    kept.notePost(group, "re1", { clientSeq: 9, clientMsgNo: "cm-7" });
+    kept.forgetPost(group, "re1", "cm-5");
+    expect(
+      keptIn(store)
+        .get(group, "re1")
+        ?.posts?.map((p) => p.clientMsgNo),
+    ).toEqual(["cm-3", "cm-4", "cm-6", "cm-7"]);
+    // what no run wrote is not a send
+    const key = StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1");
+    store.setItem(
+      key,
+      JSON.stringify({
+        id: "re1",
+        blessing: "",
+        total: "",
+        posts: [{ clientSeq: "1", clientMsgNo: "a" }, 7, { clientSeq: 2, clientMsgNo: "" }],
+      }),
+    );
+    expect(keptIn(store).get(group, "re1")).toEqual({ id: "re1", blessing: "", total: "" });
+  });
+
+  it.each([
+    [
+      "its own send as the service numbered it",
+      { client_msg_no: "cm-1", message_seq: 8, payload: null },
+      true,
+    ],
+    [
+      "its own send not yet numbered",
+      { client_msg_no: "cm-1", message_seq: null, payload: null },
+      false,
+    ],
+    ["its own send numbered 0", { client_msg_no: "cm-1", message_seq: 0, payload: null }, false],
+    [
+      "a card with its id",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"}' },
+      true,
+    ],
+    [
+      "a card of an older client with its id",
+      { client_msg_no: null, message_seq: 8, payload: '{"type":9,"red_packet_id":"re1"}' },
+      true,
+    ],
+    [
+      "a card with its id, not yet numbered",
+      { client_msg_no: "cm-9", message_seq: null, payload: '{"type":9,"redpacket_no":"re1"}' },
+      false,
+    ],
+    [
+      "a card of another envelope",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re11"}' },
+      false,
+    ],
+    [
+      "a card whose redpacket_no is empty",
+      {
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"","red_packet_id":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a text naming the id",
+      {
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":1,"content":"re1","redpacket_no":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a payload that is no JSON",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"' },
+      false,
+    ],
+  ])("the store holding %s says it is posted: %s", (_, row, posted) => {
+    const envelope = {
+      id: "re1",
+      blessing: "",
+      total: "",
+      posts: [{ clientSeq: 3, clientMsgNo: "cm-1" }],
+    };
+    expect(postedIn([row], envelope)).toBe(posted);
+  });
+});
+
 describe("a post counted once the service took it", () => {
   function hub() {
     const listeners = new Set<(ack: SendAck) => void>();
@@ -514,6 +645,27 @@ describe("a post counted once the service took it", () => {
     if (posted) await expect(done).resolves.toBeUndefined();
     else await expect(done).rejects.toBeInstanceOf(NotPosted);
     expect(h.size()).toBe(0);
+  });
+
+  it("tells the send's numbers once it is queued, before the answer; not when the answer came first", async () => {
+    const h = hub();
+    const queued = vi.fn();
+    const message = Object.assign(new Message(), { clientSeq: 5, clientMsgNo: "cm-5" });
+    const done = postConfirmed(async () => message, h.acks, queued);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(queued).toHaveBeenCalledWith({ clientSeq: 5, clientMsgNo: "cm-5" });
+    h.ack(5, 1);
+    await done;
+    const early = vi.fn();
+    await postConfirmed(
+      async () => {
+        h.ack(6, 1);
+        return Object.assign(new Message(), { clientSeq: 6, clientMsgNo: "cm-6" });
+      },
+      h.acks,
+      early,
+    );
+    expect(early).not.toHaveBeenCalled();
   });
 
   it("an acknowledgement before the send answered counts", async () => {

@@ -27,7 +27,8 @@ import { WalletServicesContext, type WalletServices } from "./wallet_services";
 import { StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import type { SendAck, SendAcks } from "./confirmed_post";
-import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { postedIn, type StoredMessage } from "./posted_in_store";
+import { UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 
 const cny: Wallet = {
   id: "w1",
@@ -57,35 +58,52 @@ function fakeApi(over: Partial<WalletApi> = {}): WalletApi {
   };
 }
 
-/** The IM client's acknowledgements as the tests give them. */
+/** The IM client's sends on their way and their acknowledgements, as the tests give them. */
 function ackHub() {
   const listeners = new Set<(ack: SendAck) => void>();
+  const pending = new Map<number, string>();
   return {
     acks: ((listener) => {
       listeners.add(listener);
       return () => void listeners.delete(listener);
     }) as SendAcks,
-    ack: (clientSeq: number, reasonCode = 1) =>
-      [...listeners].forEach((l) => l({ clientSeq, reasonCode })),
+    queue: (message: Message) => pending.set(message.clientSeq ?? 0, message.clientMsgNo),
+    pending: (post: EnvelopePost) => pending.get(post.clientSeq) === post.clientMsgNo,
+    ack: (clientSeq: number, reasonCode = 1) => {
+      pending.delete(clientSeq);
+      [...listeners].forEach((l) => l({ clientSeq, reasonCode }));
+    },
   };
 }
 
-/** Local storage and the acknowledgements shared by the dialogs of one test. */
+/** Local storage, the store's messages and the IM link shared by the dialogs of one test. */
 let storage = new MemoryStore();
+let storedRows: StoredMessage[] = [];
 let hub = ackHub();
 beforeEach(() => {
   storage = new MemoryStore();
+  storedRows = [];
   hub = ackHub();
 });
 
 let nextSeq = 0;
+const queued = () => {
+  const message = Object.assign(new Message(), {
+    clientSeq: ++nextSeq,
+    clientMsgNo: `cmn-${nextSeq}`,
+  });
+  hub.queue(message);
+  return message;
+};
 /** A send the service takes (reason 1) or refuses, acknowledged right after it is queued. */
 const sendAnswered = (reasonCode = 1) =>
   vi.fn(async () => {
-    const message = Object.assign(new Message(), { clientSeq: ++nextSeq });
-    setTimeout(() => hub.ack(message.clientSeq, reasonCode), 0);
+    const message = queued();
+    setTimeout(() => hub.ack(message.clientSeq ?? 0, reasonCode), 0);
     return message;
   });
+/** A send that waits on the link: no answer until the test gives it. */
+const sendUnanswered = () => vi.fn(async () => queued());
 
 /** The kept envelopes as a window's own object over the test's local storage sees them. */
 const keptOver = () => new UnpostedEnvelopes(new StorageService(storage), () => "u_me");
@@ -97,6 +115,8 @@ function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
     avatarURL: (u) => `a/${u}`,
     unposted,
     sendAcks: hub.acks,
+    postPending: (post) => hub.pending(post),
+    postedInStore: async (_, envelope) => postedIn(storedRows, envelope),
   };
   return <WalletServicesContext.Provider value={services}>{node}</WalletServicesContext.Provider>;
 }
@@ -216,7 +236,8 @@ describe("the red-envelope toolbar button", () => {
 });
 
 describe("the send dialog", () => {
-  async function openGroupForm(api: WalletApi, sendMessage: () => Promise<Message>) {
+  /** Opens the group's dialog and waits for what it shows first: the offer or the form. */
+  async function openDialog(api: WalletApi, sendMessage: () => Promise<Message>) {
     render(
       withServices(
         api,
@@ -226,6 +247,16 @@ describe("the send dialog", () => {
       ),
     );
     fireEvent.click(screen.getByTitle("发红包"));
+    await waitFor(() =>
+      expect(
+        screen.queryByTestId("redpacket-unposted") ??
+          screen.queryByRole("option", { name: "人民币 - 余额: ¥10.00" }),
+      ).not.toBeNull(),
+    );
+  }
+
+  async function openGroupForm(api: WalletApi, sendMessage: () => Promise<Message>) {
+    await openDialog(api, sendMessage);
     await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
     fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
   }
@@ -362,6 +393,58 @@ describe("the send dialog", () => {
     await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
     expect(keptOver().list(group)).toEqual([]);
     expect(sendRedEnvelope).not.toHaveBeenCalled();
+  });
+
+  it("a post on its way is said to be sent, allows no second, and counts once it is answered", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re3" }) as RedEnvelope);
+    const waiting = sendUnanswered();
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), waiting);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(waiting).toHaveBeenCalledTimes(1));
+    const sent = keptOver().get(group, "re3");
+    expect(sent?.posts).toEqual([{ clientSeq: nextSeq, clientMsgNo: `cmn-${nextSeq}` }]);
+    // the link is down: ✕ asks, and the next opening says it is on its way, with no 发出红包
+    fireEvent.click(screen.getByLabelText("关闭"));
+    fireEvent.click(screen.getByTestId("redpacket-close-anyway"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    fireEvent.click(screen.getByTitle("发红包"));
+    expect(await screen.findByTestId("redpacket-sending")).toHaveTextContent("消息正在发出");
+    expect(screen.queryByTestId("redpacket-post")).toBeNull();
+    expect(waiting).toHaveBeenCalledTimes(1);
+    // the link is back and the service takes the send: the form is there for a new envelope
+    await act(async () => hub.ack(nextSeq));
+    expect(await screen.findByTestId("redpacket-amount")).toBeInTheDocument();
+    expect(keptOver().list(group)).toEqual([]);
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [
+      "its own send, numbered",
+      [{ client_msg_no: "cm-old", message_seq: 12, payload: null }],
+      false,
+    ],
+    [
+      "a numbered card with its id",
+      [{ client_msg_no: "x", message_seq: 13, payload: '{"type":9,"redpacket_no":"re4"}' }],
+      false,
+    ],
+    [
+      "its own send, never numbered",
+      [{ client_msg_no: "cm-old", message_seq: null, payload: null }],
+      true,
+    ],
+    ["nothing of it", [], true],
+  ])("after a restart, a store holding %s offers it: %s", async (_, rows, offered) => {
+    // kept in an earlier run with a send whose answer never came
+    keptOver().keep(group, { id: "re4", blessing: "x", total: "¥1.00" });
+    keptOver().notePost(group, "re4", { clientSeq: 1, clientMsgNo: "cm-old" });
+    storedRows = rows;
+    await openDialog(fakeApi({ getRedEnvelope: active }), sendAnswered());
+    expect(screen.queryByTestId("redpacket-unposted") !== null).toBe(offered);
+    expect(keptOver().list(group).length).toBe(offered ? 1 : 0);
+    if (offered) expect(screen.getByTestId("redpacket-post")).toBeEnabled();
   });
 
   it.each([

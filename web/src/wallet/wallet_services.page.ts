@@ -1,12 +1,16 @@
 // The wallet's services in the page: the payment calls through the native proxy, the signed-in
-// user, the avatar cache, local storage for the unposted envelopes and the IM client's send
-// acknowledgements.
+// user, the avatar cache, local storage for the unposted envelopes, the IM client's send
+// acknowledgements and its sends under way, and the user's store.
 
 import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
+import { Channel } from "../im/model/channel";
 import type { SendackPacket } from "../im/proto/packets";
+import { CacheService } from "../services/cache/cache_service";
+import { channelToConvId } from "../services/cache/conversions";
 import { StorageService } from "../storage";
 import type { SendAcks } from "./confirmed_post";
+import { postedIn, STORE_ROWS_CHECKED } from "./posted_in_store";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
 import { walletApi } from "./wallet_api";
 import type { WalletServices } from "./wallet_services";
@@ -27,6 +31,13 @@ const services: WalletServices = {
   avatarURL: (uid) => RUZoz.shared.avatarUser(uid),
   unposted: new UnpostedEnvelopes(StorageService.shared, uid),
   sendAcks,
+  postPending: ({ clientSeq, clientMsgNo }) =>
+    REDAD.shared().chatManager.sendingQueues.get(clientSeq)?.clientMsgNo === clientMsgNo,
+  postedInStore: async (target, envelope) => {
+    const conversation = channelToConvId(new Channel(target.channelId, target.channelType));
+    const rows = await CacheService.shared.getMessages(conversation, STORE_ROWS_CHECKED, 0);
+    return postedIn(rows, envelope);
+  },
 };
 
 export function pageWalletServices(): WalletServices {
