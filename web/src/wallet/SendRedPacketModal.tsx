@@ -13,7 +13,14 @@ import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import { walletOf } from "./panels";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
-import { closeQuestionText, offerTitle, SENDING, settleKept, unseen } from "./kept_offer";
+import {
+  closeQuestionText,
+  offerTitle,
+  owedByService,
+  SENDING,
+  settleKept,
+  unseen,
+} from "./kept_offer";
 import { sendRedEnvelope, type PaidEnvelope } from "./red_envelope_flow";
 import {
   amountHintOf,
@@ -187,7 +194,7 @@ export function SendRedPacketModal({
   const [posting, setPosting] = useState<string | undefined>(undefined);
   // paid for earlier (in this dialog or another) and their message not out: offered for posting
   const [kept, setKept] = useState<UnpostedEnvelope[]>(() => unposted.list(target));
-  // an envelope the service no longer owes a post (expired) is not offered
+  // an envelope no longer owed a post (in the store, expired, claimed) is not offered
   const [checked, setChecked] = useState(kept.length === 0);
   const [view, setView] = useState<"offer" | "form">(kept.length > 0 ? "offer" : "form");
   // the kept envelopes the user was shown before choosing a new one: any other stops a payment
@@ -234,7 +241,7 @@ export function SendRedPacketModal({
     // a message of it the service numbered is in the store (its answer was lost): it is posted
     const stillOwed = async (envelope: UnpostedEnvelope) =>
       !(await postedInStore(target, envelope)) &&
-      (await api.getRedEnvelope(envelope.id))?.redEnvelopeState !== "Expired";
+      owedByService(await api.getRedEnvelope(envelope.id));
     void settleKept(unposted.list(target), stillOwed, (id) => unposted.drop(target, id)).then(
       () => {
         if (!live) return;

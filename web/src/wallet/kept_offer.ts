@@ -1,8 +1,10 @@
 // What the send dialog offers of a channel's paid envelopes whose message did not go out: which
-// are still owed a post (the service may say one has expired meanwhile), the offer's title, and
-// the question asked before the dialog closes on one of them, or on a payment still under way.
+// are still owed a post (the service may say one has expired or been claimed meanwhile), the
+// offer's title, and the question asked before the dialog closes on one of them, or on a
+// payment still under way.
 
 import type { UnpostedEnvelope } from "./unposted_envelopes";
+import type { RedEnvelope } from "./wallet_api";
 
 /** Whether the envelope still waits for its message, as far as can be told; false drops it. */
 export type StillOwed = (envelope: UnpostedEnvelope) => Promise<boolean>;
@@ -22,6 +24,28 @@ export async function settleKept(
       if (!owed) drop(envelope.id);
     }),
   );
+}
+
+/**
+ * Whether the service's record leaves the envelope owed a post: not once it has expired (its
+ * money is back in the wallet), nor once anybody claimed from it or it ran out (its card is in
+ * a conversation).
+ */
+export function owedByService(envelope: RedEnvelope | undefined): boolean {
+  if (!envelope) return true;
+  if (envelope.redEnvelopeState === "Expired") return false;
+  if (Array.isArray(envelope.redEnvelopeClaims) && envelope.redEnvelopeClaims.length > 0) {
+    return false;
+  }
+  const remaining = countOf(envelope.remainingCount);
+  const total = countOf(envelope.totalCount);
+  return !(remaining !== undefined && total !== undefined && remaining < total);
+}
+
+/** A count as the service gives it, a number or its text; anything else is none. */
+function countOf(v: unknown): number | undefined {
+  const n = typeof v === "number" ? v : typeof v === "string" && v.trim() ? Number(v) : NaN;
+  return Number.isFinite(n) ? n : undefined;
 }
 
 /** The kept envelopes the user has not been shown yet: a payment waits while there are any. */

@@ -27,6 +27,9 @@ import {
 } from "./red_envelope_flow";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
 import { postedIn } from "./posted_in_store";
+import { owedByService } from "./kept_offer";
+import { EnvelopePostWatch } from "./envelope_post_watch";
+import { Channel } from "../im/model/channel";
 import {
   amountHintOf,
   amountLabel,
@@ -615,6 +618,90 @@ describe("the sends of a kept envelope's message", () => {
       posts: [{ clientSeq: 3, clientMsgNo: "cm-1" }],
     };
     expect(postedIn([row], envelope)).toBe(posted);
+  });
+});
+
+describe("a kept envelope no longer owed a post", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const record = (change: Partial<RedEnvelope>): RedEnvelope => ({
+    senderId: "u_me",
+    redEnvelopeState: "Active",
+    totalCount: 3,
+    remainingCount: 3,
+    totalAmount: 6,
+    redEnvelopeClaims: [],
+    ...change,
+  });
+
+  it.each([
+    ["open and unclaimed", record({}), true],
+    ["expired", record({ redEnvelopeState: "Expired" }), false],
+    [
+      "claimed once",
+      record({
+        remainingCount: 2,
+        redEnvelopeClaims: [{ id: "c", receiverId: "u_bob", amount: 2 }],
+      }),
+      false,
+    ],
+    ["short of shares without a claim listed", record({ remainingCount: 2 }), false],
+    ["run out", record({ remainingCount: 0 }), false],
+    [
+      "counted in texts, one claimed",
+      record({ remainingCount: "2", totalCount: "3" } as never),
+      false,
+    ],
+    ["without its counts", record({ remainingCount: null, totalCount: undefined } as never), true],
+    ["not described", undefined, true],
+  ])("the service's record %s leaves it owed: %s", (_, envelope, owed) => {
+    expect(owedByService(envelope)).toBe(owed);
+  });
+
+  function watched() {
+    const store = new MemoryStore();
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    return { kept, watch: new EnvelopePostWatch(kept, () => "u_me") };
+  }
+  const card = (id: string, fields: Partial<Message>) =>
+    Object.assign(new Message(), {
+      channel: new Channel("g_team", 2),
+      fromUID: "u_me",
+      content: new MessageRedPacket(id, ""),
+      ...fields,
+    });
+
+  it("is dropped when the service takes any send of its card, the chat's resend among them", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re1", { clientSeq: 21, clientMsgNo: "cm-21" }));
+    expect(kept.get(group, "re1")?.posts).toEqual([{ clientSeq: 21, clientMsgNo: "cm-21" }]);
+    watch.onAck({ clientSeq: 20, reasonCode: 1 });
+    expect(kept.get(group, "re1")).toBeDefined();
+    watch.onAck({ clientSeq: 21, reasonCode: 1 });
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("stays, and is offered again, when the service refuses the send", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re1", { clientSeq: 22, clientMsgNo: "cm-22" }));
+    watch.onAck({ clientSeq: 22, reasonCode: 15 });
+    expect(kept.list(group)).toEqual([{ id: "re1", blessing: "", total: "¥1.00" }]);
+  });
+
+  it("is dropped when the service delivers a card of it; other messages leave it", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re2", { clientSeq: 23, clientMsgNo: "cm-23" }));
+    watch.onMessage(card("re1", { fromUID: "u_bob", clientSeq: 24, clientMsgNo: "cm-24" }));
+    watch.onMessage(
+      Object.assign(card("re1", { messageID: "m1", messageSeq: 5 }), {
+        channel: new Channel("g_other", 2),
+      }),
+    );
+    watch.onAck({ clientSeq: 23, reasonCode: 1 });
+    watch.onAck({ clientSeq: 24, reasonCode: 1 });
+    expect(kept.get(group, "re1")?.posts).toBeUndefined();
+    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    expect(kept.list(group)).toEqual([]);
   });
 });
 

@@ -326,6 +326,25 @@ describe("the send dialog", () => {
     expect(keptOver().list(group)).toEqual([]);
   });
 
+  it.each([
+    [
+      "claimed by a member",
+      { remainingCount: 1, redEnvelopeClaims: [{ id: "c", receiverId: "u_bob", amount: 1 }] },
+    ],
+    ["run out", { remainingCount: 0 }],
+  ])(
+    "an envelope kept for a channel that the service shows %s is not offered",
+    async (_, change) => {
+      keptOver().keep(group, { id: "re6", blessing: "x", total: "¥2.00" });
+      const getRedEnvelope = vi.fn(
+        async () => ({ redEnvelopeState: "Active", totalCount: 2, ...change }) as RedEnvelope,
+      );
+      await openGroupForm(fakeApi({ getRedEnvelope }), sendAnswered());
+      expect(screen.queryByTestId("redpacket-unposted")).toBeNull();
+      expect(keptOver().list(group)).toEqual([]);
+    },
+  );
+
   it("asks before closing on a payment still out, and offers what it paid before any new payment", async () => {
     let answerFirst: (envelope: RedEnvelope) => void = () => {};
     const sendRedEnvelope = vi

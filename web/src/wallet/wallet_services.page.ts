@@ -1,8 +1,10 @@
 // The wallet's services in the page: the payment calls through the native proxy, the signed-in
 // user, the avatar cache, local storage for the unposted envelopes, the IM client's send
-// acknowledgements and its sends under way, and the user's store.
+// acknowledgements and its sends under way, and the user's store; and the watch that drops a
+// kept envelope once any send of its card is taken.
 
 import { RUZoz } from "../core/ruzoz";
+import type { ChatManager } from "../im/chat/chat_manager";
 import { REDAD } from "../im/client";
 import { Channel } from "../im/model/channel";
 import type { SendackPacket } from "../im/proto/packets";
@@ -10,6 +12,7 @@ import { CacheService } from "../services/cache/cache_service";
 import { channelToConvId } from "../services/cache/conversions";
 import { StorageService } from "../storage";
 import type { SendAcks } from "./confirmed_post";
+import { EnvelopePostWatch } from "./envelope_post_watch";
 import { postedIn, STORE_ROWS_CHECKED } from "./posted_in_store";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
 import { walletApi } from "./wallet_api";
@@ -42,4 +45,15 @@ const services: WalletServices = {
 
 export function pageWalletServices(): WalletServices {
   return services;
+}
+
+/** Watches the IM client's messages and acknowledgements for the cards of kept envelopes. */
+export function watchEnvelopePosts(
+  chat: Pick<ChatManager, "addMessageListener" | "addMessageStatusListener">,
+): void {
+  const watch = new EnvelopePostWatch(services.unposted, uid);
+  chat.addMessageListener((message) => watch.onMessage(message));
+  chat.addMessageStatusListener((ack) =>
+    watch.onAck({ clientSeq: ack.clientSeq, reasonCode: ack.reasonCode }),
+  );
 }
