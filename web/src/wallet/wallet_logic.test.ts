@@ -448,6 +448,27 @@ describe("a paid envelope whose message did not go out", () => {
     expect(first.list({ channelId: "g_team:x", channelType: 2 }).map((e) => e.id)).toEqual(["reC"]);
   });
 
+  it("survives a sign-out for the same user's next sign-in, and is never another user's", () => {
+    const store = storage();
+    const service = new StorageService(store);
+    let uid = "u_me";
+    const kept = new UnpostedEnvelopes(service, () => uid);
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    store.setItem(
+      StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team"),
+      JSON.stringify({ id: "re0", blessing: "", total: "¥2.00" }),
+    );
+    // signed out (as a 401 also does): the user's caches go, the paid envelopes stay
+    uid = "";
+    service.clearUserCache();
+    expect(kept.list(group)).toEqual([]);
+    uid = "u_bob";
+    expect(kept.list(group)).toEqual([]);
+    kept.drop(group, "re1");
+    uid = "u_me";
+    expect(kept.list(group).map((e) => e.id)).toEqual(["re0", "re1"]);
+  });
+
   it("offers an envelope kept under the channel's key of earlier versions, and forgets it once", () => {
     const store = storage();
     const before = StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team");
