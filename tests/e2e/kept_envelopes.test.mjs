@@ -126,8 +126,8 @@ test("a post held on the link is said to be on its way, allows no second, and is
 
   // the next opening says it is on its way and offers no 发出红包
   assert.equal(await w.openSendDialog(), "offer");
-  assert.match(await w.text("redpacket-kept"), /¥1\.00[\s\S]*消息正在发出/);
-  assert.equal(await w.shown("redpacket-post"), false);
+  assert.equal(await w.shown("redpacket-post"), false, "no second post of it");
+  assert.match(await w.text("redpacket-unposted"), /¥1\.00[\s\S]*消息正在发出/);
   await w.painted("redpacket-post-on-its-way");
 
   // the link drops and comes back: the send goes out again, the service knows it, and answers
@@ -150,7 +150,7 @@ test("a failed card sent again from the chat leaves the dialog nothing to offer"
   assert.equal(await w.openSendDialog(), "form");
   await w.fillEnvelope({ count: "1", amount: "1.50", password: PASSWORD });
   await w.page(`testid("redpacket-submit").click();`);
-  await waitFor("the offer", async () => (await w.keptShown()).length === 1);
+  await waitFor("the offer", () => w.shown("redpacket-unposted"));
   const id = (await envelopesPaid(sim))[paidBefore].id;
   await w.closeSendDialog();
 
@@ -190,7 +190,7 @@ test("a kept envelope survives a sign-out: the same user's next sign-in offers i
   assert.equal(await w.openSendDialog(), "form");
   await w.fillEnvelope({ count: "1", amount: "2.50", password: PASSWORD });
   await w.page(`testid("redpacket-submit").click();`);
-  await waitFor("the offer", async () => (await w.keptShown()).length === 1);
+  await waitFor("the offer", () => w.shown("redpacket-unposted"));
   const id = (await envelopesPaid(sim))[paidBefore].id;
   await w.closeSendDialog();
   const balance = await balanceOf(sim, "u_alice");
@@ -206,8 +206,8 @@ test("a kept envelope survives a sign-out: the same user's next sign-in offers i
   await signInByQr(app, sim, "u_alice");
   await inGroup();
   assert.equal(await w.openSendDialog(), "offer");
+  assert.match(await w.text("redpacket-unposted"), /¥2\.50/);
   assert.deepEqual(await w.keptShown(), [id]);
-  assert.match(await w.text("redpacket-kept"), /¥2\.50/);
   await w.page(`testid("redpacket-post").click();`);
   await waitFor("the dialog closed", async () => !(await w.shown("redpacket-send")));
   await waitFor("the card", async () => (await w.cards()).includes(id));
