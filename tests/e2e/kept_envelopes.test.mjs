@@ -2,8 +2,9 @@
 // simulated chat and payment services: two envelopes in one group (one paid while its dialog
 // was closed on the payment, one on purpose) both kept and each posted once; a post held on
 // the link across a reconnection said to be on its way and posted once; a failed card sent
-// again from the chat, after which the dialog offers nothing; and a kept envelope across a
-// sign-out, offered to the same user's next sign-in and never to another user's.
+// again from the chat, after which the dialog offers nothing; a kept envelope across a
+// sign-out, offered to the same user's next sign-in and never to another user's; and a post the
+// service took whose answer was lost with the program, not offered after the restart.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -11,25 +12,28 @@ import { after, before, test } from "node:test";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
-import { signedInApp, stopAll } from "./startup.mjs";
+import { lastingDataHome, launchApp, signedInApp, stopAll } from "./startup.mjs";
+import { stopApp } from "./harness.mjs";
 import { balanceOf, cardSends, envelopesPaid, walletPage } from "./wallet_page.mjs";
 import { inPage, visibility } from "./windows.mjs";
 
 const PASSWORD = "135790";
 let sim;
 let app;
+let dataHome;
 const w = walletPage(() => app);
 
 before(async () => {
+  dataHome = lastingDataHome("kept-envelopes");
   sim = await startChatsim();
-  app = await signedInApp(sim, { uid: "u_alice" });
+  app = await signedInApp(sim, { uid: "u_alice", dataHome });
   for (const uid of ["u_alice", "u_bob"]) {
     await sim.control("POST", "payment/password", { uid, password: PASSWORD });
   }
   await sim.control("POST", "payment/balance", { uid: "u_alice", amount: 100 });
 });
 
-after(() => stopAll({ app, sim }));
+after(() => stopAll({ app, sim, dataHome }));
 
 async function inGroup() {
   await openConversation(app, "g_team", 2);
@@ -213,4 +217,28 @@ test("a kept envelope survives a sign-out: the same user's next sign-in offers i
   await waitFor("the card", async () => (await w.cards()).includes(id));
   assert.equal(await balanceOf(sim, "u_alice"), balance, "posted without paying again");
   assert.deepEqual(await keptKeys("u_alice"), []);
+});
+
+test("a post the service took whose answer was lost with the program is not offered after a restart", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 600000 });
+  assert.equal(await w.openSendDialog(), "form");
+  await w.fillEnvelope({ count: "1", amount: "1.20", password: PASSWORD });
+  await w.page(`testid("redpacket-submit").click();`);
+  const id = await waitFor("the envelope paid", async () => (await envelopesPaid(sim))[paidBefore]?.id);
+  await waitFor("its message taken", async () => (await sendsOf(id)).stored === 1);
+  assert.equal((await keptKeys("u_alice")).length, 1, "kept while its answer is out");
+
+  // the program ends before the answer comes; the next run finds the card in the conversation
+  // (opened at its unread mention, from the service's page)
+  await stopApp(app);
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", off: true });
+  app = await launchApp(sim, { dataHome });
+  await signInByQr(app, sim);
+  await inGroup();
+  assert.equal(await w.openSendDialog(), "form", "not offered: it is in the conversation");
+  await w.closeSendDialog();
+  assert.deepEqual(await keptKeys("u_alice"), []);
+  assert.equal((await sendsOf(id)).stored, 1);
 });

@@ -179,7 +179,7 @@ export function SendRedPacketModal({
   /** Sends the red-envelope message into the conversation, telling `queued` its numbers. */
   post(content: MessageRedPacket, queued: Queued): Promise<unknown>;
 }) {
-  const { api, unposted, postPending, postedInStore } = useWalletServices();
+  const { api, unposted, postPending, cardPosted } = useWalletServices();
   const group = channel.channelType === GROUP_CHANNEL;
   const target = useMemo(
     () => ({ channelId: channel.channelID, channelType: channel.channelType }),
@@ -238,9 +238,10 @@ export function SendRedPacketModal({
   useEffect(() => {
     if (!open || checked) return;
     let live = true;
-    // a message of it the service numbered is in the store (its answer was lost): it is posted
+    // a card of it the service numbered is in the conversation (its answer was lost): posted;
+    // a send of it still on its way from this page is answered in its time
     const stillOwed = async (envelope: UnpostedEnvelope) =>
-      !(await postedInStore(target, envelope)) &&
+      ((envelope.posts ?? []).some(postPending) || !(await cardPosted(target, envelope))) &&
       owedByService(await api.getRedEnvelope(envelope.id));
     void settleKept(unposted.list(target), stillOwed, (id) => unposted.drop(target, id)).then(
       () => {
@@ -252,7 +253,7 @@ export function SendRedPacketModal({
     return () => {
       live = false;
     };
-  }, [open, checked, api, unposted, target, postedInStore]);
+  }, [open, checked, api, unposted, target, cardPosted, postPending]);
 
   const wallet = wallets && walletOf(wallets, form.currencyId);
   const total = totalText(form, group);
@@ -331,8 +332,8 @@ export function SendRedPacketModal({
     }
     setPosting(envelope.id);
     setError(undefined);
-    // the store may have heard of its message since the dialog opened (a catch-up)
-    if (await postedInStore(target, now).catch(() => false)) {
+    // the store may have heard of its card since the dialog opened (a catch-up)
+    if (await cardPosted(target, now).catch(() => false)) {
       unposted.drop(target, now.id);
       if (!mounted.current) return;
       setPosting(undefined);

@@ -26,7 +26,7 @@ import {
   type PaidEnvelope,
 } from "./red_envelope_flow";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
-import { postedIn } from "./posted_in_store";
+import { cardPosted, postedIn } from "./posted_card";
 import { owedByService } from "./kept_offer";
 import { EnvelopePostWatch } from "./envelope_post_watch";
 import { Channel } from "../im/model/channel";
@@ -574,6 +574,42 @@ describe("the sends of a kept envelope's message", () => {
       }),
     );
     expect(keptIn(store).get(group, "re1")).toEqual({ id: "re1", blessing: "", total: "" });
+  });
+
+  it("is looked for on the service only for a send whose answer never came", async () => {
+    const numbered = (fields: Partial<Message>) =>
+      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", ...fields });
+    const servicePage = vi.fn(async () => [
+      numbered({ clientMsgNo: "cm-x", content: new MessageRedPacket("re1", "") }),
+    ]);
+    const sources = { storedRows: async () => [], servicePage };
+    const envelope = { id: "re1", blessing: "", total: "" };
+    expect(await cardPosted(envelope, sources)).toBe(false);
+    expect(servicePage).not.toHaveBeenCalled();
+    const sent = { ...envelope, posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }] };
+    expect(await cardPosted(sent, sources)).toBe(true);
+    // its own send, numbered; a deleted card, or one not numbered, is not there
+    const pages: [Message[], boolean][] = [
+      [[numbered({ clientMsgNo: "cm-2" })], true],
+      [
+        [
+          numbered({
+            clientMsgNo: "cm-x",
+            content: new MessageRedPacket("re1", ""),
+            isDeleted: true,
+          }),
+        ],
+        false,
+      ],
+      [[numbered({ clientMsgNo: "cm-2", messageSeq: 0 })], false],
+    ];
+    for (const [page, posted] of pages) {
+      const only = { storedRows: async () => [], servicePage: async () => page };
+      expect(await cardPosted(sent, only)).toBe(posted);
+    }
+    // neither answers: offered as kept
+    const down = () => Promise.reject(new Error("offline"));
+    expect(await cardPosted(sent, { storedRows: down, servicePage: down })).toBe(false);
   });
 
   it.each([

@@ -27,7 +27,7 @@ import { WalletServicesContext, type WalletServices } from "./wallet_services";
 import { StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import type { SendAck, SendAcks } from "./confirmed_post";
-import { postedIn, type StoredMessage } from "./posted_in_store";
+import { cardPosted, type StoredMessage } from "./posted_card";
 import { UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 
 const cny: Wallet = {
@@ -79,10 +79,12 @@ function ackHub() {
 /** Local storage, the store's messages and the IM link shared by the dialogs of one test. */
 let storage = new MemoryStore();
 let storedRows: StoredMessage[] = [];
+let servicePage: Message[] = [];
 let hub = ackHub();
 beforeEach(() => {
   storage = new MemoryStore();
   storedRows = [];
+  servicePage = [];
   hub = ackHub();
 });
 
@@ -116,7 +118,11 @@ function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
     unposted,
     sendAcks: hub.acks,
     postPending: (post) => hub.pending(post),
-    postedInStore: async (_, envelope) => postedIn(storedRows, envelope),
+    cardPosted: (_, envelope) =>
+      cardPosted(envelope, {
+        storedRows: async () => storedRows,
+        servicePage: async () => servicePage,
+      }),
   };
   return <WalletServicesContext.Provider value={services}>{node}</WalletServicesContext.Provider>;
 }
@@ -455,11 +461,14 @@ describe("the send dialog", () => {
       true,
     ],
     ["nothing of it", [], true],
+    ["nothing, the service its send", "service", false],
   ])("after a restart, a store holding %s offers it: %s", async (_, rows, offered) => {
     // kept in an earlier run with a send whose answer never came
     keptOver().keep(group, { id: "re4", blessing: "x", total: "¥1.00" });
     keptOver().notePost(group, "re4", { clientSeq: 1, clientMsgNo: "cm-old" });
-    storedRows = rows;
+    if (rows === "service") {
+      servicePage = [Object.assign(new Message(), { clientMsgNo: "cm-old", messageSeq: 14 })];
+    } else storedRows = rows as StoredMessage[];
     await openDialog(fakeApi({ getRedEnvelope: active }), sendAnswered());
     expect(screen.queryByTestId("redpacket-unposted") !== null).toBe(offered);
     expect(keptOver().list(group).length).toBe(offered ? 1 : 0);

@@ -1,6 +1,7 @@
 // The wallet's services in the page: the payment calls through the native proxy, the signed-in
 // user, the avatar cache, local storage for the unposted envelopes, the IM client's send
-// acknowledgements and its sends under way, and the user's store; and the watch that drops a
+// acknowledgements and its sends under way, the user's store and the service's messages; and
+// the watch that drops a
 // kept envelope once any send of its card is taken.
 
 import { RUZoz } from "../core/ruzoz";
@@ -12,8 +13,10 @@ import { CacheService } from "../services/cache/cache_service";
 import { channelToConvId } from "../services/cache/conversions";
 import { StorageService } from "../storage";
 import type { SendAcks } from "./confirmed_post";
+import { PullMode } from "../im/chat/sync_options";
+import { dataLayer } from "../core/data_source_module";
 import { EnvelopePostWatch } from "./envelope_post_watch";
-import { postedIn, STORE_ROWS_CHECKED } from "./posted_in_store";
+import { cardPosted, SERVICE_PAGE_CHECKED, STORE_ROWS_CHECKED } from "./posted_card";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
 import { walletApi } from "./wallet_api";
 import type { WalletServices } from "./wallet_services";
@@ -36,10 +39,17 @@ const services: WalletServices = {
   sendAcks,
   postPending: ({ clientSeq, clientMsgNo }) =>
     REDAD.shared().chatManager.sendingQueues.get(clientSeq)?.clientMsgNo === clientMsgNo,
-  postedInStore: async (target, envelope) => {
-    const conversation = channelToConvId(new Channel(target.channelId, target.channelType));
-    const rows = await CacheService.shared.getMessages(conversation, STORE_ROWS_CHECKED, 0);
-    return postedIn(rows, envelope);
+  cardPosted: (target, envelope) => {
+    const channel = new Channel(target.channelId, target.channelType);
+    return cardPosted(envelope, {
+      storedRows: () =>
+        CacheService.shared.getMessages(channelToConvId(channel), STORE_ROWS_CHECKED, 0),
+      servicePage: () =>
+        dataLayer().conversationProvider.syncGetMessages(channel, {
+          limit: SERVICE_PAGE_CHECKED,
+          pullMode: PullMode.Down,
+        }),
+    });
   },
 };
 

@@ -1,6 +1,6 @@
 // What the wallet's screens need from the page, through one hook: the payment calls, the
 // signed-in uid, avatars, the kept unposted envelopes, the sends' acknowledgements and whether
-// one is still on its way, the store's messages, and the page's alert. The page provides the
+// one is still on its way, whether a card is in its conversation, and the page's alert. The page provides the
 // real ones; tests theirs.
 
 import { createContext, useContext } from "react";
@@ -19,8 +19,8 @@ export interface WalletServices {
   sendAcks: SendAcks;
   /** Whether the IM client of this page still has that send on its way (unanswered). */
   postPending(post: EnvelopePost): boolean;
-  /** Whether the user's store holds the envelope's message as the service numbered it. */
-  postedInStore(target: SendTarget, envelope: UnpostedEnvelope): Promise<boolean>;
+  /** Whether the envelope's card is in its conversation as the service numbered it. */
+  cardPosted(target: SendTarget, envelope: UnpostedEnvelope): Promise<boolean>;
 }
 
 export const WalletServicesContext = createContext<WalletServices | undefined>(undefined);
