@@ -25,35 +25,25 @@
     }).join("");
   })();
 
-  // A surrogate pair, or a surrogate on its own (a text cut inside an emoji).
-  const surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+  // JSON.stringify writes a lone UTF-16 surrogate (a text cut inside an emoji) as an escape
+  // such as \ud83d, which is no character: the native side could not read the message and the
+  // call would never be answered. Every such escape of the text, in a value or a member's name,
+  // becomes U+FFFD. The text is read as escapes from left to right, so that an escaped
+  // backslash followed by "ud83d" (a text that holds those characters) stays as it is. Made on
+  // the written text, the change leaves JSON.stringify's own work (toJSON, cycles, its speed
+  // on large arrays) as it is, and costs one search of the text when no surrogate is alone.
+  const backslashOrLoneEscape = /\\(?:\\|ud[89a-f][0-9a-f]{2})/g;
 
-  function wellFormedText(text) {
-    return text.replace(surrogates, function (found) {
-      return found.length === 2 ? found : "\uFFFD";
+  function wellFormedJson(text) {
+    if (text.indexOf("\\ud") === -1) return text;
+    return text.replace(backslashOrLoneEscape, function (escape) {
+      return escape === "\\\\" ? escape : "\uFFFD";
     });
-  }
-
-  // JSON.stringify's replacer: every text the message carries, its members' names included,
-  // is made well-formed (a lone surrogate becomes U+FFFD). JSON.stringify would write a lone
-  // surrogate as an escape such as \ud83d, which is no character: the native side could not
-  // read the message and the call would never be answered.
-  function wellFormed(key, value) {
-    if (typeof value === "string") return wellFormedText(value);
-    if (value === null || typeof value !== "object" || Array.isArray(value)) return value;
-    const names = Object.keys(value);
-    if (names.every(function (name) { return wellFormedText(name) === name; })) return value;
-    // A copy without a prototype, so that a member named __proto__ stays a member.
-    const copy = Object.create(null);
-    names.forEach(function (name) {
-      copy[wellFormedText(name)] = value[name];
-    });
-    return copy;
   }
 
   function post(message) {
     if (!handler) throw new Error("the native bridge is not available");
-    handler.postMessage(bridgeKey + JSON.stringify(message, wellFormed));
+    handler.postMessage(bridgeKey + wellFormedJson(JSON.stringify(message)));
   }
 
   function request(message) {

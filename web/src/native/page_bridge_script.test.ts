@@ -74,4 +74,33 @@ describe("the bridge script's messages", () => {
     expect(text).toContain('"\ufffd":1,"n":[1,null,true]');
     expect(messageOf(posted[1] ?? "").args).toEqual({ text: "plain 文字 😀", list: [1, "two"] });
   });
+
+  it.each([
+    ["a date", new Date(0), "1970-01-01T00:00:00.000Z"],
+    ["a toJSON's text", { toJSON: () => "x\ud83d" }, "x\ufffd"],
+    ["a toJSON's member names", { toJSON: () => ({ "\udc00": 1 }) }, { "\ufffd": 1 }],
+    ["a boxed text", new String("y\ud83d"), "y\ufffd"],
+    ["an array with holes", Object.assign(new Array<number>(3), { 0: 1, 2: 3 }), [1, null, 3]],
+    ["a map", new Map([["a", 1]]), {}],
+    ["bytes", new Uint8Array([1, 255]), { 0: 1, 1: 255 }],
+    [
+      "a backslash before ud83d, and one before a lone surrogate",
+      "\\ud83d \\\ud83d",
+      "\\ud83d \\\ufffd",
+    ],
+  ])("write %s as JSON.stringify does, a lone surrogate as U+FFFD", (_name, value, expected) => {
+    const { bridge, posted } = loadBridge();
+    void bridge.invoke("echo", { value });
+    expect(messageOf(posted[0] ?? "").args).toEqual({ value: expected });
+  });
+
+  it("refuse a call JSON.stringify cannot write with its own error, lone surrogates or not", async () => {
+    const { bridge, posted } = loadBridge();
+    for (const name of ["a", "a\ud83d"]) {
+      const cycle: Record<string, unknown> = {};
+      cycle[name] = cycle;
+      await expect(bridge.invoke("echo", cycle)).rejects.toMatch(/circular|cyclic/i);
+    }
+    expect(posted).toEqual([]);
+  });
 });
