@@ -267,6 +267,35 @@ TEST_F(WebStorageMove, AnOldDataFolderMadeAgainAfterAMoveStays) {
   }
 }
 
+// Links in the old folder are removed, never followed: what they name, outside the old folder
+// or in the new place, stays; an old folder that is itself a link loses the link alone.
+TEST_F(WebStorageMove, LinksInTheOldFolderAreNotFollowed) {
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  for (const bool old_root_is_link : {false, true}) {
+    SCOPED_TRACE(old_root_is_link ? "the old folder is a link" : "links in the old folder");
+    fs::remove_all(dir_.path());
+    write(elsewhere / "keep", "keep");
+    if (old_root_is_link) {
+      fs::create_directories(data_dir());
+      fs::create_directories(elsewhere / "webview");
+      fs::create_directory_symlink(elsewhere / "webview", old_root());
+    }
+    plant_old();
+    write(dirs().data.parent_path() / "beside" / "keep", "keep");
+    fs::create_directory_symlink(elsewhere, old_data() / "to-elsewhere");
+    fs::create_directory_symlink(elsewhere, old_root() / "cache" / "to-elsewhere");
+    fs::create_directory_symlink(dirs().data.parent_path(), old_root() / "to-new-place");
+    EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
+    EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
+    EXPECT_EQ(read(elsewhere / "keep"), "keep");
+    EXPECT_EQ(read(dirs().data.parent_path() / "beside" / "keep"), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(old_root())));
+    if (old_root_is_link) {
+      EXPECT_EQ(read(elsewhere / "webview" / "cache" / "http" / "entry"), "cached");
+    }
+  }
+}
+
 // The data folders on two file systems: the move copies, flushes and renames the copy, then
 // removes the original; one that cannot be copied whole leaves the original in use.
 TEST_F(WebStorageMove, AMoveAcrossFileSystems) {
@@ -291,8 +320,13 @@ TEST_F(WebStorageMove, AMoveAcrossFileSystems) {
     write(old_data() / kOrigin, "token=second");  // what the start's web views wrote
   }
   fs::remove(old_data() / "pipe");
+  // A link goes across as a link; the original's is removed, not followed.
+  write(dir_.path() / "linked" / "keep", "keep");
+  fs::create_directory_symlink(dir_.path() / "linked", old_data() / "link");
   EXPECT_EQ(start(data_dir(), elsewhere).data, elsewhere.data);
   EXPECT_EQ(read(elsewhere.data / kOrigin), "token=second");
+  EXPECT_EQ(fs::read_symlink(elsewhere.data / "link"), dir_.path() / "linked");
+  EXPECT_EQ(read(dir_.path() / "linked" / "keep"), "keep");
   EXPECT_FALSE(fs::exists(old_root()));
   EXPECT_FALSE(fs::exists(elsewhere.data.string() + ".partial"));
 }
