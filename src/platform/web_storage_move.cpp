@@ -5,23 +5,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <system_error>
 
 #include "log/log.hpp"
-#include "platform/atomic_file.hpp"
 
 namespace varnik::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// In the old folder once its data has moved: what is left there is no one's any more.
-constexpr const char* kMovedMarker = "moved";
+// The old data once its copy is in the new place (after a move across file systems), renamed
+// in its folder: no one's any more. The name goes with the data itself, so a `data` folder
+// made again beside it later (by a version before the move) is never taken for it.
+constexpr const char* kMovedData = "moved-data";
 
 bool entry_exists(const fs::path& path) {
   std::error_code error;
@@ -94,23 +93,26 @@ std::error_code move_folder(const fs::path& from, const fs::path& to, const WebS
   return error;
 }
 
-// Removes what is left of the old folder, its data first (the marker, if any, goes last), and
-// keeps whatever the web views use.
-void remove_old(const fs::path& old_root, const fs::path& old_data, const WebStorageDirs& used) {
-  for (const fs::path& path : {old_data, old_root}) {
-    if (!entry_exists(path)) continue;
-    if (in_use(path, used)) {
-      log::info(log::kShell, "旧网页数据在用，保留", {{"path", path.string()}});
-      continue;
-    }
-    std::error_code error;
-    fs::remove_all(path, error);
-    if (error) {
-      log::error(log::kShell, "旧网页数据删除失败",
-                 {{"path", path.string()}, {"error", error.message()}});
-      return;
-    }
+// Removes `path` (links in it are removed, never followed) unless the web views use it; false
+// when it is still there.
+bool remove_unused(const fs::path& path, const WebStorageDirs& used) {
+  if (!entry_exists(path)) return true;
+  if (in_use(path, used)) {
+    log::info(log::kShell, "旧网页数据在用，保留", {{"path", path.string()}});
+    return false;
   }
+  std::error_code error;
+  fs::remove_all(path, error);
+  if (!error) return true;
+  log::error(log::kShell, "旧网页数据删除失败",
+             {{"path", path.string()}, {"error", error.message()}});
+  return false;
+}
+
+// Removes what is left of the old folder, `first` before the rest, and keeps whatever the web
+// views use.
+void remove_old(const fs::path& old_root, const fs::path& first, const WebStorageDirs& used) {
+  if (remove_unused(first, used)) (void)remove_unused(old_root, used);
 }
 
 WebStorageDirs keep_old_place(const fs::path& old_data, const WebStorageDirs& dirs) {
@@ -124,8 +126,7 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
   const fs::path old_root = app_data_dir / "webview";
   if (!entry_exists(old_root)) return dirs;
   const fs::path old_data = old_root / "data";
-  const fs::path marker = old_root / kMovedMarker;
-  const bool new_place_there = entry_exists(dirs.data);
+  const fs::path moved_data = old_root / kMovedData;
   std::error_code error;
   const fs::file_type old_data_type = fs::status(old_data, error).type();
   if (old_data_type == fs::file_type::none) {
@@ -134,14 +135,14 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
                {{"path", old_data.string()}, {"error", error.message()}});
     return dirs;
   }
-  // A marker counts only beside the place the data moved to.
-  if (old_data_type != fs::file_type::directory || (new_place_there && entry_exists(marker))) {
+  if (old_data_type != fs::file_type::directory) {
     remove_old(old_root, old_data, dirs);
     return dirs;
   }
 
-  // The old layout's data, not moved yet.
-  if (new_place_there) {
+  // The old layout's data, not moved yet; beside it, maybe, what an earlier move left.
+  (void)remove_unused(moved_data, dirs);
+  if (entry_exists(dirs.data)) {
     // One folder holds the other (the state and data homes named alike): the old data is
     // still what this user's pages kept.
     if (overlap(old_root, dirs.data)) return keep_old_place(old_data, dirs);
@@ -150,9 +151,6 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
     return dirs;
   }
   if (overlap(old_data, dirs.data)) return keep_old_place(old_data, dirs);
-  // A marker beside no moved data is old: it must not outlive the move that follows.
-  fs::remove(marker, error);
-  if (error) return keep_old_place(old_data, dirs);
 
   if (const std::error_code moved = move_folder(old_data, dirs.data, dirs); moved) {
     log::error(
@@ -162,15 +160,17 @@ WebStorageDirs move_old_web_storage(const fs::path& app_data_dir, const WebStora
   }
   log::info(log::kShell, "网页数据已迁移",
             {{"from", old_data.string()}, {"to", dirs.data.string()}});
-  const std::string to = dirs.data.string();
-  if (Status marked = write_file_atomically(
-          marker, std::span(reinterpret_cast<const std::uint8_t*>(to.data()), to.size()));
-      !marked) {
-    log::error(log::kShell, "旧网页数据删除失败",
-               {{"path", old_root.string()}, {"error", marked.error()}});
-    return dirs;
+  // Copied across file systems, the original is still there: from here on the new place holds
+  // the data, and the next start finds the original by its name should it stay.
+  if (entry_exists(old_data)) {
+    fs::rename(old_data, moved_data, error);
+    if (error) {
+      log::error(log::kShell, "旧网页数据删除失败",
+                 {{"path", old_data.string()}, {"error", error.message()}});
+      return dirs;
+    }
   }
-  remove_old(old_root, old_data, dirs);
+  remove_old(old_root, moved_data, dirs);
   return dirs;
 }
 

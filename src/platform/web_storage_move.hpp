@@ -15,8 +15,9 @@ namespace varnik::platform {
 // when that does not exist yet, and answers the folders the web views are to use this start.
 //
 // The old folder `<app_data_dir>/webview` (its HTTP cache with it) goes only once its data has
-// moved: a marker written in it after a completed move tells a later start, which finds it
-// still there beside the new place, that what is left may go. Nothing that is, holds or lies
+// moved: a copy across file systems renames the original to `moved-data` once the copy is in
+// place, which tells a later start that finds it still there that it may go, while a `data`
+// folder found there beside the new place is kept, whoever made it. Nothing that is, holds or lies
 // inside a folder the web views use is removed (paths compared as the file system resolves
 // them), so when both places are one folder (the state and the data homes named alike) it
 // stays. Where the old data does not move (the move fails, the new place would lie inside it,

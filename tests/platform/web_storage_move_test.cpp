@@ -205,20 +205,22 @@ TEST_F(WebStorageMove, AFolderTheWebViewsUseIsNeverRemoved) {
 TEST_F(WebStorageMove, AHalfDoneMoveIsFinishedSafely) {
   struct Case {
     const char* what;
-    bool new_place;   // the new place holds the data
-    bool old_data;    // the old data is still there
-    bool marker;      // the marker of a completed move is there
-    fs::path answer;  // the folder the web views get
+    bool new_place;    // the new place holds the data
+    bool old_data;     // the old data is still there as `data`
+    std::string left;  // a file of what else the old folder holds, if any
+    bool data_there;   // the folder the web views get holds the data
     bool old_gone;
   };
+  const std::string aside = "moved-data/" + kOrigin;
   const std::vector<Case> cases = {
-      {"copied across file systems, not marked yet", true, true, false, dirs().data, false},
-      {"copied across file systems, the old folder not removed yet", true, true, true, dirs().data,
-       true},
-      {"renamed, the marker not written yet", true, false, false, dirs().data, true},
-      {"renamed and marked, the old folder not removed yet", true, false, true, dirs().data, true},
-      // Whoever removed the new place, a marker does not make the old data go.
-      {"marked, but the new place gone", false, true, true, dirs().data, true},
+      {"copied across file systems, the original not renamed aside yet", true, true, "", true,
+       false},
+      {"copied, the original renamed aside, not removed yet", true, false, aside, true, true},
+      {"renamed, the old folder not removed yet", true, false, "", true, true},
+      // Whoever removed the new place, what the move left is no one's: it does not come back.
+      {"copied and renamed aside, the new place gone since", false, false, aside, false, true},
+      // The `moved` file a version before wrote after its moves says nothing: this data moves.
+      {"a marker beside the data, no new place", false, true, "moved", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,12 +228,70 @@ TEST_F(WebStorageMove, AHalfDoneMoveIsFinishedSafely) {
     fs::create_directories(dir_.path());
     write(old_root() / "cache" / "entry", "cached");
     if (c.old_data) write(old_data() / kOrigin, "token=abc");
-    if (c.marker) write(old_root() / "moved", dirs().data.string());
+    if (!c.left.empty()) write(old_root() / c.left, "token=abc");
     if (c.new_place) write(dirs().data / kOrigin, "token=abc");
     for (int round = 0; round < 2; ++round) {
-      EXPECT_EQ(start(data_dir(), dirs()).data, c.answer);
-      EXPECT_EQ(read(c.answer / kOrigin), "token=abc");
+      EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
+      EXPECT_EQ(read(dirs().data / kOrigin), c.data_there ? "token=abc" : "");
       EXPECT_EQ(!fs::exists(old_root()), c.old_gone);
+    }
+  }
+}
+
+// A move across file systems whose clean-up did not end (the program killed, a file that would
+// not go) left something of the old folder; a version before the move, run since, made the old
+// data folder again and kept a new sign-in there. That folder is not the data that moved: it
+// stays, start after start, while the web views use the new place.
+TEST_F(WebStorageMove, AnOldDataFolderMadeAgainAfterAMoveStays) {
+  struct Case {
+    const char* what;
+    fs::path left;  // a file the move left in the old folder
+  };
+  const std::vector<Case> cases = {
+      {"the original, renamed aside and half removed", old_root() / "moved-data" / "half"},
+      {"the `moved` file a version before wrote after its move", old_root() / "moved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    write(dirs().data / kOrigin, "token=abc");
+    write(c.left, dirs().data.string());
+    write(old_data() / kOrigin, "token=later");
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
+      EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
+      EXPECT_EQ(read(old_data() / kOrigin), "token=later") << round;
+      EXPECT_FALSE(fs::exists(old_root() / "moved-data"));
+    }
+  }
+}
+
+// Links in the old folder are removed, never followed: what they name, outside the old folder
+// or in the new place, stays; an old folder that is itself a link loses the link alone.
+TEST_F(WebStorageMove, LinksInTheOldFolderAreNotFollowed) {
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  for (const bool old_root_is_link : {false, true}) {
+    SCOPED_TRACE(old_root_is_link ? "the old folder is a link" : "links in the old folder");
+    fs::remove_all(dir_.path());
+    write(elsewhere / "keep", "keep");
+    if (old_root_is_link) {
+      fs::create_directories(data_dir());
+      fs::create_directories(elsewhere / "webview");
+      fs::create_directory_symlink(elsewhere / "webview", old_root());
+    }
+    plant_old();
+    write(dirs().data.parent_path() / "beside" / "keep", "keep");
+    fs::create_directory_symlink(elsewhere, old_data() / "to-elsewhere");
+    fs::create_directory_symlink(elsewhere, old_root() / "cache" / "to-elsewhere");
+    fs::create_directory_symlink(dirs().data.parent_path(), old_root() / "to-new-place");
+    EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
+    EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
+    EXPECT_EQ(read(elsewhere / "keep"), "keep");
+    EXPECT_EQ(read(dirs().data.parent_path() / "beside" / "keep"), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(old_root())));
+    if (old_root_is_link) {
+      EXPECT_EQ(read(elsewhere / "webview" / "cache" / "http" / "entry"), "cached");
     }
   }
 }
@@ -260,8 +320,13 @@ TEST_F(WebStorageMove, AMoveAcrossFileSystems) {
     write(old_data() / kOrigin, "token=second");  // what the start's web views wrote
   }
   fs::remove(old_data() / "pipe");
+  // A link goes across as a link; the original's is removed, not followed.
+  write(dir_.path() / "linked" / "keep", "keep");
+  fs::create_directory_symlink(dir_.path() / "linked", old_data() / "link");
   EXPECT_EQ(start(data_dir(), elsewhere).data, elsewhere.data);
   EXPECT_EQ(read(elsewhere.data / kOrigin), "token=second");
+  EXPECT_EQ(fs::read_symlink(elsewhere.data / "link"), dir_.path() / "linked");
+  EXPECT_EQ(read(dir_.path() / "linked" / "keep"), "keep");
   EXPECT_FALSE(fs::exists(old_root()));
   EXPECT_FALSE(fs::exists(elsewhere.data.string() + ".partial"));
 }
