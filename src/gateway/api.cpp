@@ -16,6 +16,7 @@
 #include "gateway/disconnect_watch.hpp"
 #include "gateway/http_head.hpp"
 #include "gateway/http_input.hpp"
+#include "gateway/listen_socket.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
 #include "gateway/step_deadline.hpp"
@@ -308,12 +309,7 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
         open.close(ignored);
       }));
   if (!ticket) co_return;
-  boost::system::error_code error;
-  acceptor.open(addr.protocol(), error);
-  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor.bind(addr, error);
-  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  if (error) {
+  if (const boost::system::error_code error = listen_on(acceptor, addr)) {
     log::error(log::kGateway, "本地网关启动失败: " + error.message());
     co_return;
   }
@@ -338,7 +334,11 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       if (state->tasks.stopping()) co_return;
       continue;
     }
-    auto [accept_error, socket] = co_await acceptor.async_accept(kTuple);
+    // Accepted by hand once one waits, so that the socket is close-on-exec from the start.
+    const auto [wait_error] = co_await acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
+    auto [accept_error, socket] =
+        wait_error ? std::pair(wait_error, tcp::socket(executor)) : accept_waiting(acceptor);
+    if (accept_error == asio::error::would_block) continue;  // taken back before the accept
     if (accept_error) {
       if (state->tasks.stopping()) co_return;
       if (accept_error == asio::error::operation_aborted ||
