@@ -96,8 +96,10 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   close_socket(stream.socket());
 }
 
-// Writes the answer: its head, written by hand, and its body in one gathered write, within
-// `limit`.
+// Writes the answer: its head, written by hand, and its body, gathered. The deadline measures a
+// stall, not the whole answer: it runs `limit` from each part the socket takes, so a reader that
+// keeps reading, however slowly, gets the whole answer, and one that stops is cut off `limit`
+// after the last part it took.
 asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& deadline,
                                      std::chrono::milliseconds limit, const HttpResponse& response,
                                      unsigned version, bool keep_alive) {
@@ -109,11 +111,15 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& de
   head.content_type = response.content_type;
   head.body_size = response.body.size();
   const std::string head_text = answer_head(head);
-  const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head_text),
-                                                     asio::buffer(response.body)};
-  deadline.start(limit);
-  const auto [error, written] = co_await asio::async_write(stream, buffers, kTuple);
-  co_return !error;
+  beast::buffers_suffix<std::array<asio::const_buffer, 2>> left(
+      std::array<asio::const_buffer, 2>{asio::buffer(head_text), asio::buffer(response.body)});
+  while (beast::buffer_bytes(left) > 0) {
+    deadline.start(limit);
+    const auto [error, written] = co_await stream.async_write_some(left, kTuple);
+    if (error) co_return false;
+    left.consume(written);
+  }
+  co_return true;
 }
 
 void split_target(std::string_view target, HttpRequest& request) {

@@ -56,7 +56,7 @@ struct ConnectionLimits {
   std::chrono::milliseconds request_head{std::chrono::seconds(30)};
   // From the head to the whole body.
   std::chrono::milliseconds request_body{std::chrono::seconds(60)};
-  // To write one answer.
+  // While an answer is written, the longest the client may go without taking any of it.
   std::chrono::milliseconds answer_write{std::chrono::seconds(60)};
   // From the upgrade to the session's first accepted auth.
   std::chrono::milliseconds ws_auth{std::chrono::seconds(30)};

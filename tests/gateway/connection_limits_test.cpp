@@ -229,6 +229,56 @@ TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
   sender.join();
 }
 
+// An image as large as the test wants, at once.
+class LargeImage final : public gateway::ImageFetcher {
+ public:
+  explicit LargeImage(std::size_t size) : size_(size) {}
+  asio::awaitable<std::variant<gateway::FetchedImage, gateway::FetchError>> fetch(
+      gateway::FetchRequest /*request*/) override {
+    co_return gateway::FetchedImage{200, "image/png", std::string(size_, 'x')};
+  }
+
+ private:
+  std::size_t size_;
+};
+
+// The write deadline measures a stall, not the whole answer: a client that reads a large answer
+// slowly but steadily, for several times the deadline, gets all of it.
+TEST(GatewayConnections, ASlowSteadyReaderGetsTheWholeAnswer) {
+  HostOptions options;
+  options.limits.answer_write = std::chrono::seconds(1);
+  GatewayHost host(options);
+  // Well past what the sockets buffer (the sending side's grows to 4 MiB, and the socket is
+  // writable again only once a third of that is taken).
+  constexpr std::size_t kImage = 32 * 1024 * 1024;
+  host.state().image_fetcher = std::make_shared<LargeImage>(kImage);
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open(1024 * 1024));
+  client.send(std::string("GET /imageProxy?url=http%3A%2F%2F127.0.0.1%3A1%2Fa.png HTTP/1.1\r\n") +
+              "Host: 127.0.0.1\r\nAuthorization: Bearer " + kToken + "\r\n\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  std::string got;
+  // 1 MiB every tenth of a second: the socket takes a part well within every deadline.
+  std::size_t whole = std::string::npos;  // the answer's size, once its head is in
+  while (got.size() < whole) {
+    const std::string more = client.read(std::min<std::size_t>(1024 * 1024, whole - got.size()));
+    got += more;
+    if (const std::size_t head_end = got.find("\r\n\r\n"); head_end != std::string::npos) {
+      whole = head_end + 4 + kImage;
+    }
+    if (more.empty() || client.closed()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+  const std::size_t head_end = got.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_EQ(got.size() - head_end - 4, kImage);
+  EXPECT_FALSE(client.closed());
+  // The answer took longer than one deadline: a deadline on the whole write would have cut it.
+  EXPECT_GT(took, 2 * options.limits.answer_write);
+}
+
 // A WebSocket session that has not authenticated by its deadline is closed; one that has stays.
 TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
   HostOptions options;
