@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -43,24 +45,6 @@ void close_socket(tcp::socket& socket) {
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.close(ignored);
 }
-
-// One of the connections the gateway keeps open, counted from its accept to its end.
-class ConnectionSlot {
- public:
-  explicit ConnectionSlot(std::shared_ptr<GatewayState> state) : state_(std::move(state)) {
-    ++state_->open_connections;
-  }
-  ConnectionSlot(ConnectionSlot&& other) noexcept = default;
-  ConnectionSlot(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
-  ~ConnectionSlot() {
-    if (state_) --state_->open_connections;
-  }
-
- private:
-  std::shared_ptr<GatewayState> state_;
-};
 
 // How many connections the gateway keeps open at once: as set, else half the process's
 // descriptors (the store, the media cache, the IM link and the web views need the rest).
@@ -129,16 +113,19 @@ void split_target(std::string_view target, HttpRequest& request) {
 }
 
 asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp::socket socket,
-                                       bool loopback, ConnectionSlot /*slot*/) {
+                                       bool loopback, ConnectionTable::Place place) {
   beast::tcp_stream stream(std::move(socket));
-  // Stopping the gateway closes the connection; a WebSocket session takes the socket over and
+  // Stopping the gateway closes the connection, and so does the table when it needs the place
+  // of a connection that has not shown the token; a WebSocket session takes the socket over and
   // registers its own closer.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<tcp::socket> handle(alive, &stream.socket());
   const auto executor = co_await asio::this_coro::executor;
-  const auto ticket =
-      state->tasks.enter(close_on(executor, handle, [](tcp::socket& open) { close_socket(open); }));
+  const auto closer = close_on(executor, handle, [](tcp::socket& open) { close_socket(open); });
+  const auto ticket = state->tasks.enter(closer);
   if (!ticket) co_return;
+  place.on_close(closer);
+  bool shown_token = false;
   const ConnectionLimits limits = state->connection_limits;
   StepDeadline deadline(executor, handle);
   beast::flat_buffer buffer;
@@ -203,9 +190,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       co_return;
     }
     const Route& route = *match.route;
+    if (!shown_token && request.authorization && shows_token(*state, request)) {
+      shown_token = true;
+      place.shown_token();
+    }
     if (route.input == RouteInput::WebSocket) {
       deadline.clear();  // the session keeps its own deadline
-      auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release());
+      auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release(), place);
       co_await std::move(upgrade);
       co_return;
     }
@@ -332,19 +323,27 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
     pause.expires_after(kAcceptPause);
     return pause.async_wait(kTuple);
   };
+  // The place taken for the next connection, kept while none could be accepted after all.
+  std::optional<ConnectionTable::Place> place;
   for (;;) {
-    // As many connections as the gateway keeps are open: the next waits in the backlog.
-    if (state->open_connections.load() >= most) {
-      const log::Detail why{"connections", std::to_string(most)};
-      (void)co_await wait_to_accept(why);
-      if (state->tasks.stopping()) co_return;
-      continue;
-    }
     // Accepted by hand once one waits, so that the socket is close-on-exec from the start.
     const auto [wait_error] = co_await acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
-    auto [accept_error, socket] =
-        wait_error ? std::pair(wait_error, tcp::socket(executor)) : accept_waiting(acceptor);
-    if (accept_error == asio::error::would_block) continue;  // taken back before the accept
+    boost::system::error_code accept_error = wait_error;
+    tcp::socket socket(executor);
+    if (!accept_error) {
+      if (!place) {
+        if (auto taken = state->connections.take(most)) place.emplace(std::move(*taken));
+      }
+      if (!place) {
+        // Every open connection has shown the token: the next waits in the backlog.
+        const log::Detail why{"connections", std::to_string(most)};
+        (void)co_await wait_to_accept(why);
+        if (state->tasks.stopping()) co_return;
+        continue;
+      }
+      std::tie(accept_error, socket) = accept_waiting(acceptor);
+      if (accept_error == asio::error::would_block) continue;  // taken back before the accept
+    }
     if (accept_error) {
       if (state->tasks.stopping()) co_return;
       if (accept_error == asio::error::operation_aborted ||
@@ -364,10 +363,10 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       log::info(log::kGateway, "本地网关恢复接受连接");
     }
     // Each connection on its own strand: its session's helpers then never run at once.
-    ConnectionSlot slot(state);
     asio::co_spawn(state->make_strand(),
-                   serve_connection(state, std::move(socket), loopback, std::move(slot)),
+                   serve_connection(state, std::move(socket), loopback, std::move(*place)),
                    log_connection_end);
+    place.reset();
   }
 }
 

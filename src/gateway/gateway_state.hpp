@@ -21,6 +21,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "gateway/connection_table.hpp"
 #include "gateway/image_fetcher.hpp"
 #include "gateway/records.hpp"
 #include "gateway/task_set.hpp"
@@ -50,7 +51,8 @@ struct GatewayConfig {
 // What bounds the connections the gateway keeps open: until a request has come whole (its head,
 // then its body) and while its answer is written, and until a WebSocket session has
 // authenticated, a connection has a deadline; past it the connection is closed. At most
-// `max_connections` are open at once; later ones wait in the listen backlog meanwhile.
+// `max_connections` are open at once: a later one takes the place of the connection open longest
+// that has not shown the token, or waits in the listen backlog while all have shown it.
 struct ConnectionLimits {
   // From the connection's start, or the end of its previous answer, to a whole request head.
   std::chrono::milliseconds request_head{std::chrono::seconds(30)};
@@ -201,8 +203,8 @@ struct GatewayState {
   // Set before the server starts.
   ConnectionLimits connection_limits;
 
-  // The connections open now, WebSocket sessions included.
-  std::atomic<std::size_t> open_connections{0};
+  // The connections open now, WebSocket sessions included, and which have shown the token.
+  ConnectionTable connections;
 
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};

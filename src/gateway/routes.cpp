@@ -289,6 +289,10 @@ std::optional<HttpResponse> check_before_body(const GatewayState& state, const R
   return std::nullopt;
 }
 
+bool shows_token(const GatewayState& state, const HttpRequest& request) {
+  return !check_access(state, request);
+}
+
 bool reads_cut_body(const Route& route) {
   return route.input == RouteInput::Multipart;
 }

@@ -53,6 +53,8 @@ inline constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
 // reads part by part, the enabled (503) and bearer (401) checks. None when the body may be read.
 std::optional<HttpResponse> check_before_body(const GatewayState& state, const Route& route,
                                               const HttpRequest& request);
+// Whether the request shows the token: the gateway is enabled and the bearer check passes.
+bool shows_token(const GatewayState& state, const HttpRequest& request);
 // Whether a body over the limit is cut to the limit and handed to the route (multipart: a part
 // that runs past the cut fails as it is read) rather than refused whole.
 bool reads_cut_body(const Route& route);

@@ -89,9 +89,11 @@ asio::awaitable<bool> write_text(WsStream& ws, const std::string& frame) {
 
 class Session {
  public:
-  Session(std::shared_ptr<GatewayState> state, WsStream& ws, const asio::any_io_executor& strand)
+  Session(std::shared_ptr<GatewayState> state, WsStream& ws, const asio::any_io_executor& strand,
+          ConnectionTable::Place& place)
       : state_(std::move(state)),
         ws_(ws),
+        place_(place),
         inbox_(std::make_shared<Inbox>(1)),
         strand_(strand),
         wake_(std::make_shared<EventWake>(strand)),
@@ -239,6 +241,7 @@ class Session {
       authenticated_ = true;
       *authenticated_once_ = true;
       auth_deadline_.cancel();
+      place_.shown_token();
       ++state_->authenticated_count;
       // Events published meanwhile waited in the subscription; they come in order once this
       // message is answered.
@@ -287,6 +290,7 @@ class Session {
 
   std::shared_ptr<GatewayState> state_;
   WsStream& ws_;
+  ConnectionTable::Place& place_;
   std::shared_ptr<Inbox> inbox_;
   std::optional<runtime::BroadcastReceiver<SharedEvent>> receiver_;
   runtime::OneShotReceiver<bool> reader_done_;
@@ -307,7 +311,8 @@ class Session {
 
 asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
                                         beast::tcp_stream stream,
-                                        http::request<http::string_body> request) {
+                                        http::request<http::string_body> request,
+                                        ConnectionTable::Place& place) {
   const auto executor = co_await asio::this_coro::executor;
   // Small frames go out at once rather than waiting for the client's acknowledgements.
   boost::system::error_code ignored;
@@ -317,15 +322,16 @@ asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
   // that went away.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &ws.next_layer().socket());
-  const auto ticket =
-      state->tasks.enter(close_on(executor, handle, [](asio::ip::tcp::socket& open) {
-        boost::system::error_code ignored_error;
-        open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored_error);
-        open.close(ignored_error);
-      }));
+  const auto closer = close_on(executor, handle, [](asio::ip::tcp::socket& open) {
+    boost::system::error_code ignored_error;
+    open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored_error);
+    open.close(ignored_error);
+  });
+  const auto ticket = state->tasks.enter(closer);
   if (!ticket) co_return;
+  place.on_close(closer);
   const std::chrono::milliseconds auth_limit = state->connection_limits.ws_auth;
-  Session session(std::move(state), ws, executor);
+  Session session(std::move(state), ws, executor, place);
   session.start_auth_deadline(auth_limit, handle);
   const auto [error] = co_await ws.async_accept(request, kTuple);
   if (error) {

@@ -97,7 +97,7 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   GatewayHost host;
   std::vector<int> idle;
   for (int i = 0; i < 8; ++i) idle.push_back(connect_to(host.port()));
-  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == idle.size(); }));
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == idle.size(); }));
 
   ::testing::internal::CaptureStderr();
   int waiting = -1;
@@ -135,26 +135,110 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   for (const int fd : idle) ::close(fd);
 }
 
-// At most `max_connections` are open: the next connection is taken once one of them ends.
+constexpr const char* kUpgrade =
+    "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+    "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+
+std::string status_request() {
+  return std::string("GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ") + kToken +
+         "\r\n\r\n";
+}
+
+// A masked text frame, as a client sends it (a short text: one length byte).
+std::string masked_text_frame(const std::string& text) {
+  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | text.size()), 0, 0, 0, 0};
+  return frame + text;
+}
+
+// What arrives up to and including `piece`; less when the connection closes or its wait ends.
+std::string read_through(RawConnection& client, std::string_view piece) {
+  std::string got;
+  while (got.find(piece) == std::string::npos) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    got += more;
+  }
+  return got;
+}
+
+// A kept-alive client asking /health, answered.
+bool asks_health(RawConnection& client) {
+  client.send(kHealth);
+  return read_through(client, R"({"status":"ok"})").find(R"({"status":"ok"})") != std::string::npos;
+}
+
+// At most `max_connections` are open. While every open connection has shown the token, the next
+// waits and is taken once one of them ends.
 TEST(GatewayConnections, KeepsAtMostTheBoundOpenAndTakesTheNextOnceOneEnds) {
   HostOptions options;
   options.limits.max_connections = 3;
   GatewayHost host(options);
-  std::vector<int> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(connect_to(host.port()));
-  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == 3; }));
+  std::vector<std::unique_ptr<RawConnection>> holders;
+  for (int i = 0; i < 3; ++i) {
+    holders.push_back(std::make_unique<RawConnection>(host.port()));
+    ASSERT_TRUE(holders.back()->open());
+    holders.back()->send(status_request());
+    ASSERT_NE(read_through(*holders.back(), "}}").find("HTTP/1.1 200"), std::string::npos);
+  }
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 3; }));
 
   RawConnection next(host.port());
   ASSERT_TRUE(next.open());
   next.send(kHealth);
   EXPECT_EQ(next.read(1, std::chrono::milliseconds(300)), "");  // not taken: no answer
-  EXPECT_EQ(host.state().open_connections.load(), 3u);
+  EXPECT_EQ(host.state().connections.size(), 3u);
 
-  ::close(idle.back());
-  idle.pop_back();
+  holders.pop_back();
   EXPECT_EQ(next.read(12), "HTTP/1.1 200");
-  EXPECT_EQ(host.state().open_connections.load(), 3u);
-  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(host.state().connections.size(), 3u);
+  for (const auto& holder : holders) EXPECT_TRUE(asks_health(*holder));
+}
+
+// Local programs without the token cannot keep a client with it out: with every place taken by
+// kept-alive clients asking /health, the next connection takes the place of the one open longest
+// that has not shown the token. A client with the token is answered, an authenticated WebSocket
+// session keeps its events, and a connection that showed the token on an earlier request stays.
+TEST(GatewayConnections, AFullTableMakesRoomByClosingTheOldestWithoutTheToken) {
+  HostOptions options;
+  options.limits.max_connections = 6;
+  GatewayHost host(options);
+  RawConnection session(host.port());
+  ASSERT_TRUE(session.open());
+  session.send(kUpgrade);
+  ASSERT_EQ(read_through(session, "\r\n\r\n").rfind("HTTP/1.1 101", 0), 0u);
+  session.send(masked_text_frame(std::string(R"({"type":"auth","token":")") + kToken + "\"}"));
+  ASSERT_NE(read_through(session, R"("authenticated":true)").find(R"("authenticated":true)"),
+            std::string::npos);
+  RawConnection holder(host.port());
+  ASSERT_TRUE(holder.open());
+  holder.send(status_request());
+  ASSERT_NE(read_through(holder, "}}").find("HTTP/1.1 200"), std::string::npos);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 4; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(host.port()));
+    ASSERT_TRUE(idle.back()->open());
+    ASSERT_TRUE(asks_health(*idle.back()));
+  }
+  ASSERT_EQ(host.state().connections.size(), 6u);
+  // Asking again keeps none of them from being closed.
+  for (const auto& client : idle) ASSERT_TRUE(asks_health(*client));
+
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open());
+  client.send(status_request());
+  EXPECT_EQ(client.read(12), "HTTP/1.1 200");
+
+  EXPECT_EQ(idle.front()->read(1), "");
+  EXPECT_TRUE(idle.front()->closed());
+  for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_TRUE(asks_health(*idle[i])) << i;
+  holder.send(status_request());
+  EXPECT_NE(read_through(holder, "}}").find("HTTP/1.1 200"), std::string::npos);
+  ASSERT_TRUE(
+      host.invoke("gateway_publish_event",
+                  {{"event", {{"event", "onMessage"}, {"payload", {{"text", "still here"}}}}}})
+          .ok);
+  EXPECT_NE(read_through(session, R"("type":"event")").find(R"("text":"still here")"),
+            std::string::npos);
 }
 
 gateway::ConnectionLimits short_deadlines() {
@@ -194,7 +278,7 @@ TEST(GatewayConnections, IdleAndSlowRequestsAreClosedAtTheirDeadline) {
     EXPECT_TRUE(client.closed()) << c.name;
     EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.name << ": " << got;
   }
-  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
 }
 
 // A client that sends requests and reads none of the answers: once its socket is full, the
@@ -224,7 +308,7 @@ TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
       }
     }
   });
-  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
   give_up = true;
   sender.join();
 }
@@ -284,9 +368,7 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
   HostOptions options;
   options.limits = short_deadlines();
   GatewayHost host(options);
-  const std::string upgrade =
-      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  const std::string upgrade = kUpgrade;
   RawConnection silent(host.port());
   ASSERT_TRUE(silent.open());
   silent.send(upgrade);
@@ -297,8 +379,7 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
 
   // A masked text frame holding the right auth.
   const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
-  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | auth.size()), 0, 0, 0, 0};
-  frame += auth;
+  const std::string frame = masked_text_frame(auth);
   RawConnection client(host.port(), std::chrono::milliseconds(2000));
   ASSERT_TRUE(client.open());
   client.send(upgrade);
