@@ -67,11 +67,12 @@ bool is_exhaustion(const boost::system::error_code& error) {
 }
 
 // After an answer that left part of the body unread: closes the sending side and reads the rest
-// away for a short while, so that the client reads the answer instead of a reset.
+// away for a short while, so that the client reads the answer instead of a reset. What is read
+// goes through a small buffer: a connection drained holds little, whoever sends to it.
 asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  std::array<char, 64 * 1024> scratch{};
+  std::array<char, 8 * 1024> scratch{};
   stream.expires_after(kDrainTime);
   for (;;) {
     const auto [error, n] = co_await stream.async_read_some(asio::buffer(scratch), kTuple);
@@ -209,7 +210,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     }
     // A request without a body (most of them) is whole once its head is read.
     bool body_complete = true;
-    if (!parser.is_done()) {
+    // What the body holds of the budget of connections without the token, while it is held.
+    std::optional<ByteBudget::Share> held;
+    if (!parser.is_done() && !shown_token && !reads_body_before_token(route)) {
+      // Without the token the answer does not depend on the body: it is given from the head,
+      // and the body is read away after it.
+      body_complete = false;
+    } else if (!parser.is_done()) {
       deadline.start(limits.request_body);
       const auto length = parser.content_length();
       if (length && *length > kBodyLimit && !reads_cut_body(route)) {
@@ -221,6 +228,22 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
           }
         }
         co_return;
+      }
+      if (!shown_token) {
+        // The whole body's room is taken before any of it is read; a body without a length
+        // gets the limit's, taken at once, so that it never grows past its share.
+        held = state->unproven_bytes.take(length.value_or(kBodyLimit), limits.unproven_bytes);
+        if (!held) {
+          {
+            HttpResponse refusal = too_much_held();
+            if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                        false)) {
+              co_await drain_and_close(stream);
+            }
+          }
+          co_return;
+        }
+        if (!length) parser.get().body().reserve(kBodyLimit);
       }
       if (beast::iequals(header[http::field::expect], "100-continue")) {
         http::response<http::empty_body> go_on{http::status::continue_, version};

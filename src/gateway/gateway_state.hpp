@@ -21,6 +21,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "gateway/byte_budget.hpp"
 #include "gateway/connection_table.hpp"
 #include "gateway/image_fetcher.hpp"
 #include "gateway/records.hpp"
@@ -64,6 +65,10 @@ struct ConnectionLimits {
   std::chrono::milliseconds ws_auth{std::chrono::seconds(30)};
   // 0: half the descriptor limit when the server starts, at most kMaxConnections.
   std::size_t max_connections = 0;
+  // The most bytes held at once, all together, for connections that have not shown the token:
+  // the JSON bodies read before the token check and the WebSocket messages before an auth. A
+  // body past it is answered 503 unread; a session's message past it ends the session.
+  std::size_t unproven_bytes = 32 * 1024 * 1024;
 };
 inline constexpr std::size_t kMaxConnections = 4096;
 
@@ -205,6 +210,8 @@ struct GatewayState {
 
   // The connections open now, WebSocket sessions included, and which have shown the token.
   ConnectionTable connections;
+  // What the connections that have not shown the token hold of their requests and messages.
+  ByteBudget unproven_bytes;
 
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};

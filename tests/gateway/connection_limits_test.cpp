@@ -1,6 +1,6 @@
 // What the gateway keeps open: connections without a token have deadlines, the count of open
-// connections is bounded, and a process out of descriptors makes the listener wait instead of
-// spinning.
+// connections is bounded, what connections without the token hold is bounded, and a process
+// out of descriptors makes the listener wait instead of spinning.
 
 #include <gtest/gtest.h>
 
@@ -144,10 +144,22 @@ std::string status_request() {
          "\r\n\r\n";
 }
 
-// A masked text frame, as a client sends it (a short text: one length byte).
+// The head of a masked text frame of `size` bytes (at most 65535), as a client sends it; the
+// mask is all zeros, so the payload goes as it is.
+std::string masked_frame_head(std::size_t size) {
+  std::string head = {static_cast<char>(0x81)};
+  if (size < 126) {
+    head += static_cast<char>(0x80 | size);
+  } else {
+    head += static_cast<char>(0x80 | 126);
+    head += static_cast<char>(size >> 8);
+    head += static_cast<char>(size & 0xFF);
+  }
+  return head + std::string(4, '\0');
+}
+
 std::string masked_text_frame(const std::string& text) {
-  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | text.size()), 0, 0, 0, 0};
-  return frame + text;
+  return masked_frame_head(text.size()) + text;
 }
 
 // What arrives up to and including `piece`; less when the connection closes or its wait ends.
@@ -402,6 +414,122 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
   }
   EXPECT_EQ(count_of(replies, "\"authenticated\":true"), 2u) << replies;
   EXPECT_EQ(host.state().authenticated_count.load(), 1u);
+}
+
+// Without the token, a route whose answer the body cannot change (all but the text sends, whose
+// JSON faults come before the token's) is answered from the request's head: the body is not
+// waited for, nor held, and the connection closes after the answer.
+TEST(GatewayConnections, WithoutTheTokenABodyThatCannotChangeTheAnswerIsNotRead) {
+  GatewayHost host;
+  struct Case {
+    std::string request;
+    const char* answer;
+  } cases[] = {
+      {"GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n",
+       "HTTP/1.1 401"},
+      {"GET /groupMembers HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\nabc",
+       "HTTP/1.1 200"},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open());
+    client.send(c.request);
+    const std::string got = read_through(client, "\r\n\r\n");
+    EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.request << " -> " << got;
+    EXPECT_NE(got.find("Connection: close"), std::string::npos) << got;
+  }
+  EXPECT_EQ(host.state().unproven_bytes.held(), 0u);
+}
+
+std::string send_head(std::size_t length, const std::string& authorization = "") {
+  return "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+         authorization + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Text sends without the token are read (their JSON faults are answered first) within one budget
+// for all of them: a body the budget cannot hold now is answered 503 at once, unread; bodies
+// with the token are not counted; the budget is free again once the bodies are gone.
+TEST(GatewayConnections, BodiesWithoutTheTokenShareOneBudget) {
+  HostOptions options;
+  options.limits.unproven_bytes = 3 * 1024 * 1024;
+  GatewayHost host(options);
+  constexpr std::size_t kBody = 2 * 1024 * 1024;
+  RawConnection unfinished(host.port());
+  ASSERT_TRUE(unfinished.open());
+  unfinished.send(send_head(kBody) + R"({"targetType":"user",)");
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == kBody; }));
+
+  const std::string chunked_head =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  for (const std::string& head : {send_head(kBody), send_head(kBody / 2 + 1), chunked_head}) {
+    RawConnection refused(host.port());
+    ASSERT_TRUE(refused.open());
+    refused.send(head);
+    const std::string got = read_through(refused, "without a valid token");
+    EXPECT_EQ(got.rfind("HTTP/1.1 503", 0), 0u) << head << " -> " << got;
+    EXPECT_NE(got.find("Failed to buffer the request body: "), std::string::npos) << got;
+  }
+  // With the token: read whole, and answered for what it is.
+  RawConnection holder(host.port());
+  ASSERT_TRUE(holder.open());
+  holder.send(send_head(kBody, std::string("Authorization: Bearer ") + kToken + "\r\n") +
+              std::string(kBody, '['));
+  const std::string held_answer = read_through(holder, "\r\n\r\n");
+  EXPECT_EQ(held_answer.rfind("HTTP/1.1 400", 0), 0u) << held_answer;
+  EXPECT_EQ(host.state().unproven_bytes.held(), kBody);
+
+  ::shutdown(unfinished.fd(), SHUT_RDWR);
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+  const std::string send = R"({"targetType":"user","targetId":"u","content":"c"})";
+  RawConnection later(host.port());
+  ASSERT_TRUE(later.open());
+  later.send(send_head(send.size()) + send);
+  EXPECT_EQ(read_through(later, "\r\n\r\n").rfind("HTTP/1.1 401", 0), 0u);
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+}
+
+// Opens a WebSocket session on `client`; whether the gateway switched protocols.
+bool upgrade(RawConnection& client) {
+  client.send(kUpgrade);
+  return read_through(client, "\r\n\r\n").rfind("HTTP/1.1 101", 0) == 0;
+}
+
+// Before its auth a session reads only small messages, and the part of one past its first bytes
+// only within the budget of connections without the token; an auth, small, is read whatever
+// that budget holds.
+TEST(GatewayConnections, MessagesBeforeTheAuthShareTheBudgetAndAnAuthIsAlwaysRead) {
+  HostOptions options;
+  options.limits.unproven_bytes = 100 * 1024;
+  GatewayHost host(options);
+  // A message of 60,000 bytes of which 10,000 came: it holds a share.
+  RawConnection unfinished(host.port());
+  ASSERT_TRUE(unfinished.open());
+  ASSERT_TRUE(upgrade(unfinished));
+  unfinished.send(masked_frame_head(60000) + std::string(10000, ' '));
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() > 0; }));
+
+  // Another session's message past its first bytes finds no room: the session ends.
+  RawConnection refused(host.port());
+  ASSERT_TRUE(refused.open());
+  ASSERT_TRUE(upgrade(refused));
+  refused.send(masked_text_frame(std::string(10000, ' ')));
+  EXPECT_EQ(refused.read_all(), "");
+  EXPECT_TRUE(refused.closed());
+
+  RawConnection authenticating(host.port());
+  ASSERT_TRUE(authenticating.open());
+  ASSERT_TRUE(upgrade(authenticating));
+  authenticating.send(
+      masked_text_frame(std::string(R"({"type":"auth","token":")") + kToken + "\"}"));
+  EXPECT_NE(read_through(authenticating, R"("authenticated":true)").find(R"("authenticated":true)"),
+            std::string::npos);
+
+  ::shutdown(unfinished.fd(), SHUT_RDWR);
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
 }
 
 }  // namespace

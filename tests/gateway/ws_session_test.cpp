@@ -186,6 +186,28 @@ TEST(GatewayWs, ARawNulByteMakesAMessageUnreadable) {
   EXPECT_TRUE(host.emitted().empty());
 }
 
+// Until its auth is accepted a session reads messages of at most 64 KiB: a larger one closes it
+// (1009, too big). Once authenticated, larger ones are read, even one sent right behind the auth.
+TEST(GatewayWs, BeforeTheAuthOnlySmallMessagesAreRead) {
+  GatewayHost host;
+  const json large = {{"large", 100 * 1024}};
+  const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
+  const std::string unreadable = response("null", false, "null", "\"无效的 JSON 消息\"");
+  const std::string accepted = response("null", true, R"({"authenticated":true})", "null");
+  EXPECT_EQ(run_client(host, json::array({large, {{"recv", 1}}})),
+            (std::vector<std::string>{"open", "close 1009"}));
+  EXPECT_EQ(run_client(host, json::array({{{"send", auth}},
+                                          {{"recv", 1}},
+                                          large,
+                                          {{"recv", 1}},
+                                          {{"send", auth}},
+                                          large,
+                                          {{"recv", 2}}})),
+            (std::vector<std::string>{"open", accepted, unreadable, accepted, unreadable}));
+  EXPECT_EQ(run_client(host, json::array({{{"send", auth}}, large, {{"recv", 2}}})),
+            (std::vector<std::string>{"open", accepted, unreadable}));
+}
+
 TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
   GatewayHost host({.write_settings = true, .enabled = false});
   const auto lines = run_client(
