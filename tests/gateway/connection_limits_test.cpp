@@ -253,6 +253,21 @@ TEST(GatewayConnections, AFullTableMakesRoomByClosingTheOldestWithoutTheToken) {
             std::string::npos);
 }
 
+// The tests' own reads give up no earlier than their wait: what is left of it is rounded up
+// when it becomes the poll's time-out.
+TEST(GatewayConnections, ATestReadGivesUpNoEarlierThanItsWait) {
+  GatewayHost host;
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open());
+  for (int round = 0; round < 20; ++round) {
+    for (const auto wait : {std::chrono::milliseconds(1), std::chrono::milliseconds(7)}) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(client.read(1, wait), "");
+      EXPECT_GE(std::chrono::steady_clock::now() - start, wait);
+    }
+  }
+}
+
 gateway::ConnectionLimits short_deadlines() {
   gateway::ConnectionLimits limits;
   limits.request_head = std::chrono::milliseconds(200);
