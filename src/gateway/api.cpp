@@ -72,7 +72,7 @@ bool is_exhaustion(const boost::system::error_code& error) {
 asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  std::array<char, 8 * 1024> scratch{};
+  std::array<char, 4 * 1024> scratch{};
   stream.expires_after(kDrainTime);
   for (;;) {
     const auto [error, n] = co_await stream.async_read_some(asio::buffer(scratch), kTuple);
