@@ -492,7 +492,7 @@ TEST(GatewayConnections, BodiesWithoutTheTokenShareOneBudget) {
   RawConnection holder(host.port());
   ASSERT_TRUE(holder.open());
   holder.send(send_head(kBody, std::string("Authorization: Bearer ") + kToken + "\r\n") +
-              std::string(kBody, '['));
+              std::string(kBody, ' '));
   const std::string held_answer = read_through(holder, "\r\n\r\n");
   EXPECT_EQ(held_answer.rfind("HTTP/1.1 400", 0), 0u) << held_answer;
   EXPECT_EQ(host.state().unproven_bytes.held(), kBody);
