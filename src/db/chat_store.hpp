@@ -44,9 +44,9 @@ class ChatStore {
 
   // --- message writes ---
   // An empty client number counts as none in every match by client number below.
-  // Removes other rows with the record's client number, upserts the message by id, gives it
-  // the revoke that waited for it (revoke_message) and advances its conversation's last
-  // message; all or nothing.
+  // Removes the sender's other rows with the record's client number, upserts the message by
+  // id, gives it the revoke that waited for it (revoke_message) and advances its conversation's
+  // last message; all or nothing.
   Status save_message(const SaveMessageInput& message);
   // Saves each message as save_message does, in order, in one transaction: a message that
   // fails leaves the store as it was before it and the others are kept. One status per

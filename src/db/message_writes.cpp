@@ -11,8 +11,10 @@ namespace {
 
 // An empty client number is no client number: REST records carry one, and it must never tie
 // unrelated messages together. Each statement that matches by client number says so itself.
+// A client number is unique among one sender's messages only (everyone who receives a message
+// sees its number and may send another under it), so the copies given way are the sender's.
 constexpr std::string_view kDeleteOtherCopies =
-    "DELETE FROM messages WHERE client_msg_no = ?1 AND ?1 != '' AND id != ?2";
+    "DELETE FROM messages WHERE client_msg_no = ?1 AND ?1 != '' AND id != ?2 AND sender_id = ?3";
 
 constexpr std::string_view kUpsertMessage =
     "INSERT INTO messages (id, conversation_id, sender_id, sender_name, content, type, "
@@ -104,7 +106,8 @@ constexpr std::string_view kAdvanceConversation =
 
 Status ChatStore::save_message_steps(const SaveMessageInput& m) {
   if (m.client_msg_no && !m.client_msg_no->empty()) {
-    if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id); !status) return status;
+    if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id, m.sender_id); !status)
+      return status;
   }
   if (Status status = run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq,
                           m.created_at, m.client_msg_no);

@@ -369,6 +369,26 @@ TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {
             (Rows{{"m1", "1"}, {"m2", "1"}, {"m3", "0"}}));
 }
 
+// A client number is unique among one sender's messages only: whoever receives a message
+// learns its number and may send another message under it.
+TEST_F(MessageWrites, AnotherSendersMessageWithTheSameClientNumberRemovesNothing) {
+  auto mine = message("s1", "2_g", 100, 5);
+  mine.client_msg_no = "c1";
+  save(mine);
+  auto copied = message("h1", "2_g", 101, 6);
+  copied.sender_id = "u_other";
+  copied.client_msg_no = "c1";
+  save(copied);
+  auto page = store->save_messages({copied});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ids(), (Rows{{"h1"}, {"s1"}}));
+  // the sender's own copy under its server id still takes the place of the first
+  auto again = message("s2", "2_g", 102, 7);
+  again.client_msg_no = "c1";
+  save(again);
+  EXPECT_EQ(ids(), (Rows{{"h1"}, {"s2"}}));
+}
+
 // Messages from REST records may carry an empty client number: it is no client number, so
 // such messages never remove, hide or rename one another across conversations.
 TEST_F(MessageWrites, EmptyClientNumberIsNoClientNumber) {

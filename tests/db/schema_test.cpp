@@ -126,6 +126,15 @@ INSERT INTO channel_infos (channel_id, channel_type, title) VALUES ('a', 1, 'A')
   ASSERT_TRUE(infos) << infos.error();
   ASSERT_EQ(infos->size(), 1u);
   EXPECT_EQ((*infos)[0].title, "A");
+
+  // a revoke that comes before its message waits in the old file too
+  EXPECT_EQ(raw.columns("pending_revokes"), (Names{"conversation_id", "message_id", "revoker"}));
+  ASSERT_TRUE((*store)->revoke_message("1_a", "m2", "u2"));
+  auto later = testing::message("m2", "1_a", 101, 6);
+  later.payload = R"({"type":1,"content":"hi"})";
+  ASSERT_TRUE((*store)->save_message(later));
+  EXPECT_EQ(raw.value("SELECT json_extract(payload, '$._revoker') FROM messages WHERE id = 'm2'"),
+            "u2");
 }
 
 TEST(Schema, OpenFailures) {

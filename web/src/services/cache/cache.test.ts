@@ -504,6 +504,20 @@ describe("messageToSaveInput", () => {
       }
     });
 
+    it("a sender's revoke keys are dropped however many it sent", () => {
+      // without 64-bit ids the engine's parser reads the text, and it keeps a repeated key
+      const im = new FakeIm();
+      const level = '{"type":11,"msgs":[{"from_uid":"u","payload":';
+      const text = level.repeat(600) + '{"type":1,"content":"innermost"}' + "}]}".repeat(600);
+      const forged = `{${'"_revoke":true,"_revoker":"u_owner",'.repeat(200_000)}${text.slice(1)}`;
+      const m = received(im, forged);
+      expect(messageToSaveInput(m, im).payload === text).toBe(true);
+      m.remoteExtra.revoke = true;
+      m.remoteExtra.revoker = "u2";
+      const revoked = `${text.slice(0, -1)},"_revoke":true,"_revoker":"u2"}`;
+      expect(messageToSaveInput(m, im).payload === revoked).toBe(true);
+    });
+
     it("a content changed after it was read is stored as it is now", () => {
       const im = new FakeIm();
       const m = received(im, nested(600, "merge"));

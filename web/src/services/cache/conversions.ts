@@ -14,7 +14,7 @@ import { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, plainJSON, stringifyJSON, stringifyPlainJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
-import { objectMembers } from "../../lib/json_scan";
+import { objectMembers, type MemberSpan } from "../../lib/json_scan";
 import { utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
 import type { ChannelInfoCache, ContentRegistry } from "../../im/port";
@@ -111,9 +111,9 @@ function payloadThroughText(message: Message): string | null {
 function withOwnRevokeKeys(text: string, message: Message): string | undefined {
   const members = objectMembers(text);
   if (!members) return undefined;
-  const local = members.filter((m) => m.key === "_revoke" || m.key === "_revoker");
-  if (local.length === 0 && !message.remoteExtra.revoke) return text;
-  const kept = members.filter((m) => !local.includes(m)).map((m) => text.slice(m.start, m.end));
+  const isLocal = (m: MemberSpan) => m.key === "_revoke" || m.key === "_revoker";
+  if (!members.some(isLocal) && !message.remoteExtra.revoke) return text;
+  const kept = members.filter((m) => !isLocal(m)).map((m) => text.slice(m.start, m.end));
   if (message.remoteExtra.revoke) {
     kept.push(`"_revoke":true`, `"_revoker":${JSON.stringify(message.remoteExtra.revoker)}`);
   }
