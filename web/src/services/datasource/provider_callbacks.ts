@@ -51,6 +51,8 @@ export class ProviderCallbacks {
   private readonly log: Logger;
   /** The cached information this page made from stored rows, until the service's replaces it. */
   private readonly fromStore = new WeakSet<ChannelInfo>();
+  /** The cached information the user changed on this page (a setting), until it is fetched again. */
+  private readonly changedHere = new WeakSet<ChannelInfo>();
 
   constructor(private readonly deps: ProviderCallbackDeps) {
     this.log = deps.logger ?? consoleLogger("[DataSource]");
@@ -123,8 +125,9 @@ export class ProviderCallbacks {
 
   /**
    * The server's list. Its channels' information replaces what the cache has only from the
-   * store; a conversation closed while the answer was on its way (`request`) is not stored
-   * again.
+   * store, and is stored, except over information the user changed on this page since (the list
+   * may have been made before the change); a conversation closed while the answer was on its way
+   * (`request`) is not stored again.
    */
   async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
@@ -143,6 +146,7 @@ export class ProviderCallbacks {
     ];
     for (const info of infos) {
       const cached = im.getChannelInfo(info.channel);
+      if (cached && this.changedHere.has(cached)) continue;
       if (!cached || this.fromStore.has(cached)) im.setChannleInfoForCache(info);
       if (app.isDesktop()) this.saveChannelInfo(info, now);
     }
@@ -155,6 +159,16 @@ export class ProviderCallbacks {
       }
     }
     return conversations;
+  }
+
+  /**
+   * The user changed the channel's cached information on this page (a setting): the store keeps
+   * it as it now stands, and a list answer of the service no longer replaces it (it may have been
+   * made before the change); the next fetch of the channel's information does.
+   */
+  keepChannelInfo(info: ChannelInfo): void {
+    this.changedHere.add(info);
+    if (this.deps.app.isDesktop()) this.saveChannelInfo(info, nowSeconds());
   }
 
   async syncConversationExtras(version: number): Promise<ConversationExtra[]> {
