@@ -174,7 +174,10 @@ export class FakeIm implements ImPort {
   ): Promise<Result<void>> {
     let answer: Conversation[];
     try {
-      answer = await request({ removedSince: () => false });
+      answer = await request({
+        removedSince: () => false,
+        answerFromStore: () => {},
+      });
     } catch (error) {
       return fail(String(error));
     }

@@ -383,6 +383,81 @@ describe("a read conversation stays read", () => {
     }
   });
 
+  it("opened while the server's list was on its way with no count shown: the answer's count of what the screen showed does not come", async () => {
+    // the stored count is the last server list's: the messages since are not in it
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", { ...stored(0), last_message_seq: 7 });
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(0);
+      s.open(bob);
+      s.close();
+      answer({ conversations: [record("u_bob", 1, 7, 2)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      s.received(bob, 8);
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("open across a reconnect: what the server's list counted and the link delivers after the close counts", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(0));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 0)] });
+      await flush();
+      s.open(bob);
+      await s.manager.sync();
+      // the server has two messages the link has not delivered yet
+      answer({ conversations: [record("u_bob", 1, 7, 2)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      s.close();
+      s.received(bob, 6);
+      s.received(bob, 7);
+      expect(s.unread(bob)).toBe(2);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("taken again from the store at a reconnect: a read conversation keeps its count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      s.open(bob);
+      s.close();
+      // the link came back; a message comes while the store is read
+      const syncing = s.manager.sync();
+      s.received(bob, 6);
+      await syncing;
+      expect(s.unread(bob)).toBe(1);
+      answer({ conversations: [record("u_bob", 1, 6, 1)] });
+      await flush();
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
   it("messages the server's count holds, delivered after its answer, are counted once", async () => {
     const store = memoryStore();
     const r = new FakeRest();

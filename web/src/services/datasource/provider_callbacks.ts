@@ -115,6 +115,8 @@ export class ProviderCallbacks {
       if (held) c.remoteExtra = held.remoteExtra;
     }
     for (const c of stored) this.deps.conversations.dropCleared(c);
+    // the stored counts are the last server list's: the list's own are newer
+    request?.answerFromStore();
     void this.deps.im
       .mergeConversations((merging) => this.syncConversationsFromAPI(merging))
       .then((merged) => {
