@@ -12,6 +12,9 @@ export interface ConversationRequest {
   /** Whether the conversation was taken out of the list since the request went out (and has
    * not come back): an answer that still holds it was made before. */
   removedSince(channel: Channel): boolean;
+  /** Whether the conversation was taken out of the list since the request went out, also when
+   * it came back since: the answer's copy of it is older than the close. */
+  closedSince(channel: Channel): boolean;
   /** The answer is the list as the user's store keeps it: older than the list's own counts. */
   answerFromStore(): void;
 }
@@ -33,6 +36,8 @@ export class ConversationWatch implements ConversationRequest {
   private readonly marks = new Map<string, ReadMark>();
   /** Keys of the conversations removed since and not created again. */
   private readonly removed = new Set<string>();
+  /** Keys of the conversations removed since, created again or not. */
+  private readonly closed = new Set<string>();
   private fromStore = false;
 
   noteCreated(key: string): void {
@@ -62,11 +67,16 @@ export class ConversationWatch implements ConversationRequest {
   noteRemoved(key: string): void {
     this.created.delete(key);
     this.removed.add(key);
+    this.closed.add(key);
     this.noteRead(key, 0);
   }
 
   removedSince(channel: Channel): boolean {
     return this.removed.has(channel.getChannelKey());
+  }
+
+  closedSince(channel: Channel): boolean {
+    return this.closed.has(channel.getChannelKey());
   }
 
   answerFromStore(): void {

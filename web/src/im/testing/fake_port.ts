@@ -176,6 +176,7 @@ export class FakeIm implements ImPort {
     try {
       answer = await request({
         removedSince: () => false,
+        closedSince: () => false,
         answerFromStore: () => {},
       });
     } catch (error) {

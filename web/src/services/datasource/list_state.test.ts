@@ -539,6 +539,9 @@ describe("a conversation closed while the server's list was on its way", () => {
       await syncing;
       const back = s.manager.findConversation(bob);
       expect([back?.lastMessage?.messageSeq, back?.unread]).toEqual([9, 1]);
+      // the answer's copy holds what was closed: it is not stored
+      await flush();
+      expect(store.conversations.has("1_u_bob")).toBe(false);
     } finally {
       s.client.destroy();
     }

@@ -129,7 +129,8 @@ export class ProviderCallbacks {
    * The server's list. Its channels' information replaces what the cache has only from the
    * store, and is stored, except over information the user changed on this page since (the list
    * may have been made before the change); a conversation closed while the answer was on its way
-   * (`request`) is not stored again.
+   * (`request`) is not stored again, also when a new message brought it back since (the answer's
+   * copy holds what was closed).
    */
   async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
@@ -154,7 +155,7 @@ export class ProviderCallbacks {
     }
     if (app.isDesktop()) {
       for (const c of conversations) {
-        if (request?.removedSince(c.channel)) continue;
+        if (request?.closedSince(c.channel)) continue;
         this.deps.store
           .saveConversation(conversationInput(c, now))
           .catch((error: unknown) => this.log.warn("saveConversation failed", error));
