@@ -67,16 +67,15 @@ async function groupRowFlags() {
   return [order[0] === GROUP, pin, bell];
 }
 
-function openRowMenu(key) {
-  return page(
+async function openRowMenu(key) {
+  await page(
     `const row = q('[data-testid="conversation-row"][data-channel="' + arguments[0] + '"]');
      const box = row.getBoundingClientRect();
      row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true,
-       clientX: box.left + 60, clientY: box.top + box.height / 2 }));
-     await new Promise((r) => setTimeout(r, 50));
-     return !!testid("conversation-menu");`,
+       clientX: box.left + 60, clientY: box.top + box.height / 2 }));`,
     key,
   );
+  return waitFor("the row menu", () => page(`return !!testid("conversation-menu");`));
 }
 
 function simConversation(key) {
