@@ -62,6 +62,8 @@ export class ConversationManager {
   private readonly byKey = new Map<string, Conversation>();
   /** Per channel key, the ids of the messages counted as unread, oldest first. */
   private readonly countedIds = new Map<string, Set<string>>();
+  /** Keys of the conversations the list took from a list answer: their counts are the list's. */
+  private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
   /** Each conversation's count as the list last announced it: a change since is the page's. */
@@ -160,6 +162,11 @@ export class ConversationManager {
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
     this.byKey.clear();
+    const listed = [...answerKeys, ...kept.map((c) => c.channel.getChannelKey())].filter(
+      (key) => answerKeys.has(key) || this.listed.has(key),
+    );
+    this.listed.clear();
+    for (const key of listed) this.listed.add(key);
     for (const c of this.conversations) {
       this.byKey.set(c.channel.getChannelKey(), c);
       this.announcedUnread.set(c, c.unread);
@@ -187,6 +194,7 @@ export class ConversationManager {
       if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
       const held = this.byKey.get(key);
+      this.listed.add(key);
       if (!held) {
         this.adopt(c);
         this.noteAnswerCount(key, c, watch);
@@ -266,6 +274,7 @@ export class ConversationManager {
     const conversation = this.byKey.get(key);
     if (!conversation) return;
     this.byKey.delete(key);
+    this.listed.delete(key);
     this.conversations = this.conversations.filter((c) => c !== conversation);
     for (const watch of this.watches) watch.noteRemoved(key);
     this.announce(conversation, ConversationAction.remove);
@@ -331,7 +340,8 @@ export class ConversationManager {
 
   /**
    * The count of a held conversation beside an answer's. The store's copy knows no count better
-   * than the list: the held count stays. The open conversation's count is the screen's: never
+   * than the list where the list took the conversation from a list answer before: the held
+   * count stays. The open conversation's count is the screen's: never
    * above the held one, and the answer's count covers none of the messages the link delivers
    * later (they come after the screen closed, or count for nothing while it is open). Otherwise
    * the count of the watch (the answer's, or the list's own since a read, with the messages
@@ -343,7 +353,7 @@ export class ConversationManager {
     key: string,
     watch: ConversationWatch,
   ): number {
-    if (watch.storedAnswer) return held.unread;
+    if (watch.storedAnswer && this.listed.has(key)) return held.unread;
     const unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
     if (this.open?.channel.isEqual(held.channel)) return Math.min(unread, held.unread);
     this.noteAnswerCount(key, answer, watch);

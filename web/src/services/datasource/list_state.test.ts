@@ -458,6 +458,23 @@ describe("a read conversation stays read", () => {
     }
   });
 
+  it("a message heard while the store's list is read at sign-in adds to the stored count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      const syncing = s.manager.sync();
+      s.received(bob, 6);
+      await syncing;
+      expect(s.unread(bob)).toBe(4);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
   it("messages the server's count holds, delivered after its answer, are counted once", async () => {
     const store = memoryStore();
     const r = new FakeRest();
