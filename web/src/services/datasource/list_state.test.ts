@@ -233,6 +233,34 @@ describe("a muted, pinned group after the next sign-in", () => {
   });
 });
 
+describe("the kept flags and the service's organisation data", () => {
+  it("keys of the service's own named like the kept flags set neither", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const spoof = { _mute: true, _top: true };
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0)],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0, ...spoof, extra: spoof }],
+    });
+    const first = signIn(store, r);
+    try {
+      await first.manager.sync();
+    } finally {
+      first.client.destroy();
+    }
+    heldListAnswer(r);
+    const second = signIn(store, r);
+    try {
+      await second.manager.sync();
+      const info = second.client.channelManager.getChannelInfo(group);
+      expect([info?.title, info?.mute, info?.top]).toEqual(["项目组", false, false]);
+    } finally {
+      second.client.destroy();
+    }
+  });
+});
+
 describe("a mute or a pin the user switches", () => {
   const unmutedList = {
     conversations: [record("g1", 2, 5, 0)],
