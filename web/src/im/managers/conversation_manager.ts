@@ -62,7 +62,7 @@ export class ConversationManager {
   private readonly byKey = new Map<string, Conversation>();
   /** Per channel key, the ids of the messages counted as unread, oldest first. */
   private readonly countedIds = new Map<string, Set<string>>();
-  /** Keys of the conversations the list took from a list answer: their counts are the list's. */
+  /** Keys of the conversations the list took from a list answer (the store's or the service's). */
   private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
@@ -162,9 +162,9 @@ export class ConversationManager {
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
     this.byKey.clear();
-    const listed = [...answerKeys, ...kept.map((c) => c.channel.getChannelKey())].filter(
-      (key) => answerKeys.has(key) || this.listed.has(key),
-    );
+    const listed = this.conversations
+      .map((c) => c.channel.getChannelKey())
+      .filter((key) => answerKeys.has(key) || this.listed.has(key));
     this.listed.clear();
     for (const key of listed) this.listed.add(key);
     for (const c of this.conversations) {
@@ -340,12 +340,11 @@ export class ConversationManager {
 
   /**
    * The count of a held conversation beside an answer's. The store's copy knows no count better
-   * than the list where the list took the conversation from a list answer before: the held
-   * count stays. The open conversation's count is the screen's: never
-   * above the held one, and the answer's count covers none of the messages the link delivers
-   * later (they come after the screen closed, or count for nothing while it is open). Otherwise
-   * the count of the watch (the answer's, or the list's own since a read, with the messages
-   * counted since).
+   * than the list where the list took the conversation from a list answer before: the held count
+   * stays. The open conversation's count is the screen's: never above the held one, and the
+   * answer's count covers none of the messages the link delivers later (they come after the
+   * screen closed, or count for nothing while it is open). Otherwise the count of the watch (the
+   * answer's, or the list's own since a read, with the messages counted since).
    */
   private countBeside(
     answer: Conversation,
