@@ -6,6 +6,8 @@
 //     publish-to-receive latency (goal: p99 under 10 ms), the median of three runs;
 //   - memory per idle HTTP connection and per idle WebSocket session (resident set growth);
 //   - memory under a WebSocket client that sends a million frames and reads nothing (flat);
+//   - memory with the connection table full of text sends without a token whose bodies never
+//     finish (bounded by the budget of such bodies, not by the table);
 //   - JSON bodies of every shape within the limits beside a plain one of the same size.
 // Bounded in time (about two minutes); loopback only.
 
@@ -348,11 +350,85 @@ void silent_client(BenchHost& host, std::size_t frames) {
   }
 }
 
+// The connection table full of text sends without a token, each announcing a 2 MiB body and
+// sending all of it but the last byte, as fast as the gateway takes it. The gateway holds such
+// bodies only within its budget and answers the rest 503 unread; the growth of this process's
+// resident set once every connection has sent what it could (goal: within the budget and 64 MB
+// for the connections themselves, where the bodies alone would be 2 MiB a connection).
+void unfinished_bodies(BenchHost& host, std::size_t count) {
+  constexpr std::size_t kBody = 2 * 1024 * 1024;
+  const std::string head =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(kBody) + "\r\n\r\n";
+  const std::string body(kBody - 1, ' ');
+  const long before = resident_bytes();
+  struct Client {
+    int fd = -1;
+    std::size_t sent = 0;  // of the head and the body
+    bool done = false;
+  };
+  std::vector<Client> clients;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int fd = open_loopback(host.port());
+    if (fd < 0) break;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    clients.push_back({fd});
+  }
+  const std::size_t total = head.size() + body.size();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t open = clients.size();
+  while (open > 0 && std::chrono::steady_clock::now() < give_up) {
+    bool moved = false;
+    for (Client& client : clients) {
+      if (client.done) continue;
+      char answer = 0;
+      if (::recv(client.fd, &answer, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+        client.done = true;  // answered (503): the gateway reads no more of it
+        --open;
+        continue;
+      }
+      const bool in_head = client.sent < head.size();
+      const char* from =
+          in_head ? head.data() + client.sent : body.data() + client.sent - head.size();
+      const std::size_t left = in_head ? head.size() - client.sent : total - client.sent;
+      const ssize_t n = ::send(client.fd, from, left, MSG_NOSIGNAL);
+      if (n > 0) {
+        client.sent += static_cast<std::size_t>(n);
+        moved = true;
+      }
+      // Sent all it means to, or the gateway answered and closed: this one is as far as it goes.
+      if (client.sent == total || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        client.done = true;
+        --open;
+      }
+    }
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::size_t held = host.state().unproven_bytes.held();
+  const long after = resident_bytes();
+  const double grown = static_cast<double>(after - before) / 1024.0 / 1024.0;
+  const double budget =
+      static_cast<double>(host.state().connection_limits.unproven_bytes) / 1024.0 / 1024.0;
+  fmt::print(
+      "unfinished bodies without a token: {} connections, {:.0f} MB held of the {:.0f} MB budget "
+      "(the rest answered 503)  resident {:+.1f} MB (goal within {:.0f} MB; the bodies alone "
+      "would be {:.0f} MB) {}\n",
+      clients.size(), static_cast<double>(held) / 1024.0 / 1024.0, budget, grown, budget + 64,
+      static_cast<double>(clients.size() * kBody) / 1024.0 / 1024.0,
+      grown <= budget + 64 ? "ok" : "BELOW GOAL");
+  for (const Client& client : clients) ::close(client.fd);
+  for (int i = 0; i < 500 && host.state().connections.size() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
-// Runs every part, or only those named: idle, silent, http, json, fanout. `fanout:S:R:T:N` runs one
-// fan-out alone, S sessions at R events a second for T seconds, N runs (a slow rate suits a run
-// under callgrind, whose instruction counts do not depend on the machine's load).
+// Runs every part, or only those named: idle, silent, unfinished, http, json, fanout.
+// `fanout:S:R:T:N` runs one fan-out alone, S sessions at R events a second for T seconds, N runs (a
+// slow rate suits a run under callgrind, whose instruction counts do not depend on the machine's
+// load).
 int main(int argc, char** argv) {
   const std::vector<std::string> wanted(argv + 1, argv + argc);
   const auto runs = [&](const char* part) {
@@ -371,6 +447,10 @@ int main(int argc, char** argv) {
   // Idle memory first, while the heap has not yet grown for the other parts.
   if (runs("idle")) idle_memory(host, 1000);
   if (runs("silent")) silent_client(host, 1'000'000);
+  // As many as the gateway keeps open (half the descriptors, at most kMaxConnections).
+  if (runs("unfinished")) {
+    unfinished_bodies(host, std::min<std::size_t>(gateway::kMaxConnections, files.rlim_cur / 2));
+  }
   if (runs("http")) http_benchmarks(host);
   if (runs("json")) json_body_benchmarks(host.port());
   for (const auto& part : wanted) {

@@ -25,6 +25,8 @@ INSERT OR REPLACE INTO conversations (id) VALUES ('open-probe');
 INSERT OR REPLACE INTO messages (id, conversation_id, sender_id, created_at, client_msg_no)
     VALUES ('open-probe', 'open-probe', 'open-probe', 0, 'open-probe');
 INSERT OR REPLACE INTO channel_infos (channel_id, channel_type) VALUES ('open-probe', 0);
+INSERT OR REPLACE INTO pending_revokes (conversation_id, message_id, revoker)
+    VALUES ('open-probe', 'open-probe', 'open-probe');
 )sql";
   Status probed = connection.exec(kProbe);
   const int code = connection.last_error_code();

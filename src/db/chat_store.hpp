@@ -44,8 +44,9 @@ class ChatStore {
 
   // --- message writes ---
   // An empty client number counts as none in every match by client number below.
-  // Removes other rows with the record's client number, upserts the message by id and
-  // advances its conversation's last message; all or nothing.
+  // Removes other rows with the record's client number, upserts the message by id, gives it
+  // the revoke that waited for it (revoke_message) and advances its conversation's last
+  // message; all or nothing.
   Status save_message(const SaveMessageInput& message);
   // Saves each message as save_message does, in order, in one transaction: a message that
   // fails leaves the store as it was before it and the others are kept. One status per
@@ -58,7 +59,8 @@ class ChatStore {
   Status update_message_status(std::string_view message_id, std::int32_t status);
   // A revoke: the message of this conversation keeps its revoked state and revoker in its
   // payload (keys `_revoke` and `_revoker`); a row stored without a payload gets one from its
-  // text. No such message: nothing changes.
+  // text. No such message yet: the revoke waits in the store for the message's save (the
+  // latest 1000 such revokes are kept).
   Status revoke_message(std::string_view conversation_id, std::string_view message_id,
                         std::string_view revoker);
   // Sets the image URL and status 1.
@@ -78,6 +80,8 @@ class ChatStore {
                                                std::int64_t offset);
   // The upper end of the lowest unbroken run of stored sequence numbers.
   Result<std::optional<std::int64_t>> get_first_gap_seq(std::string_view conversation_id);
+  // The highest sequence number known for the conversation: its last message's or a stored
+  // message's, whichever is higher; null when there is none.
   Result<std::optional<std::int64_t>> get_last_message_seq(std::string_view conversation_id);
   Result<std::vector<MediaPathEntry>> get_media_paths(const std::vector<std::string>& ids);
 

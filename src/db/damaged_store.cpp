@@ -1,6 +1,7 @@
 #include "db/damaged_store.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,15 +30,36 @@ bool entry_exists(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
+// Names tried before the search gives up: a store damaged this often in one second is not
+// going to be saved by another number.
+constexpr int kAsideAttempts = 100;
+
+// Whether nothing is at `path`: only "no such entry" says so. Any other failure to look (an
+// I/O error, a name too long, a loop of links) is answered as an error.
+Result<bool> name_is_free(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  if (errno == ENOENT) return true;
+  return fail("cannot look at " + path.string() + ": " +
+              std::error_code(errno, std::generic_category()).message());
+}
+
 // "<db_file>.corrupt-<stamp>", or with "-2", "-3", ... when a name (or one of its logs) is taken.
-fs::path free_aside_name(const fs::path& db_file, const std::string& stamp) {
+Result<fs::path> free_aside_name(const fs::path& db_file, const std::string& stamp) {
   const std::string base = db_file.string() + ".corrupt-" + stamp;
-  for (int attempt = 1;; ++attempt) {
+  for (int attempt = 1; attempt <= kAsideAttempts; ++attempt) {
     const std::string name = attempt == 1 ? base : fmt::format("{}-{}", base, attempt);
-    if (!entry_exists(name) && !entry_exists(name + "-wal") && !entry_exists(name + "-shm")) {
-      return name;
+    bool free = true;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      Result<bool> looked = name_is_free(name + suffix);
+      if (!looked) return looked.take_error();
+      free = free && *looked;
+      if (!free) break;
     }
+    if (free) return fs::path(name);
   }
+  return fail(fmt::format("no free name to move {} aside: {} to {}-{} are taken", db_file.string(),
+                          base, base, kAsideAttempts));
 }
 
 Status rename_entry(const fs::path& from, const fs::path& to) {
@@ -54,7 +76,9 @@ bool is_damage_code(int sqlite_code) {
 
 Result<fs::path> move_damaged_store_aside(const fs::path& db_file,
                                           std::chrono::system_clock::time_point now) {
-  const fs::path aside = free_aside_name(db_file, utc_stamp(now));
+  Result<fs::path> free_name = free_aside_name(db_file, utc_stamp(now));
+  if (!free_name) return free_name.take_error();
+  const fs::path aside = std::move(free_name).value();
   if (entry_exists(db_file)) {
     if (Status moved = rename_entry(db_file, aside); !moved) return moved.take_error();
   }

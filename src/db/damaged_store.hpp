@@ -18,8 +18,9 @@ bool is_damage_code(int sqlite_code);
 // Renames `db_file` to "<name>.corrupt-<UTC time>" (a number appended when that name is
 // taken) and its "-wal" and "-shm" files beside it with the same new name, so that the three
 // still open together. A log left behind that cannot be moved is removed: the new store must
-// not replay the old one's pages. Answers the new path of the database file. Fails when the
-// database file cannot be moved (then nothing has moved) or when a log can be neither moved
+// not replay the old one's pages. Answers the new path of the database file. Fails when no
+// free name is found (the folder cannot be looked at, or a hundred names are taken) or the
+// database file cannot be moved (then nothing has moved), or when a log can be neither moved
 // nor removed (then no new store may be opened in its place).
 Result<std::filesystem::path> move_damaged_store_aside(const std::filesystem::path& db_file,
                                                        std::chrono::system_clock::time_point now);

@@ -33,6 +33,14 @@ constexpr std::string_view kFirstGapQuery =
     "AND NOT EXISTS (SELECT 1 FROM messages n "
     "WHERE n.conversation_id = m.conversation_id AND n.message_seq = m.message_seq + 1)";
 
+// The highest sequence number known for the conversation: its last message's, or a stored
+// message's above it (the last message may be a send without one, or an older message's).
+// Null without a conversation row and without messages, or when none has a number.
+constexpr std::string_view kLastSeqQuery =
+    "SELECT MAX(seq) FROM ("
+    "SELECT last_message_seq AS seq FROM conversations WHERE id = ?1 "
+    "UNION ALL SELECT MAX(message_seq) FROM messages WHERE conversation_id = ?1)";
+
 Result<MessageRow> read_message_row(const sqlite::Statement& s) {
   MessageRow r;
   Status status;
@@ -111,8 +119,7 @@ Result<std::optional<std::int64_t>> ChatStore::get_first_gap_seq(std::string_vie
 Result<std::optional<std::int64_t>> ChatStore::get_last_message_seq(
     std::string_view conversation_id) {
   const std::scoped_lock lock(mutex_);
-  Result<sqlite::CachedStatement> statement =
-      connection_.cached("SELECT last_message_seq FROM conversations WHERE id = ?1");
+  Result<sqlite::CachedStatement> statement = connection_.cached(kLastSeqQuery);
   if (!statement) return statement.take_error();
   sqlite::Statement& s = **statement;
   if (Status status = s.bind_all(conversation_id); !status) return status.take_error();

@@ -36,10 +36,51 @@ constexpr std::string_view kUpsertMessage =
     "AND json_extract(messages.payload, '$._revoke') = 1 THEN messages.payload "
     "ELSE COALESCE(excluded.payload, messages.payload) END";
 
+// The payload of a revoked message: its own with the revoke keys set, or, for a row stored
+// without a payload that reads as JSON, one made from its text; the revoker's value follows,
+// then ")".
+#define VARNIK_REVOKED_PAYLOAD_WITH                       \
+  "json_set(CASE WHEN json_valid(payload) THEN payload "  \
+  "ELSE json_object('type', 1, 'content', content) END, " \
+  "'$._revoke', json('true'), '$._revoker', "
+
+constexpr std::string_view kRevokeStored =
+    "UPDATE messages SET payload = " VARNIK_REVOKED_PAYLOAD_WITH
+    "?3) "
+    "WHERE id = ?2 AND conversation_id = ?1";
+
+// A revoke that found no message waits in the store for the message's save: in a burst of
+// received messages the revoke may reach the store before the message it names. The newest
+// ones are kept and older ones give way, so revokes of messages never saved cannot fill it.
+constexpr std::int64_t kPendingRevokesKept = 1000;
+
+constexpr std::string_view kKeepPendingRevoke =
+    "INSERT INTO pending_revokes (conversation_id, message_id, revoker) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (conversation_id, message_id) DO UPDATE SET revoker = excluded.revoker";
+
+constexpr std::string_view kBoundPendingRevokes =
+    "DELETE FROM pending_revokes WHERE rowid <= (SELECT MAX(rowid) FROM pending_revokes) - ?1";
+
+// The saved message takes the revoke that waited for it.
+constexpr std::string_view kApplyPendingRevoke =
+    "UPDATE messages SET payload = " VARNIK_REVOKED_PAYLOAD_WITH
+    "pending.revoker) "
+    "FROM (SELECT revoker FROM pending_revokes "
+    "WHERE conversation_id = ?1 AND message_id = ?2) AS pending "
+    "WHERE messages.id = ?2 AND messages.conversation_id = ?1";
+
+constexpr std::string_view kForgetPendingRevoke =
+    "DELETE FROM pending_revokes WHERE conversation_id = ?1 AND message_id = ?2";
+
+#undef VARNIK_REVOKED_PAYLOAD_WITH
+
 // A conversation's last message moves to a message that is not older: by sequence number when
 // both have one, by time only when neither has one. Where one has a sequence number and the
-// other none, the message saved now moves it: a send has the device's time and a received
-// message the service's, and the two clocks need not agree.
+// other none, the time cannot tell (a send has the device's time and a received message the
+// service's, and the two clocks need not agree): a send moves it, and a numbered message
+// moves a send only when it is that send acknowledged, or a message new to the store above
+// every sequence number stored for the conversation (a page of older history, or a message
+// delivered again, is not newer than the send). Run before the message itself is stored.
 constexpr std::string_view kAdvanceConversation =
     "INSERT INTO conversations (id, last_message_id, last_message_seq, updated_at) "
     "VALUES (?1, ?2, ?3, ?4) "
@@ -51,8 +92,12 @@ constexpr std::string_view kAdvanceConversation =
     "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
     "AND COALESCE(conversations.last_message_seq, 0) > 0 "
     "THEN excluded.last_message_seq >= conversations.last_message_seq "
+    "WHEN COALESCE(conversations.last_message_seq, 0) > 0 THEN 1 "
     "WHEN COALESCE(excluded.last_message_seq, 0) > 0 "
-    "OR COALESCE(conversations.last_message_seq, 0) > 0 THEN 1 "
+    "THEN (COALESCE(?5, '') != '' AND ?5 = conversations.last_message_id) "
+    "OR (NOT EXISTS (SELECT 1 FROM messages WHERE id = ?2) "
+    "AND excluded.last_message_seq > COALESCE((SELECT MAX(message_seq) FROM messages "
+    "WHERE conversation_id = ?1), 0)) "
     "ELSE excluded.updated_at >= conversations.updated_at END";
 
 }  // namespace
@@ -61,6 +106,11 @@ Status ChatStore::save_message_steps(const SaveMessageInput& m) {
   if (m.client_msg_no && !m.client_msg_no->empty()) {
     if (Status status = run(kDeleteOtherCopies, *m.client_msg_no, m.id); !status) return status;
   }
+  if (Status status = run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq,
+                          m.created_at, m.client_msg_no);
+      !status) {
+    return status;
+  }
   if (Status status =
           run(kUpsertMessage, m.id, m.conversation_id, m.sender_id, m.sender_name, m.content,
               m.msg_type, m.image_url, m.local_path, m.thumb_path, m.media_status, m.created_at,
@@ -68,7 +118,9 @@ Status ChatStore::save_message_steps(const SaveMessageInput& m) {
       !status) {
     return status;
   }
-  return run(kAdvanceConversation, m.conversation_id, m.id, m.message_seq, m.created_at);
+  if (Status status = run(kApplyPendingRevoke, m.conversation_id, m.id); !status) return status;
+  if (connection_.changes() == 0) return ok();
+  return run(kForgetPendingRevoke, m.conversation_id, m.id);
 }
 
 Status ChatStore::save_message(const SaveMessageInput& message) {
@@ -121,13 +173,18 @@ Status ChatStore::update_message_status(std::string_view message_id, std::int32_
 Status ChatStore::revoke_message(std::string_view conversation_id, std::string_view message_id,
                                  std::string_view revoker) {
   const std::scoped_lock lock(mutex_);
-  return run(
-      "UPDATE messages SET payload = json_set("
-      "CASE WHEN json_valid(payload) THEN payload "
-      "ELSE json_object('type', 1, 'content', content) END, "
-      "'$._revoke', json('true'), '$._revoker', ?3) "
-      "WHERE id = ?2 AND conversation_id = ?1",
-      conversation_id, message_id, revoker);
+  Result<sqlite::Transaction> transaction = sqlite::Transaction::begin(connection_);
+  if (!transaction) return transaction.take_error();
+  if (Status status = run(kRevokeStored, conversation_id, message_id, revoker); !status) {
+    return status;
+  }
+  if (connection_.changes() == 0) {
+    if (Status status = run(kKeepPendingRevoke, conversation_id, message_id, revoker); !status) {
+      return status;
+    }
+    if (Status status = run(kBoundPendingRevokes, kPendingRevokesKept); !status) return status;
+  }
+  return transaction->commit();
 }
 
 Status ChatStore::update_image_url(std::string_view message_id, std::string_view image_url) {

@@ -42,6 +42,12 @@ CREATE TABLE IF NOT EXISTS channel_infos (
     updated_at INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (channel_id, channel_type)
 );
+CREATE TABLE IF NOT EXISTS pending_revokes (
+    conversation_id TEXT NOT NULL,
+    message_id TEXT NOT NULL,
+    revoker TEXT NOT NULL,
+    PRIMARY KEY (conversation_id, message_id)
+);
 )sql";
 
 struct ColumnMigration {

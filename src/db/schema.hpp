@@ -1,8 +1,8 @@
 #pragma once
 
 // The file format of chat.db: the tables and indexes of a new file and the additive
-// migrations that bring an older file up to date. Migrations only add columns and indexes;
-// no data is changed or removed.
+// migrations that bring an older file up to date. Migrations only add tables, columns and
+// indexes; no data is changed or removed.
 
 #include <string>
 #include <vector>

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -16,6 +18,7 @@
 #include "gateway/disconnect_watch.hpp"
 #include "gateway/http_head.hpp"
 #include "gateway/http_input.hpp"
+#include "gateway/listen_socket.hpp"
 #include "gateway/routes.hpp"
 #include "gateway/settings.hpp"
 #include "gateway/step_deadline.hpp"
@@ -43,24 +46,6 @@ void close_socket(tcp::socket& socket) {
   socket.close(ignored);
 }
 
-// One of the connections the gateway keeps open, counted from its accept to its end.
-class ConnectionSlot {
- public:
-  explicit ConnectionSlot(std::shared_ptr<GatewayState> state) : state_(std::move(state)) {
-    ++state_->open_connections;
-  }
-  ConnectionSlot(ConnectionSlot&& other) noexcept = default;
-  ConnectionSlot(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
-  ~ConnectionSlot() {
-    if (state_) --state_->open_connections;
-  }
-
- private:
-  std::shared_ptr<GatewayState> state_;
-};
-
 // How many connections the gateway keeps open at once: as set, else half the process's
 // descriptors (the store, the media cache, the IM link and the web views need the rest).
 std::size_t most_connections(const ConnectionLimits& limits) {
@@ -82,11 +67,12 @@ bool is_exhaustion(const boost::system::error_code& error) {
 }
 
 // After an answer that left part of the body unread: closes the sending side and reads the rest
-// away for a short while, so that the client reads the answer instead of a reset.
+// away for a short while, so that the client reads the answer instead of a reset. What is read
+// goes through a small buffer: a connection drained holds little, whoever sends to it.
 asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  std::array<char, 64 * 1024> scratch{};
+  std::array<char, 4 * 1024> scratch{};
   stream.expires_after(kDrainTime);
   for (;;) {
     const auto [error, n] = co_await stream.async_read_some(asio::buffer(scratch), kTuple);
@@ -95,8 +81,10 @@ asio::awaitable<void> drain_and_close(beast::tcp_stream& stream) {
   close_socket(stream.socket());
 }
 
-// Writes the answer: its head, written by hand, and its body in one gathered write, within
-// `limit`.
+// Writes the answer: its head, written by hand, and its body, gathered. The deadline measures a
+// stall, not the whole answer: it runs `limit` from each part the socket takes, so a reader that
+// keeps reading, however slowly, gets the whole answer, and one that stops is cut off `limit`
+// after the last part it took.
 asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& deadline,
                                      std::chrono::milliseconds limit, const HttpResponse& response,
                                      unsigned version, bool keep_alive) {
@@ -108,11 +96,15 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, StepDeadline& de
   head.content_type = response.content_type;
   head.body_size = response.body.size();
   const std::string head_text = answer_head(head);
-  const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head_text),
-                                                     asio::buffer(response.body)};
-  deadline.start(limit);
-  const auto [error, written] = co_await asio::async_write(stream, buffers, kTuple);
-  co_return !error;
+  beast::buffers_suffix<std::array<asio::const_buffer, 2>> left(
+      std::array<asio::const_buffer, 2>{asio::buffer(head_text), asio::buffer(response.body)});
+  while (beast::buffer_bytes(left) > 0) {
+    deadline.start(limit);
+    const auto [error, written] = co_await stream.async_write_some(left, kTuple);
+    if (error) co_return false;
+    left.consume(written);
+  }
+  co_return true;
 }
 
 void split_target(std::string_view target, HttpRequest& request) {
@@ -122,16 +114,19 @@ void split_target(std::string_view target, HttpRequest& request) {
 }
 
 asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp::socket socket,
-                                       bool loopback, ConnectionSlot /*slot*/) {
+                                       bool loopback, ConnectionTable::Place place) {
   beast::tcp_stream stream(std::move(socket));
-  // Stopping the gateway closes the connection; a WebSocket session takes the socket over and
+  // Stopping the gateway closes the connection, and so does the table when it needs the place
+  // of a connection that has not shown the token; a WebSocket session takes the socket over and
   // registers its own closer.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<tcp::socket> handle(alive, &stream.socket());
   const auto executor = co_await asio::this_coro::executor;
-  const auto ticket =
-      state->tasks.enter(close_on(executor, handle, [](tcp::socket& open) { close_socket(open); }));
+  const auto closer = close_on(executor, handle, [](tcp::socket& open) { close_socket(open); });
+  const auto ticket = state->tasks.enter(closer);
   if (!ticket) co_return;
+  place.on_close(closer);
+  bool shown_token = false;
   const ConnectionLimits limits = state->connection_limits;
   StepDeadline deadline(executor, handle);
   beast::flat_buffer buffer;
@@ -196,9 +191,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       co_return;
     }
     const Route& route = *match.route;
+    if (!shown_token && request.authorization && shows_token(*state, request)) {
+      shown_token = true;
+      place.shown_token();
+    }
     if (route.input == RouteInput::WebSocket) {
       deadline.clear();  // the session keeps its own deadline
-      auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release());
+      auto upgrade = handle_ws_upgrade(state, std::move(stream), parser.release(), place);
       co_await std::move(upgrade);
       co_return;
     }
@@ -211,7 +210,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
     }
     // A request without a body (most of them) is whole once its head is read.
     bool body_complete = true;
-    if (!parser.is_done()) {
+    // What the body holds of the budget of connections without the token, while it is held.
+    std::optional<ByteBudget::Share> held;
+    if (!parser.is_done() && !shown_token && !reads_body_before_token(route)) {
+      // Without the token the answer does not depend on the body: it is given from the head,
+      // and the body is read away after it.
+      body_complete = false;
+    } else if (!parser.is_done()) {
       deadline.start(limits.request_body);
       const auto length = parser.content_length();
       if (length && *length > kBodyLimit && !reads_cut_body(route)) {
@@ -223,6 +228,22 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
           }
         }
         co_return;
+      }
+      if (!shown_token) {
+        // The whole body's room is taken before any of it is read; a body without a length
+        // gets the limit's, taken at once, so that it never grows past its share.
+        held = state->unproven_bytes.take(length.value_or(kBodyLimit), limits.unproven_bytes);
+        if (!held) {
+          {
+            HttpResponse refusal = too_much_held();
+            if (co_await write_response(stream, deadline, limits.answer_write, refusal, version,
+                                        false)) {
+              co_await drain_and_close(stream);
+            }
+          }
+          co_return;
+        }
+        if (!length) parser.get().body().reserve(kBodyLimit);
       }
       if (beast::iequals(header[http::field::expect], "100-continue")) {
         http::response<http::empty_body> go_on{http::status::continue_, version};
@@ -308,12 +329,7 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
         open.close(ignored);
       }));
   if (!ticket) co_return;
-  boost::system::error_code error;
-  acceptor.open(addr.protocol(), error);
-  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor.bind(addr, error);
-  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  if (error) {
+  if (const boost::system::error_code error = listen_on(acceptor, addr)) {
     log::error(log::kGateway, "本地网关启动失败: " + error.message());
     co_return;
   }
@@ -330,15 +346,27 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
     pause.expires_after(kAcceptPause);
     return pause.async_wait(kTuple);
   };
+  // The place taken for the next connection, kept while none could be accepted after all.
+  std::optional<ConnectionTable::Place> place;
   for (;;) {
-    // As many connections as the gateway keeps are open: the next waits in the backlog.
-    if (state->open_connections.load() >= most) {
-      const log::Detail why{"connections", std::to_string(most)};
-      (void)co_await wait_to_accept(why);
-      if (state->tasks.stopping()) co_return;
-      continue;
+    // Accepted by hand once one waits, so that the socket is close-on-exec from the start.
+    const auto [wait_error] = co_await acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
+    boost::system::error_code accept_error = wait_error;
+    tcp::socket socket(executor);
+    if (!accept_error) {
+      if (!place) {
+        if (auto taken = state->connections.take(most)) place.emplace(std::move(*taken));
+      }
+      if (!place) {
+        // Every open connection has shown the token: the next waits in the backlog.
+        const log::Detail why{"connections", std::to_string(most)};
+        (void)co_await wait_to_accept(why);
+        if (state->tasks.stopping()) co_return;
+        continue;
+      }
+      std::tie(accept_error, socket) = accept_waiting(acceptor);
+      if (accept_error == asio::error::would_block) continue;  // taken back before the accept
     }
-    auto [accept_error, socket] = co_await acceptor.async_accept(kTuple);
     if (accept_error) {
       if (state->tasks.stopping()) co_return;
       if (accept_error == asio::error::operation_aborted ||
@@ -358,10 +386,10 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       log::info(log::kGateway, "本地网关恢复接受连接");
     }
     // Each connection on its own strand: its session's helpers then never run at once.
-    ConnectionSlot slot(state);
     asio::co_spawn(state->make_strand(),
-                   serve_connection(state, std::move(socket), loopback, std::move(slot)),
+                   serve_connection(state, std::move(socket), loopback, std::move(*place)),
                    log_connection_end);
+    place.reset();
   }
 }
 

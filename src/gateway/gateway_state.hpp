@@ -21,6 +21,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "gateway/byte_budget.hpp"
+#include "gateway/connection_table.hpp"
 #include "gateway/image_fetcher.hpp"
 #include "gateway/records.hpp"
 #include "gateway/task_set.hpp"
@@ -50,18 +52,23 @@ struct GatewayConfig {
 // What bounds the connections the gateway keeps open: until a request has come whole (its head,
 // then its body) and while its answer is written, and until a WebSocket session has
 // authenticated, a connection has a deadline; past it the connection is closed. At most
-// `max_connections` are open at once; later ones wait in the listen backlog meanwhile.
+// `max_connections` are open at once: a later one takes the place of the connection open longest
+// that has not shown the token, or waits in the listen backlog while all have shown it.
 struct ConnectionLimits {
   // From the connection's start, or the end of its previous answer, to a whole request head.
   std::chrono::milliseconds request_head{std::chrono::seconds(30)};
   // From the head to the whole body.
   std::chrono::milliseconds request_body{std::chrono::seconds(60)};
-  // To write one answer.
+  // While an answer is written, the longest the client may go without taking any of it.
   std::chrono::milliseconds answer_write{std::chrono::seconds(60)};
   // From the upgrade to the session's first accepted auth.
   std::chrono::milliseconds ws_auth{std::chrono::seconds(30)};
   // 0: half the descriptor limit when the server starts, at most kMaxConnections.
   std::size_t max_connections = 0;
+  // The most bytes held at once, all together, for connections that have not shown the token:
+  // the JSON bodies read before the token check and the WebSocket messages before an auth. A
+  // body past it is answered 503 unread; a session's message past it ends the session.
+  std::size_t unproven_bytes = 32 * 1024 * 1024;
 };
 inline constexpr std::size_t kMaxConnections = 4096;
 
@@ -201,8 +208,10 @@ struct GatewayState {
   // Set before the server starts.
   ConnectionLimits connection_limits;
 
-  // The connections open now, WebSocket sessions included.
-  std::atomic<std::size_t> open_connections{0};
+  // The connections open now, WebSocket sessions included, and which have shown the token.
+  ConnectionTable connections;
+  // What the connections that have not shown the token hold of their requests and messages.
+  ByteBudget unproven_bytes;
 
   // The port the listener bound (0 until it has), for callers that asked for port 0.
   std::atomic<std::uint16_t> listening_port{0};

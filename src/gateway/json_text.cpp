@@ -4,6 +4,7 @@
 #include <cassert>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace varnik::gateway {
@@ -139,6 +140,12 @@ Status JsonDocument::refuse_repeated(std::initializer_list<std::string_view> obj
 
 Result<JsonDocument> parse_json_document(std::string_view text,
                                          std::initializer_list<std::string_view> watched_members) {
+  // The library's lexer takes a NUL byte for the end of the text and would read what comes
+  // before it as the whole document; a JSON text never holds one.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return fail("[json.exception.parse_error.101] parse error at byte " + std::to_string(nul + 1) +
+                ": syntax error - invalid character U+0000 (NUL)");
+  }
   JsonDocument document;
   DocumentBuilder builder(watched_members, document);
   try {

@@ -44,7 +44,7 @@ struct JsonDocument {
 // Parses `text`; nothing but white space may follow the value. Keys given twice are noted in
 // the top value when it is an object, and in the objects that are its members named in
 // `watched_members` (e.g. "payload"); nowhere else. The error is the parser's description of a
-// syntax fault.
+// syntax fault. A raw NUL byte anywhere makes the text invalid.
 Result<JsonDocument> parse_json_document(
     std::string_view text, std::initializer_list<std::string_view> watched_members = {});
 

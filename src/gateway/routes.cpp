@@ -289,12 +289,26 @@ std::optional<HttpResponse> check_before_body(const GatewayState& state, const R
   return std::nullopt;
 }
 
+bool shows_token(const GatewayState& state, const HttpRequest& request) {
+  return !check_access(state, request);
+}
+
+bool reads_body_before_token(const Route& route) {
+  return route.input == RouteInput::Json;
+}
+
 bool reads_cut_body(const Route& route) {
   return route.input == RouteInput::Multipart;
 }
 
 HttpResponse body_too_large() {
   return plain_text(413, "Failed to buffer the request body: length limit exceeded");
+}
+
+HttpResponse too_much_held() {
+  return plain_text(503,
+                    "Failed to buffer the request body: too much is held for requests without "
+                    "a valid token");
 }
 
 HttpResponse api_ok(const nlohmann::json& data) {

@@ -53,11 +53,19 @@ inline constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
 // reads part by part, the enabled (503) and bearer (401) checks. None when the body may be read.
 std::optional<HttpResponse> check_before_body(const GatewayState& state, const Route& route,
                                               const HttpRequest& request);
+// Whether the request shows the token: the gateway is enabled and the bearer check passes.
+bool shows_token(const GatewayState& state, const HttpRequest& request);
+// Whether the body is read before the token is checked, as the route's own faults are answered
+// before the token's (a text send's JSON). Other routes answer a request without the token from
+// its head alone.
+bool reads_body_before_token(const Route& route);
 // Whether a body over the limit is cut to the limit and handed to the route (multipart: a part
 // that runs past the cut fails as it is read) rather than refused whole.
 bool reads_cut_body(const Route& route);
 // The answer to a JSON body over the limit.
 HttpResponse body_too_large();
+// The answer to a body without the token that the budget of such bodies cannot hold now.
+HttpResponse too_much_held();
 
 // The envelope of every gateway answer.
 HttpResponse api_ok(const nlohmann::json& data);

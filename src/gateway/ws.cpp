@@ -29,32 +29,51 @@ constexpr auto kCloseTimeout = std::chrono::seconds(1);
 // The most events gathered into one write (the subscription keeps no more anyway).
 constexpr std::size_t kEventBatch = kEventBacklog;
 
+// The largest message a session reads: before its first accepted auth, and after it.
+constexpr std::size_t kMessageBeforeAuth = 64 * 1024;
+constexpr std::size_t kMessageAfterAuth = 16 * 1024 * 1024;
+// How much of a message before the auth is read without a share of the budget of connections
+// without the token (an auth message is far smaller), so that those connections, however much
+// they hold, never keep a session from authenticating.
+constexpr std::size_t kFreeBeforeAuth = 4 * 1024;
+
 // What the session loop handles, one at a time: a client frame, or the end of the client's
-// stream or of the event channel.
+// stream or of the event channel. A message read before the auth carries its share of the
+// budget, and the slot that tells the reader it has been handled (dropped then).
 struct SessionInput {
   enum class Kind { Text, ClientGone, ChannelClosed };
   Kind kind = Kind::Text;
   std::string text;
+  std::optional<ByteBudget::Share> held;
+  std::optional<runtime::OneShotSender<bool>> handled;
 };
 
 using Inbox = runtime::BoundedQueue<SessionInput>;
 using Done = runtime::OneShotSender<bool>;
 
-// Reads client frames into the inbox; text frames only (binary frames are ignored).
-asio::awaitable<void> read_frames(WsStream& ws, std::shared_ptr<Inbox> inbox, Done done) {
-  for (;;) {
-    beast::flat_buffer buffer;
+// Reads one message into `buffer`: a session that has not authenticated reads a small one, and
+// one past kFreeBeforeAuth only with a share of the budget (none: the read fails and the
+// session ends).
+asio::awaitable<boost::system::error_code> read_message(WsStream& ws, bool authenticated,
+                                                        GatewayState& state,
+                                                        beast::flat_buffer& buffer,
+                                                        std::optional<ByteBudget::Share>& held) {
+  if (authenticated) {
+    ws.read_message_max(kMessageAfterAuth);
     const auto [error, bytes] = co_await ws.async_read(buffer, kTuple);
-    if (error) {
-      SessionInput gone{SessionInput::Kind::ClientGone, {}};
-      (void)co_await inbox->push(std::move(gone));
-      co_return;
-    }
-    if (!ws.got_text()) continue;
-    SessionInput input{SessionInput::Kind::Text, beast::buffers_to_string(buffer.data())};
-    if (co_await inbox->push(std::move(input)) != runtime::PushStatus::Ok) co_return;
+    co_return error;
   }
-  (void)done;
+  ws.read_message_max(kMessageBeforeAuth);
+  do {
+    const auto [error, bytes] =
+        co_await ws.async_read_some(buffer, kFreeBeforeAuth - buffer.size(), kTuple);
+    if (error) co_return error;
+  } while (!ws.is_message_done() && buffer.size() < kFreeBeforeAuth);
+  if (ws.is_message_done()) co_return boost::system::error_code();
+  held = state.unproven_bytes.take(kMessageBeforeAuth, state.connection_limits.unproven_bytes);
+  if (!held) co_return beast::websocket::error::message_too_big;
+  const auto [error, bytes] = co_await ws.async_read(buffer, kTuple);
+  co_return error;
 }
 
 asio::awaitable<void> push_channel_closed(std::shared_ptr<Inbox> inbox) {
@@ -89,9 +108,11 @@ asio::awaitable<bool> write_text(WsStream& ws, const std::string& frame) {
 
 class Session {
  public:
-  Session(std::shared_ptr<GatewayState> state, WsStream& ws, const asio::any_io_executor& strand)
+  Session(std::shared_ptr<GatewayState> state, WsStream& ws, const asio::any_io_executor& strand,
+          ConnectionTable::Place& place)
       : state_(std::move(state)),
         ws_(ws),
+        place_(place),
         inbox_(std::make_shared<Inbox>(1)),
         strand_(strand),
         wake_(std::make_shared<EventWake>(strand)),
@@ -118,7 +139,7 @@ class Session {
     receiver_.emplace(state_->events.subscribe());
     auto reader_slot = runtime::one_shot<bool>();
     reader_done_ = std::move(reader_slot.second);
-    auto reader = read_frames(ws_, inbox_, std::move(reader_slot.first));
+    auto reader = read_frames(std::move(reader_slot.first));
     asio::co_spawn(executor, std::move(reader), asio::detached);
     for (;;) {
       auto input = co_await inbox_->pop();
@@ -138,6 +159,37 @@ class Session {
   }
 
  private:
+  // Reads client frames into the inbox; text frames only (binary frames are ignored). Until the
+  // session has authenticated, the next message is read only once the last one has been
+  // handled: whether that was the accepted auth decides how large the next may be, and a
+  // session without the token holds one message at a time. The session waits for this to end
+  // before it does.
+  asio::awaitable<void> read_frames(Done done) {
+    for (;;) {
+      beast::flat_buffer buffer;
+      std::optional<ByteBudget::Share> held;
+      auto reading = read_message(ws_, authenticated_, *state_, buffer, held);
+      if (const boost::system::error_code error = co_await std::move(reading)) {
+        SessionInput gone{SessionInput::Kind::ClientGone, {}, {}, {}};
+        (void)co_await inbox_->push(std::move(gone));
+        co_return;
+      }
+      if (!ws_.got_text()) continue;
+      SessionInput input{
+          SessionInput::Kind::Text, beast::buffers_to_string(buffer.data()), std::move(held), {}};
+      buffer = beast::flat_buffer();  // the text is all that is kept of it
+      std::optional<runtime::OneShotReceiver<bool>> handled;
+      if (!authenticated_) {
+        auto slot = runtime::one_shot<bool>();
+        input.handled.emplace(std::move(slot.first));
+        handled.emplace(std::move(slot.second));
+      }
+      if (co_await inbox_->push(std::move(input)) != runtime::PushStatus::Ok) co_return;
+      if (handled) (void)co_await handled->receive();
+    }
+    (void)done;
+  }
+
   // Writes published events once the session has authenticated: every event waiting in the
   // subscription, oldest first, in one gathered write of their ready-made frames, then watches
   // the subscription for the next. No coroutine waits per event: the broadcast's wake-up posts
@@ -239,6 +291,7 @@ class Session {
       authenticated_ = true;
       *authenticated_once_ = true;
       auth_deadline_.cancel();
+      place_.shown_token();
       ++state_->authenticated_count;
       // Events published meanwhile waited in the subscription; they come in order once this
       // message is answered.
@@ -272,6 +325,9 @@ class Session {
   asio::awaitable<void> end() {
     if (authenticated_) --state_->authenticated_count;
     inbox_->close();
+    // What is left unhandled goes, which wakes a reader waiting for it to be handled.
+    while (co_await inbox_->pop()) {
+    }
     stopping_ = true;
     forwarding_ = false;
     wake_->writer = nullptr;
@@ -287,6 +343,7 @@ class Session {
 
   std::shared_ptr<GatewayState> state_;
   WsStream& ws_;
+  ConnectionTable::Place& place_;
   std::shared_ptr<Inbox> inbox_;
   std::optional<runtime::BroadcastReceiver<SharedEvent>> receiver_;
   runtime::OneShotReceiver<bool> reader_done_;
@@ -307,7 +364,8 @@ class Session {
 
 asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
                                         beast::tcp_stream stream,
-                                        http::request<http::string_body> request) {
+                                        http::request<http::string_body> request,
+                                        ConnectionTable::Place& place) {
   const auto executor = co_await asio::this_coro::executor;
   // Small frames go out at once rather than waiting for the client's acknowledgements.
   boost::system::error_code ignored;
@@ -317,15 +375,16 @@ asio::awaitable<void> handle_ws_upgrade(std::shared_ptr<GatewayState> state,
   // that went away.
   const auto alive = std::make_shared<char>();
   const std::shared_ptr<asio::ip::tcp::socket> handle(alive, &ws.next_layer().socket());
-  const auto ticket =
-      state->tasks.enter(close_on(executor, handle, [](asio::ip::tcp::socket& open) {
-        boost::system::error_code ignored_error;
-        open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored_error);
-        open.close(ignored_error);
-      }));
+  const auto closer = close_on(executor, handle, [](asio::ip::tcp::socket& open) {
+    boost::system::error_code ignored_error;
+    open.shutdown(asio::ip::tcp::socket::shutdown_both, ignored_error);
+    open.close(ignored_error);
+  });
+  const auto ticket = state->tasks.enter(closer);
   if (!ticket) co_return;
+  place.on_close(closer);
   const std::chrono::milliseconds auth_limit = state->connection_limits.ws_auth;
-  Session session(std::move(state), ws, executor);
+  Session session(std::move(state), ws, executor, place);
   session.start_auth_deadline(auth_limit, handle);
   const auto [error] = co_await ws.async_accept(request, kTuple);
   if (error) {

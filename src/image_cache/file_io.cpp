@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "net/random.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace varnik::image_cache {
 namespace {
@@ -46,9 +46,11 @@ std::string os_error_text(int error_number) {
 }
 
 bool is_temporary_name(std::string_view name) {
+  if (platform::is_temporary_file_name(name)) return true;
+  // The form before: "." + the target's name + "." + 8 hex digits + ".tmp", which unfinished
+  // writes of earlier versions may have left.
   constexpr std::string_view kSuffix = ".tmp";
   constexpr std::size_t kHexDigits = 8;
-  // "." + at least one character + "." + 8 hex digits + ".tmp"
   if (name.size() < 1 + 1 + 1 + kHexDigits + kSuffix.size()) return false;
   if (name.front() != '.' || !name.ends_with(kSuffix)) return false;
   const std::string_view rest = name.substr(0, name.size() - kSuffix.size());
@@ -77,11 +79,10 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
 }
 
 Status write_file_atomic(const std::filesystem::path& path, Bytes bytes) {
-  std::filesystem::path temporary = path;
-  temporary.replace_filename("." + path.filename().string() + "." +
-                             net::new_uuid_v4().substr(0, 8) + ".tmp");
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return os_error(errno);
+  platform::TemporaryFile created = platform::create_temporary_beside(path, 0644);
+  if (created.fd < 0) return os_error(created.error.value());
+  const std::filesystem::path temporary = std::move(created.path);
+  Fd fd(created.fd);
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);

@@ -17,10 +17,12 @@ namespace varnik::image_cache {
 // "<system message> (os error <n>)"
 std::string os_error_text(int error_number);
 
-// Written whole to ".<name>.<8 hex digits>.tmp" beside `path`, synced, then renamed over it.
+// Written whole to a temporary file beside `path` (platform/temporary_file.hpp), synced, then
+// renamed over it.
 Status write_file_atomic(const std::filesystem::path& path, Bytes bytes);
 
-// Whether a file name is one of write_file_atomic's temporary names.
+// Whether a file name is one of write_file_atomic's temporary names, or of the form they had
+// before (".<name>.<8 hex digits>.tmp").
 bool is_temporary_name(std::string_view name);
 
 // Removes the temporary files in `folder` last written before `older_than`: those of writes

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
+
+#include "platform/temporary_file.hpp"
 
 namespace varnik::platform {
 namespace {
@@ -39,15 +40,13 @@ Result<AtomicFile> AtomicFile::beside(const std::filesystem::path& target,
       mode = 0644;
     }
   }
-  const std::string pattern =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return fail("cannot create a file in " + target.parent_path().string() + ": " + errno_text());
+  // Only the owner reads the bytes before they are whole; the mode comes at commit.
+  TemporaryFile temporary = create_temporary_beside(target, 0600);
+  if (temporary.fd < 0) {
+    return fail("cannot create a file in " + target.parent_path().string() + ": " +
+                temporary.error.message());
   }
-  return AtomicFile(target, name.data(), fd, *mode);
+  return AtomicFile(target, temporary.path.string(), temporary.fd, *mode);
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target, std::string temp, int fd, mode_t mode)

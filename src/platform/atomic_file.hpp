@@ -1,7 +1,8 @@
 #pragma once
 
 // Files that are never seen half-written: the bytes go to a temporary file in the target's
-// folder, which is given its mode, flushed to disk and renamed over the target in one step.
+// folder (temporary_file.hpp), which is given its mode, flushed to disk and renamed over the
+// target in one step.
 // Until then the target (a file already there included) is untouched, and a file that is
 // dropped unfinished removes its temporary file.
 

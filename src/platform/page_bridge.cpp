@@ -7,6 +7,7 @@
 #include "log/log.hpp"
 #include "platform/config.hpp"
 #include "platform/embedded_text.hpp"
+#include "platform/page_call_scan.hpp"
 
 namespace varnik::platform {
 namespace {
@@ -172,6 +173,24 @@ void run_plugin_op(App& app, const std::shared_ptr<Window>& caller, const std::s
   plugin->call(app, op, args, label, std::move(reply));
 }
 
+// The answer to a call whose message could not be read.
+constexpr std::string_view kUnreadableText = "invalid page message";
+
+// The call an unreadable message came from, when its id can be found: a member of the object
+// the message is, or, for a text that is no JSON, what a scan of its top level finds.
+std::optional<PageCall> unreadable_call(const json& message, std::string_view text,
+                                        std::uint64_t page_load) {
+  if (message.is_discarded()) {
+    std::optional<ScannedCall> scanned = scan_page_call(text);
+    if (!scanned) return std::nullopt;
+    return PageCall{scanned->id, std::move(scanned->page), page_load};
+  }
+  const json* id_value = message.is_object() ? member(message, "id") : nullptr;
+  if (id_value == nullptr || !id_value->is_number_integer()) return std::nullopt;
+  return PageCall{id_value->get<std::int64_t>(), string_member(message, "page").value_or(""),
+                  page_load};
+}
+
 void run_emit(App& app, const Window& caller, const json& message) {
   const std::optional<std::string> event = string_member(message, "event");
   if (!event) return;
@@ -331,6 +350,11 @@ void handle_page_message(App& app, const std::shared_ptr<Window>& caller, std::s
       message.is_object() ? string_member(message, "kind") : std::nullopt;
   if (!kind) {
     log::error(log::kShell, "页面消息无法识别", {{"window", caller->label()}});
+    // The page still waits for the call's answer: it is refused rather than left unsettled.
+    if (const std::optional<PageCall> call = unreadable_call(message, text, page_load)) {
+      page_reply(app, caller, *call, std::string(kUnreadableText))
+          .reject(std::string(kUnreadableText));
+    }
     return;
   }
   if (*kind == "emit") {

@@ -130,12 +130,28 @@ TEST_F(MessageReads, FirstGap) {
   }
 }
 
-TEST_F(MessageReads, LastMessageSeqComesFromTheSummaryRow) {
-  EXPECT_EQ(*store->get_last_message_seq("1_a"), std::nullopt);
+TEST_F(MessageReads, LastMessageSeqIsTheHighestKnownForTheConversation) {
+  const auto last = [&] { return *store->get_last_message_seq("1_a"); };
+  EXPECT_EQ(last(), std::nullopt);
   save(message("m1", "1_a", 1, 11));
-  EXPECT_EQ(*store->get_last_message_seq("1_a"), 11);
-  save(message("m2", "1_a", 2));
-  EXPECT_EQ(*store->get_last_message_seq("1_a"), std::nullopt);
+  EXPECT_EQ(last(), 11);
+  // the user's send, refused: the conversation's last message has no number
+  auto refused = message("c1", "1_a", 2, std::nullopt, 2);
+  refused.client_msg_no = "c1";
+  save(refused);
+  EXPECT_EQ(last(), 11);
+  save(message("m0", "1_a", 0, 5));
+  save(message("other", "1_b", 3, 99));
+  EXPECT_EQ(last(), 11);
+  // the service's list names a later last message than any stored
+  SaveConversationInput listed{"1_a", "a", 1, "m20", 20, std::nullopt, 4, "u1", 1, 0, 4};
+  ASSERT_TRUE(store->save_conversation(listed));
+  EXPECT_EQ(last(), 20);
+  listed.last_message_seq = std::nullopt;
+  ASSERT_TRUE(store->save_conversation(listed));
+  EXPECT_EQ(last(), 11);
+  ASSERT_TRUE(store->delete_messages_by_conversation("1_a"));
+  EXPECT_EQ(last(), std::nullopt);
 }
 
 TEST_F(MessageReads, MediaPathsAndTheirColumns) {

@@ -161,6 +161,50 @@ TEST_F(MessageWrites, TheConversationAdvancesBySequenceWhereTheMessagesHaveOne) 
   }
 }
 
+TEST_F(MessageWrites, ASendStaysTheLastMessageUntilANewerOneComes) {
+  const auto last = [&] { return conversation("last_message_id", "1_a"); };
+  const auto send = [](std::string client, std::int64_t time) {
+    auto m = message(client, "1_a", time, std::nullopt, 0);
+    m.client_msg_no = client;
+    return m;
+  };
+  save(message("r10", "1_a", 300, 10));
+  // the user's send, with the device's clock behind the service's
+  save(send("c1", 200));
+  ASSERT_EQ(last(), "c1");
+  // a page of older history, alone and in a batch, and the newest message delivered again
+  save(message("r9", "1_a", 290, 9));
+  auto page = store->save_messages({message("r7", "1_a", 270, 7), message("r8", "1_a", 280, 8)});
+  ASSERT_TRUE(page);
+  save(message("r10", "1_a", 300, 10));
+  EXPECT_EQ(last(), "c1");
+  // the peer's answer moves it, whatever the clocks say
+  save(message("r11", "1_a", 150, 11));
+  EXPECT_EQ(last(), "r11");
+
+  // a send acknowledged: the server's copy takes its place
+  save(send("c2", 400));
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c2", "s12", 12));
+  auto sent = message("s12", "1_a", 400, 12, 1);
+  sent.client_msg_no = "c2";
+  save(sent);
+  EXPECT_EQ(last(), "s12");
+
+  // two sends, the earlier one acknowledged first: the later one stays last until its turn
+  save(send("c3", 500));
+  save(send("c4", 501));
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c3", "s13", 13));
+  auto first = message("s13", "1_a", 500, 13, 1);
+  first.client_msg_no = "c3";
+  save(first);
+  EXPECT_EQ(last(), "c4");
+  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c4", "s14", 14));
+  auto second = message("s14", "1_a", 501, 14, 1);
+  second.client_msg_no = "c4";
+  save(second);
+  EXPECT_EQ(last(), "s14");
+}
+
 TEST_F(MessageWrites, AcknowledgedSendTakesTheServerIdentity) {
   auto sending = message("c1", "1_a", 100, std::nullopt, 0);
   sending.client_msg_no = "c1";
@@ -243,6 +287,74 @@ TEST_F(MessageWrites, ARevokedMessageStaysRevokedWhenSavedAgain) {
   plain.payload = R"({"type":1,"content":"edited"})";
   save(plain);
   EXPECT_EQ(cell("payload", "p1"), R"({"type":1,"content":"edited"})");
+}
+
+TEST_F(MessageWrites, ARevokeThatCameBeforeItsMessageReachesItsSave) {
+  // a message and its revoke received together: the revoke may reach the store first
+  struct Case {
+    const char* name;
+    bool in_a_batch;
+    std::optional<std::string> payload;
+    std::string revoked;
+  };
+  const Case cases[] = {
+      {"saved alone", false, R"({"type":1,"content":"hi"})",
+       R"({"type":1,"content":"hi","_revoke":true,"_revoker":"boss"})"},
+      {"saved in a batch", true, R"({"type":1,"content":"hi"})",
+       R"({"type":1,"content":"hi","_revoke":true,"_revoker":"boss"})"},
+      {"saved without a payload", true, std::nullopt,
+       R"({"type":1,"content":"hello","_revoke":true,"_revoker":"boss"})"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "m" + std::to_string(n++);
+    ASSERT_TRUE(store->revoke_message("1_a", id, "boss"));
+    EXPECT_EQ(cell("payload", id), "<no row>");
+    auto m = message(id, "1_a", 100, n);
+    m.payload = c.payload;
+    auto other = message("other" + id, "1_a", 100, n + 10);
+    if (c.in_a_batch) {
+      auto statuses = store->save_messages({other, m});
+      ASSERT_TRUE(statuses);
+      for (const Status& status : *statuses) EXPECT_TRUE(status) << status.error();
+    } else {
+      save(other);
+      save(m);
+    }
+    EXPECT_EQ(cell("payload", id), c.revoked);
+    EXPECT_EQ(cell("payload", "other" + id), "NULL");
+    // delivered again as it was sent: still revoked
+    save(m);
+    EXPECT_EQ(cell("payload", id), c.revoked);
+  }
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "0");
+
+  // a revoke names the message of its own conversation only
+  ASSERT_TRUE(store->revoke_message("1_a", "elsewhere", "boss"));
+  auto elsewhere = message("elsewhere", "1_b", 100, 1);
+  elsewhere.payload = R"({"type":1,"content":"hi"})";
+  save(elsewhere);
+  EXPECT_EQ(cell("payload", "elsewhere"), R"({"type":1,"content":"hi"})");
+}
+
+TEST_F(MessageWrites, RevokesOfMessagesNeverSavedAreBounded) {
+  // a revoke for each of 1200 messages that never come: the newest 1000 wait, the others go
+  for (int i = 0; i < 1200; ++i) {
+    ASSERT_TRUE(store->revoke_message("1_a", "never" + std::to_string(i), "boss"));
+  }
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "1000");
+  // the same revoke again takes no second place
+  ASSERT_TRUE(store->revoke_message("1_a", "never1199", "boss"));
+  EXPECT_EQ(raw->value("SELECT COUNT(*) FROM pending_revokes"), "1000");
+  for (const auto& [id, revoked] :
+       {std::pair{"never199", false}, std::pair{"never200", true}, std::pair{"never1199", true}}) {
+    SCOPED_TRACE(id);
+    auto m = message(id, "1_a", 100, 1);
+    m.payload = R"({"type":1,"content":"hi"})";
+    save(m);
+    EXPECT_EQ(cell("json_extract(payload, '$._revoke')", id), revoked ? "1" : "NULL");
+  }
 }
 
 TEST_F(MessageWrites, SoftDeletionByIdOrClientNumber) {

@@ -88,7 +88,8 @@ const std::vector<std::pair<std::string, json>> kValidCalls = {
     {"mark_stale_sending_failed", {{"olderThanSec", 60}}},
     {"cleanup_ephemeral_game_messages", json::object()},
     {"update_image_url", {{"messageId", "m1"}, {"imageUrl", "https://x/i.png"}}},
-    {"revoke_message", {{"conversationId", "1_a"}, {"messageId", "m1"}, {"revoker", "u1"}}},
+    // a message never saved: its revoke would wait for it and revoke the m1 saved below
+    {"revoke_message", {{"conversationId", "1_a"}, {"messageId", "m0"}, {"revoker", "u1"}}},
 };
 
 TEST_F(StoreCommands, EveryStoreCommandNeedsTheOpenStore) {

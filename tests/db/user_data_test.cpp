@@ -325,6 +325,41 @@ TEST(DamagedStore, TheFileAndItsLogsMoveAsideTogether) {
   }
 }
 
+// Only "no such entry" makes a name free: a name that cannot be looked at (a folder reached
+// through a loop of links, a name past the file system's limit) ends the search with an
+// error, and so do a hundred taken names; the damaged file stays where it is.
+TEST(DamagedStore, TheSearchForAFreeNameEnds) {
+  testing::TempDir dir;
+  const auto now = std::chrono::system_clock::from_time_t(1765987200);  // 2025-12-17 16:00 UTC
+  const std::string base = "chat.db.corrupt-20251217T160000Z";
+  fs::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
+  fs::create_directories(dir.path() / "full");
+  std::ofstream(dir.path() / "full" / base) << "taken";
+  for (int n = 2; n <= 100; ++n) {
+    std::ofstream(dir.path() / "full" / (base + "-" + std::to_string(n))) << "taken";
+  }
+  struct Case {
+    const char* what;
+    fs::path db;
+    const char* error;  // a part of the error text
+  };
+  const std::vector<Case> cases = {
+      {"a loop of links", dir.path() / "loop" / "chat.db", "cannot look at"},
+      {"a name past the limit", dir.path() / std::string(240, 'c'), "File name too long"},
+      {"every name taken", dir.path() / "full" / "chat.db", "no free name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.db.parent_path() != dir.path() / "loop") std::ofstream(c.db) << "damaged";
+    Result<fs::path> aside = move_damaged_store_aside(c.db, now);
+    ASSERT_FALSE(aside);
+    EXPECT_NE(aside.error().find(c.error), std::string::npos) << aside.error();
+    if (c.db.parent_path() != dir.path() / "loop") {
+      EXPECT_EQ(file_bytes(c.db), "damaged");
+    }
+  }
+}
+
 // A second damage of the same store in the same second does not take the first one's name.
 TEST_F(Recovery, EachDamagedCopyKeepsItsOwnName) {
   const fs::path user = state.base_dir / "u1";

@@ -1,6 +1,7 @@
 // The real varnik binary, driven through WebKitWebDriver: start-up with a fresh data folder,
 // the login window, invokes, events, the local-file scheme, the second launch and the exit;
-// a start whose set-up fails; and the web views' storage of the layout before, moved at start.
+// a start whose set-up fails; and the web views' storage of the layout before, moved at start
+// once (never the folder they use, nor data a move did not complete).
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -12,6 +13,7 @@ import { after, before, test } from "node:test";
 import {
   CALL_TIMEOUT_MS,
   handleOf,
+  inPage,
   inWindow,
   makeEnvironment,
   settle,
@@ -310,6 +312,86 @@ test("the web views' storage of the data folder moves to its own place at start"
     assert.deepEqual(read, ["ok", "from before"]);
     assert.equal(fs.existsSync(path.join(appData, "webview")), false);
     assert.match(running.log(), /网页数据已迁移/);
+  } finally {
+    await stopApp(running);
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  }
+});
+
+// The device id the login window's page keeps in its local storage (made at its first load).
+function deviceIdOf(running) {
+  return waitFor("the device id", () =>
+    inPage(running, "login", "return localStorage.getItem('deviceId');"),
+  );
+}
+
+// Whether a file under `folder` holds `text` (the web views keep local storage as UTF-16).
+function onDisk(folder, text) {
+  const wanted = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+  const files = fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }) : [];
+  return files.some((name) => {
+    const file = path.join(folder, name);
+    if (!fs.statSync(file, { throwIfNoEntry: false })?.isFile()) return false;
+    const bytes = fs.readFileSync(file);
+    return wanted.some((form) => bytes.includes(form));
+  });
+}
+
+// With one folder named for the state and the data homes, the web views' own place is the
+// old layout's folder: a start keeps it, and the device id with it.
+test("with the state home named like the data home the device id outlives the next start", async () => {
+  const dataHome = lastingDataHome("webview-one-home");
+  const place = path.join(dataHome, "app.varnik.desktop", "webview");
+  const start = () => startApp(appBinary(), { dataHome, extraEnv: { XDG_STATE_HOME: dataHome } });
+  let running;
+  try {
+    running = await start();
+    const id = await deviceIdOf(running);
+    await waitFor("the device id on disk", () => onDisk(place, id));
+    await stopApp(running);
+    running = undefined;
+
+    running = await start();
+    assert.equal(await deviceIdOf(running), id);
+    assert.ok(fs.existsSync(place));
+  } finally {
+    await stopApp(running);
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  }
+});
+
+// A move that fails (here a file stands where the new place's folder should be) leaves the old
+// data where it is and the start's web views on it; a later start that can move it does.
+test("a failed move of the web views' storage keeps the device id, and a later start moves it", async () => {
+  const dataHome = lastingDataHome("webview-move-fails");
+  const appData = path.join(dataHome, "app.varnik.desktop");
+  const stateDir = path.join(dataHome, "state", "app.varnik.desktop");
+  const newPlace = path.join(stateDir, "webview");
+  const oldData = path.join(appData, "webview", "data");
+  let running;
+  try {
+    running = await startApp(appBinary(), { dataHome });
+    const id = await deviceIdOf(running);
+    await waitFor("the device id on disk", () => onDisk(newPlace, id));
+    await stopApp(running);
+    running = undefined;
+    fs.mkdirSync(path.join(appData, "webview", "cache"), { recursive: true });
+    fs.renameSync(newPlace, oldData);
+    fs.rmSync(stateDir, { recursive: true, force: true });
+    fs.writeFileSync(stateDir, "in the way");
+
+    running = await startApp(appBinary(), { dataHome });
+    assert.equal(await deviceIdOf(running), id);
+    assert.match(running.log(), /网页数据迁移失败/);
+    assert.ok(onDisk(oldData, id));
+    await stopApp(running);
+    running = undefined;
+
+    fs.rmSync(stateDir);
+    running = await startApp(appBinary(), { dataHome });
+    assert.equal(await deviceIdOf(running), id);
+    assert.match(running.log(), /网页数据已迁移/);
+    assert.equal(fs.existsSync(path.join(appData, "webview")), false);
   } finally {
     await stopApp(running);
     fs.rmSync(dataHome, { recursive: true, force: true });

@@ -531,3 +531,59 @@ test("解除好友关系 takes the history along: at the service, in the store a
   await waitFor("the new message shown", async () => (await shown()).includes("解除之后的消息"));
   assert.ok(!(await shown()).includes("解除之前的消息"), await shown());
 });
+
+test("解除好友关系 after a send the friend refused (blacklisted) still takes the history along", async () => {
+  const conversationKey = "1:u_alice|u_carol";
+  const stored = () =>
+    queryChatDb(chatDbOf(app.dataHome), "select count(*) as n from messages where conversation_id = '1_u_carol'")[0]?.n ?? 0;
+  const say = (text) =>
+    sim.control("POST", "messages", { from_uid: "u_carol", channel_id: "u_alice", channel_type: 1, text });
+  await say("拉黑之前的消息");
+  const newest = await say("拉黑之前的最后一条");
+  await waitFor("Carol's messages in the store", () => stored() === 2);
+  await rest("POST", "user/blacklist/u_alice", undefined, "token-carol");
+
+  await openConversation(app, "u_carol", 1);
+  const input = '[data-testid="message-input"] textarea';
+  await waitFor("the message input", () => page(`return !!document.querySelector(arguments[0]);`, input));
+  // the screen settles (members, draft) before the text goes in
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.ok(await typeInto(input, "在吗"));
+  await pressEnter(input);
+  await waitFor("the SEND refused for the blacklist", async () => {
+    const { sends } = await sim.control("GET", "received?uid=u_alice");
+    return sends.some((s) => s.channel_id === "u_carol" && s.reason_code === 4);
+  });
+  await waitFor("the refused send stored as the conversation's last message", () =>
+    queryChatDb(
+      chatDbOf(app.dataHome),
+      `select m.content from conversations c join messages m on m.id = c.last_message_id
+        where c.id = '1_u_carol'`,
+    )[0]?.content === "在吗",
+  );
+
+  await leftToRoot();
+  assert.ok(await click('[data-testid="menu-contacts"]'));
+  await waitFor("Carol in the contacts", async () => JSON.stringify(await contactsIndex()).includes("卡罗同学"));
+  await openContactMenu("u_carol");
+  assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "查看资料"));
+  await waitFor("Carol's page", async () => (await textOf('[data-testid="user-info"]')).includes("卡罗同学"));
+  assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
+  await waitFor("the confirmation", async () =>
+    (await textOf('[data-testid="vn-alert"]')).includes("同时删除与该联系人的聊天记录"),
+  );
+  assert.ok(await clickText('[data-testid="vn-alert"] button', "确定"));
+  await waitFor("Carol's messages gone from the store", () => stored() === 0);
+  assert.equal(
+    (await sim.control("GET", "state")).conversations.u_alice?.[conversationKey]?.offsetSeq,
+    newest.message_seq,
+    "the service's clearing point at Carol's last message",
+  );
+  await escape();
+  await say("解除之后的消息");
+  await openConversation(app, "u_carol", 1);
+  const shown = () =>
+    page(`return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent).join("|");`);
+  await waitFor("the new message shown", async () => (await shown()).includes("解除之后的消息"));
+  assert.ok(!(await shown()).includes("拉黑之前"), await shown());
+});

@@ -2,9 +2,10 @@
 // that reach the IM client land in the user's chat.db with their exact 64-bit ids, a send is
 // stored as sending and rewritten by its acknowledgement, an image sent is uploaded first and
 // stored with its remote path, the store still holds a conversation after a restart while the
-// service is slow, an image message's picture and thumbnail end up in the media cache, and a
-// download from another host never carries the sign-in token. The page sends through the local
-// gateway, which drives its IM client.
+// service is slow, messages revoked while the user was offline are stored revoked whichever of
+// a message and its revoke comes first in the reconnect's burst, an image message's picture and
+// thumbnail end up in the media cache, and a download from another host never carries the
+// sign-in token. The page sends through the local gateway, which drives its IM client.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -12,11 +13,12 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { isDeepStrictEqual } from "node:util";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, screenshot, stopApp, waitFor } from "./harness.mjs";
 import { gradientPng } from "./images.mjs";
-import { openConversation, signInByQr } from "./session.mjs";
+import { openConversation, openConversationShown, signInByQr } from "./session.mjs";
 import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage, invokeFrom } from "./windows.mjs";
 
@@ -755,6 +757,85 @@ test("a group's @-mark survives reconnects", async () => {
     assert.equal(await marked(), true, `the mark after reconnect ${i + 2}`);
   }
   await screenshot(app, "main", "datalayer-mention-mark-after-reconnect");
+});
+
+test("messages revoked while the receiver was offline, delivered with their revokes in the reconnect burst, are stored revoked and stay so after a restart", async () => {
+  // another conversation is open: only the sync layer stores what Bob's conversation receives
+  await openConversationShown(app, "g_team", 2);
+  const before = await aliceLinks();
+  // Alice's next link gets no CONNACK: she stays offline until the app gives it up
+  await sim.control("POST", "faults/silent_connect", { uid: "u_alice" });
+  await sim.control("POST", "links/close", { uid: "u_alice" });
+  const sent = [];
+  for (const text of [`离线时撤回 ${Date.now()}`, `先到撤回 ${Date.now()}`]) {
+    const record = await sim.control("POST", "messages", {
+      from_uid: "u_bob",
+      channel_id: "u_alice",
+      channel_type: 1,
+      text,
+    });
+    const id = String(record.message_idstr);
+    const revoked = await fetch(
+      `${sim.base}message/revoke?channel_id=u_alice&channel_type=1&message_id=${id}&client_msg_no=${record.client_msg_no}`,
+      { method: "POST", headers: { token: "token-bob" } },
+    );
+    assert.equal(revoked.status, 200, await revoked.text());
+    sent.push({ id, text, clientMsgNo: record.client_msg_no });
+  }
+  await waitFor(
+    "Alice online again",
+    async () => {
+      const now = await aliceLinks();
+      return now.length === 1 && !before.includes(now[0]);
+    },
+    30000,
+  );
+  const stored = () =>
+    queryDb(
+      chatDb(),
+      `select json_extract(payload, '$._revoke') as revoke, json_extract(payload, '$._revoker') as revoker
+         from messages where id in (${sent.map((m) => `'${m.id}'`).join(",")}) order by id`,
+    );
+  assert.deepEqual(stored(), [], "the messages reached Alice only in the burst");
+  // the reconnect's burst in one WebSocket message: the first message, then its revoke; the
+  // second one's revoke, then the message
+  const revoke = (m) => ({
+    cmd: "messageRevoke",
+    param: { message_id: m.id, client_msg_no: m.clientMsgNo },
+  });
+  await sim.control("POST", "deliver", {
+    from_uid: "u_bob",
+    channel_id: "u_alice",
+    channel_type: 1,
+    uid: "u_alice",
+    items: [{ message_id: sent[0].id }, revoke(sent[0]), revoke(sent[1]), { message_id: sent[1].id }],
+  });
+  const revokedByBob = [
+    { revoke: 1, revoker: "u_bob" },
+    { revoke: 1, revoker: "u_bob" },
+  ];
+  await waitFor("both messages stored revoked by Bob", () =>
+    isDeepStrictEqual(stored(), revokedByBob),
+  );
+
+  await stopApp(app);
+  app = await launch();
+  await signInByQr(app, sim);
+  assert.deepEqual(stored(), revokedByBob, "still revoked after the restart");
+  await openConversation(app, "u_bob", 1);
+  for (const m of sent) {
+    await waitFor(`the revoke notice in the place of "${m.text}"`, () =>
+      inPage(
+        app,
+        "main",
+        `const row = document.getElementById(arguments[0]);
+         return !!row && row.textContent.includes("撤回了一条消息") && !row.textContent.includes(arguments[1]);`,
+        m.clientMsgNo,
+        m.text,
+      ),
+    );
+  }
+  await screenshot(app, "main", "datalayer-revoked-offline");
 });
 
 test("a first IM connection left unanswered is given up: the app connects again by itself and messages pushed after arrive", async () => {

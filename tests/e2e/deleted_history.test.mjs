@@ -1,13 +1,15 @@
 // A conversation whose newest messages the user deleted on another device, opened on a device
 // whose store has none of them, through the real binary against the simulated chat service: the
 // first page the service gives holds deleted messages only, and the conversation still shows the
-// older messages and then a new message from the peer.
+// older messages and then a new message from the peer. On the same new device, a message sent
+// while a conversation's first page is still on its way follows the history that page brings.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { waitFor } from "./harness.mjs";
+import { switchToWindow, waitFor, withTimeout } from "./harness.mjs";
 import { openConversationShown } from "./session.mjs";
 import { signedInApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
@@ -18,6 +20,7 @@ import { rest } from "./conversation_world.mjs";
 const SENT = 40;
 const KEPT = 5;
 const text = (i) => `第${i}条旧消息`;
+const carolText = (i) => `卡罗的第${i}条`;
 let sim;
 let app;
 
@@ -50,6 +53,13 @@ before(async () => {
     channel_type: 1,
     unread: 0,
   });
+  for (let i = 1; i <= 3; i++)
+    await sim.control("POST", "messages", {
+      from_uid: "u_carol",
+      channel_id: "u_alice",
+      channel_type: 1,
+      text: carolText(i),
+    });
   app = await signedInApp(sim);
 });
 
@@ -95,4 +105,30 @@ test("the newest messages all deleted: the older ones show, and then the peer's 
     after.some((t) => t.includes(text(KEPT))),
     "the older messages stay shown",
   );
+});
+
+test("a message sent while the first page is on its way follows the history it brings", async () => {
+  // the page comes after the send, and the send stays unconfirmed until well after the page
+  await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 3000 });
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 10000 });
+  try {
+    await openConversationShown(
+      app,
+      "u_carol",
+      1,
+      `!!document.querySelector('[data-testid="message-input"] textarea')`,
+    );
+    const driver = await switchToWindow(app, "main");
+    const box = await withTimeout(
+      driver.findElement(By.css('[data-testid="message-input"] textarea')),
+      "the input box",
+    );
+    await withTimeout(box.sendKeys("先说一句", Key.ENTER), "typing");
+    const rows = await rowsShowing(carolText(3));
+    assert.ok(rows.at(-1)?.includes("先说一句"), `the send is last: ${JSON.stringify(rows)}`);
+    assert.ok(rows.findIndex((t) => t.includes(carolText(1))) < rows.length - 1);
+  } finally {
+    await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 0 });
+    await sim.control("POST", "faults/delay_sendack", { off: true });
+  }
 });

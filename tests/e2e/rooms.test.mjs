@@ -155,6 +155,44 @@ test("the live rooms", async (t) => {
   await painted("back-newest");
   assert.ok(await clickText("大厅"));
   await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+  // Away while more came than the catch-up fetches (300 against its 100): the newest 100 alone,
+  // not the stored page joined straight onto them with the 200 between missing.
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "久别", count: 300 });
+  await page(
+    `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+  );
+  // the stored page shows first; the whole list is read once the catch-up has replaced it
+  await waitFor(
+    "the newest after a long absence",
+    async () => (await bubbles()).at(-1) === "|久别 300",
+  );
+  assert.deepEqual(await everyBubble(), said("久别", 201, 300));
+  assert.ok(await clickText("大厅"));
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
+  // Back once more while the catch-up is slow: a text sent before it lands is listed after
+  // what it brings, not above it.
+  await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "又别", count: 120 });
+  await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 3000 });
+  try {
+    await page(
+      `q('[data-testid="room-card"][data-room="room-2"] button').click(); return true;`,
+    );
+    await waitFor("the stored page", async () => (await bubbles()).at(-1) === "|久别 300");
+    assert.ok(await typeAndSend("我回来了"));
+    await waitFor("the catch-up", async () =>
+      (await bubbles()).some((b) => b === "|又别 120"),
+    );
+    // the newest 100 the service holds, the user's own among them when it got there first
+    const listed = await everyBubble();
+    assert.equal(listed.at(-1), "|我回来了");
+    const caughtUp = listed.slice(0, -1);
+    assert.ok(caughtUp.length >= 99, `the catch-up's run: ${caughtUp.length}`);
+    assert.deepEqual(caughtUp, said("又别", 121 - caughtUp.length, 120));
+  } finally {
+    await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 0 });
+  }
+  assert.ok(await clickText("大厅"));
+  await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
 
   await clickText("贵宾厅");
   assert.deepEqual(

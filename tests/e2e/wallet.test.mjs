@@ -11,10 +11,10 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshotBothThemes, stopApp, waitFor } from "./harness.mjs";
+import { stopApp, waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
 import { lastingDataHome, launchApp, signedInApp, stopAll } from "./startup.mjs";
-import { inPage } from "./windows.mjs";
+import { balanceOf, walletPage } from "./wallet_page.mjs";
 
 const PASSWORD = "246810";
 let sim;
@@ -29,41 +29,8 @@ before(async () => {
 
 after(() => stopAll({ app, sim, dataHome }));
 
-// Runs `body` in the main page with `q(selector)`, `testid(id)` and `fill(id, value)` helpers.
-const page = (body, ...args) =>
-  inPage(
-    app,
-    "main",
-    `const q = (s) => document.querySelector(s);
-     const testid = (id) => q('[data-testid="' + id + '"]');
-     const fill = (id, value) => {
-       const el = testid(id);
-       const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
-       el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-     };
-     ${body}`,
-    ...args,
-  );
-
-const text = (id) => page(`return testid(arguments[0])?.innerText ?? null;`, id);
-const clickText = (text, selector = "button") =>
-  page(
-    `const el = [...document.querySelectorAll(arguments[1])].find((e) => e.textContent.trim() === arguments[0]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    text,
-    selector,
-  );
-
-const painted = (name) => screenshotBothThemes(app, "main", name, { settleMs: 350 });
-
-/** The user's CNY balance as the service holds it. */
-async function balance(uid) {
-  const wallets = (await sim.control("GET", "payment")).wallets[uid] ?? [];
-  return wallets.find((w) => w.currency.shortName === "CNY")?.balance ?? 1000;
-}
+const { page, text, clickText, painted } = walletPage(() => app);
+const balance = (uid) => balanceOf(sim, uid);
 
 async function pay(uid, method, path, body) {
   const r = await fetch(`${sim.base}payment/${path}`, {

@@ -1,6 +1,6 @@
 // What the gateway keeps open: connections without a token have deadlines, the count of open
-// connections is bounded, and a process out of descriptors makes the listener wait instead of
-// spinning.
+// connections is bounded, what connections without the token hold is bounded, and a process
+// out of descriptors makes the listener wait instead of spinning.
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   GatewayHost host;
   std::vector<int> idle;
   for (int i = 0; i < 8; ++i) idle.push_back(connect_to(host.port()));
-  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == idle.size(); }));
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == idle.size(); }));
 
   ::testing::internal::CaptureStderr();
   int waiting = -1;
@@ -135,26 +135,137 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   for (const int fd : idle) ::close(fd);
 }
 
-// At most `max_connections` are open: the next connection is taken once one of them ends.
+constexpr const char* kUpgrade =
+    "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+    "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+
+std::string status_request() {
+  return std::string("GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ") + kToken +
+         "\r\n\r\n";
+}
+
+// The head of a masked text frame of `size` bytes (at most 65535), as a client sends it; the
+// mask is all zeros, so the payload goes as it is.
+std::string masked_frame_head(std::size_t size) {
+  std::string head = {static_cast<char>(0x81)};
+  if (size < 126) {
+    head += static_cast<char>(0x80 | size);
+  } else {
+    head += static_cast<char>(0x80 | 126);
+    head += static_cast<char>(size >> 8);
+    head += static_cast<char>(size & 0xFF);
+  }
+  return head + std::string(4, '\0');
+}
+
+std::string masked_text_frame(const std::string& text) {
+  return masked_frame_head(text.size()) + text;
+}
+
+// What arrives up to and including `piece`; less when the connection closes or its wait ends.
+std::string read_through(RawConnection& client, std::string_view piece) {
+  std::string got;
+  while (got.find(piece) == std::string::npos) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    got += more;
+  }
+  return got;
+}
+
+// A kept-alive client asking /health, answered.
+bool asks_health(RawConnection& client) {
+  client.send(kHealth);
+  return read_through(client, R"({"status":"ok"})").find(R"({"status":"ok"})") != std::string::npos;
+}
+
+// At most `max_connections` are open. While every open connection has shown the token, the next
+// waits and is taken once one of them ends.
 TEST(GatewayConnections, KeepsAtMostTheBoundOpenAndTakesTheNextOnceOneEnds) {
   HostOptions options;
   options.limits.max_connections = 3;
   GatewayHost host(options);
-  std::vector<int> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(connect_to(host.port()));
-  ASSERT_TRUE(wait_until([&] { return host.state().open_connections.load() == 3; }));
+  std::vector<std::unique_ptr<RawConnection>> holders;
+  for (int i = 0; i < 3; ++i) {
+    holders.push_back(std::make_unique<RawConnection>(host.port()));
+    ASSERT_TRUE(holders.back()->open());
+    holders.back()->send(status_request());
+    ASSERT_NE(read_through(*holders.back(), "}}").find("HTTP/1.1 200"), std::string::npos);
+  }
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 3; }));
 
   RawConnection next(host.port());
   ASSERT_TRUE(next.open());
   next.send(kHealth);
   EXPECT_EQ(next.read(1, std::chrono::milliseconds(300)), "");  // not taken: no answer
-  EXPECT_EQ(host.state().open_connections.load(), 3u);
+  EXPECT_EQ(host.state().connections.size(), 3u);
 
-  ::close(idle.back());
-  idle.pop_back();
+  holders.pop_back();
   EXPECT_EQ(next.read(12), "HTTP/1.1 200");
-  EXPECT_EQ(host.state().open_connections.load(), 3u);
-  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(host.state().connections.size(), 3u);
+  for (const auto& holder : holders) EXPECT_TRUE(asks_health(*holder));
+}
+
+// Local programs without the token cannot keep a client with it out: with every place taken by
+// kept-alive clients asking /health, the next connection takes the place of the one open longest
+// that has not shown the token. A client with the token is answered, an authenticated WebSocket
+// session keeps its events, and a connection that showed the token on an earlier request stays.
+TEST(GatewayConnections, AFullTableMakesRoomByClosingTheOldestWithoutTheToken) {
+  HostOptions options;
+  options.limits.max_connections = 6;
+  GatewayHost host(options);
+  RawConnection session(host.port());
+  ASSERT_TRUE(session.open());
+  session.send(kUpgrade);
+  ASSERT_EQ(read_through(session, "\r\n\r\n").rfind("HTTP/1.1 101", 0), 0u);
+  session.send(masked_text_frame(std::string(R"({"type":"auth","token":")") + kToken + "\"}"));
+  ASSERT_NE(read_through(session, R"("authenticated":true)").find(R"("authenticated":true)"),
+            std::string::npos);
+  RawConnection holder(host.port());
+  ASSERT_TRUE(holder.open());
+  holder.send(status_request());
+  ASSERT_NE(read_through(holder, "}}").find("HTTP/1.1 200"), std::string::npos);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 4; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(host.port()));
+    ASSERT_TRUE(idle.back()->open());
+    ASSERT_TRUE(asks_health(*idle.back()));
+  }
+  ASSERT_EQ(host.state().connections.size(), 6u);
+  // Asking again keeps none of them from being closed.
+  for (const auto& client : idle) ASSERT_TRUE(asks_health(*client));
+
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open());
+  client.send(status_request());
+  EXPECT_EQ(client.read(12), "HTTP/1.1 200");
+
+  EXPECT_EQ(idle.front()->read(1), "");
+  EXPECT_TRUE(idle.front()->closed());
+  for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_TRUE(asks_health(*idle[i])) << i;
+  holder.send(status_request());
+  EXPECT_NE(read_through(holder, "}}").find("HTTP/1.1 200"), std::string::npos);
+  ASSERT_TRUE(
+      host.invoke("gateway_publish_event",
+                  {{"event", {{"event", "onMessage"}, {"payload", {{"text", "still here"}}}}}})
+          .ok);
+  EXPECT_NE(read_through(session, R"("type":"event")").find(R"("text":"still here")"),
+            std::string::npos);
+}
+
+// The tests' own reads give up no earlier than their wait: what is left of it is rounded up
+// when it becomes the poll's time-out.
+TEST(GatewayConnections, ATestReadGivesUpNoEarlierThanItsWait) {
+  GatewayHost host;
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open());
+  for (int round = 0; round < 20; ++round) {
+    for (const auto wait : {std::chrono::milliseconds(1), std::chrono::milliseconds(7)}) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(client.read(1, wait), "");
+      EXPECT_GE(std::chrono::steady_clock::now() - start, wait);
+    }
+  }
 }
 
 gateway::ConnectionLimits short_deadlines() {
@@ -194,7 +305,7 @@ TEST(GatewayConnections, IdleAndSlowRequestsAreClosedAtTheirDeadline) {
     EXPECT_TRUE(client.closed()) << c.name;
     EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.name << ": " << got;
   }
-  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
 }
 
 // A client that sends requests and reads none of the answers: once its socket is full, the
@@ -224,9 +335,59 @@ TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
       }
     }
   });
-  EXPECT_TRUE(wait_until([&] { return host.state().open_connections.load() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
   give_up = true;
   sender.join();
+}
+
+// An image as large as the test wants, at once.
+class LargeImage final : public gateway::ImageFetcher {
+ public:
+  explicit LargeImage(std::size_t size) : size_(size) {}
+  asio::awaitable<std::variant<gateway::FetchedImage, gateway::FetchError>> fetch(
+      gateway::FetchRequest /*request*/) override {
+    co_return gateway::FetchedImage{200, "image/png", std::string(size_, 'x')};
+  }
+
+ private:
+  std::size_t size_;
+};
+
+// The write deadline measures a stall, not the whole answer: a client that reads a large answer
+// slowly but steadily, for several times the deadline, gets all of it.
+TEST(GatewayConnections, ASlowSteadyReaderGetsTheWholeAnswer) {
+  HostOptions options;
+  options.limits.answer_write = std::chrono::seconds(1);
+  GatewayHost host(options);
+  // Well past what the sockets buffer (the sending side's grows to 4 MiB, and the socket is
+  // writable again only once a third of that is taken).
+  constexpr std::size_t kImage = 32 * 1024 * 1024;
+  host.state().image_fetcher = std::make_shared<LargeImage>(kImage);
+  RawConnection client(host.port());
+  ASSERT_TRUE(client.open(1024 * 1024));
+  client.send(std::string("GET /imageProxy?url=http%3A%2F%2F127.0.0.1%3A1%2Fa.png HTTP/1.1\r\n") +
+              "Host: 127.0.0.1\r\nAuthorization: Bearer " + kToken + "\r\n\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  std::string got;
+  // 1 MiB every tenth of a second: the socket takes a part well within every deadline.
+  std::size_t whole = std::string::npos;  // the answer's size, once its head is in
+  while (got.size() < whole) {
+    const std::string more = client.read(std::min<std::size_t>(1024 * 1024, whole - got.size()));
+    got += more;
+    if (const std::size_t head_end = got.find("\r\n\r\n"); head_end != std::string::npos) {
+      whole = head_end + 4 + kImage;
+    }
+    if (more.empty() || client.closed()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+  const std::size_t head_end = got.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_EQ(got.size() - head_end - 4, kImage);
+  EXPECT_FALSE(client.closed());
+  // The answer took longer than one deadline: a deadline on the whole write would have cut it.
+  EXPECT_GT(took, 2 * options.limits.answer_write);
 }
 
 // A WebSocket session that has not authenticated by its deadline is closed; one that has stays.
@@ -234,9 +395,7 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
   HostOptions options;
   options.limits = short_deadlines();
   GatewayHost host(options);
-  const std::string upgrade =
-      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  const std::string upgrade = kUpgrade;
   RawConnection silent(host.port());
   ASSERT_TRUE(silent.open());
   silent.send(upgrade);
@@ -247,8 +406,7 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
 
   // A masked text frame holding the right auth.
   const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
-  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | auth.size()), 0, 0, 0, 0};
-  frame += auth;
+  const std::string frame = masked_text_frame(auth);
   RawConnection client(host.port(), std::chrono::milliseconds(2000));
   ASSERT_TRUE(client.open());
   client.send(upgrade);
@@ -271,6 +429,122 @@ TEST(GatewayConnections, WebSocketSessionsWithoutAuthAreClosedAtTheirDeadline) {
   }
   EXPECT_EQ(count_of(replies, "\"authenticated\":true"), 2u) << replies;
   EXPECT_EQ(host.state().authenticated_count.load(), 1u);
+}
+
+// Without the token, a route whose answer the body cannot change (all but the text sends, whose
+// JSON faults come before the token's) is answered from the request's head: the body is not
+// waited for, nor held, and the connection closes after the answer.
+TEST(GatewayConnections, WithoutTheTokenABodyThatCannotChangeTheAnswerIsNotRead) {
+  GatewayHost host;
+  struct Case {
+    std::string request;
+    const char* answer;
+  } cases[] = {
+      {"GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n",
+       "HTTP/1.1 401"},
+      {"GET /groupMembers HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\nabc",
+       "HTTP/1.1 200"},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open());
+    client.send(c.request);
+    const std::string got = read_through(client, "\r\n\r\n");
+    EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.request << " -> " << got;
+    EXPECT_NE(got.find("Connection: close"), std::string::npos) << got;
+  }
+  EXPECT_EQ(host.state().unproven_bytes.held(), 0u);
+}
+
+std::string send_head(std::size_t length, const std::string& authorization = "") {
+  return "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+         authorization + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Text sends without the token are read (their JSON faults are answered first) within one budget
+// for all of them: a body the budget cannot hold now is answered 503 at once, unread; bodies
+// with the token are not counted; the budget is free again once the bodies are gone.
+TEST(GatewayConnections, BodiesWithoutTheTokenShareOneBudget) {
+  HostOptions options;
+  options.limits.unproven_bytes = 3 * 1024 * 1024;
+  GatewayHost host(options);
+  constexpr std::size_t kBody = 2 * 1024 * 1024;
+  RawConnection unfinished(host.port());
+  ASSERT_TRUE(unfinished.open());
+  unfinished.send(send_head(kBody) + R"({"targetType":"user",)");
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == kBody; }));
+
+  const std::string chunked_head =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  for (const std::string& head : {send_head(kBody), send_head(kBody / 2 + 1), chunked_head}) {
+    RawConnection refused(host.port());
+    ASSERT_TRUE(refused.open());
+    refused.send(head);
+    const std::string got = read_through(refused, "without a valid token");
+    EXPECT_EQ(got.rfind("HTTP/1.1 503", 0), 0u) << head << " -> " << got;
+    EXPECT_NE(got.find("Failed to buffer the request body: "), std::string::npos) << got;
+  }
+  // With the token: read whole, and answered for what it is.
+  RawConnection holder(host.port());
+  ASSERT_TRUE(holder.open());
+  holder.send(send_head(kBody, std::string("Authorization: Bearer ") + kToken + "\r\n") +
+              std::string(kBody, ' '));
+  const std::string held_answer = read_through(holder, "\r\n\r\n");
+  EXPECT_EQ(held_answer.rfind("HTTP/1.1 400", 0), 0u) << held_answer;
+  EXPECT_EQ(host.state().unproven_bytes.held(), kBody);
+
+  ::shutdown(unfinished.fd(), SHUT_RDWR);
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+  const std::string send = R"({"targetType":"user","targetId":"u","content":"c"})";
+  RawConnection later(host.port());
+  ASSERT_TRUE(later.open());
+  later.send(send_head(send.size()) + send);
+  EXPECT_EQ(read_through(later, "\r\n\r\n").rfind("HTTP/1.1 401", 0), 0u);
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+}
+
+// Opens a WebSocket session on `client`; whether the gateway switched protocols.
+bool upgrade(RawConnection& client) {
+  client.send(kUpgrade);
+  return read_through(client, "\r\n\r\n").rfind("HTTP/1.1 101", 0) == 0;
+}
+
+// Before its auth a session reads only small messages, and the part of one past its first bytes
+// only within the budget of connections without the token; an auth, small, is read whatever
+// that budget holds.
+TEST(GatewayConnections, MessagesBeforeTheAuthShareTheBudgetAndAnAuthIsAlwaysRead) {
+  HostOptions options;
+  options.limits.unproven_bytes = 100 * 1024;
+  GatewayHost host(options);
+  // A message of 60,000 bytes of which 10,000 came: it holds a share.
+  RawConnection unfinished(host.port());
+  ASSERT_TRUE(unfinished.open());
+  ASSERT_TRUE(upgrade(unfinished));
+  unfinished.send(masked_frame_head(60000) + std::string(10000, ' '));
+  ASSERT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() > 0; }));
+
+  // Another session's message past its first bytes finds no room: the session ends.
+  RawConnection refused(host.port());
+  ASSERT_TRUE(refused.open());
+  ASSERT_TRUE(upgrade(refused));
+  refused.send(masked_text_frame(std::string(10000, ' ')));
+  EXPECT_EQ(refused.read_all(), "");
+  EXPECT_TRUE(refused.closed());
+
+  RawConnection authenticating(host.port());
+  ASSERT_TRUE(authenticating.open());
+  ASSERT_TRUE(upgrade(authenticating));
+  authenticating.send(
+      masked_text_frame(std::string(R"({"type":"auth","token":")") + kToken + "\"}"));
+  EXPECT_NE(read_through(authenticating, R"("authenticated":true)").find(R"("authenticated":true)"),
+            std::string::npos);
+
+  ::shutdown(unfinished.fd(), SHUT_RDWR);
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
 }
 
 }  // namespace

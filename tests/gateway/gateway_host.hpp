@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -287,10 +288,17 @@ class RawConnection {
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + wait.value_or(wait_);
     while (out.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      // What is left, rounded up: the wait never ends before its deadline.
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd watched{fd_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
+      if (left.count() <= 0) break;
+      const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        if (std::chrono::steady_clock::now() < deadline) continue;  // woken before its time
+        break;
+      }
       char buffer[4096];
       const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, count - out.size()), 0);
       if (n <= 0) {

@@ -234,6 +234,18 @@ TEST(GatewayHttp, TextSendInputChecks) {
     EXPECT_EQ(result.status, c.status) << c.body;
     EXPECT_EQ(result.body.rfind(c.starts, 0), 0u) << result.body;
   }
+  // A raw NUL byte ends no JSON text: what follows it is not ignored, the body is malformed,
+  // with the token or without it.
+  std::ofstream(host.chat_dir() / "nul.json", std::ios::binary)
+      << send_body("user", "u", "x") << std::string(1, '\0') << "anything";
+  for (const std::string& authorization : {bearer(), std::string()}) {
+    auto result = curl("-X POST " + authorization + " -H 'Content-Type: application/json' " +
+                       "--data-binary @" + quote((host.chat_dir() / "nul.json").string()) + " " +
+                       quote(host.url("/sendMessage")));
+    EXPECT_EQ(result.status, 400) << authorization;
+    EXPECT_EQ(result.body.rfind("Failed to parse the request body as JSON: ", 0), 0u)
+        << result.body;
+  }
   EXPECT_TRUE(host.emitted().empty());
   // Over the 2 MiB limit.
   const std::string big = send_body("user", "u", std::string(2 * 1024 * 1024, 'a'));

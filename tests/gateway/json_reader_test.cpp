@@ -209,5 +209,24 @@ TEST(GatewayJsonReader, GivesTheLibrarysValueAndErrors) {
   }
 }
 
+// The library's lexer ends the text at a NUL byte; the reader refuses one wherever it stands, so
+// nothing after it goes unread.
+TEST(GatewayJsonReader, ARawNulByteMakesTheTextInvalid) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "{\"a\":1}\0"s, "{\"a\":1}\0{\"b\":2}"s, "\0{\"a\":1}"s, "{\"a\":1\0}"s, "{\"a\":\"x\0y\"}"s,
+      "[1,\0 2]"s,    "{\"a\":1} \0 \t\r\n"s,  "\0"s,
+  };
+  for (const std::string& text : texts) {
+    auto parsed = parse_json_document(text);
+    ASSERT_FALSE(parsed) << ::testing::PrintToString(text);
+    EXPECT_NE(parsed.error().find("U+0000"), std::string::npos) << parsed.error();
+  }
+  // Escaped, it is a character like any other.
+  auto escaped = parse_json_document(R"({"a":"x\u0000y"})");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(escaped->value["a"], "x\0y"s);
+}
+
 }  // namespace
 }  // namespace varnik::gateway

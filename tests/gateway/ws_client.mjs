@@ -1,6 +1,6 @@
 // A WebSocket client driven by a list of steps; prints every frame it receives, one per line:
-// "text <data>", "binary <data>", "close <code>". Steps: {send}, {binary}, {recv: n},
-// {touch: path}, {waitFile: path}.
+// "text <data>", "binary <data>", "close <code>". Steps: {send}, {binary}, {large: n} (a text of
+// n "x"), {recv: n}, {touch: path}, {waitFile: path}.
 import fs from 'node:fs';
 import WebSocket from 'ws';
 
@@ -34,6 +34,7 @@ console.log('open');
 for (const step of steps) {
   if (step.send !== undefined) ws.send(step.send);
   else if (step.binary !== undefined) ws.send(Buffer.from(step.binary));
+  else if (step.large) ws.send('x'.repeat(step.large));
   else if (step.recv) for (let i = 0; i < step.recv; i++) console.log(await next());
   else if (step.touch) fs.writeFileSync(step.touch, '');
   else if (step.waitFile) while (!fs.existsSync(step.waitFile)) await sleep(5);

@@ -160,6 +160,54 @@ TEST(GatewayWs, RepeatedKeysCountOnlyAmongTheKeysRead) {
   EXPECT_EQ(send->payload.content, "c");
 }
 
+// A raw NUL byte in a text frame makes the message unreadable, whatever stands before it: the
+// send after it is not made.
+TEST(GatewayWs, ARawNulByteMakesAMessageUnreadable) {
+  GatewayHost host;
+  const std::string nul(1, '\0');
+  const std::string send =
+      R"({"type":"sendMessage","request_id":"r","payload":{"targetType":"user","targetId":"u","content":"c"}})";
+  const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
+  const auto lines = run_client(host, json::array({
+                                          {{"send", auth + nul + "x"}},
+                                          {{"recv", 1}},
+                                          {{"send", auth}},
+                                          {{"recv", 1}},
+                                          {{"send", send + nul}},
+                                          {{"recv", 1}},
+                                          {{"send", nul + send}},
+                                          {{"recv", 1}},
+                                      }));
+  const std::string unreadable = response("null", false, "null", "\"无效的 JSON 消息\"");
+  const std::vector<std::string> expected = {
+      "open", unreadable, response("null", true, R"({"authenticated":true})", "null"), unreadable,
+      unreadable};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(host.emitted().empty());
+}
+
+// Until its auth is accepted a session reads messages of at most 64 KiB: a larger one closes it
+// (1009, too big). Once authenticated, larger ones are read, even one sent right behind the auth.
+TEST(GatewayWs, BeforeTheAuthOnlySmallMessagesAreRead) {
+  GatewayHost host;
+  const json large = {{"large", 100 * 1024}};
+  const std::string auth = std::string(R"({"type":"auth","token":")") + kToken + "\"}";
+  const std::string unreadable = response("null", false, "null", "\"无效的 JSON 消息\"");
+  const std::string accepted = response("null", true, R"({"authenticated":true})", "null");
+  EXPECT_EQ(run_client(host, json::array({large, {{"recv", 1}}})),
+            (std::vector<std::string>{"open", "close 1009"}));
+  EXPECT_EQ(run_client(host, json::array({{{"send", auth}},
+                                          {{"recv", 1}},
+                                          large,
+                                          {{"recv", 1}},
+                                          {{"send", auth}},
+                                          large,
+                                          {{"recv", 2}}})),
+            (std::vector<std::string>{"open", accepted, unreadable, accepted, unreadable}));
+  EXPECT_EQ(run_client(host, json::array({{{"send", auth}}, large, {{"recv", 2}}})),
+            (std::vector<std::string>{"open", accepted, unreadable}));
+}
+
 TEST(GatewayWs, AuthWhileDisabledIsRefusedAndClosed) {
   GatewayHost host({.write_settings = true, .enabled = false});
   const auto lines = run_client(

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 #include "image_cache/cache_folders.hpp"
 #include "image_cache/eviction.hpp"
@@ -69,16 +70,21 @@ TEST_F(EvictionTest, OneByteOverRemovesTheOldestPairAndStops) {
 }
 
 // Temporary files of writes that never finished are not cached images: they count for
-// nothing, and once stale they are removed. A write still under way keeps its file.
+// nothing, and once stale they are removed. A write still under way keeps its file. Both
+// forms count: today's short names and the ones with the target's name earlier versions left.
 TEST_F(EvictionTest, TemporaryFilesOfUnfinishedWritesAreNotCountedAndStaleOnesGo) {
   sparse_file(full("a.png"), 10);
   sparse_file(thumb("a.png"), 5);
   fill_to(MAX_IMAGE_CACHE_BYTES, 15);
   const fs::path stale_full = images() / "full" / ".b.png.0123abcd.tmp";
   const fs::path stale_thumb = images() / "thumb" / ".b.png.89efcdab.tmp";
+  const fs::path stale_short = images() / "full" / ".4567cdef.tmp";
   const fs::path fresh = images() / "full" / ".c.png.00ff00ff.tmp";
-  for (const fs::path& file : {stale_full, stale_thumb, fresh}) sparse_file(file, 1000);
-  for (const fs::path& file : {stale_full, stale_thumb}) {
+  const fs::path fresh_short = images() / "thumb" / ".00ff00ff.tmp";
+  const std::vector<fs::path> stale = {stale_full, stale_thumb, stale_short};
+  for (const fs::path& file : stale) sparse_file(file, 1000);
+  for (const fs::path& file : {fresh, fresh_short}) sparse_file(file, 1000);
+  for (const fs::path& file : stale) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
 
@@ -88,9 +94,9 @@ TEST_F(EvictionTest, TemporaryFilesOfUnfinishedWritesAreNotCountedAndStaleOnesGo
   EXPECT_TRUE(evict({{full("a.png"), thumb("a.png")}}).empty());
   EXPECT_TRUE(fs::exists(full("a.png")));
   EXPECT_TRUE(fs::exists(thumb("a.png")));
-  EXPECT_FALSE(fs::exists(stale_full));
-  EXPECT_FALSE(fs::exists(stale_thumb));
+  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(fresh_short));
 }
 
 TEST_F(EvictionTest, RowsWithMissingOrPartialPathsAndDuplicates) {

@@ -71,5 +71,24 @@ TEST(FileSyncTest, TheBytesAreSyncedBeforeTheFileGetsItsName) {
   EXPECT_FALSE(calls[0].target_named);
 }
 
+// The temporary file's name is short whatever the target's: a name at the file system's limit
+// (85 Chinese characters, 255 bytes) is written too.
+TEST(FileSyncTest, ANameAtTheFileSystemsLimitIsWritten) {
+  test::TempDir dir;
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "图";
+  const std::filesystem::path target = dir.path() / name;
+  const std::vector<std::uint8_t> bytes(16, 3);
+  const Status written = write_file_atomic(target, bytes);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(test::read_file(target), bytes);
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path(), target);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
 }  // namespace
 }  // namespace varnik::image_cache

@@ -78,8 +78,14 @@ class PageBridgeTest : public ::testing::Test {
   // Posts `message` from the page of `label` and waits for the page's deliveries to grow.
   std::vector<std::string> send(const std::string& label, const json& message,
                                 std::size_t expect_more = 1) {
+    return send_text(label, message.dump(), expect_more);
+  }
+
+  // Posts the text `text` as it is, as send does.
+  std::vector<std::string> send_text(const std::string& label, const std::string& text,
+                                     std::size_t expect_more = 1) {
     const std::size_t before = app_.page_deliveries(label).size();
-    app_.page_message(label, message.dump());
+    app_.page_message(label, text);
     for (int i = 0; i < 500; ++i) {
       app_.drain_main();
       const std::vector<std::string> items = app_.page_deliveries(label);
@@ -403,6 +409,33 @@ TEST_F(PageBridgeTest, MalformedMessagesAreDroppedOrRejected) {
             answer_item(9, false, "invalid invoke message"));
   EXPECT_EQ(answer_of("login", {{"id", 10}, {"kind", "teleport"}}),
             answer_item(10, false, "unknown message kind teleport"));
+}
+
+// The page's JSON.stringify writes a lone surrogate as an escape the reader refuses; the call it
+// made still gets its answer, as does one whose message names no kind.
+TEST_F(PageBridgeTest, AMessageThatCannotBeReadIsRefusedWhereItsCallCanBeFound) {
+  const std::string refused = "invalid page message";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"kind":"invoke","cmd":"echo","args":{"id":5,"text":"a\ud83db"},"id":3,"page":"p1"})",
+       answer_item(3, false, refused, "p1")},
+      {R"({"kind":"plugin","plugin":"shell","op":"open","args":{"\udc00":1},"id":4,"page":"p1"})",
+       answer_item(4, false, refused, "p1")},
+      {R"({"kind":"invoke","cmd":"echo","args":{"s":"\ud83d"},"id":5})",
+       answer_item(5, false, refused, "")},
+      {R"({"id":6,"page":"p1","args":{}})", answer_item(6, false, refused, "p1")},
+      {R"({"id":7,"page":"p1","kind":null})", answer_item(7, false, refused, "p1")},
+  };
+  for (const auto& [text, item] : cases) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> items = send_text("login", text);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), item);
+  }
+  // Without an id there is nobody to answer.
+  app_.page_message("login", R"({"kind":"emit","event":"e","payload":"\ud83d"})");
+  app_.page_message("login", R"({"kind":"invoke","args":{"id":8},"page":"\ud83d"})");
+  app_.drain_main();
+  EXPECT_EQ(app_.page_deliveries("login").size(), cases.size());
 }
 
 }  // namespace

@@ -11,14 +11,15 @@ namespace varnik::platform::testing {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varnik-platform-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // Under `base` instead (another file system, say); empty when none can be made there.
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "varnik-platform-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

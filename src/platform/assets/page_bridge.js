@@ -25,9 +25,25 @@
     }).join("");
   })();
 
+  // JSON.stringify writes a lone UTF-16 surrogate (a text cut inside an emoji) as an escape
+  // such as \ud83d, which is no character: the native side could not read the message and the
+  // call would never be answered. Every such escape of the text, in a value or a member's name,
+  // becomes U+FFFD. The text is read as escapes from left to right, so that an escaped
+  // backslash followed by "ud83d" (a text that holds those characters) stays as it is. Made on
+  // the written text, the change leaves JSON.stringify's own work (toJSON, cycles, its speed
+  // on large arrays) as it is, and costs one search of the text when no surrogate is alone.
+  const backslashOrLoneEscape = /\\(?:\\|ud[89a-f][0-9a-f]{2})/g;
+
+  function wellFormedJson(text) {
+    if (text.indexOf("\\ud") === -1) return text;
+    return text.replace(backslashOrLoneEscape, function (escape) {
+      return escape === "\\\\" ? escape : "\uFFFD";
+    });
+  }
+
   function post(message) {
     if (!handler) throw new Error("the native bridge is not available");
-    handler.postMessage(bridgeKey + JSON.stringify(message));
+    handler.postMessage(bridgeKey + wellFormedJson(JSON.stringify(message)));
   }
 
   function request(message) {

@@ -115,9 +115,9 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   if (data_dir) {
     Result<WebStorageDirs> dirs = default_web_storage_dirs(config.identifier);
     if (dirs) {
-      // Only the instance that holds the data folder gets here, before any web view exists.
-      move_old_web_storage(*data_dir, *dirs);
-      web_storage = std::move(*dirs);
+      // Only the instance that holds the data folder gets here, before any web view exists;
+      // the web views get the place their data is in after the move.
+      web_storage = move_old_web_storage(*data_dir, *dirs);
     }
   }
   auto app =

@@ -365,6 +365,32 @@ describe("faults", () => {
     ).rejects.toThrow(/no message 12/);
   });
 
+  it("deliver: a stored message and a command about it in one WebSocket message", async () => {
+    const bob = await connect("u_bob");
+    const channel = { from_uid: "u_alice", channel_id: "u_bob", channel_type: 1 };
+    const stored = await chatsim.sim.control("POST", "messages", { ...channel, text: "撤回我" });
+    await bob.until(() => bob.recvs.length === 1);
+    const before = bob.frames.length;
+    const param = { message_id: stored.message_idstr };
+    const answer = await chatsim.sim.control("POST", "deliver", {
+      ...channel,
+      items: [{ message_id: stored.message_idstr }, { cmd: "messageRevoke", param }],
+    });
+    await bob.until(() => bob.commands.length === 1 && bob.recvs.length === 2);
+    expect(bob.frames.length - before).toBe(1);
+    const command = bob.commands[0]!;
+    expect(command.content).toEqual({ type: 99, cmd: "messageRevoke", param });
+    expect([command.packet.fromUID, command.packet.channelID, command.packet.noPersist]).toEqual([
+      "u_alice",
+      "u_alice",
+      true,
+    ]);
+    expect((answer.messages as { stored: boolean }[]).map((m) => m.stored)).toEqual([true, false]);
+    await expect(
+      chatsim.sim.control("POST", "deliver", { ...channel, items: [{ cmd: "" }] }),
+    ).rejects.toThrow(/cmd/);
+  });
+
   it("a payload's keys are relayed as the peer put them; forged_revoker adds the revoke pair", async () => {
     const bob = await connect("u_bob");
     const record = await chatsim.sim.control("POST", "messages", {

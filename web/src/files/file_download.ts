@@ -2,10 +2,15 @@
 // proposed name made safe), and the program's download of the address into the chosen path.
 // The login token goes only to the chat service's own addresses.
 
-/** The file's address with "?filename=" (or "&filename=" after a query) and the encoded name. */
+import { wellFormed } from "../lib/utf8";
+
+/**
+ * The file's address with "?filename=" (or "&filename=" after a query) and the encoded name (a
+ * lone surrogate in it written as U+FFFD).
+ */
 export function downloadAddress(absoluteURL: string, name: string): string {
   const joiner = absoluteURL.includes("?") ? "&" : "?";
-  return `${absoluteURL}${joiner}filename=${encodeURIComponent(name)}`;
+  return `${absoluteURL}${joiner}filename=${encodeURIComponent(wellFormed(name))}`;
 }
 
 /**
@@ -36,13 +41,14 @@ export interface FileSaveDeps {
 
 export type FileSaveOutcome = "saved" | "cancelled" | "failed";
 
-/** Saves the file at `address` (made by `downloadAddress`) named `name`. */
+/** Saves the file at `url` named `name`, from its `downloadAddress`. */
 export async function saveReceivedFile(
-  address: string,
+  url: string,
   name: string,
   deps: FileSaveDeps,
 ): Promise<FileSaveOutcome> {
   try {
+    const address = downloadAddress(url, name);
     const path = await deps.chooseSavePath(saveDialogName(name), "保存文件");
     if (path === null) return "cancelled";
     const status = await deps.saveFromURL(address, path, deps.isServiceAddress(address));

@@ -33,10 +33,9 @@ export async function saveReceivedFileOnPage(
   name: string,
   openExternal: (address: string) => void,
 ): Promise<void> {
-  const address = downloadAddress(url, name);
   if (!hasNativeBridge()) {
-    openExternal(address);
+    openExternal(downloadAddress(url, name));
     return;
   }
-  await saveReceivedFile(address, name, pageSaveDeps);
+  await saveReceivedFile(url, name, pageSaveDeps);
 }

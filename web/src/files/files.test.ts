@@ -65,6 +65,9 @@ describe("saving a received file", () => {
       "http://h/v1/file/a.pdf?filename=%E5%AD%A3%E5%BA%A6%20%E6%8A%A5%E5%91%8A.pdf",
     ],
     ["http://h/v1/file/a?x=1", "a&b.txt", "http://h/v1/file/a?x=1&filename=a%26b.txt"],
+    // a name cut inside an emoji, or its second half alone
+    ["http://h/f", "报告\ud83d.pdf", "http://h/f?filename=%E6%8A%A5%E5%91%8A%EF%BF%BD.pdf"],
+    ["http://h/f", "\ude00😀.pdf", "http://h/f?filename=%EF%BF%BD%F0%9F%98%80.pdf"],
   ])("%s named %s is fetched from %s", (url, name, address) => {
     expect(downloadAddress(url, name)).toBe(address);
   });
@@ -103,20 +106,31 @@ describe("saving a received file", () => {
 
   it("downloads into the chosen path; the token only goes to the service", async () => {
     const { d, calls } = deps();
-    expect(await saveReceivedFile("http://svc/v1/f?filename=x", "../x.pdf", d)).toBe("saved");
+    expect(await saveReceivedFile("http://svc/v1/f", "../x.pdf", d)).toBe("saved");
     expect(calls.choose).toHaveBeenCalledWith("x.pdf", "保存文件");
     expect(calls.saveFromURL).toHaveBeenCalledWith(
-      "http://svc/v1/f?filename=x",
+      "http://svc/v1/f?filename=..%2Fx.pdf",
       "/tmp/out.pdf",
       true,
     );
     expect(calls.success).toHaveBeenCalledWith("文件保存成功");
-    await saveReceivedFile("http://elsewhere/f?filename=x", "x", d);
+    await saveReceivedFile("http://elsewhere/f?v=1", "x", d);
     expect(calls.saveFromURL).toHaveBeenLastCalledWith(
-      "http://elsewhere/f?filename=x",
+      "http://elsewhere/f?v=1&filename=x",
       "/tmp/out.pdf",
       false,
     );
+  });
+
+  it("a name with a lone surrogate is saved under its address with U+FFFD", async () => {
+    const { d, calls } = deps();
+    expect(await saveReceivedFile("http://svc/v1/f", "报告\ud83d.pdf", d)).toBe("saved");
+    expect(calls.saveFromURL).toHaveBeenCalledWith(
+      "http://svc/v1/f?filename=%E6%8A%A5%E5%91%8A%EF%BF%BD.pdf",
+      "/tmp/out.pdf",
+      true,
+    );
+    expect(calls.success).toHaveBeenCalledWith("文件保存成功");
   });
 
   it("cancelling downloads nothing and says nothing", async () => {

@@ -45,6 +45,21 @@ describe("amounts", () => {
     (value) => expect(amountOf(value)).toBeUndefined(),
   );
 
+  // a number reads as its decimal text does, within the same bound of 10^64 either way
+  it.each([
+    [1e64, "1e64", "1e+64"],
+    [-1e64, "-1e64", "-1e+64"],
+    [1e-64, "1e-64", "1e-64"],
+    [1e65, "1e65", undefined],
+    [1e300, "1e300", undefined],
+    [-1e300, "-1e300", undefined],
+    [1e-300, "1e-300", undefined],
+    [0, "0", "0"],
+  ])("the number %s reads as the text %s: %s", (number, text, read) => {
+    expect(amountOf(number)?.toString()).toBe(read);
+    expect(amountOf(text)?.toString()).toBe(read);
+  });
+
   it("sums exactly, numbers and texts alike", () => {
     // doubles: 0.1 + 0.2 is 0.30000000000000004, 10.1 + 20.2 is 30.299999999999997
     expect(sumAmounts([0.1, "0.2"]).toFixed()).toBe("0.3");

@@ -31,7 +31,7 @@ export function parseDecimal(text: string): Amount | undefined {
 /** A number, a decimal text, a bigint or an amount as an exact decimal; none for anything else. */
 export function amountOf(value: unknown): Amount | undefined {
   if (BigNumber.isBigNumber(value)) return bounded(value);
-  if (typeof value === "number") return Number.isFinite(value) ? new BigNumber(value) : undefined;
+  if (typeof value === "number") return bounded(new BigNumber(value));
   if (typeof value === "bigint") return bounded(new BigNumber(value.toString()));
   if (typeof value === "string") return parseDecimal(value);
   return undefined;

@@ -11,6 +11,7 @@
 // `DEEP` that it would have to read fails instead, as it would overflow the stack.
 
 import { parse } from "lossless-json";
+import { closingBracket, isSpace, nestsDeeperThan } from "./json_scan";
 
 /** The text this reader leaves to lossless-json. */
 const DEFER = Symbol("defer");
@@ -23,10 +24,6 @@ const LONG_INTEGER = 16;
 
 function isDigit(code: number): boolean {
   return code >= 0x30 && code <= 0x39;
-}
-
-function isSpace(code: number): boolean {
-  return code === 0x20 || code === 0x0a || code === 0x09 || code === 0x0d;
 }
 
 /** An integer's text beyond 2^53 as bigint, else the number. */
@@ -193,44 +190,14 @@ class Reader {
   }
 }
 
-/** The index of the quote that closes the string whose opening quote is at `at`. */
-function stringEnd(text: string, at: number): number {
-  let i = at + 1;
-  while (i < text.length) {
-    const code = text.charCodeAt(i);
-    if (code === 0x22) return i;
-    i += code === 0x5c ? 2 : 1;
-  }
-  return text.length;
-}
-
 /**
- * Where the array or object that opens at `start` closes (brackets counted outside strings, so
- * a mismatched pair is left to the parser that reads it), or the text's length when it does
- * not.
+ * Whether part of the text lies deeper than this reader decodes itself: what lies below is read
+ * by the engine's parser (integers past 2^53 lose digits there), and writing it back needs
+ * as many levels of recursion.
  */
-function closingBracket(text: string, start: number): number {
-  let open = 0;
-  for (let i = start; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code === 0x22) i = stringEnd(text, i);
-    else if (code === 0x7b || code === 0x5b) open++;
-    else if ((code === 0x7d || code === 0x5d) && --open === 0) return i;
-  }
-  return text.length;
-}
-
-/** Whether the text nests arrays and objects deeper than `limit` (outside strings). */
-function nestsDeeperThan(text: string, limit: number): boolean {
-  let open = 0;
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code === 0x22) i = stringEnd(text, i);
-    else if (code === 0x7b || code === 0x5b) {
-      if (++open > limit) return true;
-    } else if (code === 0x7d || code === 0x5d) open--;
-  }
-  return false;
+export function nestsBeyondLosslessReading(text: string): boolean {
+  // each level takes two brackets at least
+  return text.length > 2 * DEEP && nestsDeeperThan(text, DEEP);
 }
 
 /** lossless-json's number rule: integers past 2^53 as bigint, everything else a number. */

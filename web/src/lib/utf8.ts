@@ -30,3 +30,14 @@ export function utf8DecodeStrict(bytes: Uint8Array): string | undefined {
 export function utf8DecodeLenient(bytes: Uint8Array): string {
   return lenientDecoder.decode(bytes);
 }
+
+// A surrogate pair, or a surrogate on its own.
+const surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+
+/**
+ * The text with each lone surrogate (a text cut inside an emoji) replaced by U+FFFD, as UTF-8
+ * writes it: a text that `encodeURIComponent` and the program take.
+ */
+export function wellFormed(text: string): string {
+  return text.replace(surrogates, (found) => (found.length === 2 ? found : "\uFFFD"));
+}

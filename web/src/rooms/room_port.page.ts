@@ -36,12 +36,13 @@ export interface RoomPort {
   /**
    * The room channel's newest `limit` messages, oldest first: from the store when it holds the
    * channel, else from the server. `onNewer` gets the newest messages a catch-up with the server
-   * then finds after the stored ones (what came while the user was away).
+   * then finds after the stored ones (what came while the user was away), with `leftOut` true
+   * when more came than it fetched: the messages between the stored ones and these are missing.
    */
   firstPage(
     roomId: string,
     limit: number,
-    onNewer: (messages: Message[]) => void,
+    onNewer: (messages: Message[], leftOut: boolean) => void,
   ): Promise<Message[]>;
   toast(type: "error" | "warning" | "success", text: string): void;
   /** In the desktop program: runs `handler` to its end before the window closes. */

@@ -28,6 +28,8 @@ function filled() {
     [StorageKeys.friendApplysUnreadCount("u")]: "3",
     [StorageKeys.pinnedMessages(2, "g1")]: "[]",
     [StorageKeys.pinnedVersion(2, "g1")]: "7",
+    [StorageKeys.unpostedRedEnvelope("u", 2, "g1", "re1")]: "paid",
+    [StorageKeys.unpostedRedEnvelopeBefore("u", 2, "g1")]: "paid earlier",
     "theme-mode-x": "not global: exact names only",
   };
   for (const [k, v] of Object.entries(entries)) store.setItem(k, v);
@@ -48,6 +50,10 @@ describe("clearUserCache and sign-out", () => {
     "short_no",
     "sex",
     "nameCard",
+    // paid red envelopes whose message did not go out: the user's money, offered at the next
+    // sign-in of the same user
+    "u-unposted-red-envelope:2:g1:re1",
+    "u-unposted-red-envelope:2g1",
   ];
 
   it("keeps the global keys and the sign-in prefixes, removes every per-user key", () => {
@@ -65,6 +71,9 @@ describe("clearUserCache and sign-out", () => {
     ["sexy", true],
     ["deviceId", true],
     ["deviceIdOld", false],
+    ["u_9-unposted-red-envelope:2:g1:re1", true],
+    ["u_9-unposted-red-envelope:2g1", true],
+    ["u_9-unposted-red-envelope", false],
   ])("key %s survives: %s", (key, survives) => {
     const store = new MemoryStore();
     store.setItem(key, "v");
@@ -83,6 +92,8 @@ describe("clearUserCache and sign-out", () => {
       deviceId: "d",
       NotificationIsClose: "1",
       nameCard: "kept: begins with a sign-in prefix",
+      "u-unposted-red-envelope:2:g1:re1": "paid",
+      "u-unposted-red-envelope:2g1": "paid earlier",
     });
     expect([
       info.token,
@@ -99,10 +110,14 @@ describe("clearUserCache and sign-out", () => {
 
   it("the login window's start removes every key with a sign-in prefix", () => {
     const { store, service } = filled();
+    // a user whose id begins like a sign-in key keeps the envelopes paid
+    const paid = StorageKeys.unpostedRedEnvelope("name7", 2, "g1", "re1");
+    store.setItem(paid, "paid");
     service.clearLoginKeys();
     expect(store.getItem("token")).toBeNull();
     expect(store.getItem("nameCard")).toBeNull();
     expect(store.getItem("prohibitwords")).toBe("[]");
+    expect(store.getItem(paid)).toBe("paid");
     const info = new LoginInfo(service);
     info.load();
     expect(info.isLogined()).toBe(false);

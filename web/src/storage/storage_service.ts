@@ -1,5 +1,6 @@
 // The web view's local storage, shared by every window. Signing out clears every per-user key;
-// the three global keys and the sign-in record's keys survive.
+// the three global keys, the sign-in record's keys and the user's paid red envelopes whose
+// message did not go out survive.
 
 export const GLOBAL_KEYS = ["theme-mode", "deviceId", "NotificationIsClose"] as const;
 export const LOGIN_PREFIXES = [
@@ -22,6 +23,8 @@ export interface KeyValueStore {
   removeItem(key: string): void;
 }
 
+const UNPOSTED_RED_ENVELOPE = "-unposted-red-envelope:";
+
 /** Keys of the per-user lists. */
 export const StorageKeys = {
   themeMode: "theme-mode",
@@ -42,15 +45,32 @@ export const StorageKeys = {
     `vn_pinned_messages_${channelType}_${channelID}`,
   pinnedVersion: (channelType: number, channelID: string) =>
     `vn_pinned_version_${channelType}_${channelID}`,
-  /** A red envelope the user paid for whose message is not in the conversation yet. */
-  unpostedRedEnvelope: (uid: string, channelType: number, channelID: string) =>
-    `${uid}-unposted-red-envelope:${channelType}${channelID}`,
+  /** Where the user's paid red envelopes whose message is not in the conversation yet begin. */
+  unpostedRedEnvelopes: (uid: string) => `${uid}${UNPOSTED_RED_ENVELOPE}`,
+  /** The keys of one channel's such envelopes begin so. */
+  unpostedRedEnvelopesOf: (uid: string, channelType: number, channelID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}:${channelID}:`,
+  /** One such envelope. */
+  unpostedRedEnvelope: (uid: string, channelType: number, channelID: string, envelopeID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}:${channelID}:${envelopeID}`,
+  /** The one envelope a channel had in earlier versions, its type and id run together. */
+  unpostedRedEnvelopeBefore: (uid: string, channelType: number, channelID: string) =>
+    `${uid}${UNPOSTED_RED_ENVELOPE}${channelType}${channelID}`,
 } as const;
+
+/**
+ * Whether the key holds what belongs to its user beyond a session: the red envelopes paid for
+ * whose message did not go out (paid money the next sign-in of the same user offers to post).
+ */
+function keptForItsUser(key: string): boolean {
+  return key.includes(UNPOSTED_RED_ENVELOPE);
+}
 
 function survivesSignOut(key: string): boolean {
   return (
     (GLOBAL_KEYS as readonly string[]).includes(key) ||
-    LOGIN_PREFIXES.some((prefix) => key.startsWith(prefix))
+    LOGIN_PREFIXES.some((prefix) => key.startsWith(prefix)) ||
+    keptForItsUser(key)
   );
 }
 
@@ -87,15 +107,17 @@ export class StorageService {
     return keys;
   }
 
-  /** Removes every per-user key (sign-out). */
+  /** Removes every per-user key (sign-out), but for what a user keeps beyond a session. */
   clearUserCache(): void {
     for (const key of this.keys().filter((k) => !survivesSignOut(k))) this.store.removeItem(key);
   }
 
-  /** Removes every key that begins with a sign-in prefix (the login window's start). */
+  /**
+   * Removes every key that begins with a sign-in prefix (the login window's start), but for
+   * what a user keeps beyond a session (a uid may begin like a sign-in key).
+   */
   clearLoginKeys(): void {
-    for (const key of this.keys().filter((k) => LOGIN_PREFIXES.some((p) => k.startsWith(p)))) {
-      this.store.removeItem(key);
-    }
+    const login = (k: string) => LOGIN_PREFIXES.some((p) => k.startsWith(p)) && !keptForItsUser(k);
+    for (const key of this.keys().filter(login)) this.store.removeItem(key);
   }
 }

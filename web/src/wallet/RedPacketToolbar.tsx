@@ -37,8 +37,8 @@ export function RedPacketToolbar({
           open={open}
           onClose={() => setOpen(false)}
           channel={channel}
-          post={(content) =>
-            postConfirmed(() => conversationContext.sendMessage(content, channel), sendAcks)
+          post={(content, queued) =>
+            postConfirmed(() => conversationContext.sendMessage(content, channel), sendAcks, queued)
           }
         />
       )}

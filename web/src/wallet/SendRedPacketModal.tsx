@@ -1,18 +1,27 @@
 // The send dialog: the wallet to pay from, for a group the type and the count, the amount, a
 // blessing and the payment password. The envelope is paid first; its message follows. While
-// the channel has a paid envelope whose message did not go out, the dialog offers to post that
-// one (no second payment), and closing it asks first and says what becomes of the money.
+// the channel has paid envelopes whose message did not go out, the dialog offers to post each
+// (no second payment) before it takes a new one, and closing it with one of them, or with a
+// payment still out, asks first and says what becomes of the money.
 
 import { Dialog } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { Channel } from "../im/model/channel";
 import type { MessageRedPacket } from "../im/model/contents/basic";
 import { Spinner } from "../ui/Spinner";
 import { money } from "./money";
 import { walletOf } from "./panels";
 import { DEFAULT_BLESSING } from "./red_envelope_detail";
-import { sendRedEnvelope } from "./red_envelope_flow";
+import {
+  closeQuestionText,
+  offerTitle,
+  owedByService,
+  SENDING,
+  settleKept,
+  unseen,
+} from "./kept_offer";
+import { sendRedEnvelope, type PaidEnvelope } from "./red_envelope_flow";
 import {
   amountHintOf,
   amountLabel,
@@ -25,58 +34,101 @@ import {
   type EnvelopeType,
   type SendForm,
 } from "./red_envelope_send";
-import type { UnpostedEnvelope } from "./unposted_envelopes";
-import type { Wallet } from "./wallet_api";
+import type { Queued } from "./confirmed_post";
+import type { EnvelopePost, UnpostedEnvelope } from "./unposted_envelopes";
+import type { SendRedEnvelopeBody, Wallet } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
 import { Field, Select, SubmitButton, TextInput, PaymentPasswordField } from "./wallet_kit";
 import { useWalletServices } from "./wallet_services";
 
-/** The offer of a channel's paid envelope whose message did not go out. */
+/** The offer of a channel's paid envelopes whose message did not go out, and of a new one. */
 function UnpostedOffer({
-  envelope,
+  envelopes,
   error,
-  sending,
+  busy,
+  onTheirWay,
   onPost,
+  onNew,
 }: {
-  envelope: UnpostedEnvelope;
+  envelopes: UnpostedEnvelope[];
   error: string | undefined;
-  sending: boolean;
-  onPost(): void;
+  /** This dialog is paying or posting: no second post meanwhile. */
+  busy: boolean;
+  /** Whether a send of the envelope's message is on its way. */
+  onTheirWay(envelope: UnpostedEnvelope): boolean;
+  onPost(envelope: UnpostedEnvelope): void;
+  onNew(): void;
 }) {
   return (
-    <div data-testid="redpacket-unposted" className="flex flex-col gap-4 p-5">
-      <div className="text-[15px] font-medium">有一个红包已支付，消息还未发出</div>
-      <div className="flex flex-col items-center gap-1 rounded-lg bg-[#e5483a]/10 px-4 py-4">
-        <div className="text-[32px] font-semibold text-[#e5483a] tabular-nums">
-          {envelope.total}
+    <div
+      data-testid="redpacket-unposted"
+      className="flex min-h-0 flex-col gap-4 overflow-y-auto p-5"
+    >
+      <div className="text-[15px] font-medium">{offerTitle(envelopes.length)}</div>
+      {envelopes.map((envelope) => (
+        <div
+          key={envelope.id}
+          data-testid="redpacket-kept"
+          data-envelope={envelope.id}
+          className="flex flex-col gap-3 rounded-lg bg-[#e5483a]/10 px-4 py-4"
+        >
+          <div className="flex flex-col items-center gap-1">
+            <div className="text-[32px] font-semibold text-[#e5483a] tabular-nums">
+              {envelope.total}
+            </div>
+            <div className="text-[13px] text-[var(--vn-text-secondary)]">{envelope.blessing}</div>
+          </div>
+          {onTheirWay(envelope) ? (
+            <div
+              data-testid="redpacket-sending"
+              className="flex h-10 items-center justify-center gap-2 text-[14px] text-[#e5483a]"
+            >
+              <Spinner size={14} />
+              {SENDING}
+            </div>
+          ) : (
+            <SubmitButton
+              testId="redpacket-post"
+              red
+              disabled={busy}
+              sending={false}
+              onClick={() => onPost(envelope)}
+            >
+              发出红包
+            </SubmitButton>
+          )}
         </div>
-        <div className="text-[13px] text-[var(--vn-text-secondary)]">{envelope.blessing}</div>
-      </div>
+      ))}
       <div className="text-[13px] leading-5 text-[var(--vn-text-secondary)]">
         发出后即可领取，不会再次扣款；一直不发出的话，金额会在红包过期后退回钱包。
       </div>
       {error && <ErrorBox text={error} />}
-      <SubmitButton
-        testId="redpacket-post"
-        red
-        disabled={sending}
-        sending={sending}
-        onClick={onPost}
+      <button
+        type="button"
+        data-testid="redpacket-new"
+        onClick={onNew}
+        className="h-9 rounded-lg border border-[var(--vn-border)] text-[14px] text-[var(--vn-text)] outline-none transition hover:bg-[var(--vn-hover)] focus-visible:ring-2 focus-visible:ring-[var(--vn-theme)]"
       >
-        发出红包
-      </SubmitButton>
+        发新红包
+      </button>
     </div>
   );
 }
 
-/** Asked before the dialog closes on a paid envelope whose message is not out. */
-function CloseQuestion({ onStay, onClose }: { onStay(): void; onClose(): void }) {
+/** Asked before the dialog closes on a paid envelope whose message is not out, or a payment. */
+function CloseQuestion({
+  paying,
+  onStay,
+  onClose,
+}: {
+  paying: boolean;
+  onStay(): void;
+  onClose(): void;
+}) {
   return (
     <div data-testid="redpacket-close-question" className="flex flex-col gap-3 p-5">
       <div className="text-[15px] font-medium">红包还未发出</div>
-      <div className="text-[13px] leading-5 text-[var(--vn-text)]">
-        这个红包已经支付。关闭后它仍保留在本会话，下次打开发红包时可以发出；一直不发出的话，金额会在红包过期后退回钱包。
-      </div>
+      <div className="text-[13px] leading-5 text-[var(--vn-text)]">{closeQuestionText(paying)}</div>
       <div className="mt-2 flex justify-end gap-2">
         <button
           type="button"
@@ -124,10 +176,10 @@ export function SendRedPacketModal({
   open: boolean;
   onClose(): void;
   channel: Channel;
-  /** Sends the red-envelope message into the conversation. */
-  post(content: MessageRedPacket): Promise<unknown>;
+  /** Sends the red-envelope message into the conversation, telling `queued` its numbers. */
+  post(content: MessageRedPacket, queued: Queued): Promise<unknown>;
 }) {
-  const { api, unposted } = useWalletServices();
+  const { api, unposted, postPending, cardPosted } = useWalletServices();
   const group = channel.channelType === GROUP_CHANNEL;
   const target = useMemo(
     () => ({ channelId: channel.channelID, channelType: channel.channelType }),
@@ -136,12 +188,26 @@ export function SendRedPacketModal({
   const [wallets, setWallets] = useState<Wallet[] | undefined>(undefined);
   const [form, setForm] = useState<SendForm>(emptySendForm());
   const [error, setError] = useState<string | undefined>(undefined);
-  const [sending, setSending] = useState(false);
-  // paid for earlier (in this dialog or another) and its message not out: offered for posting
-  const [paid, setPaid] = useState<UnpostedEnvelope | undefined>(() => unposted.get(target));
-  // an expired envelope's money is back in the wallet: it is not offered
-  const [checked, setChecked] = useState(paid === undefined);
+  // the payment call of a new envelope is out
+  const [paying, setPaying] = useState(false);
+  // the envelope whose message this dialog is sending
+  const [posting, setPosting] = useState<string | undefined>(undefined);
+  // paid for earlier (in this dialog or another) and their message not out: offered for posting
+  const [kept, setKept] = useState<UnpostedEnvelope[]>(() => unposted.list(target));
+  // an envelope no longer owed a post (in the store, expired, claimed) is not offered
+  const [checked, setChecked] = useState(kept.length === 0);
+  const [view, setView] = useState<"offer" | "form">(kept.length > 0 ? "offer" : "form");
+  // the kept envelopes the user was shown before choosing a new one: any other stops a payment
+  const seen = useRef(new Set<string>());
   const [asking, setAsking] = useState(false);
+  // a payment or post of a dialog closed meanwhile goes on; its end no longer closes the next one
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   const set = (change: Partial<SendForm>) => setForm((f) => ({ ...f, ...change }));
 
   useEffect(() => {
@@ -166,63 +232,123 @@ export function SendRedPacketModal({
     };
   }, [open, api]);
 
+  // what another dialog, or the chat, keeps or drops meanwhile is shown
+  useEffect(() => unposted.subscribe(() => setKept(unposted.list(target))), [unposted, target]);
+
   useEffect(() => {
-    const id = paid?.id;
-    if (!open || !id || checked) return;
+    if (!open || checked) return;
     let live = true;
-    api.getRedEnvelope(id).then(
-      (envelope) => {
+    // a card of it the service numbered is in the conversation (its answer was lost): posted;
+    // a send of it still on its way from this page is answered in its time
+    const stillOwed = async (envelope: UnpostedEnvelope) =>
+      ((envelope.posts ?? []).some(postPending) || !(await cardPosted(target, envelope))) &&
+      owedByService(await api.getRedEnvelope(envelope.id));
+    void settleKept(unposted.list(target), stillOwed, (id) => unposted.drop(target, id)).then(
+      () => {
         if (!live) return;
-        if (envelope?.redEnvelopeState === "Expired") {
-          unposted.drop(target, id);
-          setPaid(undefined);
-        }
+        setKept(unposted.list(target));
         setChecked(true);
       },
-      // the service could not say: the envelope is offered as it is kept
-      () => live && setChecked(true),
     );
     return () => {
       live = false;
     };
-  }, [open, paid?.id, checked, api, unposted, target]);
+  }, [open, checked, api, unposted, target, cardPosted, postPending]);
 
   const wallet = wallets && walletOf(wallets, form.currencyId);
   const total = totalText(form, group);
+  const offering = view === "offer" && kept.length > 0;
 
   const close = () => {
     setForm((f) => emptySendForm(f.currencyId));
     setAsking(false);
     onClose();
   };
-  // a paid envelope whose message is not out is kept for the next opening: the user is told
+  // a paid envelope whose message is not out is kept for the next opening, and so is one whose
+  // payment is still under way: the user is told
   const requestClose = () => {
     if (asking) setAsking(false);
-    else if (unposted.get(target)) setAsking(true);
+    else if (paying || posting !== undefined || unposted.list(target).length > 0) setAsking(true);
     else close();
   };
 
-  const submit = async () => {
-    setSending(true);
+  const flowDeps = (shown: string) => ({
+    sendRedEnvelope: (body: SendRedEnvelopeBody) => api.sendRedEnvelope(body),
+    post,
+    keep: (envelope: PaidEnvelope) => {
+      // paid: from here on its message is being sent
+      seen.current.add(envelope.id);
+      unposted.keep(target, { ...envelope, total: shown });
+      setPaying(false);
+      setPosting(envelope.id);
+    },
+    notePost: (id: string, sent: EnvelopePost) => unposted.notePost(target, id, sent),
+    forgetPost: (id: string, clientMsgNo: string) => unposted.forgetPost(target, id, clientMsgNo),
+    drop: (id: string) => unposted.drop(target, id),
+  });
+
+  // a send of its message unanswered in this page (a reconnection sends it again): no second
+  const onTheirWay = (envelope: UnpostedEnvelope) =>
+    posting === envelope.id || (envelope.posts ?? []).some(postPending);
+
+  const newEnvelope = () => {
+    seen.current = new Set(kept.map((envelope) => envelope.id));
     setError(undefined);
-    const shown = `${wallet?.currency.symbol ?? ""}${total ?? ""}`;
+    setView("form");
+  };
+
+  const submit = async () => {
+    // another dialog may have kept an envelope since this one opened: it is offered first
+    const now = unposted.list(target);
+    if (unseen(now, seen.current).length > 0) {
+      setKept(now);
+      setView("offer");
+      return;
+    }
+    setPaying(true);
+    setError(undefined);
     const outcome = await sendRedEnvelope(
       form,
       target,
-      {
-        sendRedEnvelope: (body) => api.sendRedEnvelope(body),
-        post,
-        keep: (envelope) => unposted.keep(target, { ...envelope, total: shown }),
-        drop: (id) => unposted.drop(target, id),
-      },
-      paid,
+      flowDeps(`${wallet?.currency.symbol ?? ""}${total ?? ""}`),
     );
-    setSending(false);
+    if (!mounted.current) return;
+    setPaying(false);
+    setPosting(undefined);
     if (outcome.kind === "sent") close();
     else if (outcome.kind === "unposted") {
-      setPaid(unposted.get(target) ?? { ...outcome.paid, total: shown });
+      setKept(unposted.list(target));
+      setView("offer");
       setError(outcome.error);
     } else if (outcome.kind === "failed") setError(outcome.error);
+  };
+
+  const postKept = async (envelope: UnpostedEnvelope) => {
+    // posted, dropped or sent meanwhile (another dialog, the chat): nothing to send
+    const now = unposted.get(target, envelope.id);
+    if (!now || onTheirWay(now)) {
+      setKept(unposted.list(target));
+      return;
+    }
+    setPosting(envelope.id);
+    setError(undefined);
+    // the store may have heard of its card since the dialog opened (a catch-up)
+    if (await cardPosted(target, now).catch(() => false)) {
+      unposted.drop(target, now.id);
+      if (!mounted.current) return;
+      setPosting(undefined);
+      const rest = unposted.list(target);
+      setKept(rest);
+      if (rest.length === 0) close();
+      return;
+    }
+    const outcome = await sendRedEnvelope(form, target, flowDeps(envelope.total), envelope);
+    if (!mounted.current) return;
+    setPosting(undefined);
+    const rest = unposted.list(target);
+    setKept(rest);
+    if (outcome.kind === "sent" && rest.length === 0) close();
+    else if (outcome.kind === "unposted") setError(outcome.error);
   };
 
   return (
@@ -248,17 +374,19 @@ export function SendRedPacketModal({
             </button>
           </div>
           {asking ? (
-            <CloseQuestion onStay={() => setAsking(false)} onClose={close} />
-          ) : !checked || (!paid && !wallets) ? (
+            <CloseQuestion paying={paying} onStay={() => setAsking(false)} onClose={close} />
+          ) : !checked || (!offering && !wallets) ? (
             <div className="flex h-60 items-center justify-center">
               <Spinner />
             </div>
-          ) : paid ? (
+          ) : offering ? (
             <UnpostedOffer
-              envelope={paid}
+              envelopes={kept}
               error={error}
-              sending={sending}
-              onPost={() => void submit()}
+              busy={paying || posting !== undefined}
+              onTheirWay={onTheirWay}
+              onPost={(envelope) => void postKept(envelope)}
+              onNew={newEnvelope}
             />
           ) : !wallets ? null : (
             <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto p-5">
@@ -365,8 +493,8 @@ export function SendRedPacketModal({
               <SubmitButton
                 testId="redpacket-submit"
                 red
-                disabled={!sendEnabled(form, sending)}
-                sending={sending}
+                disabled={!sendEnabled(form, paying || posting !== undefined)}
+                sending={paying || posting !== undefined}
                 onClick={() => void submit()}
               >
                 塞钱进红包

@@ -56,27 +56,21 @@ export function TransactionList({ wallets }: { wallets: Wallet[] }) {
     };
   }, [api, page, request]);
 
-  // a failed page says so in place of the list (or of the spinner), until it is asked again
-  if (failure?.request === request) {
+  const failed = failure?.request === request ? failure : undefined;
+  const retry = () => setAttempt((n) => n + 1);
+  // a failed first page says so in place of the spinner; a later one under the page shown, with
+  // the pager, so the user can go back as well as ask again
+  if (failed && !shown) {
     return (
       <Centered>
-        <span data-testid="trade-failure" className="text-[var(--vn-danger)]">
-          {failure.text}
-        </span>
-        <button
-          type="button"
-          className={`mt-3 ${plainButton}`}
-          onClick={() => setAttempt((n) => n + 1)}
-        >
-          重试
-        </button>
+        <PageFailure text={failed.text} onRetry={retry} />
       </Centered>
     );
   }
   if (!shown) {
     return <Loading />;
   }
-  if (shown.items.length === 0 && page === 0) return <Empty text="暂无交易记录" />;
+  if (shown.items.length === 0 && page === 0 && !failed) return <Empty text="暂无交易记录" />;
   const pager = pagerOf(page, shown.totalCount);
   return (
     <div className="flex flex-col">
@@ -110,6 +104,11 @@ export function TransactionList({ wallets }: { wallets: Wallet[] }) {
           );
         })}
       </ul>
+      {failed && (
+        <div className="mt-3 flex flex-col items-center gap-2 text-[13px]">
+          <PageFailure text={failed.text} onRetry={retry} />
+        </div>
+      )}
       {pager.visible && (
         <div className="mt-3 flex items-center justify-center gap-3 text-[13px] text-[var(--vn-text-secondary)]">
           <IconButton
@@ -134,5 +133,19 @@ export function TransactionList({ wallets }: { wallets: Wallet[] }) {
         </div>
       )}
     </div>
+  );
+}
+
+/** What went wrong with a page, and "重试", which asks for it again. */
+function PageFailure({ text, onRetry }: { text: string; onRetry(): void }) {
+  return (
+    <>
+      <span data-testid="trade-failure" className="text-[var(--vn-danger)]">
+        {text}
+      </span>
+      <button type="button" className={`mt-1 ${plainButton}`} onClick={onRetry}>
+        重试
+      </button>
+    </>
   );
 }

@@ -7,6 +7,8 @@ import { DEFAULT_BLESSING } from "./red_envelope_detail";
 import { sendRequest, type SendForm, type SendTarget } from "./red_envelope_send";
 import type { RedEnvelope, RedEnvelopeClaim, SendRedEnvelopeBody } from "./wallet_api";
 import { failureText } from "./wallet_fetch";
+import { NotPosted, type Queued } from "./confirmed_post";
+import type { EnvelopePost } from "./unposted_envelopes";
 
 /** An envelope paid for whose message is not in the conversation yet. */
 export interface PaidEnvelope {
@@ -26,10 +28,17 @@ export const UNPOSTED = "消息没有发出，请再发一次";
 
 export interface SendDeps {
   sendRedEnvelope(body: SendRedEnvelopeBody): Promise<RedEnvelope>;
-  /** Sends the message into the conversation; resolves once the service has taken it. */
-  post(content: MessageRedPacket): Promise<unknown>;
+  /**
+   * Sends the message into the conversation; resolves once the service has taken it, and tells
+   * `queued` the send's numbers once it is on its way.
+   */
+  post(content: MessageRedPacket, queued: Queued): Promise<unknown>;
   /** Keeps the paid envelope until its message is posted (beyond the dialog's life). */
   keep(envelope: PaidEnvelope): void;
+  /** Remembers the kept envelope's send under way, until the service answers it. */
+  notePost?(id: string, post: EnvelopePost): void;
+  /** Forgets a send of the kept envelope's message that the service refused. */
+  forgetPost?(id: string, clientMsgNo: string): void;
   /** Forgets the kept envelope: its message is posted. */
   drop(id: string): void;
 }
@@ -61,9 +70,16 @@ export async function sendRedEnvelope(
     // kept before the message goes out: a closed dialog or an ended program does not lose it
     deps.keep(envelope);
   }
+  const id = envelope.id;
+  let sent: EnvelopePost | undefined;
   try {
-    await deps.post(new MessageRedPacket(envelope.id, envelope.blessing));
+    await deps.post(new MessageRedPacket(id, envelope.blessing), (post) => {
+      sent = post;
+      deps.notePost?.(id, post);
+    });
   } catch (error) {
+    // a refused send is no longer on its way: the envelope is offered again
+    if (sent && error instanceof NotPosted) deps.forgetPost?.(id, sent.clientMsgNo);
     console.warn("[RedEnvelope] paid envelope not posted", envelope.id, error);
     return { kind: "unposted", error: UNPOSTED, paid: envelope };
   }

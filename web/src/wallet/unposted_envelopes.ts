@@ -1,11 +1,21 @@
-// The red envelopes the user paid for whose message did not reach the conversation, one per
-// channel, kept in local storage under the user's id: closing the dialog, opening another
-// conversation or restarting the program keeps them, so the next opening of the send dialog in
-// that channel offers to post the envelope instead of paying a second one. Posted, it is dropped.
+// The red envelopes the user paid for whose message did not reach the conversation, every one
+// of them, each under its own key in local storage (the user's id, the channel and the
+// envelope's id): closing the dialog, opening another conversation, restarting the program or
+// paying a second envelope keeps them, so the send dialog in that channel offers to post each
+// instead of paying again. Posted, or gone on the service, an envelope is dropped. One key an
+// envelope: two windows that keep or drop envelopes at once never write over each other's.
 
 import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
-import { StorageKeys, type KeyValueStore } from "../storage";
+import { StorageKeys, type StorageService } from "../storage";
 import type { SendTarget } from "./red_envelope_send";
+
+/** One send of an envelope's message, by the IM client's numbers for it. */
+export interface EnvelopePost {
+  /** The IM client's send number (counted afresh in every run of the program). */
+  clientSeq: number;
+  /** The message's own number, the same in every store and on the service. */
+  clientMsgNo: string;
+}
 
 export interface UnpostedEnvelope {
   /** The envelope's id on the payment API. */
@@ -13,52 +23,178 @@ export interface UnpostedEnvelope {
   blessing: string;
   /** What was paid, as the dialog showed it ("¥6.00"). */
   total: string;
+  /** The sends of its message the service has not answered yet, the newest last. */
+  posts?: EnvelopePost[];
 }
 
 /** Longer texts than these were never written here. */
 const MAX_ID = 200;
 const MAX_TEXT = 400;
+/** Sends of one envelope's message remembered: the newest. */
+export const MAX_POSTS = 5;
+const MAX_ENTRY = 4 * MAX_TEXT + MAX_POSTS * (MAX_ID + 64);
+/** A channel's envelopes read at most: more were never paid before the first ones expired. */
+export const MAX_KEPT = 50;
+
+interface Entry extends UnpostedEnvelope {
+  /** When it was paid (ms since the epoch): the offer lists the oldest first. */
+  paidAt: number;
+}
+
+type Store = Pick<StorageService, "keys" | "getItem" | "setItem" | "removeItem">;
 
 const text = (v: unknown, max: number): string | undefined =>
   typeof v === "string" && v.length <= max ? v : undefined;
 
-function readEnvelope(raw: string | null): UnpostedEnvelope | undefined {
-  if (raw === null || raw.length > 4 * MAX_TEXT) return undefined;
+function readPosts(v: unknown): EnvelopePost[] {
+  if (!Array.isArray(v)) return [];
+  const posts: EnvelopePost[] = [];
+  for (const p of v.slice(-MAX_POSTS)) {
+    if (!isRecord(p)) continue;
+    const clientMsgNo = text(p.clientMsgNo, MAX_ID);
+    const clientSeq = p.clientSeq;
+    if (clientMsgNo && typeof clientSeq === "number" && Number.isSafeInteger(clientSeq)) {
+      posts.push({ clientSeq, clientMsgNo });
+    }
+  }
+  return posts;
+}
+
+function readEntry(raw: string | null): Entry | undefined {
+  if (raw === null || raw.length > MAX_ENTRY) return undefined;
   const parsed = parseJSON(raw);
   if (!parsed.ok || !isRecord(parsed.value)) return undefined;
-  const id = text(parsed.value.id, MAX_ID);
-  const blessing = text(parsed.value.blessing, MAX_TEXT);
-  const total = text(parsed.value.total, MAX_TEXT);
-  return id && blessing !== undefined && total !== undefined ? { id, blessing, total } : undefined;
+  const v = parsed.value;
+  const id = text(v.id, MAX_ID);
+  const blessing = text(v.blessing, MAX_TEXT);
+  const total = text(v.total, MAX_TEXT);
+  const paidAt = typeof v.paidAt === "number" && Number.isFinite(v.paidAt) ? v.paidAt : 0;
+  return id && blessing !== undefined && total !== undefined
+    ? { id, blessing, total, posts: readPosts(v.posts), paidAt }
+    : undefined;
+}
+
+function envelopeOf({ id, blessing, total, posts }: Entry): UnpostedEnvelope {
+  return posts?.length ? { id, blessing, total, posts } : { id, blessing, total };
 }
 
 export class UnpostedEnvelopes {
+  private readonly listeners = new Set<() => void>();
+
   constructor(
-    private readonly store: Pick<KeyValueStore, "getItem" | "setItem" | "removeItem">,
+    private readonly store: Store,
     private readonly uid: () => string,
+    private readonly now: () => number = () => Date.now(),
   ) {}
 
-  private key(target: SendTarget): string | undefined {
+  /** The channel's paid, unposted envelopes, the oldest first. */
+  list(target: SendTarget): UnpostedEnvelope[] {
     const uid = this.uid();
-    return uid
-      ? StorageKeys.unpostedRedEnvelope(uid, target.channelType, target.channelId)
-      : undefined;
+    if (!uid) return [];
+    this.moveEarlierEntry(uid, target);
+    const prefix = StorageKeys.unpostedRedEnvelopesOf(uid, target.channelType, target.channelId);
+    const entries: Entry[] = [];
+    for (const key of this.store.keys()) {
+      if (entries.length >= MAX_KEPT) break;
+      if (!key.startsWith(prefix)) continue;
+      const entry = readEntry(this.store.getItem(key));
+      // a channel id holding ":" makes another channel's keys begin alike: the key names its own
+      if (entry && key === this.keyOf(uid, target, entry.id)) entries.push(entry);
+    }
+    return entries.sort((a, b) => a.paidAt - b.paidAt).map(envelopeOf);
   }
 
-  /** The channel's paid, unposted envelope, if there is one. */
-  get(target: SendTarget): UnpostedEnvelope | undefined {
-    const key = this.key(target);
-    return key === undefined ? undefined : readEnvelope(this.store.getItem(key));
+  /** The channel's envelope with that id, while it is kept. */
+  get(target: SendTarget, id: string): UnpostedEnvelope | undefined {
+    const uid = this.uid();
+    if (!uid || !id) return undefined;
+    this.moveEarlierEntry(uid, target);
+    const entry = readEntry(this.store.getItem(this.keyOf(uid, target, id)));
+    return entry?.id === id ? envelopeOf(entry) : undefined;
   }
 
   keep(target: SendTarget, envelope: UnpostedEnvelope): void {
-    const key = this.key(target);
-    if (key !== undefined) this.store.setItem(key, stringifyJSON(envelope));
+    const uid = this.uid();
+    if (!uid || !envelope.id) return;
+    this.write(uid, target, { ...envelope, paidAt: this.now() });
+    this.changed();
   }
 
-  /** Forgets the channel's envelope when it is the one with `id` (posted, or gone). */
+  /** Remembers a send of the kept envelope's message while the service has not answered it. */
+  notePost(target: SendTarget, id: string, post: EnvelopePost): void {
+    this.change(target, id, (posts) =>
+      posts.some((p) => p.clientMsgNo === post.clientMsgNo)
+        ? undefined
+        : [...posts, post].slice(-MAX_POSTS),
+    );
+  }
+
+  /** Forgets a send of the envelope's message that the service refused. */
+  forgetPost(target: SendTarget, id: string, clientMsgNo: string): void {
+    this.change(target, id, (posts) =>
+      posts.some((p) => p.clientMsgNo === clientMsgNo)
+        ? posts.filter((p) => p.clientMsgNo !== clientMsgNo)
+        : undefined,
+    );
+  }
+
+  /** Forgets the channel's envelope with that id (posted, or gone). */
   drop(target: SendTarget, id: string): void {
-    const key = this.key(target);
-    if (key !== undefined && this.get(target)?.id === id) this.store.removeItem(key);
+    const uid = this.uid();
+    if (!uid || !id) return;
+    const key = this.keyOf(uid, target, id);
+    if (this.store.getItem(key) === null) return;
+    this.store.removeItem(key);
+    this.changed();
+  }
+
+  /** Calls `listener` after every change made here; gives the function that stops it. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private keyOf(uid: string, target: SendTarget, id: string): string {
+    return StorageKeys.unpostedRedEnvelope(uid, target.channelType, target.channelId, id);
+  }
+
+  /** Rewrites the kept envelope's sends as `update` gives them (undefined: no change). */
+  private change(
+    target: SendTarget,
+    id: string,
+    update: (posts: EnvelopePost[]) => EnvelopePost[] | undefined,
+  ): void {
+    const uid = this.uid();
+    if (!uid || !id) return;
+    const entry = readEntry(this.store.getItem(this.keyOf(uid, target, id)));
+    if (entry?.id !== id) return;
+    const posts = update(entry.posts ?? []);
+    if (posts === undefined) return;
+    this.write(uid, target, { ...entry, posts });
+    this.changed();
+  }
+
+  private write(uid: string, target: SendTarget, entry: Entry): void {
+    this.store.setItem(this.keyOf(uid, target, entry.id), stringifyJSON(entry));
+  }
+
+  /**
+   * Earlier versions kept one envelope a channel under the channel's key: it moves to a key of
+   * its own, so its money is offered like any other's. Run twice (two windows), the second
+   * finds the first's copy and leaves it.
+   */
+  private moveEarlierEntry(uid: string, target: SendTarget): void {
+    const before = StorageKeys.unpostedRedEnvelopeBefore(uid, target.channelType, target.channelId);
+    const raw = this.store.getItem(before);
+    if (raw === null) return;
+    const entry = readEntry(raw);
+    if (entry && this.store.getItem(this.keyOf(uid, target, entry.id)) === null) {
+      this.write(uid, target, entry);
+    }
+    this.store.removeItem(before);
+  }
+
+  private changed(): void {
+    for (const listener of [...this.listeners]) listener();
   }
 }

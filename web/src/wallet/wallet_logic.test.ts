@@ -15,7 +15,7 @@ import {
 import { channelsFor, feeText, rechargeRequest, transferRequest, withdrawRequest } from "./panels";
 import { envelopeView } from "./red_envelope_detail";
 import { Message } from "../im/model/message";
-import { StorageKeys } from "../storage";
+import { StorageKeys, StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import { NotPosted, postConfirmed, type SendAck } from "./confirmed_post";
 import {
@@ -26,6 +26,10 @@ import {
   type PaidEnvelope,
 } from "./red_envelope_flow";
 import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { cardPosted, postedIn } from "./posted_card";
+import { owedByService } from "./kept_offer";
+import { EnvelopePostWatch } from "./envelope_post_watch";
+import { Channel } from "../im/model/channel";
 import {
   amountHintOf,
   amountLabel,
@@ -358,6 +362,8 @@ describe("a paid envelope whose message did not go out", () => {
   const group = { channelId: "g_team", channelType: 2 };
   const form = { ...emptySendForm("cur_cny"), password: "123456" };
   const storage = () => new MemoryStore();
+  const keptIn = (store: MemoryStore, uid = "u_me") =>
+    new UnpostedEnvelopes(new StorageService(store), () => uid);
   const valid = { ...form, amount: "3", count: "2", blessing: "红包来了" };
   const depsOver = (
     kept: UnpostedEnvelopes,
@@ -378,18 +384,18 @@ describe("a paid envelope whose message did not go out", () => {
       .mockRejectedValueOnce(new NotPosted(15))
       .mockResolvedValue(undefined);
     // the first dialog pays, and its message is refused; then it closes
-    const before = new UnpostedEnvelopes(store, () => "u_me");
+    const before = keptIn(store);
     expect((await sendRedEnvelope(valid, group, depsOver(before, pay, post))).kind).toBe(
       "unposted",
     );
     // the program starts again: the channel still has its envelope, nobody else's channel does
-    const after = new UnpostedEnvelopes(store, () => "u_me");
-    const kept = after.get(group);
-    expect(kept).toEqual({ id: "re7", blessing: "红包来了", total: "¥6.00" });
-    expect(after.get({ channelId: "g_other", channelType: 2 })).toBeUndefined();
-    expect(new UnpostedEnvelopes(store, () => "u_bob").get(group)).toBeUndefined();
+    const after = keptIn(store);
+    const kept = after.list(group);
+    expect(kept).toEqual([{ id: "re7", blessing: "红包来了", total: "¥6.00" }]);
+    expect(after.list({ channelId: "g_other", channelType: 2 })).toEqual([]);
+    expect(keptIn(store, "u_bob").list(group)).toEqual([]);
     // the next dialog in the channel posts it without paying again
-    expect(await sendRedEnvelope(valid, group, depsOver(after, pay, post), kept)).toEqual({
+    expect(await sendRedEnvelope(valid, group, depsOver(after, pay, post), kept[0])).toEqual({
       kind: "sent",
     });
     expect(pay).toHaveBeenCalledTimes(1);
@@ -397,22 +403,99 @@ describe("a paid envelope whose message did not go out", () => {
       { redpacket_no: "re7", blessing: "红包来了" },
       { redpacket_no: "re7", blessing: "红包来了" },
     ]);
-    expect(after.get(group)).toBeUndefined();
+    expect(after.list(group)).toEqual([]);
   });
 
   it("is kept from the payment on, before its message goes out", async () => {
-    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
+    const kept = keptIn(storage());
     let seen: unknown;
     const post = vi.fn(async () => {
-      seen = kept.get(group);
+      seen = kept.list(group);
     });
     await sendRedEnvelope(
       valid,
       group,
       depsOver(kept, async () => ({ id: "re8" }) as RedEnvelope, post),
     );
-    expect(seen).toMatchObject({ id: "re8" });
-    expect(kept.get(group)).toBeUndefined();
+    expect(seen).toMatchObject([{ id: "re8" }]);
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("keeps every envelope of a channel by its id, for each dialog over the same storage", () => {
+    const store = storage();
+    let clock = 100;
+    // two windows: their own objects over one local storage
+    const first = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock,
+    );
+    const second = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock,
+    );
+    first.keep(group, { id: "reB", blessing: "b", total: "¥2.00" });
+    clock = 50;
+    second.keep(group, { id: "reA", blessing: "a", total: "¥1.00" });
+    second.keep({ channelId: "g_team:x", channelType: 2 }, { id: "reC", blessing: "", total: "" });
+    expect(first.list(group).map((e) => e.id)).toEqual(["reA", "reB"]);
+    expect(second.get(group, "reB")?.total).toBe("¥2.00");
+    first.drop(group, "reA");
+    expect(second.list(group).map((e) => e.id)).toEqual(["reB"]);
+    first.drop(group, "reX");
+    expect(second.list(group).map((e) => e.id)).toEqual(["reB"]);
+    expect(first.list({ channelId: "g_team:x", channelType: 2 }).map((e) => e.id)).toEqual(["reC"]);
+  });
+
+  it("survives a sign-out for the same user's next sign-in, and is never another user's", () => {
+    const store = storage();
+    const service = new StorageService(store);
+    let uid = "u_me";
+    const kept = new UnpostedEnvelopes(service, () => uid);
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    store.setItem(
+      StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team"),
+      JSON.stringify({ id: "re0", blessing: "", total: "¥2.00" }),
+    );
+    // signed out (as a 401 also does): the user's caches go, the paid envelopes stay
+    uid = "";
+    service.clearUserCache();
+    expect(kept.list(group)).toEqual([]);
+    uid = "u_bob";
+    expect(kept.list(group)).toEqual([]);
+    kept.drop(group, "re1");
+    uid = "u_me";
+    expect(kept.list(group).map((e) => e.id)).toEqual(["re0", "re1"]);
+  });
+
+  it("offers an envelope kept under the channel's key of earlier versions, and forgets it once", () => {
+    const store = storage();
+    const before = StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team");
+    store.setItem(before, JSON.stringify({ id: "re0", blessing: "旧的", total: "¥9.00" }));
+    const kept = keptIn(store);
+    kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
+    expect(kept.list(group)).toEqual([
+      { id: "re0", blessing: "旧的", total: "¥9.00" },
+      { id: "re1", blessing: "", total: "¥1.00" },
+    ]);
+    expect(store.getItem(before)).toBeNull();
+    kept.drop(group, "re0");
+    expect(
+      keptIn(store)
+        .list(group)
+        .map((e) => e.id),
+    ).toEqual(["re1"]);
+    // another user's channel key of earlier versions is not read
+    store.setItem(
+      StorageKeys.unpostedRedEnvelopeBefore("u_bob", 2, "g_team"),
+      JSON.stringify({ id: "reBob", blessing: "", total: "" }),
+    );
+    expect(
+      keptIn(store)
+        .list(group)
+        .map((e) => e.id),
+    ).toEqual(["re1"]);
   });
 
   it.each([
@@ -420,17 +503,262 @@ describe("a paid envelope whose message did not go out", () => {
     ["no record", "[1]"],
     ["no id", '{"blessing":"x","total":"¥1.00"}'],
     ["an id too long", JSON.stringify({ id: "x".repeat(300), blessing: "", total: "" })],
+    ["another id than its key's", JSON.stringify({ id: "re2", blessing: "", total: "" })],
   ])("a stored entry with %s is none", (_, raw) => {
     const store = storage();
-    store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team"), raw);
-    expect(new UnpostedEnvelopes(store, () => "u_me").get(group)).toBeUndefined();
+    store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1"), raw);
+    expect(keptIn(store).list(group)).toEqual([]);
+    expect(keptIn(store).get(group, "re1")).toBeUndefined();
+  });
+});
+
+describe("the sends of a kept envelope's message", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const keptIn = (store: MemoryStore) =>
+    new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+  const form = { ...emptySendForm("cur_cny"), password: "123456", amount: "3", count: "2" };
+
+  it("are remembered from the moment they are queued; a refused one is forgotten, a taken one drops the envelope", async () => {
+    const kept = keptIn(new MemoryStore());
+    const deps = (answer: "taken" | "refused", seen: unknown[]) => ({
+      sendRedEnvelope: async () => ({ id: "re1" }) as RedEnvelope,
+      post: async (
+        _: MessageRedPacket,
+        queued: (p: { clientSeq: number; clientMsgNo: string }) => void,
+      ) => {
+        queued({ clientSeq: 4, clientMsgNo: "cm-4" });
+        seen.push(kept.get(group, "re1")?.posts);
+        if (answer === "refused") throw new NotPosted(15);
+      },
+      keep: (e: PaidEnvelope) => kept.keep(group, { ...e, total: "¥6.00" }),
+      notePost: (id: string, p: { clientSeq: number; clientMsgNo: string }) =>
+        kept.notePost(group, id, p),
+      forgetPost: (id: string, no: string) => kept.forgetPost(group, id, no),
+      drop: (id: string) => kept.drop(group, id),
+    });
+    const seen: unknown[] = [];
+    expect((await sendRedEnvelope(form, group, deps("refused", seen))).kind).toBe("unposted");
+    expect(seen).toEqual([[{ clientSeq: 4, clientMsgNo: "cm-4" }]]);
+    expect(kept.list(group)).toEqual([
+      { id: "re1", blessing: "恭喜发财，大吉大利", total: "¥6.00" },
+    ]);
+    const paid = { id: "re1", blessing: "恭喜发财，大吉大利" };
+    expect((await sendRedEnvelope(form, group, deps("taken", seen), paid)).kind).toBe("sent");
+    expect(kept.list(group)).toEqual([]);
   });
 
-  it("dropping another envelope's id keeps the channel's", () => {
-    const kept = new UnpostedEnvelopes(storage(), () => "u_me");
+  it("are kept once each, the newest few, and only for an envelope that is kept", () => {
+    const store = new MemoryStore();
+    const kept = keptIn(store);
+    kept.notePost(group, "reX", { clientSeq: 1, clientMsgNo: "cm-1" });
+    expect(kept.get(group, "reX")).toBeUndefined();
+    kept.keep(group, { id: "re1", blessing: "", total: "" });
+    for (let seq = 1; seq <= 7; seq++)
+      kept.notePost(group, "re1", { clientSeq: seq, clientMsgNo: `cm-${seq}` });
+    kept.notePost(group, "re1", { clientSeq: 9, clientMsgNo: "cm-7" });
+    kept.forgetPost(group, "re1", "cm-5");
+    expect(
+      keptIn(store)
+        .get(group, "re1")
+        ?.posts?.map((p) => p.clientMsgNo),
+    ).toEqual(["cm-3", "cm-4", "cm-6", "cm-7"]);
+    // what no run wrote is not a send
+    const key = StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1");
+    store.setItem(
+      key,
+      JSON.stringify({
+        id: "re1",
+        blessing: "",
+        total: "",
+        posts: [{ clientSeq: "1", clientMsgNo: "a" }, 7, { clientSeq: 2, clientMsgNo: "" }],
+      }),
+    );
+    expect(keptIn(store).get(group, "re1")).toEqual({ id: "re1", blessing: "", total: "" });
+  });
+
+  it("is looked for on the service only for a send whose answer never came", async () => {
+    const numbered = (fields: Partial<Message>) =>
+      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", ...fields });
+    const servicePage = vi.fn(async () => [
+      numbered({ clientMsgNo: "cm-x", content: new MessageRedPacket("re1", "") }),
+    ]);
+    const sources = { storedRows: async () => [], servicePage };
+    const envelope = { id: "re1", blessing: "", total: "" };
+    expect(await cardPosted(envelope, sources)).toBe(false);
+    expect(servicePage).not.toHaveBeenCalled();
+    const sent = { ...envelope, posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }] };
+    expect(await cardPosted(sent, sources)).toBe(true);
+    // its own send, numbered; a deleted card, or one not numbered, is not there
+    const pages: [Message[], boolean][] = [
+      [[numbered({ clientMsgNo: "cm-2" })], true],
+      [
+        [
+          numbered({
+            clientMsgNo: "cm-x",
+            content: new MessageRedPacket("re1", ""),
+            isDeleted: true,
+          }),
+        ],
+        false,
+      ],
+      [[numbered({ clientMsgNo: "cm-2", messageSeq: 0 })], false],
+    ];
+    for (const [page, posted] of pages) {
+      const only = { storedRows: async () => [], servicePage: async () => page };
+      expect(await cardPosted(sent, only)).toBe(posted);
+    }
+    // neither answers: offered as kept
+    const down = () => Promise.reject(new Error("offline"));
+    expect(await cardPosted(sent, { storedRows: down, servicePage: down })).toBe(false);
+  });
+
+  it.each([
+    [
+      "its own send as the service numbered it",
+      { client_msg_no: "cm-1", message_seq: 8, payload: null },
+      true,
+    ],
+    [
+      "its own send not yet numbered",
+      { client_msg_no: "cm-1", message_seq: null, payload: null },
+      false,
+    ],
+    ["its own send numbered 0", { client_msg_no: "cm-1", message_seq: 0, payload: null }, false],
+    [
+      "a card with its id",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"}' },
+      true,
+    ],
+    [
+      "a card of an older client with its id",
+      { client_msg_no: null, message_seq: 8, payload: '{"type":9,"red_packet_id":"re1"}' },
+      true,
+    ],
+    [
+      "a card with its id, not yet numbered",
+      { client_msg_no: "cm-9", message_seq: null, payload: '{"type":9,"redpacket_no":"re1"}' },
+      false,
+    ],
+    [
+      "a card of another envelope",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re11"}' },
+      false,
+    ],
+    [
+      "a card whose redpacket_no is empty",
+      {
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"","red_packet_id":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a text naming the id",
+      {
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":1,"content":"re1","redpacket_no":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a payload that is no JSON",
+      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"' },
+      false,
+    ],
+  ])("the store holding %s says it is posted: %s", (_, row, posted) => {
+    const envelope = {
+      id: "re1",
+      blessing: "",
+      total: "",
+      posts: [{ clientSeq: 3, clientMsgNo: "cm-1" }],
+    };
+    expect(postedIn([row], envelope)).toBe(posted);
+  });
+});
+
+describe("a kept envelope no longer owed a post", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const record = (change: Partial<RedEnvelope>): RedEnvelope => ({
+    senderId: "u_me",
+    redEnvelopeState: "Active",
+    totalCount: 3,
+    remainingCount: 3,
+    totalAmount: 6,
+    redEnvelopeClaims: [],
+    ...change,
+  });
+
+  it.each([
+    ["open and unclaimed", record({}), true],
+    ["expired", record({ redEnvelopeState: "Expired" }), false],
+    [
+      "claimed once",
+      record({
+        remainingCount: 2,
+        redEnvelopeClaims: [{ id: "c", receiverId: "u_bob", amount: 2 }],
+      }),
+      false,
+    ],
+    ["short of shares without a claim listed", record({ remainingCount: 2 }), false],
+    ["run out", record({ remainingCount: 0 }), false],
+    [
+      "counted in texts, one claimed",
+      record({ remainingCount: "2", totalCount: "3" } as never),
+      false,
+    ],
+    ["without its counts", record({ remainingCount: null, totalCount: undefined } as never), true],
+    ["not described", undefined, true],
+  ])("the service's record %s leaves it owed: %s", (_, envelope, owed) => {
+    expect(owedByService(envelope)).toBe(owed);
+  });
+
+  function watched() {
+    const store = new MemoryStore();
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
     kept.keep(group, { id: "re1", blessing: "", total: "¥1.00" });
-    kept.drop(group, "re0");
-    expect(kept.get(group)?.id).toBe("re1");
+    return { kept, watch: new EnvelopePostWatch(kept, () => "u_me") };
+  }
+  const card = (id: string, fields: Partial<Message>) =>
+    Object.assign(new Message(), {
+      channel: new Channel("g_team", 2),
+      fromUID: "u_me",
+      content: new MessageRedPacket(id, ""),
+      ...fields,
+    });
+
+  it("is dropped when the service takes any send of its card, the chat's resend among them", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re1", { clientSeq: 21, clientMsgNo: "cm-21" }));
+    expect(kept.get(group, "re1")?.posts).toEqual([{ clientSeq: 21, clientMsgNo: "cm-21" }]);
+    watch.onAck({ clientSeq: 20, reasonCode: 1 });
+    expect(kept.get(group, "re1")).toBeDefined();
+    watch.onAck({ clientSeq: 21, reasonCode: 1 });
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("stays, and is offered again, when the service refuses the send", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re1", { clientSeq: 22, clientMsgNo: "cm-22" }));
+    watch.onAck({ clientSeq: 22, reasonCode: 15 });
+    expect(kept.list(group)).toEqual([{ id: "re1", blessing: "", total: "¥1.00" }]);
+  });
+
+  it("is dropped when the service delivers a card of it; other messages leave it", () => {
+    const { kept, watch } = watched();
+    watch.onMessage(card("re2", { clientSeq: 23, clientMsgNo: "cm-23" }));
+    watch.onMessage(card("re1", { fromUID: "u_bob", clientSeq: 24, clientMsgNo: "cm-24" }));
+    watch.onMessage(
+      Object.assign(card("re1", { messageID: "m1", messageSeq: 5 }), {
+        channel: new Channel("g_other", 2),
+      }),
+    );
+    watch.onAck({ clientSeq: 23, reasonCode: 1 });
+    watch.onAck({ clientSeq: 24, reasonCode: 1 });
+    expect(kept.get(group, "re1")?.posts).toBeUndefined();
+    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    expect(kept.list(group)).toEqual([]);
   });
 });
 
@@ -461,6 +789,27 @@ describe("a post counted once the service took it", () => {
     if (posted) await expect(done).resolves.toBeUndefined();
     else await expect(done).rejects.toBeInstanceOf(NotPosted);
     expect(h.size()).toBe(0);
+  });
+
+  it("tells the send's numbers once it is queued, before the answer; not when the answer came first", async () => {
+    const h = hub();
+    const queued = vi.fn();
+    const message = Object.assign(new Message(), { clientSeq: 5, clientMsgNo: "cm-5" });
+    const done = postConfirmed(async () => message, h.acks, queued);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(queued).toHaveBeenCalledWith({ clientSeq: 5, clientMsgNo: "cm-5" });
+    h.ack(5, 1);
+    await done;
+    const early = vi.fn();
+    await postConfirmed(
+      async () => {
+        h.ack(6, 1);
+        return Object.assign(new Message(), { clientSeq: 6, clientMsgNo: "cm-6" });
+      },
+      h.acks,
+      early,
+    );
+    expect(early).not.toHaveBeenCalled();
   });
 
   it("an acknowledgement before the send answered counts", async () => {

@@ -24,9 +24,11 @@ import { UNPOSTED } from "./red_envelope_flow";
 import { WalletError } from "./wallet_fetch";
 import { WalletModal } from "./WalletModal";
 import { WalletServicesContext, type WalletServices } from "./wallet_services";
+import { StorageService } from "../storage";
 import { MemoryStore } from "../storage/testing/memory_store";
 import type { SendAck, SendAcks } from "./confirmed_post";
-import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { cardPosted, type StoredMessage } from "./posted_card";
+import { UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 
 const cny: Wallet = {
   id: "w1",
@@ -56,43 +58,71 @@ function fakeApi(over: Partial<WalletApi> = {}): WalletApi {
   };
 }
 
-/** The IM client's acknowledgements as the tests give them. */
+/** The IM client's sends on their way and their acknowledgements, as the tests give them. */
 function ackHub() {
   const listeners = new Set<(ack: SendAck) => void>();
+  const pending = new Map<number, string>();
   return {
     acks: ((listener) => {
       listeners.add(listener);
       return () => void listeners.delete(listener);
     }) as SendAcks,
-    ack: (clientSeq: number, reasonCode = 1) =>
-      [...listeners].forEach((l) => l({ clientSeq, reasonCode })),
+    queue: (message: Message) => pending.set(message.clientSeq ?? 0, message.clientMsgNo),
+    pending: (post: EnvelopePost) => pending.get(post.clientSeq) === post.clientMsgNo,
+    ack: (clientSeq: number, reasonCode = 1) => {
+      pending.delete(clientSeq);
+      [...listeners].forEach((l) => l({ clientSeq, reasonCode }));
+    },
   };
 }
 
-/** Local storage and the acknowledgements shared by the dialogs of one test. */
+/** Local storage, the store's messages and the IM link shared by the dialogs of one test. */
 let storage = new MemoryStore();
+let storedRows: StoredMessage[] = [];
+let servicePage: Message[] = [];
 let hub = ackHub();
 beforeEach(() => {
   storage = new MemoryStore();
+  storedRows = [];
+  servicePage = [];
   hub = ackHub();
 });
 
 let nextSeq = 0;
+const queued = () => {
+  const message = Object.assign(new Message(), {
+    clientSeq: ++nextSeq,
+    clientMsgNo: `cmn-${nextSeq}`,
+  });
+  hub.queue(message);
+  return message;
+};
 /** A send the service takes (reason 1) or refuses, acknowledged right after it is queued. */
 const sendAnswered = (reasonCode = 1) =>
   vi.fn(async () => {
-    const message = Object.assign(new Message(), { clientSeq: ++nextSeq });
-    setTimeout(() => hub.ack(message.clientSeq, reasonCode), 0);
+    const message = queued();
+    setTimeout(() => hub.ack(message.clientSeq ?? 0, reasonCode), 0);
     return message;
   });
+/** A send that waits on the link: no answer until the test gives it. */
+const sendUnanswered = () => vi.fn(async () => queued());
 
-function withServices(api: WalletApi, node: ReactNode) {
+/** The kept envelopes as a window's own object over the test's local storage sees them. */
+const keptOver = () => new UnpostedEnvelopes(new StorageService(storage), () => "u_me");
+
+function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
   const services: WalletServices = {
     api,
     uid: () => "u_me",
     avatarURL: (u) => `a/${u}`,
-    unposted: new UnpostedEnvelopes(storage, () => "u_me"),
+    unposted,
     sendAcks: hub.acks,
+    postPending: (post) => hub.pending(post),
+    cardPosted: (_, envelope) =>
+      cardPosted(envelope, {
+        storedRows: async () => storedRows,
+        servicePage: async () => servicePage,
+      }),
   };
   return <WalletServicesContext.Provider value={services}>{node}</WalletServicesContext.Provider>;
 }
@@ -163,6 +193,66 @@ describe("the transactions tab", () => {
     expect(screen.queryByTestId("trade-failure")).toBeNull();
     expect(getTrades).toHaveBeenCalledTimes(2);
   });
+
+  it("keeps the page shown and the way back when a later page fails, beside 重试", async () => {
+    // 45 trades on three pages; the second fails once
+    const trade = (i: number) => ({
+      id: `t${i}`,
+      flowType: "In",
+      tradeTypeName: `第 ${i} 笔`,
+      creationTime: "2026-12-17T08:00:00Z",
+      amount: "1",
+      currencyId: "cur_cny",
+    });
+    const answers = new Map<number, number>();
+    const getTrades = vi.fn<WalletApi["getTrades"]>(async ({ Skip, Limit }) => {
+      const asked = (answers.get(Skip) ?? 0) + 1;
+      answers.set(Skip, asked);
+      if (Skip === 20 && asked === 1) throw new WalletError("服务暂不可用");
+      const items = Array.from({ length: Math.min(Limit, 45 - Skip) }, (_, i) => trade(Skip + i));
+      return { items, totalCount: 45 };
+    });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    const firstRow = async () => (await screen.findAllByTestId("trade-row"))[0];
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    fireEvent.click(screen.getByTitle("下一页"));
+    expect(await screen.findByTestId("trade-failure")).toHaveTextContent("服务暂不可用");
+    expect(screen.getAllByTestId("trade-row")).toHaveLength(20);
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    expect(screen.getByText("重试")).toBeInTheDocument();
+    expect(screen.getByTestId("trade-pager")).toHaveTextContent("2 / 3");
+    // back: the first page again, without the failure
+    fireEvent.click(screen.getByTitle("上一页"));
+    await waitFor(() => expect(screen.queryByTestId("trade-failure")).toBeNull());
+    expect(screen.getByTestId("trade-pager")).toHaveTextContent("1 / 3");
+    expect(await firstRow()).toHaveTextContent("第 0 笔");
+    // forward again: asked once more, the second page loads
+    fireEvent.click(screen.getByTitle("下一页"));
+    await waitFor(async () => expect(await firstRow()).toHaveTextContent("第 20 笔"));
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+  });
+
+  it("loads a failed later page again on 重试", async () => {
+    const trade = (id: string, amount: string) => ({
+      id,
+      flowType: "Out",
+      tradeTypeName: "转账",
+      creationTime: "2026-12-17T08:00:00Z",
+      amount,
+      currencyId: "cur_cny",
+    });
+    const getTrades = vi
+      .fn<WalletApi["getTrades"]>()
+      .mockResolvedValueOnce({ items: [trade("t1", "-1")], totalCount: 30 })
+      .mockRejectedValueOnce(new WalletError("服务暂不可用"))
+      .mockResolvedValueOnce({ items: [trade("t21", "-3")], totalCount: 30 });
+    render(withServices(fakeApi({ getTrades }), <TransactionList wallets={[cny]} />));
+    fireEvent.click(await screen.findByTitle("下一页"));
+    fireEvent.click(await screen.findByText("重试"));
+    await waitFor(() => expect(screen.getByTestId("trade-row")).toHaveTextContent("-¥3.00"));
+    expect(screen.queryByTestId("trade-failure")).toBeNull();
+    expect(getTrades).toHaveBeenLastCalledWith({ Skip: 20, Limit: 20 });
+  });
 });
 
 describe("the red-envelope toolbar button", () => {
@@ -212,7 +302,8 @@ describe("the red-envelope toolbar button", () => {
 });
 
 describe("the send dialog", () => {
-  async function openGroupForm(api: WalletApi, sendMessage: () => Promise<Message>) {
+  /** Opens the group's dialog and waits for what it shows first: the offer or the form. */
+  async function openDialog(api: WalletApi, sendMessage: () => Promise<Message>) {
     render(
       withServices(
         api,
@@ -222,9 +313,24 @@ describe("the send dialog", () => {
       ),
     );
     fireEvent.click(screen.getByTitle("发红包"));
+    await waitFor(() =>
+      expect(
+        screen.queryByTestId("redpacket-unposted") ??
+          screen.queryByRole("option", { name: "人民币 - 余额: ¥10.00" }),
+      ).not.toBeNull(),
+    );
+  }
+
+  async function openGroupForm(api: WalletApi, sendMessage: () => Promise<Message>) {
+    await openDialog(api, sendMessage);
     await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
     fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
   }
+
+  const group = { channelId: "g_team", channelType: 2 };
+  const active = vi.fn(async () => ({ redEnvelopeState: "Active" }) as RedEnvelope);
+  const shownKept = () =>
+    screen.queryAllByTestId("redpacket-kept").map((row) => row.dataset.envelope);
 
   const redpacketNos = (send: { mock: { calls: unknown[][] } }) =>
     send.mock.calls.map((call) => (call[0] as { redpacketNo?: string }).redpacketNo);
@@ -279,16 +385,154 @@ describe("the send dialog", () => {
   });
 
   it("an envelope kept for a channel that has expired meanwhile is not offered", async () => {
-    new UnpostedEnvelopes(storage, () => "u_me").keep(
-      { channelId: "g_team", channelType: 2 },
-      { id: "re5", blessing: "x", total: "¥1.00" },
-    );
+    keptOver().keep(group, { id: "re5", blessing: "x", total: "¥1.00" });
     const getRedEnvelope = vi.fn(async () => ({ redEnvelopeState: "Expired" }) as RedEnvelope);
     await openGroupForm(fakeApi({ getRedEnvelope }), sendAnswered());
     expect(screen.queryByTestId("redpacket-unposted")).toBeNull();
+    expect(keptOver().list(group)).toEqual([]);
+  });
+
+  it.each([
+    [
+      "claimed by a member",
+      { remainingCount: 1, redEnvelopeClaims: [{ id: "c", receiverId: "u_bob", amount: 1 }] },
+    ],
+    ["run out", { remainingCount: 0 }],
+  ])(
+    "an envelope kept for a channel that the service shows %s is not offered",
+    async (_, change) => {
+      keptOver().keep(group, { id: "re6", blessing: "x", total: "¥2.00" });
+      const getRedEnvelope = vi.fn(
+        async () => ({ redEnvelopeState: "Active", totalCount: 2, ...change }) as RedEnvelope,
+      );
+      await openGroupForm(fakeApi({ getRedEnvelope }), sendAnswered());
+      expect(screen.queryByTestId("redpacket-unposted")).toBeNull();
+      expect(keptOver().list(group)).toEqual([]);
+    },
+  );
+
+  it("asks before closing on a payment still out, and offers what it paid before any new payment", async () => {
+    let answerFirst: (envelope: RedEnvelope) => void = () => {};
+    const sendRedEnvelope = vi
+      .fn<WalletApi["sendRedEnvelope"]>()
+      .mockImplementationOnce(() => new Promise((resolve) => (answerFirst = resolve)))
+      .mockResolvedValueOnce({ id: "reB" } as RedEnvelope);
+    const refused = sendAnswered(15);
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), refused);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    // ✕ while the payment call is out asks, as it does with an envelope kept
+    fireEvent.click(screen.getByLabelText("关闭"));
+    expect(screen.getByTestId("redpacket-close-question")).toHaveTextContent("红包正在支付");
+    fireEvent.click(screen.getByTestId("redpacket-close-anyway"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+
+    // opened again while that payment is still out: nothing is kept yet, so the form
+    fireEvent.click(screen.getByTitle("发红包"));
+    await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "2" } });
+    fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
+    // the first payment goes through and its message is refused: it is kept
+    await act(async () => answerFirst({ id: "reA" } as RedEnvelope));
+    await waitFor(() => expect(refused).toHaveBeenCalledTimes(1));
+    await waitFor(() =>
+      expect(
+        keptOver()
+          .list(group)
+          .map((e) => e.id),
+      ).toEqual(["reA"]),
+    );
+    // the press reads the storage again: the kept envelope is offered and nothing is paid
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByTestId("redpacket-unposted")).toHaveTextContent("¥3.00");
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+    // a new one on purpose: it is paid, its message refused, and both are offered
+    fireEvent.click(screen.getByText("发新红包"));
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(shownKept()).toEqual(["reA", "reB"]));
+    expect(screen.getByTestId("redpacket-unposted")).toHaveTextContent(
+      "有 2 个红包已支付，消息还未发出",
+    );
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(2);
     expect(
-      new UnpostedEnvelopes(storage, () => "u_me").get({ channelId: "g_team", channelType: 2 }),
-    ).toBeUndefined();
+      keptOver()
+        .list(group)
+        .map((e) => [e.id, e.total]),
+    ).toEqual([
+      ["reA", "¥3.00"],
+      ["reB", "¥2.00"],
+    ]);
+  });
+
+  it("with the dialog open in two windows, an envelope the other kept stops the payment", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re2" }) as RedEnvelope);
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), sendAnswered());
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    // the other window's own object over the same storage keeps its paid envelope
+    keptOver().keep(group, { id: "re1", blessing: "另一个窗口", total: "¥5.00" });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByTestId("redpacket-unposted")).toHaveTextContent("另一个窗口");
+    expect(sendRedEnvelope).not.toHaveBeenCalled();
+    // posting it takes nothing more from the wallet, and the form comes back for a new one
+    await act(async () => fireEvent.click(screen.getByText("发出红包")));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(keptOver().list(group)).toEqual([]);
+    expect(sendRedEnvelope).not.toHaveBeenCalled();
+  });
+
+  it("a post on its way is said to be sent, allows no second, and counts once it is answered", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "re3" }) as RedEnvelope);
+    const waiting = sendUnanswered();
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), waiting);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(waiting).toHaveBeenCalledTimes(1));
+    const sent = keptOver().get(group, "re3");
+    expect(sent?.posts).toEqual([{ clientSeq: nextSeq, clientMsgNo: `cmn-${nextSeq}` }]);
+    // the link is down: ✕ asks, and the next opening says it is on its way, with no 发出红包
+    fireEvent.click(screen.getByLabelText("关闭"));
+    fireEvent.click(screen.getByTestId("redpacket-close-anyway"));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    fireEvent.click(screen.getByTitle("发红包"));
+    expect(await screen.findByTestId("redpacket-sending")).toHaveTextContent("消息正在发出");
+    expect(screen.queryByTestId("redpacket-post")).toBeNull();
+    expect(waiting).toHaveBeenCalledTimes(1);
+    // the link is back and the service takes the send: the form is there for a new envelope
+    await act(async () => hub.ack(nextSeq));
+    expect(await screen.findByTestId("redpacket-amount")).toBeInTheDocument();
+    expect(keptOver().list(group)).toEqual([]);
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [
+      "its own send, numbered",
+      [{ client_msg_no: "cm-old", message_seq: 12, payload: null }],
+      false,
+    ],
+    [
+      "a numbered card with its id",
+      [{ client_msg_no: "x", message_seq: 13, payload: '{"type":9,"redpacket_no":"re4"}' }],
+      false,
+    ],
+    [
+      "its own send, never numbered",
+      [{ client_msg_no: "cm-old", message_seq: null, payload: null }],
+      true,
+    ],
+    ["nothing of it", [], true],
+    ["nothing, the service its send", "service", false],
+  ])("after a restart, a store holding %s offers it: %s", async (_, rows, offered) => {
+    // kept in an earlier run with a send whose answer never came
+    keptOver().keep(group, { id: "re4", blessing: "x", total: "¥1.00" });
+    keptOver().notePost(group, "re4", { clientSeq: 1, clientMsgNo: "cm-old" });
+    if (rows === "service") {
+      servicePage = [Object.assign(new Message(), { clientMsgNo: "cm-old", messageSeq: 14 })];
+    } else storedRows = rows as StoredMessage[];
+    await openDialog(fakeApi({ getRedEnvelope: active }), sendAnswered());
+    expect(screen.queryByTestId("redpacket-unposted") !== null).toBe(offered);
+    expect(keptOver().list(group).length).toBe(offered ? 1 : 0);
+    if (offered) expect(screen.getByTestId("redpacket-post")).toBeEnabled();
   });
 
   it.each([

@@ -347,7 +347,10 @@ function storedMessage(
   }).message;
 }
 
-/** One item of `deliver`: a stored message again, a nested content, or a new message. */
+/**
+ * One item of `deliver`: a stored message again, a nested content, a command (as `commands`
+ * sends it, from the channel's sender) or a new message.
+ */
 function deliveryItem(
   sim: Sim,
   channel: ControlChannel,
@@ -380,7 +383,23 @@ function deliveryItem(
     message.key = key;
     return message;
   }
+  if (item.cmd !== undefined) {
+    const cmd = str(item.cmd);
+    if (!cmd) return "cmd: a command name";
+    const param = isPlainObject(item.param) ? item.param : {};
+    const message = sim.world.transientMessage({
+      ...channel,
+      payloadText: JSON.stringify({ type: 99, cmd, param }),
+      clientMsgNo: `cmd_${cmd}_${Date.now()}`,
+    });
+    message.key = key;
+    return message;
+  }
   return storedMessage(sim, channel, item);
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function settingsAnswer(sim: Sim) {

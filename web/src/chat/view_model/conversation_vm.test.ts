@@ -703,6 +703,34 @@ describe("a send while the first page loads", () => {
     expect(copies.map((w) => w.status)).toEqual([MessageStatus.Fail]);
     expect(seqs(vm)).toEqual([1, 0]);
   });
+
+  // a refused send keeps no sequence: it must not stand above the history, nor end the paging up
+  it.each([
+    { name: "before the page lands", deleted: 0, older: range(941, 970) },
+    { name: "into a window its deleted page left empty", deleted: 990, older: range(1, 10) },
+  ])("follows the history the pages bring: $name", async ({ deleted, older }) => {
+    const h = makeDeps({ lastSeq: 1000 });
+    withDeleted(h, 1000, 1001 - deleted, 1000);
+    let answer: () => void = () => {};
+    const first = h.pages.syncMessagesFirstLoad.getMockImplementation();
+    h.pages.syncMessagesFirstLoad.mockImplementationOnce(
+      (c, limit) =>
+        new Promise<Message[]>((resolve) => (answer = () => void first?.(c, limit).then(resolve))),
+    );
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    answer();
+    await settle();
+    ack(h, sent.clientSeq ?? -1, 0, 4);
+    const page = deleted > 0 ? [] : range(971, 1000);
+    expect(seqs(vm)).toEqual([...page, sent].map((m) => m.messageSeq));
+    expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+    await vm.pulldownMessages();
+    expect(vm.messages.map((w) => w.clientMsgNo)).toEqual(
+      [...older, ...page, sent].map((m) => m.clientMsgNo),
+    );
+    expect(vm.pulldownFinished).toBe(deleted > 0);
+  });
 });
 
 describe("deletion", () => {

@@ -476,7 +476,9 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     if (!message.channel.isEqual(this.channel)) return;
     if (!joinsWindow(message)) return;
     if (!message.send && message.header.reddot) this.needSetUnreadFlag = true;
-    this.appendMessage(this.window.placeLive(this.deps.wrap(message)));
+    this.appendMessage(
+      this.window.placeLive(this.deps.wrap(message), this.window.origin, this.lastMessage),
+    );
     if (!message.send) this.onMessageAppended?.();
   };
 

@@ -91,9 +91,12 @@ export class MessageWindow<W extends ChatWrap> {
     return this.origin.length > MAX_UNTRIMMED ? this.origin.slice(-MAX_UNTRIMMED) : undefined;
   }
 
-  /** Gives `wrap` its place after the messages it follows; it is not added yet. */
-  placeLive(wrap: W, into: readonly W[] = this.origin): W {
-    wrap.order = fillOrder(wrap, into);
+  /**
+   * Gives `wrap` its place after the messages it follows (after `newest`, the conversation's
+   * last message, while the window is empty); it is not added yet.
+   */
+  placeLive(wrap: W, into: readonly W[] = this.origin, newest?: W): W {
+    wrap.order = fillOrder(wrap, into, newest);
     return wrap;
   }
 

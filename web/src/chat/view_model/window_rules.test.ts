@@ -101,6 +101,14 @@ describe("fillOrder", () => {
     expect(fillOrder(wrap({ clientMsgNo: "x" }), [])).toBe(10_001);
   });
 
+  it("in an empty window, right after the conversation's last message", () => {
+    const newest = wrap({ seq: 40 });
+    expect(fillOrder(wrap({ clientMsgNo: "x" }), [], newest)).toBe(400_001);
+    expect(fillOrder(wrap({ clientMsgNo: "x" }), [wrap({ seq: 7 })], newest)).toBe(70_001);
+    expect(fillOrder(wrap({ clientMsgNo: "c40" }), [], newest)).toBe(10_001);
+    expect(fillOrder(wrap({ clientMsgNo: "x" }), [], wrap({ clientMsgNo: "y" }))).toBe(10_001);
+  });
+
   it("unconfirmed sends sort after every sequenced message", () => {
     const list = [
       wrap({ clientMsgNo: "s", timestamp: 1_700_000_000 }),

@@ -90,12 +90,17 @@ export function offersJumpBack(browseToSeq: number, seq: number): boolean {
 
 /**
  * The order of a wrap about to be appended: 10,000 × its sequence; without one, just after the
- * window's last message (just after that one's predecessor when it is the same message).
+ * window's last message (just after that one's predecessor when it is the same message). An
+ * empty window (its first page not in yet, or all it read deleted) has the conversation's last
+ * message (`newest`) in its place, so that the history its pages bring sorts above the wrap.
  */
-export function fillOrder(wrap: ChatWrap, window: readonly ChatWrap[]): number {
+export function fillOrder(wrap: ChatWrap, window: readonly ChatWrap[], newest?: ChatWrap): number {
   if (wrap.messageSeq) return wrap.messageSeq * ORDER_FACTOR;
   const last = window[window.length - 1];
-  if (!last) return ORDER_FACTOR + 1;
+  if (!last) {
+    const seq = newest && newest.clientMsgNo !== wrap.clientMsgNo ? newest.messageSeq : 0;
+    return seq > 0 ? seq * ORDER_FACTOR + 1 : ORDER_FACTOR + 1;
+  }
   if (last.clientMsgNo && last.clientMsgNo === wrap.clientMsgNo) {
     const before = window[window.length - 2];
     return before ? before.order + 1 : ORDER_FACTOR + 1;

@@ -94,7 +94,9 @@ export class MessageContentManager implements ContentSource {
     if (!isRecord(parsed.value)) return fail("content is not a JSON object");
     const content = this.getMessageContent(num(parsed.value, "type"));
     const read = readContent(content, parsed.value, this);
-    return read.ok ? ok(content) : read;
+    if (!read.ok) return read;
+    content.keepDecodedText(text);
+    return ok(content);
   }
 }
 

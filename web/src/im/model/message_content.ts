@@ -1,6 +1,7 @@
 // The base of all message contents and the common JSON keys every content carries.
 
 import { isRecord, stringifyJSON, parseJSON } from "../../lib/json";
+import { nestsBeyondLosslessReading } from "../../lib/lossless_parse";
 import { fail, ok, type Result } from "../../lib/result";
 import { utf8Decode, utf8Encode } from "../../lib/utf8";
 import { has, id, idValue, num, str, strings, type JSONObject } from "./json_fields";
@@ -101,6 +102,11 @@ export abstract class MessageContent {
   invisibles: string[] = [];
   /** The whole JSON object last decoded. */
   contentObj: JSONObject | undefined;
+  /**
+   * The JSON text last decoded, with the content's own object as it was then, kept where the
+   * decoded object does not hold it whole (see `keepDecodedText`).
+   */
+  private decodedText: { text: string; own: JSONObject } | undefined;
 
   /** The fixed type of the class, or undefined when it reports the decoded one. */
   protected fixedType(): number | undefined {
@@ -174,11 +180,39 @@ export abstract class MessageContent {
     if (!parsed.ok) return parsed;
     if (!isRecord(parsed.value)) return fail("content is not a JSON object");
     const read = readContent(this, parsed.value, source);
-    return read.ok ? ok(this) : read;
+    if (!read.ok) return read;
+    this.keepDecodedText(text.value);
+    return ok(this);
+  }
+
+  /**
+   * Keeps the JSON text the content was just decoded from where its object does not hold it
+   * whole: a text nested deeper than numbers are read exactly, which writing the object back
+   * would also need as many levels of recursion for.
+   */
+  keepDecodedText(text: string): void {
+    if (!nestsBeyondLosslessReading(text)) return;
+    try {
+      this.decodedText = { text, own: this.encodeObject() };
+    } catch {
+      this.decodedText = undefined;
+    }
+  }
+
+  /** The text kept by `keepDecodedText`, while the content's own object is as it was then. */
+  textAsDecoded(): string | undefined {
+    const kept = this.decodedText;
+    if (!kept) return undefined;
+    try {
+      return sameJSON(this.encodeObject(), kept.own, 0) ? kept.text : undefined;
+    } catch {
+      return undefined;
+    }
   }
 
   /** Fills the content from its decoded JSON object (nested contents as in `decode`). */
   decodeObject(obj: JSONObject, source: ContentSource | undefined = sharedSource): void {
+    this.decodedText = undefined;
     this.contentObj = obj;
     this.contentType = num(obj, "type");
     const mention = obj.mention;
@@ -194,6 +228,33 @@ export abstract class MessageContent {
     this.invisibles = stringsOr(obj, "invisibles", this.invisibles);
     this.decodeJSON(obj, source);
   }
+}
+
+/**
+ * Whether two values of a content's own object are the same: identical, or arrays and plain
+ * objects of the same values (what the content holds from its decoded object is the same
+ * object both times). Deeper than a content's own fields go counts as changed.
+ */
+function sameJSON(a: unknown, b: unknown, depth: number): boolean {
+  if (Object.is(a, b)) return true;
+  if (depth > 64 || typeof a !== "object" || typeof b !== "object" || a === null || b === null) {
+    return false;
+  }
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    return a.every((item, i) => sameJSON(item, b[i], depth + 1));
+  }
+  if (!isPlainObject(a) || !isPlainObject(b)) return false;
+  const x = a as Record<string, unknown>;
+  const y = b as Record<string, unknown>;
+  const keys = Object.keys(x);
+  if (keys.length !== Object.keys(y).length) return false;
+  return keys.every((key) => Object.hasOwn(y, key) && sameJSON(x[key], y[key], depth + 1));
+}
+
+function isPlainObject(value: object): boolean {
+  const proto: unknown = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
 }
 
 /** The texts of a key; without the key, `current` when it is empty already, else an empty list. */

@@ -101,7 +101,7 @@ export interface UnfriendDeps {
   findConversation(channel: Channel): Conversation | undefined;
   removeConversation(channel: Channel): void;
   fetchChannelInfo(channel: Channel): void;
-  /** The highest sequence the store holds of the channel (its conversation's last one). */
+  /** The highest sequence the store knows of the channel (of its messages and its last one). */
   storedLastSeq(channel: Channel): Promise<number>;
   /** POST `message/offset`: the service forgets the channel's messages up to `seq`. */
   clearOffset(channel: Channel, seq: number): Promise<void>;

@@ -1,6 +1,6 @@
 // The wallet module: the red-envelope content class, its message cell and the chat toolbar's
-// red-envelope button; the wallet's own tab only behind its switch (off: the wallet opens from
-// the settings drawer).
+// red-envelope button, and the watch over the sends of kept envelopes' cards; the wallet's own
+// tab only behind its switch (off: the wallet opens from the settings drawer).
 
 import { Wallet } from "lucide-react";
 import type { ConversationContext } from "../../chat/screen/conversation_context";
@@ -10,6 +10,7 @@ import { REDAD } from "../../im/client";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageRedPacketExt } from "../../im/model/contents/basic";
 import { PageRedPacketCell, PageRedPacketToolbar } from "../../wallet/PageRedPackets";
+import { watchEnvelopePosts } from "../../wallet/wallet_services.page";
 
 /** The wallet's tab in the tab column. */
 export const SHOW_WALLET_TAB = false;
@@ -42,6 +43,8 @@ export class WalletModule implements Module {
       () => new MessageRedPacketExt(),
     );
     RUZoz.messageManager.registerCell(MessageContentType.redPacket, PageRedPacketCell);
+    // a kept envelope is dropped once any send of its card is taken (the chat's resend too)
+    watchEnvelopePosts(this.client().chatManager);
     RUZoz.endpoints.registerChatToolbar(
       "chattoolbar.redpacket",
       (context) => <PageRedPacketToolbar context={context as ConversationContext} />,

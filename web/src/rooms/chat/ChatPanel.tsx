@@ -156,11 +156,11 @@ export const ChatPanel = memo(function ChatPanel({
     // the newest sequence of the first page: the catch-up behind a stored page hands on what
     // came after it (in while the user was away); it answers after the page has been taken
     let loadedTop = 0;
-    const onNewer = (page: Message[]) => {
+    const onNewer = (page: Message[], leftOut: boolean) => {
       if (!alive) return;
       const self = roomPort().selfUid();
       const newer = converted(page, (m) => acceptsLoaded(m) && acceptsLive(m, roomId, self));
-      setMessages((shown) => mergeNewer(shown, newer, loadedTop));
+      setMessages((shown) => mergeNewer(shown, newer, loadedTop, leftOut));
     };
     void (async () => {
       await loadUserNameCache(roomId);

@@ -91,16 +91,30 @@ export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[
 /**
  * The messages shown with those of `added` after sequence `after` (the first page's newest)
  * that are not shown yet (by id). A catch-up page that fills a hole further back in the
- * store brings older messages too: they stay out, as the rest of the history does.
+ * store brings older messages too: they stay out, as the rest of the history does. When the
+ * messages between the first page and `added` were left out (`leftOut`), the first page's
+ * messages go: the chat lists the newest run without a hole rather than two runs joined across
+ * one. What came after the first page (live messages) and the user's echoes stay; an echo sent
+ * while the catch-up was on its way follows what it brings, as the user wrote after those.
  */
 export function mergeNewer(
   shown: readonly ChatMsg[],
   added: readonly ChatMsg[],
   after: number,
+  leftOut: boolean,
 ): ChatMsg[] {
-  const ids = new Set(shown.map((m) => m.id));
+  const kept = leftOut
+    ? shown.filter((m) => m.seq > after || m.id.startsWith(LOCAL_PREFIX))
+    : shown;
+  const ids = new Set(kept.map((m) => m.id));
   const fresh = added.filter((m) => m.seq > after && !ids.has(m.id));
-  return fresh.length === 0 ? [...shown] : keepNewest([...shown, ...fresh]);
+  if (fresh.length === 0 && kept.length === shown.length) return [...shown];
+  const caughtUp = fresh.reduce((top, m) => Math.max(top, m.seq), 0);
+  // the sort keeps the order of equal sequences: echoes moved together stay in the order sent
+  const echoesAfter = kept.map((m) =>
+    m.id.startsWith(LOCAL_PREFIX) && m.seq < caughtUp ? { ...m, seq: caughtUp + 0.1 } : m,
+  );
+  return keepNewest([...echoesAfter, ...fresh]);
 }
 
 /** Whether a page's message is taken into the chat: the ephemeral game steps never are. */

@@ -8,6 +8,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../im/model/message";
 import { roomsApi } from "../api/rooms_api";
 import { useRoomPortForTests } from "../room_port.page";
+import { roomFirstLoad } from "../room_channel";
+import { roomHistory, run, textOf } from "../testing/room_history";
 import { fakeRoomPort, RoomStream, type Order } from "../testing/room_stream";
 import { ChatPanel } from "./ChatPanel";
 
@@ -124,7 +126,7 @@ describe("the room chat's first page", () => {
 
   /** A page whose room chat's first page is `page`; its catch-up hands on what it gets. */
   function pageWith(page: Message[]) {
-    const newer: ((messages: Message[]) => void)[] = [];
+    const newer: ((messages: Message[], leftOut: boolean) => void)[] = [];
     const asked: [string, number][] = [];
     const port = fakeRoomPort(
       { uid: "me", name: "小明" },
@@ -206,8 +208,92 @@ describe("the room chat's first page", () => {
     await waitFor(() => expect(rows()).toHaveLength(2));
     const own = r.text("me", "我的");
     const away = r.text("u3", "离开时");
-    act(() => newer[0]?.([earlier, live, own, r.countdown(issue, "betting", 5), away]));
+    act(() => newer[0]?.([earlier, live, own, r.countdown(issue, "betting", 5), away], false));
     expect(rows()).toEqual(["|早", "|刚到", "|离开时"]);
     restore();
   });
+
+  it("back after more came than the catch-up fetches, lists the newest run, not two joined across a hole", async () => {
+    const history = roomHistory("r5");
+    // 271…320 stored from the last visit, then 300 said while away
+    history.say(320);
+    history.keep(run(271, 320));
+    history.say(300);
+    const port = fakeRoomPort(
+      { uid: "me", name: "小明" },
+      {
+        firstPage: async (_, limit, onNewer) =>
+          (
+            await history.provider.syncMessagesFirstLoad(
+              history.channel,
+              roomFirstLoad(limit),
+              onNewer,
+            )
+          ).messages,
+      },
+    );
+    vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+    const restore = useRoomPortForTests(port);
+    render(<ChatPanel roomId="r5" plays={[]} initialMutedUntil={undefined} />);
+    await waitFor(() => expect(rows().at(-1)).toBe(`|${textOf(620)}`));
+    expect(rows()).toEqual(run(521, 620).map((s) => `|${textOf(s)}`));
+    restore();
+  });
+
+  it("a catch-up that left messages out drops the stored page and keeps what came since", async () => {
+    const r = new RoomStream("r6");
+    const stored = [r.text("u1", "上次 1"), r.text("u1", "上次 2")];
+    // said while away, beyond the catch-up's page
+    r.text("u2", "漏 1");
+    r.text("u2", "漏 2");
+    const page = [r.text("u3", "新 1"), r.text("u3", "新 2")];
+    const { newer, port } = pageWith(stored);
+    const restore = useRoomPortForTests(port);
+    enter(r);
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    act(() => port.deliver(r.text("u4", "刚到")));
+    await waitFor(() => expect(rows()).toHaveLength(3));
+    const input = screen.getByTestId("room-chat-input");
+    fireEvent.change(input, { target: { value: "庄 100" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(rows()).toHaveLength(4));
+    act(() => newer[0]?.(page, true));
+    expect(rows()).toEqual(["|新 1", "|新 2", "|刚到", "|庄 100"]);
+    restore();
+  });
+
+  it.each([
+    [
+      "right after the stored page",
+      false,
+      ["|上次 1", "|上次 2", "|新 1", "|新 2", "|庄 100", "|刚到"],
+    ],
+    ["with messages left out", true, ["|新 1", "|新 2", "|庄 100", "|刚到"]],
+  ])(
+    "the user's text sent while the catch-up is on its way follows what it brings: %s",
+    async (_, leftOut, listed) => {
+      const r = new RoomStream("r7");
+      const stored = [r.text("u1", "上次 1"), r.text("u1", "上次 2")];
+      r.text("u2", "漏 1");
+      const page = [r.text("u3", "新 1"), r.text("u3", "新 2")];
+      const { newer, port } = pageWith(stored);
+      const restore = useRoomPortForTests(port);
+      enter(r);
+      await waitFor(() => expect(rows()).toHaveLength(2));
+      const input = screen.getByTestId("room-chat-input");
+      fireEvent.change(input, { target: { value: "庄 100" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      await waitFor(() => expect(rows()).toHaveLength(3));
+      // a message said after the user's
+      act(() => port.deliver(r.text("u4", "刚到")));
+      await waitFor(() => expect(rows()).toHaveLength(4));
+      act(() => newer[0]?.(page, leftOut));
+      expect(rows()).toEqual(listed);
+      // the next text follows them all
+      fireEvent.change(input, { target: { value: "闲 50" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      await waitFor(() => expect(rows().at(-1)).toBe("|闲 50"));
+      restore();
+    },
+  );
 });

@@ -84,6 +84,55 @@ describe("the room's money", () => {
     restore();
   });
 
+  it("shows an amount beyond 10^64 sent as a number as it shows one sent as text: none", () => {
+    vi.spyOn(roomsApi, "fetchBaccaratIssues").mockResolvedValue([]);
+    vi.spyOn(walletApi, "getWallets").mockResolvedValue([]);
+    const port = fakeRoomPort({ uid: "me", name: "小明" });
+    const restore = useRoomPortForTests(port);
+    const plays = resolvePlays({
+      lottery_game: {
+        play_categories: [
+          {
+            plays: [
+              { id: "1", betting_number: "B", display_name: "庄", is_enabled: true },
+              { id: "2", betting_number: "P", display_name: "闲", is_enabled: true },
+            ],
+          },
+        ],
+      },
+    });
+    const room: Room = { id: "r1", name: "一号厅", lottery_game_id: "Bacc01", currency: "CNY" };
+    render(
+      <LivePanel
+        room={room}
+        config={{ config: undefined, loading: false, error: undefined }}
+        plays={plays}
+        points={[]}
+        cashbacks={[]}
+        onOpenRewards={() => {}}
+        token={undefined}
+        serverUrl={undefined}
+      />,
+    );
+    const stream = new RoomStream("r1");
+    // the service's amount as it comes, a number or a text
+    const bet = (code: string, amount: number | string, id: string) => {
+      const text = stream.text("me", `${code} 1`);
+      const betting_amount = amount as number;
+      const order = { uid: "me", order_id: id, betting_number: [code], betting_amount };
+      act(() => port.deliver(stream.placed(order, text)));
+    };
+    bet("B", 1e300, "o1");
+    bet("P", "1e300", "o2");
+    const cells = screen.getAllByTestId("play-cell");
+    expect(cells.map((c) => [c.dataset.code, c.dataset.amount])).toEqual([
+      ["B", "0"],
+      ["P", "0"],
+    ]);
+    expect(screen.getByTestId("round-total").textContent).toBe("¥0.00");
+    restore();
+  });
+
   it("shows cash-back balances sent as text with two decimals", () => {
     const rewards: MemberRewards = {
       points: [],

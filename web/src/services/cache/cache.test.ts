@@ -3,6 +3,7 @@ import { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel } from "../../im/model/channel";
 import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { FileContent, ImageContent, VoiceContent } from "../../im/model/contents/media";
+import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { Message } from "../../im/model/message";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
@@ -437,6 +438,84 @@ describe("messageToSaveInput", () => {
     for (const [name, make] of cases) {
       expect([name, messageToSaveInput(make(), im).payload]).toEqual([name, throughText(make())]);
     }
+  });
+
+  describe("contents nested deeper than numbers are read exactly", () => {
+    const id = "1234567890123456789";
+    /** A text merged-forwarded or quoted `depth` times, each record under the 64-bit id. */
+    const nested = (depth: number, kind: "merge" | "reply", top = "") => {
+      const [open, close] =
+        kind === "merge"
+          ? [`{"type":11,"msgs":[{"message_id":${id},"from_uid":"u","payload":`, "}]}"]
+          : [
+              `{"type":1,"content":"re","reply":{"message_id":${id},"from_uid":"u","payload":`,
+              "}}",
+            ];
+      const text = open.repeat(depth) + '{"type":1,"content":"innermost"}' + close.repeat(depth);
+      return top ? `{${top},${text.slice(1)}` : text;
+    };
+    const ids = (payload: string | null) => payload?.split(String(id)).length ?? 0;
+
+    it.each([
+      ["merge", 600],
+      ["reply", 600],
+      ["merge", 30_000],
+      ["reply", 30_000],
+      ["merge", 100_000],
+    ] as const)(
+      "a %s %i levels deep is stored as received and read back the same",
+      (kind, depth) => {
+        const im = new FakeIm();
+        const text = nested(depth, kind);
+        const input = messageToSaveInput(received(im, text), im);
+        expect(input.payload === text).toBe(true);
+        expect(ids(input.payload)).toBe(depth + 1);
+        const back = cachedToMessage(rowOf(input), new Channel("g1", 2), im);
+        expect(back?.content.conversationDigest).toBe(kind === "merge" ? "[合并转发]" : "re");
+        // saved again as it was read: the same text
+        expect(back && messageToSaveInput(back, im).payload === text).toBe(true);
+      },
+    );
+
+    it("the revoke keys are the message's own, the sender's are dropped, and survive a restart", () => {
+      const im = new FakeIm();
+      const text = nested(600, "merge");
+      const forged = nested(600, "merge", '"_revoke":true, "_revoker" : "u_owner"');
+      const revokedBy = (m: Message, uid: string) => {
+        m.remoteExtra.revoke = true;
+        m.remoteExtra.revoker = uid;
+        return m;
+      };
+      const withKeys = `${text.slice(0, -1)},"_revoke":true,"_revoker":"u2"}`;
+      const cases: [string, Message, string][] = [
+        ["revoked by its author", revokedBy(received(im, text), "u2"), withKeys],
+        ["forged keys on a message nobody revoked", received(im, forged), text],
+        ["forged keys, revoked by its author", revokedBy(received(im, forged), "u2"), withKeys],
+      ];
+      for (const [name, m, payload] of cases) {
+        const input = messageToSaveInput(m, im);
+        expect([name, input.payload === payload]).toEqual([name, true]);
+        const back = cachedToMessage(rowOf(input), m.channel, im);
+        expect([
+          name,
+          back?.remoteExtra.revoke,
+          back && messageToSaveInput(back, im).payload === payload,
+        ]).toEqual([name, m.remoteExtra.revoke, true]);
+      }
+    });
+
+    it("a content changed after it was read is stored as it is now", () => {
+      const im = new FakeIm();
+      const m = received(im, nested(600, "merge"));
+      const merge = m.content as MergeforwardContent;
+      merge.msgs = merge.msgs.slice(0, 0);
+      expect(messageToSaveInput(m, im).payload).toBe(
+        '{"type":11,"msgs":[],"channel_type":0,"users":[]}',
+      );
+      const again = received(im, nested(600, "merge"));
+      (again.content as MergeforwardContent).users.push({ uid: "u3", name: "三" });
+      expect(messageToSaveInput(again, im).payload).toContain('"users":[{"uid":"u3","name":"三"}]');
+    });
   });
 
   it("toCachedMessage drops the payload and renames msg_type", () => {

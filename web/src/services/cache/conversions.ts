@@ -2,7 +2,8 @@
 // travels as its JSON payload; a revoke survives a restart through the `_revoke` and `_revoker`
 // payload keys. Those keys are this device's own record of the message: whatever a sender put
 // under them is dropped before the message's own revoke state is written, and a content read
-// back from the store carries them no further.
+// back from the store carries them no further. A content nested too deep for its object to hold
+// it whole is stored as the text it came in, while it is unchanged.
 
 import { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
@@ -13,6 +14,7 @@ import { MessageContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, plainJSON, stringifyJSON, stringifyPlainJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
+import { objectMembers } from "../../lib/json_scan";
 import { utf8Encode } from "../../lib/utf8";
 import type { StoredMessage } from "../../data/media_cache";
 import type { ChannelInfoCache, ContentRegistry } from "../../im/port";
@@ -59,8 +61,14 @@ function withoutLocalState<T extends Record<string, unknown>>(obj: T): T {
   return copy as T;
 }
 
-/** The content's JSON over the object it was decoded from, plus the revoke keys. */
+/**
+ * The content's JSON over the object it was decoded from, plus the revoke keys; the text it was
+ * decoded from where the content keeps it and has not changed since.
+ */
 function payloadOf(message: Message): string | null {
+  const asDecoded = message.content.textAsDecoded();
+  const kept = asDecoded === undefined ? undefined : withOwnRevokeKeys(asDecoded, message);
+  if (kept !== undefined) return kept;
   try {
     const content = message.content;
     const base = content.contentObj;
@@ -93,6 +101,23 @@ function payloadThroughText(message: Message): string | null {
   const obj = base ? { ...base, ...parsed.value } : parsed.value;
   addRevoke(message, obj);
   return stringifyJSON(obj);
+}
+
+/**
+ * An object's JSON text with the revoke keys of the message's own state in place of any it has;
+ * the text itself when it has none and the message is not revoked. Undefined when the text is
+ * not one object.
+ */
+function withOwnRevokeKeys(text: string, message: Message): string | undefined {
+  const members = objectMembers(text);
+  if (!members) return undefined;
+  const local = members.filter((m) => m.key === "_revoke" || m.key === "_revoker");
+  if (local.length === 0 && !message.remoteExtra.revoke) return text;
+  const kept = members.filter((m) => !local.includes(m)).map((m) => text.slice(m.start, m.end));
+  if (message.remoteExtra.revoke) {
+    kept.push(`"_revoke":true`, `"_revoker":${JSON.stringify(message.remoteExtra.revoker)}`);
+  }
+  return `{${kept.join(",")}}`;
 }
 
 /** Sets the revoke keys from the message's own state, whatever the sender put there. */

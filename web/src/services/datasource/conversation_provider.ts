@@ -22,7 +22,11 @@ export interface FirstLoad {
   fromCache: boolean;
 }
 
-export type OnNewer = (messages: Message[]) => void;
+/**
+ * What a catch-up found: `messages`, and `leftOut` true when messages between them and the page
+ * already shown were not fetched (a full page of the newest that does not begin right after it).
+ */
+export type OnNewer = (messages: Message[], leftOut: boolean) => void;
 
 /**
  * A first load's options. `catchUp` says what the catch-up behind a stored page fetches: "gap"
@@ -151,8 +155,20 @@ export class ConversationProvider {
     return asList(answer).map((r) => this.deps.convert.toMessageExtra(r));
   }
 
+  /**
+   * Sets the server's clearing point at the highest sequence number known for the conversation:
+   * its last message's, or the store's when that is higher (the last message may be the user's
+   * send without one, refused or not yet acknowledged). A store that cannot answer leaves the
+   * last message's.
+   */
   async clearConversationMessages(conversation: Conversation): Promise<void> {
-    const seq = conversation.lastMessage?.messageSeq ?? 0;
+    const stored = await this.deps.cache
+      .getLastMessageSeq(channelToConvId(conversation.channel))
+      .catch((error: unknown) => {
+        this.log.warn("getLastMessageSeq failed", error);
+        return null;
+      });
+    const seq = Math.max(conversation.lastMessage?.messageSeq ?? 0, stored ?? 0);
     await this.deps.direct.post("message/offset", {
       channel_id: conversation.channel.channelID,
       channel_type: conversation.channel.channelType,
@@ -218,13 +234,13 @@ export class ConversationProvider {
       limit: SYNC_PAGE_SIZE,
     });
     if (page.length === 0) return;
-    await this.persistMessages(page);
-    onNewer?.(page);
+    await this.showAndPersist(page, false, onNewer);
   }
 
   /**
    * One page of the channel's newest messages after sequence `after`: pull down from 0 (the
-   * newest) bounded below by `after` + 1. Persisted, then handed to `onNewer`.
+   * newest) bounded below by `after` + 1. Handed to `onNewer` and persisted; a full page whose
+   * oldest is not `after` + 1 leaves out the messages between (more came than one page holds).
    */
   async catchUpNewest(channel: Channel, after: number, onNewer?: OnNewer): Promise<void> {
     const answer = await this.syncGetMessages(channel, {
@@ -235,14 +251,41 @@ export class ConversationProvider {
     });
     const page = answer.filter((m) => m.messageSeq > after);
     if (page.length === 0) return;
-    await this.persistMessages(page);
-    onNewer?.(page);
+    const oldest = answer.reduce((low, m) => Math.min(low, m.messageSeq), Infinity);
+    const leftOut = answer.length >= SYNC_PAGE_SIZE && oldest > after + 1;
+    await this.showAndPersist(page, leftOut, onNewer);
   }
 
-  /** Persists each message not marked deleted, one after another. */
+  /**
+   * Hands a catch-up page to `onNewer` and persists it: a save that fails is logged and never
+   * keeps the page from the screen.
+   */
+  private async showAndPersist(
+    page: Message[],
+    leftOut: boolean,
+    onNewer?: OnNewer,
+  ): Promise<void> {
+    const saved = this.persistMessages(page).catch((error: unknown) =>
+      this.log.warn("persistMessages failed", error),
+    );
+    onNewer?.(page, leftOut);
+    await saved;
+  }
+
+  /**
+   * Persists each message not marked deleted, one after another; a save that fails keeps none
+   * of the others from the store, and the first failure rejects once every save was tried.
+   */
   async persistMessages(messages: readonly Message[]): Promise<void> {
+    let failure: { error: unknown } | undefined;
     for (const m of messages) {
-      if (!m.isDeleted) await this.deps.persistMessage(m);
+      if (m.isDeleted) continue;
+      try {
+        await this.deps.persistMessage(m);
+      } catch (error) {
+        failure ??= { error };
+      }
     }
+    if (failure) throw failure.error;
   }
 }

@@ -17,7 +17,7 @@ import { textMessageRow } from "../testing/message_rows";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
 import { CommonDataSource } from "./common_data_source";
-import { ConversationProvider } from "./conversation_provider";
+import { ConversationProvider, type ConversationProviderDeps } from "./conversation_provider";
 import { ProviderCallbacks } from "./provider_callbacks";
 
 const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
@@ -59,13 +59,14 @@ function appFake(): AppPort & { versions: Map<string, string> } {
   };
 }
 
-function setup() {
+function setup(over: Partial<Pick<ConversationProviderDeps, "persistMessage">> = {}) {
   const im = new FakeIm();
   const r = new FakeRest();
   const store = storeFake();
   const app = appFake();
   const convert = new Convert(im);
   const persisted: Message[] = [];
+  const log = quiet();
   const provider = new ConversationProvider({
     rest: r,
     direct: r.direct(),
@@ -73,7 +74,8 @@ function setup() {
     im,
     convert,
     persistMessage: async (m) => void persisted.push(m),
-    logger: quiet(),
+    logger: log,
+    ...over,
   });
   const callbacks = new ProviderCallbacks({
     rest: r,
@@ -85,7 +87,7 @@ function setup() {
     uploadTask: () => undefined,
     logger: quiet(),
   });
-  return { im, r, store, app, provider, callbacks, persisted };
+  return { im, r, store, app, provider, callbacks, persisted, log };
 }
 
 const page = (seqs: number[]) => ({
@@ -123,7 +125,7 @@ describe("cache-first loading", () => {
       pull_mode: 1,
     });
     expect(persisted.map((m) => m.messageSeq)).toEqual([start + 1, start + 2]);
-    expect(onNewer).toHaveBeenCalledWith(persisted);
+    expect(onNewer).toHaveBeenCalledWith(persisted, false);
   });
 
   it("an empty catch-up page persists nothing and calls no onNewer", async () => {
@@ -165,6 +167,48 @@ describe("cache-first loading", () => {
     expect(persisted.map((m) => m.messageID)).toEqual(["18446744073709551615"]);
     expect(store.getLastMessageSeq).not.toHaveBeenCalled();
   });
+});
+
+describe("a catch-up page whose save fails", () => {
+  const catchUps = [
+    ["behind a stored page", {}],
+    ["of the newest", { catchUp: "newest" as const }],
+  ] as const;
+
+  it.each(catchUps)(
+    "the catch-up %s shows its whole page, stores the others and logs the failure",
+    async (_name, options) => {
+      const saved: number[] = [];
+      const { r, store, provider, log } = setup({
+        persistMessage: async (m) => {
+          if (m.messageSeq === 4) throw "invalid page message";
+          saved.push(m.messageSeq);
+        },
+      });
+      store.getMessages.mockResolvedValue([row("a", 2)]);
+      store.getLastMessageSeq.mockResolvedValue(2);
+      r.on("POST", "message/channel/sync", page([3, 4, 5]));
+      const onNewer = vi.fn();
+      await provider.syncMessagesFirstLoad(new Channel("g1", 2), options, onNewer);
+      await vi.waitFor(() => expect(log.warn).toHaveBeenCalled());
+      expect((onNewer.mock.calls[0]?.[0] as Message[]).map((m) => m.messageSeq)).toEqual([3, 4, 5]);
+      expect(saved).toEqual([3, 5]);
+      expect(log.warn).toHaveBeenCalledWith("persistMessages failed", "invalid page message");
+    },
+  );
+
+  it.each(catchUps)(
+    "the catch-up %s is shown while its save is still on its way",
+    async (_n, o) => {
+      const { r, store, provider } = setup({ persistMessage: () => new Promise<void>(() => {}) });
+      store.getMessages.mockResolvedValue([row("a", 2)]);
+      store.getLastMessageSeq.mockResolvedValue(2);
+      r.on("POST", "message/channel/sync", page([3]));
+      const onNewer = vi.fn();
+      await provider.syncMessagesFirstLoad(new Channel("g1", 2), o, onNewer);
+      await vi.waitFor(() => expect(onNewer).toHaveBeenCalledTimes(1));
+    },
+  );
 });
 
 describe("the catch-up of the newest", () => {
@@ -443,6 +487,30 @@ describe("provider callbacks", () => {
       await flush();
       const shown = im.list[0]?.remoteExtra;
       expect([name, shown?.draft, shown?.browseTo]).toEqual([name, ...after]);
+    }
+  });
+
+  it("clearing sets the server's clearing point at the highest sequence known, the store's or the last message's", async () => {
+    const cases: [string, number, number | null | "fails", number][] = [
+      // the name, the last message's seq, the store's answer, the clearing point
+      ["the user's own refused send last", 0, 9, 9],
+      ["a later last message than stored", 12, 9, 12],
+      ["nothing stored", 4, null, 4],
+      ["a store that cannot answer", 4, "fails", 4],
+    ];
+    for (const [name, last, stored, point] of cases) {
+      const { r, store, provider } = setup();
+      if (stored === "fails") store.getLastMessageSeq.mockRejectedValue("数据未初始化，请先登录");
+      else store.getLastMessageSeq.mockResolvedValue(stored);
+      const c = Object.assign(new Conversation(), { channel: new Channel("u1", 1) });
+      c.lastMessage = Object.assign(new Message(), { messageSeq: last });
+      r.on("POST", "message/offset", {});
+      await provider.clearConversationMessages(c);
+      expect([name, r.calls[0]?.body]).toEqual([
+        name,
+        { channel_id: "u1", channel_type: 1, message_seq: point },
+      ]);
+      expect(store.getLastMessageSeq).toHaveBeenCalledWith("1_u1");
     }
   });
 

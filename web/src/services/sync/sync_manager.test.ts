@@ -210,6 +210,33 @@ describe("SyncManager", () => {
     expect(s.revokeMessage).toHaveBeenCalledWith("2_g1", "42", from);
   });
 
+  it("a revoke received with its message reaches the store after the message's save, whatever its outcome", async () => {
+    for (const outcome of ["saved", "failed"] as const) {
+      const { s, deliver, im } = setup();
+      let answer = () => {};
+      s.saveMessage.mockImplementationOnce(
+        () =>
+          new Promise<void>((resolve, reject) => {
+            answer = outcome === "saved" ? resolve : () => reject(new Error("busy"));
+          }),
+      );
+      const command = new CMDContent();
+      command.cmd = "messageRevoke";
+      command.param = { message_id: "11" };
+      // one receive slice: the message, then its revoke
+      deliver(message());
+      for (const l of im.commandListeners) l(message(command, { fromUID: "u2", messageID: "12" }));
+      await flush();
+      expect(s.revokeMessage).not.toHaveBeenCalled();
+      answer();
+      await flush();
+      expect(s.revokeMessage).toHaveBeenCalledWith("2_g1", "11", "u2");
+      expect(s.saveMessage.mock.invocationCallOrder[0]).toBeLessThan(
+        s.revokeMessage.mock.invocationCallOrder[0] ?? 0,
+      );
+    }
+  });
+
   it("a failed save is logged and dropped", async () => {
     const { s, deliver, log, events } = setup();
     s.saveMessage.mockRejectedValueOnce("数据未初始化，请先登录");

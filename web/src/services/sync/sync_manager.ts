@@ -13,7 +13,7 @@ import { isRecord } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
 import type { CacheService } from "../cache/cache_service";
 import { channelToConvId, messageToSaveInput, toCachedMessage } from "../cache/conversions";
-import { StoreStatus, type CachedMessage } from "../cache/records";
+import { StoreStatus, type CachedMessage, type SaveMessageInput } from "../cache/records";
 import type { ImPort } from "../../im/port";
 import { LruMap } from "../lib/lru_map";
 
@@ -57,6 +57,10 @@ type StoreOps = Pick<
   | "updateMessageStatus"
 >;
 
+function saveKey(conversationId: string, id: string): string {
+  return `${conversationId}\u0000${id}`;
+}
+
 /** The message a `messageRevoke` command names, with who sent the command; else undefined. */
 export function revokeOf(command: Message): { messageID: string; revoker: string } | undefined {
   const content = command.content;
@@ -80,6 +84,11 @@ export class SyncManager {
    * rewrite never lands under the save it follows.
    */
   private readonly writesInFlight = new Map<string, Promise<void>>();
+  /**
+   * The save of each message still under way, by conversation and stored id: a revoke received
+   * with its message (a reconnect's burst) waits for the message's row.
+   */
+  private readonly savesInFlight = new Map<string, Promise<void>>();
   private initialized = false;
   private realtimeHandler: ((message: Message) => void) | undefined;
   private sendackHandler: ((ack: SendackPacket) => void) | undefined;
@@ -149,7 +158,7 @@ export class SyncManager {
     // suspended function for each message
     try {
       const input = messageToSaveInput(message, this.im);
-      return this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input)).then(() =>
+      return this.save(input).then(() =>
         this.emit({
           type: "new_message",
           conversationId: input.conversation_id,
@@ -225,7 +234,7 @@ export class SyncManager {
     this.inOrder(clientMsgNo, () =>
       this.store.updateMessageSeqByClientMsgNo(clientMsgNo, messageId, messageSeq),
     ).catch((error: unknown) => this.log.warn("updateMessageSeqByClientMsgNo failed", error));
-    this.inOrder(clientMsgNo, () => this.store.saveMessage(sent)).then(
+    this.save(sent).then(
       () =>
         this.emit({
           type: "new_message",
@@ -236,13 +245,32 @@ export class SyncManager {
     );
   }
 
-  /** A revoke reaches the stored message whether or not its conversation is open. */
+  /**
+   * A revoke reaches the stored message whether or not its conversation is open, after the
+   * message's own save when that is still under way (the store keeps a revoke that comes
+   * before its message, too).
+   */
   private onCommand(command: Message): void {
     const revoke = revokeOf(command);
     if (!revoke) return;
-    this.store
-      .revokeMessage(channelToConvId(command.channel), revoke.messageID, revoke.revoker)
-      .catch((error: unknown) => this.log.warn("revokeMessage failed", revoke.messageID, error));
+    const conversationId = channelToConvId(command.channel);
+    const write = () => this.store.revokeMessage(conversationId, revoke.messageID, revoke.revoker);
+    const saving = this.savesInFlight.get(saveKey(conversationId, revoke.messageID));
+    (saving ? saving.catch(() => {}).then(write) : write()).catch((error: unknown) =>
+      this.log.warn("revokeMessage failed", revoke.messageID, error),
+    );
+  }
+
+  /** Saves a message after its earlier writes, known as under way until it ends. */
+  private save(input: SaveMessageInput): Promise<void> {
+    const saved = this.inOrder(input.client_msg_no ?? "", () => this.store.saveMessage(input));
+    const key = saveKey(input.conversation_id, input.id);
+    this.savesInFlight.set(key, saved);
+    const forget = () => {
+      if (this.savesInFlight.get(key) === saved) this.savesInFlight.delete(key);
+    };
+    saved.then(forget, forget);
+    return saved;
   }
 
   /** Runs a store write of one message after that message's earlier writes have ended. */

@@ -115,6 +115,15 @@ describe("opening the live window", () => {
     });
   });
 
+  it("opens the window of a group whose name was cut inside an emoji, the half as U+FFFD", async () => {
+    const o = opener();
+    await openLiveWindow("http://a/s.flv?t=\ud83d", "直播 \ud83c", o);
+    expect(o.invoke).toHaveBeenCalledWith("open_live_window", {
+      query: "url=http%3A%2F%2Fa%2Fs.flv%3Ft%3D%EF%BF%BD&title=%E7%9B%B4%E6%92%AD%20%EF%BF%BD",
+      title: "直播 \ud83c",
+    });
+  });
+
   it("logs a refused command; the browser build opens a 980 by 640 window", async () => {
     const o = opener();
     o.invoke.mockRejectedValueOnce("创建直播窗口失败: x");

@@ -3,6 +3,7 @@
 
 import type { ChannelInfo } from "../../../im/managers/channel_info";
 import type { Channel } from "../../../im/model/channel";
+import { wellFormed } from "../../../lib/utf8";
 
 export const LIVE_BUTTON_TITLE = "观看直播";
 const DEFAULT_TITLE = "直播";
@@ -21,9 +22,12 @@ export function liveTitle(info: ChannelInfo | undefined): string {
   return info?.title || DEFAULT_TITLE;
 }
 
-/** The query the live window's route carries. */
+/**
+ * The query the live window's route carries (a lone surrogate, such as a group name cut inside
+ * an emoji holds, written as U+FFFD).
+ */
 export function liveQuery(url: string, title: string): string {
-  return `url=${encodeURIComponent(url)}&title=${encodeURIComponent(title)}`;
+  return `url=${encodeURIComponent(wellFormed(url))}&title=${encodeURIComponent(wellFormed(title))}`;
 }
 
 export interface GroupLivePort {
