@@ -81,6 +81,25 @@ function framesDrawn() {
   );
 }
 
+// What `root` shows has settled for a screenshot: no page of messages on its way, every image in
+// view loaded (or failed), and two frames drawn since.
+async function settled(root = "#viewport") {
+  await waitFor(`${root} settled`, () =>
+    inPage(
+      app,
+      "main",
+      `const root = document.querySelector(arguments[0]);
+       if (!root || root.querySelector('[role="status"]')) return false;
+       const box = root.getBoundingClientRect();
+       return [...root.querySelectorAll("img")]
+         .filter((i) => { const b = i.getBoundingClientRect(); return b.bottom > box.top && b.top < box.bottom; })
+         .every((i) => i.complete);`,
+      root,
+    ),
+  );
+  await framesDrawn();
+}
+
 // No page of messages is on its way (the list's header shows the spinner while one is).
 function noPageLoading() {
   return inPage(app, "main", `return !document.querySelector('#viewport [role="status"]');`);
@@ -313,9 +332,8 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
     ),
   );
   await scrollTo(1e9);
-  await new Promise((r) => setTimeout(r, 800));
-  const text = await inPage(app, "main", `return document.getElementById("viewport").textContent;`);
-  for (const expected of [
+  // each kind of cell draws its text when its content is in (the card, the place, the clip)
+  const kinds = [
     "你撤回了一条消息",
     "天安门广场",
     "个人名片",
@@ -326,9 +344,13 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
     "赢",
     "输",
     "01:02",
-  ]) {
-    assert.ok(text.includes(expected), `shows ${expected}`);
-  }
+  ];
+  await waitFor("every kind of cell drawn", async () => {
+    const text = await inPage(app, "main", `return document.getElementById("viewport").textContent;`);
+    const missing = kinds.filter((kind) => !text.includes(kind));
+    if (missing.length > 0) throw new Error(`not shown: ${missing.join(", ")}`);
+    return true;
+  });
   assert.ok(
     !(await inPage(app, "main", `return !!document.querySelector("#viewport b");`)),
     "markup is text",
@@ -338,7 +360,7 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
     const suffix = dark ? "-dark" : "";
     await setDarkTheme(app, "main", dark);
     await scrollTo(0);
-    await new Promise((r) => setTimeout(r, 500));
+    await settled();
     await screenshot(app, "main", `conversation-cells${suffix}`);
     await inPage(
       app,
@@ -347,10 +369,10 @@ test("a conversation with every kind of cell, light and dark", async (t) => {
        const v = document.getElementById("viewport");
        v.scrollTop += row.getBoundingClientRect().top - v.getBoundingClientRect().top - 40; return true;`,
     );
-    await new Promise((r) => setTimeout(r, 500));
+    await settled();
     await screenshot(app, "main", `conversation-cells-middle${suffix}`);
     await scrollTo(1e9);
-    await new Promise((r) => setTimeout(r, 500));
+    await settled();
     await screenshot(app, "main", `conversation-cells-newer${suffix}`);
   }
   await inPage(app, "main", `document.body.removeAttribute("theme-mode"); return true;`);
@@ -408,13 +430,13 @@ test("a mention, a name card and a merged-forward card open what they show", asy
 
   assert.ok(await clickIn("#viewport button", "个人名片"), "a name card");
   await waitFor("the card's user page", async () => (await userPageName()).includes("Bob"));
-  await new Promise((r) => setTimeout(r, 500));
+  await settled('[role="dialog"]');
   await screenshot(app, "main", "conversation-user-page");
   await closeDialog("用户信息");
 
   assert.ok(await clickIn("#viewport button", "的聊天记录"), "a merged-forward card");
   await waitFor("the record list", async () => (await dialogText("窗口")).includes("周五发版吗？"));
-  await new Promise((r) => setTimeout(r, 500));
+  await settled('[role="dialog"]');
   await screenshot(app, "main", "conversation-merged-records");
   await closeDialog("窗口");
 });

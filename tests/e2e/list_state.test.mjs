@@ -1,7 +1,8 @@
 // The conversation list's state across a sign-in, through the real binary against the simulated
 // chat service: a group the user muted and pinned is shown muted (the bell) and pinned (on top,
 // the pin) from the first moment of the next sign-in, before the service has said anything about
-// it, and a message in it then gives neither sound nor card.
+// it, and a message in it then gives neither sound nor card; switched off again while the
+// service is slow to give the group's information, the next sign-in shows neither flag.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -66,16 +67,15 @@ async function groupRowFlags() {
   return [order[0] === GROUP, pin, bell];
 }
 
-function openRowMenu(key) {
-  return page(
+async function openRowMenu(key) {
+  await page(
     `const row = q('[data-testid="conversation-row"][data-channel="' + arguments[0] + '"]');
      const box = row.getBoundingClientRect();
      row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true,
-       clientX: box.left + 60, clientY: box.top + box.height / 2 }));
-     await new Promise((r) => setTimeout(r, 50));
-     return !!testid("conversation-menu");`,
+       clientX: box.left + 60, clientY: box.top + box.height / 2 }));`,
     key,
   );
+  return waitFor("the row menu", () => page(`return !!testid("conversation-menu");`));
 }
 
 function simConversation(key) {
@@ -206,4 +206,29 @@ test("a message in the muted group gives neither sound nor card; one elsewhere g
     ["u_dave"],
   );
   assert.equal(await page(`return window.__plays;`), 1);
+});
+
+test("a mute and a pin switched off are in the store at once: the next sign-in shows neither", async () => {
+  await page(`await window.__VARNIK__.window("show");`);
+  await waitFor("the main window shown", async () => (await visibility(app, "main")) === "visible");
+  // The group's information is still slow to come (the faults of the sign-in above): the
+  // service's channel update after each switch brings no new copy of it for a long while.
+  assert.deepEqual((await groupRowFlags()).slice(1), [true, true]);
+  for (const [item, field] of [
+    ["top", "stick"],
+    ["mute", "mute"],
+  ]) {
+    assert.ok(await openRowMenu(GROUP));
+    await page(`testid(arguments[0]).click();`, `conversation-menu-${item}`);
+    await waitFor(`the service to record ${field} off`, async () => (await simConversation("2:g_team"))?.[field] === 0);
+  }
+  await waitFor("the switches in the store", () => {
+    const info = storedGroupInfo();
+    return info?._mute === false && info?._top === false;
+  });
+
+  await signOut();
+  await signInByQr(app, sim);
+  await rowOf(GROUP);
+  assert.deepEqual(await groupRowFlags(), [false, false, false]);
 });

@@ -1,4 +1,5 @@
-// The page's one settings updater, over the REST client and the IM client's channel cache.
+// The page's one settings updater, over the REST client, the IM client's channel cache and the
+// data layer's store of channel information.
 
 import { RUZoz } from "../core/ruzoz";
 import { REDAD } from "../im/client";
@@ -9,5 +10,6 @@ export const channelSettingManager = new ChannelSettingManager({
   put: (path, body) => RUZoz.apiClient.put(path, body),
   channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
   notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
+  keepChannelInfo: (info) => RUZoz.dataLayer?.callbacks.keepChannelInfo(info),
   toastError: (text) => showToast("error", text),
 });

@@ -12,13 +12,15 @@ function setup(refuse: boolean) {
   info.top = true;
   info.orgData = { save: 0, remark: "旧备注", displayName: "旧备注" };
   const shown: unknown[] = [];
+  const kept: unknown[] = [];
   const env: ChannelSettingEnv = {
     put: vi.fn(() => (refuse ? Promise.reject({ msg: "服务拒绝了" }) : Promise.resolve({}))),
     channelInfo: () => info,
     notifyChannelInfo: (i) => shown.push([i.mute, i.top, i.orgData.save, i.orgData.remark]),
+    keepChannelInfo: (i) => kept.push([i.mute, i.top, i.orgData.save, i.orgData.remark]),
     toastError: vi.fn(),
   };
-  return { manager: new ChannelSettingManager(env), env, info, group, shown };
+  return { manager: new ChannelSettingManager(env), env, info, group, shown, kept };
 }
 
 describe("ChannelSettingManager", () => {
@@ -54,21 +56,25 @@ describe("ChannelSettingManager", () => {
       await run(ok.manager, ok.group);
       expect(ok.env.put).toHaveBeenCalledWith("groups/g1/setting", body);
       expect(ok.shown).toEqual([optimistic]);
+      // the store keeps what is shown, at once
+      expect(ok.kept).toEqual(ok.shown);
       expect(ok.env.toastError).not.toHaveBeenCalled();
 
       const refused = setup(true);
       await expect(run(refused.manager, refused.group)).resolves.toBeUndefined();
       expect(refused.shown).toEqual([optimistic, [false, true, 0, "旧备注"]]);
+      expect(refused.kept).toEqual(refused.shown);
       expect(refused.info.orgData.displayName).toBe("旧备注");
       expect(refused.env.toastError).toHaveBeenCalledWith("服务拒绝了");
     },
   );
 
   it("flags not shown in lists are only sent; persons use their own address; others send nothing", async () => {
-    const { manager, env, shown } = setup(true);
+    const { manager, env, shown, kept } = setup(true);
     await manager.forbiddenAddFriend(true, new Channel("g1", 2));
     expect(env.put).toHaveBeenCalledWith("groups/g1/setting", { forbidden_add_friend: 1 });
     expect(shown).toEqual([]);
+    expect(kept).toEqual([]);
     expect(env.toastError).toHaveBeenCalledWith("服务拒绝了");
 
     await manager.receipt(true, new Channel("u/1", 1));

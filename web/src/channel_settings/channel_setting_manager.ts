@@ -1,6 +1,8 @@
 // The one way the front end changes a channel's flags. A flag the lists and switches show is
-// changed in the cached channel information at once; when the service refuses, the old value
-// comes back and the service's message is shown. The caller's promise completes either way.
+// changed in the cached channel information at once, and the user's store keeps it at once (a
+// restart before the service's own word comes back starts from it); when the service refuses,
+// the old value comes back, in the cache and in the store, and the service's message is shown.
+// The caller's promise completes either way.
 
 import type { Channel } from "../im/model/channel";
 import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
@@ -12,6 +14,8 @@ export interface ChannelSettingEnv {
   put(path: string, body: Record<string, unknown>): Promise<unknown>;
   channelInfo(channel: Channel): ChannelInfo | undefined;
   notifyChannelInfo(info: ChannelInfo): void;
+  /** Keeps the information as it now stands in the user's store. */
+  keepChannelInfo(info: ChannelInfo): void;
   toastError(text: string): void;
 }
 
@@ -117,6 +121,7 @@ export class ChannelSettingManager {
     if (info && local) {
       apply(info, local, value);
       this.env.notifyChannelInfo(info);
+      this.env.keepChannelInfo(info);
     }
     try {
       await this.env.put(path, { [body]: value });
@@ -124,6 +129,7 @@ export class ChannelSettingManager {
       if (info && local && snapshot) {
         restore(info, local, snapshot);
         this.env.notifyChannelInfo(info);
+        this.env.keepChannelInfo(info);
       }
       this.env.toastError(errorMessage(error, "设置失败"));
     }

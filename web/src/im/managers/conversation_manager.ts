@@ -8,7 +8,8 @@
 // counted again when the link delivers it after the answer.
 // An answer of the provider replaces the list, or is merged into it, without undoing what the
 // list heard while the answer was on its way: messages, counts the user's reading set, closed
-// conversations. The open conversation's count is the screen's: no answer raises it.
+// conversations. The open conversation's count is the screen's: no answer raises it. The list as
+// the user's store keeps it (taken again at each reconnect) changes no count the list holds.
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -52,8 +53,6 @@ function isOlderMessage(message: Message, last: Message | undefined): boolean {
 
 export class ConversationManager {
   conversations: Conversation[] = [];
-  /** The conversation on screen, set and cleared by the conversation screen. */
-  openConversation: Conversation | undefined;
   /** The highest extra version known. */
   extraVersion = 0;
   /** Run after each successful sync (the client starts a reminder sync there). */
@@ -63,6 +62,8 @@ export class ConversationManager {
   private readonly byKey = new Map<string, Conversation>();
   /** Per channel key, the ids of the messages counted as unread, oldest first. */
   private readonly countedIds = new Map<string, Set<string>>();
+  /** Keys of the conversations the list took from a list answer (the store's or the service's). */
+  private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
   /** Each conversation's count as the list last announced it: a change since is the page's. */
@@ -72,11 +73,29 @@ export class ConversationManager {
   /** One per request for the list that is out. */
   private readonly watches = new Set<ConversationWatch>();
 
+  private open: Conversation | undefined;
+
   constructor(
     private readonly provider: Provider,
     private readonly context: ConversationContext,
     private readonly log: Logger,
   ) {}
+
+  /** The conversation on screen, set and cleared by the conversation screen. */
+  get openConversation(): Conversation | undefined {
+    return this.open;
+  }
+
+  /**
+   * Opening a conversation reads it, whatever count the list shows: the answers on their way
+   * were made before, and their counts of what the screen now shows no longer hold.
+   */
+  set openConversation(conversation: Conversation | undefined) {
+    this.open = conversation;
+    if (!conversation) return;
+    const key = conversation.channel.getChannelKey();
+    for (const watch of this.watches) watch.noteRead(key, conversation.unread);
+  }
 
   /** The message listener the client registers first. */
   onMessage(message: Message): void {
@@ -143,6 +162,11 @@ export class ConversationManager {
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
     this.byKey.clear();
+    const listed = this.conversations
+      .map((c) => c.channel.getChannelKey())
+      .filter((key) => answerKeys.has(key) || this.listed.has(key));
+    this.listed.clear();
+    for (const key of listed) this.listed.add(key);
     for (const c of this.conversations) {
       this.byKey.set(c.channel.getChannelKey(), c);
       this.announcedUnread.set(c, c.unread);
@@ -170,6 +194,7 @@ export class ConversationManager {
       if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
       const held = this.byKey.get(key);
+      this.listed.add(key);
       if (!held) {
         this.adopt(c);
         this.noteAnswerCount(key, c, watch);
@@ -249,6 +274,7 @@ export class ConversationManager {
     const conversation = this.byKey.get(key);
     if (!conversation) return;
     this.byKey.delete(key);
+    this.listed.delete(key);
     this.conversations = this.conversations.filter((c) => c !== conversation);
     for (const watch of this.watches) watch.noteRemoved(key);
     this.announce(conversation, ConversationAction.remove);
@@ -313,10 +339,30 @@ export class ConversationManager {
   }
 
   /**
+   * The count of a held conversation beside an answer's. The store's copy knows no count better
+   * than the list where the list took the conversation from a list answer before: the held count
+   * stays. The open conversation's count is the screen's: never above the held one, and the
+   * answer's count covers none of the messages the link delivers later (they come after the
+   * screen closed, or count for nothing while it is open). Otherwise the count of the watch (the
+   * answer's, or the list's own since a read, with the messages counted since).
+   */
+  private countBeside(
+    answer: Conversation,
+    held: Conversation,
+    key: string,
+    watch: ConversationWatch,
+  ): number {
+    if (watch.storedAnswer && this.listed.has(key)) return held.unread;
+    const unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
+    if (this.open?.channel.isEqual(held.channel)) return Math.min(unread, held.unread);
+    this.noteAnswerCount(key, answer, watch);
+    return unread;
+  }
+
+  /**
    * What a conversation of an answer becomes beside the one the list held: the held last
-   * message (with its time) where it is newer; the count of the watch (the answer's, or the
-   * list's own since a read, with the messages counted since), never above the held count of
-   * the open conversation; the answer's application fields over the held ones.
+   * message (with its time) where it is newer; the count of `countBeside`; the answer's
+   * application fields over the held ones.
    */
   private beside(
     answer: Conversation,
@@ -324,11 +370,7 @@ export class ConversationManager {
     key: string,
     watch: ConversationWatch,
   ): Pick<Conversation, "lastMessage" | "timestamp" | "unread" | "extra"> {
-    let unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
-    this.noteAnswerCount(key, answer, watch);
-    if (this.openConversation?.channel.isEqual(held.channel)) {
-      unread = Math.min(unread, held.unread);
-    }
+    const unread = this.countBeside(answer, held, key, watch);
     const extra = { ...held.extra, ...answer.extra };
     if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
       return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread, extra };
@@ -339,7 +381,7 @@ export class ConversationManager {
   private countsAsUnread(message: Message): boolean {
     if (!message.header.reddot) return false;
     if (message.fromUID !== "" && message.fromUID === this.context.loginUID()) return false;
-    return !this.openConversation?.channel.isEqual(message.channel);
+    return !this.open?.channel.isEqual(message.channel);
   }
 
   /** Notes a message counted as unread; false when its id was counted before. */

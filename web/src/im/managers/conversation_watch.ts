@@ -1,16 +1,22 @@
 // What the conversation list heard while a request for the list was out. The answer was made
 // before these messages and marks reached it: a conversation created since, a last message set
-// since, the unread messages counted since, a count the user's reading set since and a
-// conversation closed since are what the list knows better than the answer.
+// since, the unread messages counted since, a count the user's reading set since (an opening
+// reads the conversation) and a conversation closed since are what the list knows better than
+// the answer. An answer from the user's store knows no count better than the list.
 
 import type { Channel } from "../model/channel";
 import type { Message } from "../model/message";
 
-/** What a request for the list may ask about the list while it is out. */
+/** What a request for the list may ask about the list, and tell it, while it is out. */
 export interface ConversationRequest {
   /** Whether the conversation was taken out of the list since the request went out (and has
    * not come back): an answer that still holds it was made before. */
   removedSince(channel: Channel): boolean;
+  /** Whether the conversation was taken out of the list since the request went out, also when
+   * it came back since: the answer's copy of it is older than the close. */
+  closedSince(channel: Channel): boolean;
+  /** The answer is the list as the user's store keeps it: older than the list's own counts. */
+  answerFromStore(): void;
 }
 
 /** A count the list set since the request went out, and how many counted messages preceded it. */
@@ -30,6 +36,9 @@ export class ConversationWatch implements ConversationRequest {
   private readonly marks = new Map<string, ReadMark>();
   /** Keys of the conversations removed since and not created again. */
   private readonly removed = new Set<string>();
+  /** Keys of the conversations removed since, created again or not. */
+  private readonly closed = new Set<string>();
+  private fromStore = false;
 
   noteCreated(key: string): void {
     this.created.add(key);
@@ -58,11 +67,25 @@ export class ConversationWatch implements ConversationRequest {
   noteRemoved(key: string): void {
     this.created.delete(key);
     this.removed.add(key);
+    this.closed.add(key);
     this.noteRead(key, 0);
   }
 
   removedSince(channel: Channel): boolean {
     return this.removed.has(channel.getChannelKey());
+  }
+
+  closedSince(channel: Channel): boolean {
+    return this.closed.has(channel.getChannelKey());
+  }
+
+  answerFromStore(): void {
+    this.fromStore = true;
+  }
+
+  /** Whether the answer is the store's list. */
+  get storedAnswer(): boolean {
+    return this.fromStore;
   }
 
   /** Whether the conversation was created or counted since: an answer without it is older. */

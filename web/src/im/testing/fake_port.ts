@@ -174,7 +174,11 @@ export class FakeIm implements ImPort {
   ): Promise<Result<void>> {
     let answer: Conversation[];
     try {
-      answer = await request({ removedSince: () => false });
+      answer = await request({
+        removedSince: () => false,
+        closedSince: () => false,
+        answerFromStore: () => {},
+      });
     } catch (error) {
       return fail(String(error));
     }

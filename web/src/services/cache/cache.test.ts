@@ -5,6 +5,7 @@ import { MessageGame, MessageText } from "../../im/model/contents/basic";
 import { FileContent, ImageContent, VoiceContent } from "../../im/model/contents/media";
 import { MergeforwardContent } from "../../im/model/contents/merge_forward";
 import { Message } from "../../im/model/message";
+import { UnknownContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, stringifyJSON } from "../../lib/json";
 import { utf8Encode } from "../../lib/utf8";
@@ -572,6 +573,13 @@ describe("cachedToMessage", () => {
       MessageGame,
       (m: Message) => (m.content as MessageGame).action,
       "bet",
+    ],
+    // a type this client has no class for: the notice names the type received
+    [
+      '{"type":10,"amount":"1.00"}',
+      UnknownContent,
+      (m: Message) => (m.content as UnknownContent).realContentType,
+      10,
     ],
   ])("round-trips %s through the store", (json, cls, read, value) => {
     const im = new FakeIm();

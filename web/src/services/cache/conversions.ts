@@ -3,14 +3,15 @@
 // payload keys. Those keys are this device's own record of the message: whatever a sender put
 // under them is dropped before the message's own revoke state is written, and a content read
 // back from the store carries them no further. A content nested too deep for its object to hold
-// it whole is stored as the text it came in, while it is unchanged.
+// it whole is stored as the text it came in, while it is unchanged. A content of a type this
+// client has no class for keeps the type it came with (it writes none of its own).
 
 import { ChannelInfo } from "../../im/managers/channel_info";
 import { Channel, ChannelTypePerson } from "../../im/model/channel";
 import { MessageContentType } from "../../im/model/content_type";
 import { MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
-import { MessageContent } from "../../im/model/message_content";
+import { MessageContent, UnknownContent } from "../../im/model/message_content";
 import { MessageStatus } from "../../im/model/message_status";
 import { isRecord, parseJSON, plainJSON, stringifyJSON, stringifyPlainJSON } from "../../lib/json";
 import { consoleLogger, type Logger } from "../../lib/log";
@@ -83,6 +84,7 @@ function payloadOf(message: Message): string | null {
     if (!own || ownKind === "other" || baseKind === "other") return payloadThroughText(message);
     const obj: Record<string, unknown> = base ? { ...base } : {};
     for (const key of Object.keys(own)) if (own[key] !== undefined) obj[key] = own[key];
+    keepReceivedType(content, obj);
     addRevoke(message, obj);
     return stringifyPlainJSON(
       obj,
@@ -99,8 +101,18 @@ function payloadThroughText(message: Message): string | null {
   if (!parsed.ok || !isRecord(parsed.value)) return null;
   const base = message.content.contentObj;
   const obj = base ? { ...base, ...parsed.value } : parsed.value;
+  keepReceivedType(message.content, obj);
   addRevoke(message, obj);
   return stringifyJSON(obj);
+}
+
+/**
+ * A content of a type this client has no class for writes the type 0: the stored payload keeps
+ * the type it was received with, so that it reads back as that type.
+ */
+function keepReceivedType(content: MessageContent, obj: Record<string, unknown>): void {
+  const received = content.contentObj?.type;
+  if (content instanceof UnknownContent && typeof received === "number") obj.type = received;
 }
 
 /**

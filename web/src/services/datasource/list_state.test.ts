@@ -109,6 +109,14 @@ function signIn(store: Store, r: FakeRest) {
     logger: quiet(),
   });
   callbacks.install(client.config.provider);
+  /** A switch of the settings panel: the cached information changes, and the store keeps it. */
+  const switchFlag = (channel: Channel, flag: "mute" | "top", on: boolean) => {
+    const info = client.channelManager.getChannelInfo(channel);
+    if (!info) throw new Error(`no information for ${channel.channelID}`);
+    info[flag] = on;
+    client.channelManager.notifyListeners(info);
+    callbacks.keepChannelInfo(info);
+  };
   const manager = client.conversationManager;
   const received = (channel: Channel, seq: number) => {
     const m = new Message();
@@ -135,7 +143,7 @@ function signIn(store: Store, r: FakeRest) {
     manager.openConversation = undefined;
   };
   const unread = (channel: Channel) => manager.findConversation(channel)?.unread;
-  return { client, manager, provider, received, open, close, unread };
+  return { client, manager, provider, switchFlag, received, open, close, unread };
 }
 
 /** A POST conversation/sync that answers only when told to. */
@@ -225,6 +233,122 @@ describe("a muted, pinned group after the next sign-in", () => {
   });
 });
 
+describe("the kept flags and the service's organisation data", () => {
+  it("keys of the service's own named like the kept flags set neither", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const spoof = { _mute: true, _top: true };
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0)],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0, ...spoof, extra: spoof }],
+    });
+    const first = signIn(store, r);
+    try {
+      await first.manager.sync();
+    } finally {
+      first.client.destroy();
+    }
+    heldListAnswer(r);
+    const second = signIn(store, r);
+    try {
+      await second.manager.sync();
+      const info = second.client.channelManager.getChannelInfo(group);
+      expect([info?.title, info?.mute, info?.top]).toEqual(["项目组", false, false]);
+    } finally {
+      second.client.destroy();
+    }
+  });
+});
+
+describe("a mute or a pin the user switches", () => {
+  const unmutedList = {
+    conversations: [record("g1", 2, 5, 0)],
+    groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0, stick: 0 }],
+  };
+  const storedFlags = (store: Store) => {
+    const org = JSON.parse(store.infos.get("2_g1")?.org_data ?? "{}") as Record<string, unknown>;
+    return [org._mute, org._top];
+  };
+
+  it("is in the store at once: a restart before the service's own word starts from it", async () => {
+    const store = memoryStore();
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    r.on("POST", "conversation/sync", unmutedList);
+    const first = signIn(store, r);
+    try {
+      expect((await first.manager.sync()).ok).toBe(true);
+      // switched on; the program ends before the service's channel update is fetched
+      first.switchFlag(group, "mute", true);
+      first.switchFlag(group, "top", true);
+      expect(storedFlags(store)).toEqual([true, true]);
+    } finally {
+      first.client.destroy();
+    }
+    heldListAnswer(r);
+    const second = signIn(store, r);
+    try {
+      await second.manager.sync();
+      const info = second.client.channelManager.getChannelInfo(group);
+      expect([info?.mute, info?.top]).toEqual([true, true]);
+    } finally {
+      second.client.destroy();
+    }
+  });
+
+  const sources: [string, boolean][] = [
+    ["information from the store", false],
+    ["information fetched on this page", true],
+  ];
+  it.each(sources)(
+    "%s: a list answer made before the switch neither undoes it nor stores the old flags",
+    async (_name, fetched) => {
+      const store = memoryStore();
+      store.infos.set("2_g1", {
+        channel_id: "g1",
+        channel_type: 2,
+        title: "项目组",
+        logo: "",
+        org_data: '{"_mute":false,"_top":false}',
+        updated_at: 1,
+      });
+      store.conversations.set("2_g1", {
+        id: "2_g1",
+        channel_id: "g1",
+        channel_type: 2,
+        last_message_id: "105",
+        last_message_seq: 5,
+        last_message_content: '{"type":1,"content":"m5"}',
+        last_message_timestamp: 105,
+        last_message_from_uid: "peer",
+        last_message_type: 1,
+        unread_count: 0,
+        updated_at: 105,
+      });
+      const r = new FakeRest();
+      r.on("POST", "message/reminder/sync", []);
+      r.on("GET", "channels/g1/2", {
+        channel: { channel_id: "g1", channel_type: 2 },
+        name: "项目组",
+      });
+      const answer = heldListAnswer(r);
+      const s = signIn(store, r);
+      try {
+        await s.manager.sync();
+        if (fetched) await s.client.channelManager.fetchChannelInfo(group);
+        s.switchFlag(group, "mute", true);
+        answer(unmutedList);
+        await flush();
+        expect(s.client.channelManager.getChannelInfo(group)?.mute).toBe(true);
+        expect(storedFlags(store)).toEqual([true, false]);
+      } finally {
+        s.client.destroy();
+      }
+    },
+  );
+});
+
 describe("a read conversation stays read", () => {
   const stored = (unread: number): ConversationRow => ({
     id: "1_u_bob",
@@ -282,6 +406,98 @@ describe("a read conversation stays read", () => {
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
       await flush();
       expect(s.unread(bob)).toBe(0);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("opened while the server's list was on its way with no count shown: the answer's count of what the screen showed does not come", async () => {
+    // the stored count is the last server list's: the messages since are not in it
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", { ...stored(0), last_message_seq: 7 });
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(0);
+      s.open(bob);
+      s.close();
+      answer({ conversations: [record("u_bob", 1, 7, 2)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      s.received(bob, 8);
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("open across a reconnect: what the server's list counted and the link delivers after the close counts", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(0));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 0)] });
+      await flush();
+      s.open(bob);
+      await s.manager.sync();
+      // the server has two messages the link has not delivered yet
+      answer({ conversations: [record("u_bob", 1, 7, 2)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      s.close();
+      s.received(bob, 6);
+      s.received(bob, 7);
+      expect(s.unread(bob)).toBe(2);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("taken again from the store at a reconnect: a read conversation keeps its count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    const answer = heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      await s.manager.sync();
+      answer({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      s.open(bob);
+      s.close();
+      // the link came back; a message comes while the store is read
+      const syncing = s.manager.sync();
+      s.received(bob, 6);
+      await syncing;
+      expect(s.unread(bob)).toBe(1);
+      answer({ conversations: [record("u_bob", 1, 6, 1)] });
+      await flush();
+      expect(s.unread(bob)).toBe(1);
+    } finally {
+      s.client.destroy();
+    }
+  });
+
+  it("a message heard while the store's list is read at sign-in adds to the stored count", async () => {
+    const store = memoryStore();
+    store.conversations.set("1_u_bob", stored(3));
+    const r = new FakeRest();
+    r.on("POST", "message/reminder/sync", []);
+    heldListAnswer(r);
+    const s = signIn(store, r);
+    try {
+      const syncing = s.manager.sync();
+      s.received(bob, 6);
+      await syncing;
+      expect(s.unread(bob)).toBe(4);
     } finally {
       s.client.destroy();
     }
@@ -368,6 +584,9 @@ describe("a conversation closed while the server's list was on its way", () => {
       await syncing;
       const back = s.manager.findConversation(bob);
       expect([back?.lastMessage?.messageSeq, back?.unread]).toEqual([9, 1]);
+      // the answer's copy holds what was closed: it is not stored
+      await flush();
+      expect(store.conversations.has("1_u_bob")).toBe(false);
     } finally {
       s.client.destroy();
     }

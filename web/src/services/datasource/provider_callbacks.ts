@@ -51,6 +51,8 @@ export class ProviderCallbacks {
   private readonly log: Logger;
   /** The cached information this page made from stored rows, until the service's replaces it. */
   private readonly fromStore = new WeakSet<ChannelInfo>();
+  /** The cached information the user changed on this page (a setting), until it is fetched again. */
+  private readonly changedHere = new WeakSet<ChannelInfo>();
 
   constructor(private readonly deps: ProviderCallbackDeps) {
     this.log = deps.logger ?? consoleLogger("[DataSource]");
@@ -113,6 +115,8 @@ export class ProviderCallbacks {
       if (held) c.remoteExtra = held.remoteExtra;
     }
     for (const c of stored) this.deps.conversations.dropCleared(c);
+    // the stored counts are the last server list's: the list's own are newer
+    request?.answerFromStore();
     void this.deps.im
       .mergeConversations((merging) => this.syncConversationsFromAPI(merging))
       .then((merged) => {
@@ -123,8 +127,10 @@ export class ProviderCallbacks {
 
   /**
    * The server's list. Its channels' information replaces what the cache has only from the
-   * store; a conversation closed while the answer was on its way (`request`) is not stored
-   * again.
+   * store, and is stored, except over information the user changed on this page since (the list
+   * may have been made before the change); a conversation closed while the answer was on its way
+   * (`request`) is not stored again, also when a new message brought it back since (the answer's
+   * copy holds what was closed).
    */
   async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
@@ -143,18 +149,29 @@ export class ProviderCallbacks {
     ];
     for (const info of infos) {
       const cached = im.getChannelInfo(info.channel);
+      if (cached && this.changedHere.has(cached)) continue;
       if (!cached || this.fromStore.has(cached)) im.setChannleInfoForCache(info);
       if (app.isDesktop()) this.saveChannelInfo(info, now);
     }
     if (app.isDesktop()) {
       for (const c of conversations) {
-        if (request?.removedSince(c.channel)) continue;
+        if (request?.closedSince(c.channel)) continue;
         this.deps.store
           .saveConversation(conversationInput(c, now))
           .catch((error: unknown) => this.log.warn("saveConversation failed", error));
       }
     }
     return conversations;
+  }
+
+  /**
+   * The user changed the channel's cached information on this page (a setting): the store keeps
+   * it as it now stands, and a list answer of the service no longer replaces it (it may have been
+   * made before the change); the next fetch of the channel's information does.
+   */
+  keepChannelInfo(info: ChannelInfo): void {
+    this.changedHere.add(info);
+    if (this.deps.app.isDesktop()) this.saveChannelInfo(info, nowSeconds());
   }
 
   async syncConversationExtras(version: number): Promise<ConversationExtra[]> {
