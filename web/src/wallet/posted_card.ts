@@ -1,7 +1,8 @@
 // Whether a kept envelope's card is in its conversation as the service numbered it: then the
 // service took a send of it (its acknowledgement may have been lost with the link or the
-// program), and the envelope is not offered again. A message counts when it is one of the
-// envelope's own sends (by client message number) or any red-envelope message carrying its id.
+// program), and the envelope is not offered again. A message counts when the user sent it and
+// it is one of the envelope's own sends (by client message number) or any red-envelope message
+// carrying its id: a member's card with the id (echoed or guessed) is no post of the user's.
 // Looked for in the user's store, and, for an envelope with a send whose answer never came, in
 // the service's newest page of the channel (a conversation opened at an unread message shows
 // the service's page without storing it).
@@ -17,7 +18,10 @@ export const STORE_ROWS_CHECKED = 200;
 /** The newest messages of the channel asked of the service. */
 export const SERVICE_PAGE_CHECKED = 100;
 
-export type StoredMessage = Pick<MessageRow, "client_msg_no" | "message_seq" | "payload">;
+export type StoredMessage = Pick<
+  MessageRow,
+  "sender_id" | "client_msg_no" | "message_seq" | "payload"
+>;
 
 const RED_PACKET = 9;
 /** Payloads longer than this are no red-envelope message. */
@@ -37,22 +41,34 @@ function carriesEnvelope(payload: string | null, id: string): boolean {
 const sendsOf = (envelope: UnpostedEnvelope) =>
   new Set((envelope.posts ?? []).map((p) => p.clientMsgNo));
 
-/** Among the store's rows of the conversation. */
-export function postedIn(rows: readonly StoredMessage[], envelope: UnpostedEnvelope): boolean {
+/** Among the store's rows of the conversation, sent by `uid`. */
+export function postedIn(
+  rows: readonly StoredMessage[],
+  envelope: UnpostedEnvelope,
+  uid: string,
+): boolean {
   const sends = sendsOf(envelope);
   return rows.some(
     (row) =>
+      !!uid &&
+      row.sender_id === uid &&
       (row.message_seq ?? 0) > 0 &&
       ((row.client_msg_no !== null && sends.has(row.client_msg_no)) ||
         carriesEnvelope(row.payload, envelope.id)),
   );
 }
 
-/** Among messages the service gave for the channel. */
-export function postedAmong(messages: readonly Message[], envelope: UnpostedEnvelope): boolean {
+/** Among messages the service gave for the channel, sent by `uid`. */
+export function postedAmong(
+  messages: readonly Message[],
+  envelope: UnpostedEnvelope,
+  uid: string,
+): boolean {
   const sends = sendsOf(envelope);
   return messages.some(
     (m) =>
+      !!uid &&
+      m.fromUID === uid &&
       m.messageSeq > 0 &&
       !m.isDeleted &&
       (sends.has(m.clientMsgNo) ||
@@ -66,15 +82,17 @@ export interface PostedCardSources {
 }
 
 /**
- * Whether the envelope's card is in the conversation: the store first; the service only for an
- * envelope with a send whose answer never came (one that was refused is forgotten, and a card
- * never sent cannot be there but from another device, which the service's claims tell).
+ * Whether the user `uid` posted the envelope's card in the conversation: the store first; the
+ * service only for an envelope with a send whose answer never came (one that was refused is
+ * forgotten, and a card never sent cannot be there but from another device, which the
+ * service's claims tell).
  */
 export async function cardPosted(
   envelope: UnpostedEnvelope,
+  uid: string,
   sources: PostedCardSources,
 ): Promise<boolean> {
-  if (postedIn(await sources.storedRows().catch(() => []), envelope)) return true;
+  if (postedIn(await sources.storedRows().catch(() => []), envelope, uid)) return true;
   if (!envelope.posts?.length) return false;
-  return postedAmong(await sources.servicePage().catch(() => []), envelope);
+  return postedAmong(await sources.servicePage().catch(() => []), envelope, uid);
 }

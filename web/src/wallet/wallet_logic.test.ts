@@ -578,16 +578,16 @@ describe("the sends of a kept envelope's message", () => {
 
   it("is looked for on the service only for a send whose answer never came", async () => {
     const numbered = (fields: Partial<Message>) =>
-      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", ...fields });
+      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", fromUID: "u_me", ...fields });
     const servicePage = vi.fn(async () => [
       numbered({ clientMsgNo: "cm-x", content: new MessageRedPacket("re1", "") }),
     ]);
     const sources = { storedRows: async () => [], servicePage };
     const envelope = { id: "re1", blessing: "", total: "" };
-    expect(await cardPosted(envelope, sources)).toBe(false);
+    expect(await cardPosted(envelope, "u_me", sources)).toBe(false);
     expect(servicePage).not.toHaveBeenCalled();
     const sent = { ...envelope, posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }] };
-    expect(await cardPosted(sent, sources)).toBe(true);
+    expect(await cardPosted(sent, "u_me", sources)).toBe(true);
     // its own send, numbered; a deleted card, or one not numbered, is not there
     const pages: [Message[], boolean][] = [
       [[numbered({ clientMsgNo: "cm-2" })], true],
@@ -602,51 +602,79 @@ describe("the sends of a kept envelope's message", () => {
         false,
       ],
       [[numbered({ clientMsgNo: "cm-2", messageSeq: 0 })], false],
+      // a member's card with its id, or a member's message under its send's number
+      [[numbered({ fromUID: "u_bob", content: new MessageRedPacket("re1", "") })], false],
+      [[numbered({ fromUID: "u_bob", clientMsgNo: "cm-2" })], false],
     ];
     for (const [page, posted] of pages) {
       const only = { storedRows: async () => [], servicePage: async () => page };
-      expect(await cardPosted(sent, only)).toBe(posted);
+      expect(await cardPosted(sent, "u_me", only)).toBe(posted);
     }
     // neither answers: offered as kept
     const down = () => Promise.reject(new Error("offline"));
-    expect(await cardPosted(sent, { storedRows: down, servicePage: down })).toBe(false);
+    expect(await cardPosted(sent, "u_me", { storedRows: down, servicePage: down })).toBe(false);
   });
 
   it.each([
     [
       "its own send as the service numbered it",
-      { client_msg_no: "cm-1", message_seq: 8, payload: null },
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: 8, payload: null },
       true,
     ],
     [
       "its own send not yet numbered",
-      { client_msg_no: "cm-1", message_seq: null, payload: null },
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: null, payload: null },
       false,
     ],
-    ["its own send numbered 0", { client_msg_no: "cm-1", message_seq: 0, payload: null }, false],
+    [
+      "its own send numbered 0",
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: 0, payload: null },
+      false,
+    ],
     [
       "a card with its id",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
       true,
     ],
     [
       "a card of an older client with its id",
-      { client_msg_no: null, message_seq: 8, payload: '{"type":9,"red_packet_id":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: null,
+        message_seq: 8,
+        payload: '{"type":9,"red_packet_id":"re1"}',
+      },
       true,
     ],
     [
       "a card with its id, not yet numbered",
-      { client_msg_no: "cm-9", message_seq: null, payload: '{"type":9,"redpacket_no":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: null,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
       false,
     ],
     [
       "a card of another envelope",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re11"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re11"}',
+      },
       false,
     ],
     [
       "a card whose redpacket_no is empty",
       {
+        sender_id: "u_me",
         client_msg_no: "cm-9",
         message_seq: 8,
         payload: '{"type":9,"redpacket_no":"","red_packet_id":"re1"}',
@@ -656,6 +684,7 @@ describe("the sends of a kept envelope's message", () => {
     [
       "a text naming the id",
       {
+        sender_id: "u_me",
         client_msg_no: "cm-9",
         message_seq: 8,
         payload: '{"type":1,"content":"re1","redpacket_no":"re1"}',
@@ -663,8 +692,28 @@ describe("the sends of a kept envelope's message", () => {
       false,
     ],
     [
+      "a member's card with its id",
+      {
+        sender_id: "u_bob",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a member's message under its send's number",
+      { sender_id: "u_bob", client_msg_no: "cm-1", message_seq: 8, payload: null },
+      false,
+    ],
+    [
       "a payload that is no JSON",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"',
+      },
       false,
     ],
   ])("the store holding %s says it is posted: %s", (_, row, posted) => {
@@ -674,7 +723,7 @@ describe("the sends of a kept envelope's message", () => {
       total: "",
       posts: [{ clientSeq: 3, clientMsgNo: "cm-1" }],
     };
-    expect(postedIn([row], envelope)).toBe(posted);
+    expect(postedIn([row], envelope, "u_me")).toBe(posted);
   });
 });
 
@@ -745,7 +794,7 @@ describe("a kept envelope no longer owed a post", () => {
     expect(kept.list(group)).toEqual([{ id: "re1", blessing: "", total: "¥1.00" }]);
   });
 
-  it("is dropped when the service delivers a card of it; other messages leave it", () => {
+  it("is dropped when the service delivers the user's card of it; other messages leave it", () => {
     const { kept, watch } = watched();
     watch.onMessage(card("re2", { clientSeq: 23, clientMsgNo: "cm-23" }));
     watch.onMessage(card("re1", { fromUID: "u_bob", clientSeq: 24, clientMsgNo: "cm-24" }));
@@ -754,10 +803,14 @@ describe("a kept envelope no longer owed a post", () => {
         channel: new Channel("g_other", 2),
       }),
     );
+    // a member's card carrying the envelope's id (echoed, or guessed) is not the user's post
+    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    watch.onMessage(card("re1", { fromUID: "", messageID: "m3", messageSeq: 7 }));
     watch.onAck({ clientSeq: 23, reasonCode: 1 });
     watch.onAck({ clientSeq: 24, reasonCode: 1 });
-    expect(kept.get(group, "re1")?.posts).toBeUndefined();
-    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    expect(kept.get(group, "re1")).toEqual({ id: "re1", blessing: "", total: "¥1.00" });
+    // the user's own card, sent from another device
+    watch.onMessage(card("re1", { messageID: "m4", messageSeq: 8 }));
     expect(kept.list(group)).toEqual([]);
   });
 });

@@ -119,7 +119,7 @@ function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
     sendAcks: hub.acks,
     postPending: (post) => hub.pending(post),
     cardPosted: (_, envelope) =>
-      cardPosted(envelope, {
+      cardPosted(envelope, "u_me", {
         storedRows: async () => storedRows,
         servicePage: async () => servicePage,
       }),
@@ -507,17 +507,36 @@ describe("the send dialog", () => {
   it.each([
     [
       "its own send, numbered",
-      [{ client_msg_no: "cm-old", message_seq: 12, payload: null }],
+      [{ sender_id: "u_me", client_msg_no: "cm-old", message_seq: 12, payload: null }],
       false,
     ],
     [
       "a numbered card with its id",
-      [{ client_msg_no: "x", message_seq: 13, payload: '{"type":9,"redpacket_no":"re4"}' }],
+      [
+        {
+          sender_id: "u_me",
+          client_msg_no: "x",
+          message_seq: 13,
+          payload: '{"type":9,"redpacket_no":"re4"}',
+        },
+      ],
       false,
     ],
     [
       "its own send, never numbered",
-      [{ client_msg_no: "cm-old", message_seq: null, payload: null }],
+      [{ sender_id: "u_me", client_msg_no: "cm-old", message_seq: null, payload: null }],
+      true,
+    ],
+    [
+      "a member's numbered card with its id",
+      [
+        {
+          sender_id: "u_bob",
+          client_msg_no: "x",
+          message_seq: 13,
+          payload: '{"type":9,"redpacket_no":"re4"}',
+        },
+      ],
       true,
     ],
     ["nothing of it", [], true],
@@ -527,7 +546,9 @@ describe("the send dialog", () => {
     keptOver().keep(group, { id: "re4", blessing: "x", total: "¥1.00" });
     keptOver().notePost(group, "re4", { clientSeq: 1, clientMsgNo: "cm-old" });
     if (rows === "service") {
-      servicePage = [Object.assign(new Message(), { clientMsgNo: "cm-old", messageSeq: 14 })];
+      servicePage = [
+        Object.assign(new Message(), { fromUID: "u_me", clientMsgNo: "cm-old", messageSeq: 14 }),
+      ];
     } else storedRows = rows as StoredMessage[];
     await openDialog(fakeApi({ getRedEnvelope: active }), sendAnswered());
     expect(screen.queryByTestId("redpacket-unposted") !== null).toBe(offered);

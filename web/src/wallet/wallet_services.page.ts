@@ -41,7 +41,7 @@ const services: WalletServices = {
     REDAD.shared().chatManager.sendingQueues.get(clientSeq)?.clientMsgNo === clientMsgNo,
   cardPosted: (target, envelope) => {
     const channel = new Channel(target.channelId, target.channelType);
-    return cardPosted(envelope, {
+    return cardPosted(envelope, uid(), {
       storedRows: () =>
         CacheService.shared.getMessages(channelToConvId(channel), STORE_ROWS_CHECKED, 0),
       servicePage: () =>
