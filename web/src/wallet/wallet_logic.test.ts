@@ -25,7 +25,7 @@ import {
   UNPOSTED,
   type PaidEnvelope,
 } from "./red_envelope_flow";
-import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 import { cardPosted, postedIn } from "./posted_card";
 import { owedByService } from "./kept_offer";
 import { EnvelopePostWatch } from "./envelope_post_watch";
@@ -509,6 +509,104 @@ describe("a paid envelope whose message did not go out", () => {
     store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1"), raw);
     expect(keptIn(store).list(group)).toEqual([]);
     expect(keptIn(store).get(group, "re1")).toBeUndefined();
+  });
+});
+
+describe("a paid envelope kept while the local storage is full", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const form = { ...emptySendForm("cur_cny"), password: "123456", amount: "3", count: "2" };
+  /** Local storage that refuses every write while it is full, as the page's does at its quota. */
+  class FullStore extends MemoryStore {
+    full = true;
+    override setItem(key: string, value: string): void {
+      if (this.full) throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+      super.setItem(key, value);
+    }
+  }
+  const flow = (
+    kept: UnpostedEnvelopes,
+    post: (
+      c: MessageRedPacket,
+      q: (p: { clientSeq: number; clientMsgNo: string }) => void,
+    ) => Promise<unknown>,
+  ) => ({
+    sendRedEnvelope: async () => ({ id: "re1" }) as RedEnvelope,
+    post,
+    keep: (e: PaidEnvelope) => kept.keep(group, { ...e, total: "¥6.00" }),
+    notePost: (id: string, p: { clientSeq: number; clientMsgNo: string }) =>
+      kept.notePost(group, id, p),
+    forgetPost: (id: string, no: string) => kept.forgetPost(group, id, no),
+    drop: (id: string) => kept.drop(group, id),
+  });
+
+  it("still posts its message, and one refused is offered for the rest of the run", async () => {
+    const store = new FullStore();
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    const taken = vi.fn(async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+      queued({ clientSeq: 1, clientMsgNo: "cm-1" });
+    });
+    expect(await sendRedEnvelope(form, group, flow(kept, taken))).toEqual({ kind: "sent" });
+    expect(taken).toHaveBeenCalledTimes(1);
+    expect(kept.list(group)).toEqual([]);
+
+    // refused: the money is in the envelope, so it is offered, never paid again
+    const refused = vi.fn(async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+      queued({ clientSeq: 2, clientMsgNo: "cm-2" });
+      throw new NotPosted(15);
+    });
+    expect((await sendRedEnvelope(form, group, flow(kept, refused))).kind).toBe("unposted");
+    expect(kept.list(group)).toEqual([
+      { id: "re1", blessing: "恭喜发财，大吉大利", total: "¥6.00" },
+    ]);
+    // a send on its way is remembered with it; room again, what is kept is written
+    kept.notePost(group, "re1", { clientSeq: 3, clientMsgNo: "cm-3" });
+    expect(kept.get(group, "re1")?.posts).toEqual([{ clientSeq: 3, clientMsgNo: "cm-3" }]);
+    store.full = false;
+    kept.notePost(group, "re1", { clientSeq: 4, clientMsgNo: "cm-4" });
+    expect(
+      new UnpostedEnvelopes(new StorageService(store), () => "u_me")
+        .get(group, "re1")
+        ?.posts?.map((p) => p.clientMsgNo),
+    ).toEqual(["cm-3", "cm-4"]);
+    kept.drop(group, "re1");
+    expect(kept.list(group)).toEqual([]);
+    expect(store.entries()).toEqual({});
+  });
+
+  it("a send on its way is not taken for a refused one when its numbers cannot be written", async () => {
+    const store = new FullStore();
+    store.full = false;
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    const queuedThenTaken = vi.fn(
+      async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+        store.full = true;
+        queued({ clientSeq: 1, clientMsgNo: "cm-1" });
+      },
+    );
+    expect(await sendRedEnvelope(form, group, flow(kept, queuedThenTaken))).toEqual({
+      kind: "sent",
+    });
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("an envelope of earlier versions stays under its old key until its new one is written", () => {
+    const store = new FullStore();
+    store.full = false;
+    const before = StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team");
+    store.setItem(before, JSON.stringify({ id: "re0", blessing: "旧的", total: "¥9.00" }));
+    store.full = true;
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    expect(kept.list(group)).toEqual([{ id: "re0", blessing: "旧的", total: "¥9.00" }]);
+    kept.notePost(group, "re0", { clientSeq: 1, clientMsgNo: "cm-1" });
+    expect(kept.list(group)).toMatchObject([{ id: "re0", posts: [{ clientMsgNo: "cm-1" }] }]);
+    // the next run still finds it
+    expect(new UnpostedEnvelopes(new StorageService(store), () => "u_me").list(group)).toEqual([
+      { id: "re0", blessing: "旧的", total: "¥9.00" },
+    ]);
+    // posted: gone from both keys, never offered again
+    kept.drop(group, "re0");
+    expect(kept.list(group)).toEqual([]);
+    expect(new UnpostedEnvelopes(new StorageService(store), () => "u_me").list(group)).toEqual([]);
   });
 });
 

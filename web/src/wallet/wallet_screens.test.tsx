@@ -464,6 +464,44 @@ describe("the send dialog", () => {
     ]);
   });
 
+  it("with the local storage full, a paid envelope's message still goes out; refused, it is offered", async () => {
+    const full = vi.spyOn(storage, "setItem").mockImplementation(() => {
+      throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+    });
+    const sendRedEnvelope = vi
+      .fn<WalletApi["sendRedEnvelope"]>()
+      .mockResolvedValueOnce({ id: "reF" } as RedEnvelope)
+      .mockResolvedValueOnce({ id: "reG" } as RedEnvelope);
+    const taken = sendAnswered();
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), taken);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(redpacketNos(taken)).toEqual(["reF"]);
+    cleanup();
+
+    const unposted = keptOver();
+    const refused = sendAnswered(15);
+    render(
+      withServices(
+        fakeApi({ sendRedEnvelope, getRedEnvelope: active }),
+        <RedPacketToolbar
+          conversationContext={conversationContext(new Channel("g_team", 2), refused)}
+        />,
+        unposted,
+      ),
+    );
+    fireEvent.click(screen.getByTitle("发红包"));
+    await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
+    fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "2" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByText(UNPOSTED)).toBeInTheDocument();
+    expect(shownKept()).toEqual(["reG"]);
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(2);
+    full.mockRestore();
+  });
+
   it("with the dialog open in two windows, an envelope the other kept stops the payment", async () => {
     const sendRedEnvelope = vi.fn(async () => ({ id: "re2" }) as RedEnvelope);
     await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), sendAnswered());
