@@ -502,6 +502,37 @@ describe("the send dialog", () => {
     full.mockRestore();
   });
 
+  it("two presses before the dialog redraws pay once, and post a kept envelope once", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "reD" }) as RedEnvelope);
+    // the first card is refused, the next taken
+    let refuse = true;
+    const send = vi.fn(async () => {
+      const message = queued();
+      const code = refuse ? 15 : 1;
+      refuse = false;
+      setTimeout(() => hub.ack(message.clientSeq ?? 0, code), 0);
+      return message;
+    });
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), send);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    const pay = screen.getByText("塞钱进红包");
+    await act(async () => {
+      fireEvent.click(pay);
+      fireEvent.click(pay);
+    });
+    expect(await screen.findByText(UNPOSTED)).toBeInTheDocument();
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+    expect(shownKept()).toEqual(["reD"]);
+    const post = screen.getByText("发出红包");
+    await act(async () => {
+      fireEvent.click(post);
+      fireEvent.click(post);
+    });
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(redpacketNos(send)).toEqual(["reD", "reD"]);
+    expect(keptOver().list(group)).toEqual([]);
+  });
+
   it("with the dialog open in two windows, an envelope the other kept stops the payment", async () => {
     const sendRedEnvelope = vi.fn(async () => ({ id: "re2" }) as RedEnvelope);
     await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), sendAnswered());
