@@ -323,3 +323,26 @@ test("a post the service took whose answer was lost with the program is not offe
   assert.deepEqual(await keptKeys("u_alice"), []);
   assert.equal((await sendsOf(id)).stored, 1);
 });
+
+test("a post whose answer was lost is not offered after a restart with more messages after it than a page holds", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 600000 });
+  assert.equal(await w.openSendDialog(), "form");
+  await w.fillEnvelope({ count: "1", amount: "1.30", password: PASSWORD });
+  await w.page(`testid("redpacket-submit").click();`);
+  const id = await waitFor("the envelope paid", async () => (await envelopesPaid(sim))[paidBefore]?.id);
+  await waitFor("its message taken", async () => (await sendsOf(id)).stored === 1);
+  await stopApp(app);
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", off: true });
+  // the group talks on while the program is down: the card is far below the newest page
+  const items = Array.from({ length: 250 }, (_, i) => ({ text: `后来的消息 ${i + 1}` }));
+  await sim.control("POST", "deliver", { from_uid: "u_bob", channel_id: "g_team", channel_type: 2, items });
+  app = await launchApp(sim, { dataHome });
+  await signInByQr(app, sim);
+  await inGroup();
+  assert.equal(await w.openSendDialog(), "form", "not offered: its card is in the conversation");
+  await w.closeSendDialog();
+  assert.deepEqual(await keptKeys("u_alice"), []);
+  assert.equal((await sendsOf(id)).stored, 1);
+});

@@ -123,6 +123,14 @@ export class UnpostedEnvelopes {
     return entry?.id === id ? envelopeOf(entry) : undefined;
   }
 
+  /** When the channel's kept envelope with that id was paid (ms since the epoch; 0: unknown). */
+  paidAt(target: SendTarget, id: string): number | undefined {
+    const uid = this.uid();
+    if (!uid || !id) return undefined;
+    const entry = this.read(this.keyOf(uid, target, id));
+    return entry?.id === id ? entry.paidAt : undefined;
+  }
+
   keep(target: SendTarget, envelope: UnpostedEnvelope): void {
     const uid = this.uid();
     if (!uid || !envelope.id) return;

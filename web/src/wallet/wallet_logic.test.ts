@@ -713,6 +713,60 @@ describe("the sends of a kept envelope's message", () => {
     expect(await cardPosted(sent, "u_me", { storedRows: down, servicePage: down })).toBe(false);
   });
 
+  it("is looked for back to its payment, past the newest pages, a bounded number of pages", async () => {
+    const paidAt = 1_000_000_000_000;
+    const envelope = {
+      id: "re1",
+      blessing: "",
+      total: "",
+      posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }],
+    };
+    // the service's channel: 1100 messages, one a second since the payment; the card is the
+    // 101st, on the tenth page from the newest
+    const channel = Array.from({ length: 1100 }, (_, i) =>
+      Object.assign(new Message(), {
+        messageSeq: i + 1,
+        messageID: `m${i + 1}`,
+        fromUID: "u_bob",
+        timestamp: paidAt / 1000 + i + 1,
+      }),
+    );
+    const card = channel[100] as Message;
+    Object.assign(card, { fromUID: "u_me", clientMsgNo: "cm-2" });
+    const asked: number[] = [];
+    const servicePage = async (below: number) => {
+      asked.push(below);
+      const top = below > 0 ? below - 1 : channel.length;
+      return channel.slice(Math.max(0, top - 100), top).reverse();
+    };
+    const newestFirst = channel
+      .map((m) => ({
+        sender_id: m.fromUID,
+        client_msg_no: null,
+        message_seq: m.messageSeq,
+        payload: m === card ? '{"type":9,"redpacket_no":"re1"}' : null,
+        created_at: m.timestamp,
+      }))
+      .reverse();
+    const storedRows = async (offset: number) => newestFirst.slice(offset, offset + 200);
+    const nothingStored = { storedRows: async () => [], servicePage };
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt)).toBe(true);
+    expect(asked.length).toBe(10);
+    // the store, read back to the payment, finds it as well
+    const offline = { storedRows, servicePage: () => Promise.reject(new Error("offline")) };
+    expect(await cardPosted(envelope, "u_me", offline, paidAt)).toBe(true);
+    // messages older than the payment (with an hour's leeway for the clocks) end the looking
+    asked.length = 0;
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt + 2 * 3600_000)).toBe(false);
+    expect(asked.length).toBe(1);
+    // further back than the pages looked through: offered, as when the card is not there
+    Object.assign(card, { clientMsgNo: "cm-x" });
+    Object.assign(channel[99] as Message, { fromUID: "u_me", clientMsgNo: "cm-2" });
+    asked.length = 0;
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt)).toBe(false);
+    expect(asked.length).toBe(10);
+  });
+
   it.each([
     [
       "its own send as the service numbered it",
