@@ -35,7 +35,10 @@ const MAX_TEXT = 400;
 /** Sends of one envelope's message remembered: the newest. */
 export const MAX_POSTS = 5;
 const MAX_ENTRY = 4 * MAX_TEXT + MAX_POSTS * (MAX_ID + 64);
-/** A channel's envelopes read at most: more were never paid before the first ones expired. */
+/**
+ * A channel's envelopes offered at most, the newest (more were never paid before the first ones
+ * expired): the one just paid is always among them.
+ */
 export const MAX_KEPT = 50;
 
 interface Entry extends UnpostedEnvelope {
@@ -97,7 +100,7 @@ export class UnpostedEnvelopes {
     private readonly now: () => number = () => Date.now(),
   ) {}
 
-  /** The channel's paid, unposted envelopes, the oldest first. */
+  /** The channel's paid, unposted envelopes (the newest `MAX_KEPT`), the oldest first. */
   list(target: SendTarget): UnpostedEnvelope[] {
     const uid = this.uid();
     if (!uid) return [];
@@ -105,13 +108,15 @@ export class UnpostedEnvelopes {
     const prefix = StorageKeys.unpostedRedEnvelopesOf(uid, target.channelType, target.channelId);
     const entries: Entry[] = [];
     for (const key of new Set([...this.store.keys(), ...this.unsaved.keys()])) {
-      if (entries.length >= MAX_KEPT) break;
       if (!key.startsWith(prefix)) continue;
       const entry = this.read(key);
       // a channel id holding ":" makes another channel's keys begin alike: the key names its own
       if (entry && key === this.keyOf(uid, target, entry.id)) entries.push(entry);
     }
-    return entries.sort((a, b) => a.paidAt - b.paidAt).map(envelopeOf);
+    return entries
+      .sort((a, b) => a.paidAt - b.paidAt)
+      .slice(-MAX_KEPT)
+      .map(envelopeOf);
   }
 
   /** The channel's envelope with that id, while it is kept. */

@@ -25,7 +25,7 @@ import {
   UNPOSTED,
   type PaidEnvelope,
 } from "./red_envelope_flow";
-import { UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
+import { MAX_KEPT, UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 import { cardPosted, postedIn } from "./posted_card";
 import { owedByService } from "./kept_offer";
 import { EnvelopePostWatch } from "./envelope_post_watch";
@@ -446,6 +446,28 @@ describe("a paid envelope whose message did not go out", () => {
     first.drop(group, "reX");
     expect(second.list(group).map((e) => e.id)).toEqual(["reB"]);
     expect(first.list({ channelId: "g_team:x", channelType: 2 }).map((e) => e.id)).toEqual(["reC"]);
+  });
+
+  it("offers the newest of more envelopes than a channel lists, the one just paid among them", () => {
+    const store = storage();
+    let clock = 1000;
+    const kept = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock--,
+    );
+    // written newest first: the storage's order is not the payments'
+    for (let i = 0; i < MAX_KEPT + 5; i++)
+      kept.keep(group, { id: `re${i}`, blessing: "", total: "" });
+    clock = 2000;
+    kept.keep(group, { id: "reNew", blessing: "", total: "" });
+    const ids = kept.list(group).map((e) => e.id);
+    expect(ids.length).toBe(MAX_KEPT);
+    expect(ids.at(-1)).toBe("reNew");
+    expect(ids[0]).toBe(`re${MAX_KEPT - 2}`);
+    // posted, the next older comes into the list
+    kept.drop(group, "reNew");
+    expect(kept.list(group)[0]?.id).toBe(`re${MAX_KEPT - 1}`);
   });
 
   it("survives a sign-out for the same user's next sign-in, and is never another user's", () => {
