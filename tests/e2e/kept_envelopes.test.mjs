@@ -3,8 +3,10 @@
 // was closed on the payment, one on purpose) both kept and each posted once; a post held on
 // the link across a reconnection said to be on its way and posted once; a failed card sent
 // again from the chat, after which the dialog offers nothing; a kept envelope across a
-// sign-out, offered to the same user's next sign-in and never to another user's; and a post the
-// service took whose answer was lost with the program, not offered after the restart.
+// sign-out, offered to the same user's next sign-in and never to another user's; a post the
+// service took whose answer was lost with the program, not offered after the restart; a
+// member's card carrying a kept envelope's id, which leaves it offered; and envelopes paid
+// while the page's local storage is full, whose messages still go out.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -180,6 +182,85 @@ test("a failed card sent again from the chat leaves the dialog nothing to offer"
   assert.equal((await envelopesPaid(sim)).length, paidBefore + 1);
 });
 
+test("a member's card carrying a kept envelope's id leaves it offered, and the user's post is its one card", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  await sim.control("POST", "faults/sendack_reason", { uid: "u_alice", count: 1 });
+  assert.equal(await w.openSendDialog(), "form");
+  await w.fillEnvelope({ count: "1", amount: "1.10", password: PASSWORD });
+  await w.page(`testid("redpacket-submit").click();`);
+  await waitFor("the offer", () => w.shown("redpacket-unposted"));
+  const id = (await envelopesPaid(sim))[paidBefore].id;
+  await w.closeSendDialog();
+
+  // Bob echoes the envelope's id in a card of his own: Alice's failed card and his are shown
+  await sim.control("POST", "messages", {
+    from_uid: "u_bob",
+    channel_id: "g_team",
+    channel_type: 2,
+    payload: { type: 9, redpacket_no: id, blessing: "回声" },
+  });
+  await waitFor("both cards", async () => (await w.cards()).filter((c) => c === id).length === 2);
+  assert.equal((await keptKeys("u_alice")).length, 1, "still kept: Bob's card is no post of Alice's");
+  assert.equal(await w.openSendDialog(), "offer");
+  assert.deepEqual(await w.keptShown(), [id]);
+  await w.page(`testid("redpacket-post").click();`);
+  await waitFor("the dialog closed", async () => !(await w.shown("redpacket-send")));
+  assert.deepEqual(await sendsOf(id), { refused: 1, stored: 1 });
+  assert.deepEqual(await keptKeys("u_alice"), []);
+});
+
+/** Fills the page's local storage to its quota; gives the filler keys written. */
+const fillStorage = () =>
+  inPage(
+    app,
+    "main",
+    `let n = 0;
+     for (let size = 1 << 20; size >= 8; size >>= 1) {
+       const filler = "x".repeat(size);
+       for (;;) {
+         try { localStorage.setItem("e2e-filler-" + n, filler); n++; } catch { break; }
+       }
+     }
+     return n;`,
+  );
+const emptyFiller = (n) =>
+  inPage(app, "main", `for (let i = 0; i < arguments[0]; i++) localStorage.removeItem("e2e-filler-" + i);`, n);
+
+test("with the local storage full, a paid envelope's message still goes out, and one refused is offered and posted once", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  const fillers = await fillStorage();
+  assert.ok(fillers > 0);
+  try {
+    assert.equal(await w.openSendDialog(), "form");
+    await w.fillEnvelope({ count: "1", amount: "0.70", password: PASSWORD });
+    await w.page(`testid("redpacket-submit").click();`);
+    await waitFor("the dialog closed", async () => !(await w.shown("redpacket-send")));
+    const first = (await envelopesPaid(sim))[paidBefore].id;
+    await waitFor("its card", async () => (await w.cards()).includes(first));
+    assert.deepEqual(await sendsOf(first), { refused: 0, stored: 1 });
+
+    // refused: offered from what the page holds, posted without a second payment
+    await sim.control("POST", "faults/sendack_reason", { uid: "u_alice", count: 1 });
+    assert.equal(await w.openSendDialog(), "form");
+    await w.fillEnvelope({ count: "1", amount: "0.80", password: PASSWORD });
+    await w.page(`testid("redpacket-submit").click();`);
+    await waitFor("the offer", () => w.shown("redpacket-unposted"));
+    const second = (await envelopesPaid(sim))[paidBefore + 1].id;
+    assert.deepEqual(await w.keptShown(), [second]);
+    await w.page(`testid("redpacket-post").click();`);
+    await waitFor("the dialog closed", async () => !(await w.shown("redpacket-send")));
+    assert.deepEqual(await sendsOf(second), { refused: 1, stored: 1 });
+    assert.equal((await envelopesPaid(sim)).length, paidBefore + 2);
+    assert.equal(await w.openSendDialog(), "form");
+    await w.closeSendDialog();
+  } finally {
+    await emptyFiller(fillers);
+  }
+  assert.deepEqual(await keptKeys("u_alice"), []);
+});
+
 async function signOut() {
   await w.page(`testid("menu-avatar").click();`);
   await waitFor("the drawer", () => w.shown("logout"));
@@ -238,6 +319,29 @@ test("a post the service took whose answer was lost with the program is not offe
   await signInByQr(app, sim);
   await inGroup();
   assert.equal(await w.openSendDialog(), "form", "not offered: it is in the conversation");
+  await w.closeSendDialog();
+  assert.deepEqual(await keptKeys("u_alice"), []);
+  assert.equal((await sendsOf(id)).stored, 1);
+});
+
+test("a post whose answer was lost is not offered after a restart with more messages after it than a page holds", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", ms: 600000 });
+  assert.equal(await w.openSendDialog(), "form");
+  await w.fillEnvelope({ count: "1", amount: "1.30", password: PASSWORD });
+  await w.page(`testid("redpacket-submit").click();`);
+  const id = await waitFor("the envelope paid", async () => (await envelopesPaid(sim))[paidBefore]?.id);
+  await waitFor("its message taken", async () => (await sendsOf(id)).stored === 1);
+  await stopApp(app);
+  await sim.control("POST", "faults/delay_sendack", { uid: "u_alice", off: true });
+  // the group talks on while the program is down: the card is far below the newest page
+  const items = Array.from({ length: 250 }, (_, i) => ({ text: `后来的消息 ${i + 1}` }));
+  await sim.control("POST", "deliver", { from_uid: "u_bob", channel_id: "g_team", channel_type: 2, items });
+  app = await launchApp(sim, { dataHome });
+  await signInByQr(app, sim);
+  await inGroup();
+  assert.equal(await w.openSendDialog(), "form", "not offered: its card is in the conversation");
   await w.closeSendDialog();
   assert.deepEqual(await keptKeys("u_alice"), []);
   assert.equal((await sendsOf(id)).stored, 1);

@@ -200,6 +200,8 @@ export function SendRedPacketModal({
   // the kept envelopes the user was shown before choosing a new one: any other stops a payment
   const seen = useRef(new Set<string>());
   const [asking, setAsking] = useState(false);
+  // a payment or post of this dialog under way: a second press before it redraws does nothing
+  const acting = useRef(false);
   // a payment or post of a dialog closed meanwhile goes on; its end no longer closes the next one
   const mounted = useRef(true);
   useEffect(() => {
@@ -298,6 +300,7 @@ export function SendRedPacketModal({
   };
 
   const submit = async () => {
+    if (acting.current) return;
     // another dialog may have kept an envelope since this one opened: it is offered first
     const now = unposted.list(target);
     if (unseen(now, seen.current).length > 0) {
@@ -305,13 +308,14 @@ export function SendRedPacketModal({
       setView("offer");
       return;
     }
+    acting.current = true;
     setPaying(true);
     setError(undefined);
     const outcome = await sendRedEnvelope(
       form,
       target,
       flowDeps(`${wallet?.currency.symbol ?? ""}${total ?? ""}`),
-    );
+    ).finally(() => (acting.current = false));
     if (!mounted.current) return;
     setPaying(false);
     setPosting(undefined);
@@ -324,12 +328,22 @@ export function SendRedPacketModal({
   };
 
   const postKept = async (envelope: UnpostedEnvelope) => {
+    if (acting.current) return;
     // posted, dropped or sent meanwhile (another dialog, the chat): nothing to send
     const now = unposted.get(target, envelope.id);
     if (!now || onTheirWay(now)) {
       setKept(unposted.list(target));
       return;
     }
+    acting.current = true;
+    try {
+      await postOnce(envelope, now);
+    } finally {
+      acting.current = false;
+    }
+  };
+
+  const postOnce = async (envelope: UnpostedEnvelope, now: UnpostedEnvelope) => {
     setPosting(envelope.id);
     setError(undefined);
     // the store may have heard of its card since the dialog opened (a catch-up)

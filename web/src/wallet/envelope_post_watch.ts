@@ -1,8 +1,9 @@
 // Watches every message the IM client hands out for the cards of kept envelopes, wherever they
 // were sent from (the send dialog, the chat's resend of a failed card, a forward): a send of
 // one is remembered with the envelope while it is on its way; the service's acknowledgement of
-// it drops the envelope when it took it and forgets the send when it refused it. A card the
-// service delivers (another device's, another member's forward) is in the conversation too.
+// it drops the envelope when it took it and forgets the send when it refused it. A card of the
+// user's the service delivers (sent from another device) is in the conversation too; a
+// member's card carrying the id (echoed, or guessed) is not the user's post and leaves it.
 
 import { MessageRedPacket } from "../im/model/contents/basic";
 import type { Message } from "../im/model/message";
@@ -35,14 +36,15 @@ export class EnvelopePostWatch {
       channelId: message.channel.channelID,
       channelType: message.channel.channelType,
     };
-    if (!this.kept.get(target, id)) return;
+    const uid = this.uid();
+    if (!uid || message.fromUID !== uid || !this.kept.get(target, id)) return;
     if (message.messageID && message.messageSeq > 0) {
-      // numbered by the service: the card is in the conversation
+      // the user's card numbered by the service: it is in the conversation
       this.kept.drop(target, id);
       return;
     }
     const seq = message.clientSeq ?? 0;
-    if (message.fromUID !== this.uid() || seq <= 0 || !message.clientMsgNo) return;
+    if (seq <= 0 || !message.clientMsgNo) return;
     this.sends.delete(seq);
     this.sends.set(seq, { target, id, clientMsgNo: message.clientMsgNo });
     for (const oldest of this.sends.keys()) {

@@ -4,6 +4,8 @@
 // paying a second envelope keeps them, so the send dialog in that channel offers to post each
 // instead of paying again. Posted, or gone on the service, an envelope is dropped. One key an
 // envelope: two windows that keep or drop envelopes at once never write over each other's.
+// A write the storage refuses (its quota reached) is held here for the rest of the run: the
+// paid envelope's message still goes out, and refused it is still offered.
 
 import { isRecord, parseJSON, stringifyJSON } from "../lib/json";
 import { StorageKeys, type StorageService } from "../storage";
@@ -33,7 +35,10 @@ const MAX_TEXT = 400;
 /** Sends of one envelope's message remembered: the newest. */
 export const MAX_POSTS = 5;
 const MAX_ENTRY = 4 * MAX_TEXT + MAX_POSTS * (MAX_ID + 64);
-/** A channel's envelopes read at most: more were never paid before the first ones expired. */
+/**
+ * A channel's envelopes offered at most, the newest (more were never paid before the first ones
+ * expired): the one just paid is always among them.
+ */
 export const MAX_KEPT = 50;
 
 interface Entry extends UnpostedEnvelope {
@@ -42,6 +47,12 @@ interface Entry extends UnpostedEnvelope {
 }
 
 type Store = Pick<StorageService, "keys" | "getItem" | "setItem" | "removeItem">;
+
+/** An entry the storage refused to write, and whether it was to replace one written before. */
+interface Unsaved {
+  entry: Entry;
+  overWritten: boolean;
+}
 
 const text = (v: unknown, max: number): string | undefined =>
   typeof v === "string" && v.length <= max ? v : undefined;
@@ -80,6 +91,8 @@ function envelopeOf({ id, blessing, total, posts }: Entry): UnpostedEnvelope {
 
 export class UnpostedEnvelopes {
   private readonly listeners = new Set<() => void>();
+  /** By key: what this run kept or changed that the storage did not take. */
+  private readonly unsaved = new Map<string, Unsaved>();
 
   constructor(
     private readonly store: Store,
@@ -87,21 +100,23 @@ export class UnpostedEnvelopes {
     private readonly now: () => number = () => Date.now(),
   ) {}
 
-  /** The channel's paid, unposted envelopes, the oldest first. */
+  /** The channel's paid, unposted envelopes (the newest `MAX_KEPT`), the oldest first. */
   list(target: SendTarget): UnpostedEnvelope[] {
     const uid = this.uid();
     if (!uid) return [];
     this.moveEarlierEntry(uid, target);
     const prefix = StorageKeys.unpostedRedEnvelopesOf(uid, target.channelType, target.channelId);
     const entries: Entry[] = [];
-    for (const key of this.store.keys()) {
-      if (entries.length >= MAX_KEPT) break;
+    for (const key of new Set([...this.store.keys(), ...this.unsaved.keys()])) {
       if (!key.startsWith(prefix)) continue;
-      const entry = readEntry(this.store.getItem(key));
+      const entry = this.read(key);
       // a channel id holding ":" makes another channel's keys begin alike: the key names its own
       if (entry && key === this.keyOf(uid, target, entry.id)) entries.push(entry);
     }
-    return entries.sort((a, b) => a.paidAt - b.paidAt).map(envelopeOf);
+    return entries
+      .sort((a, b) => a.paidAt - b.paidAt)
+      .slice(-MAX_KEPT)
+      .map(envelopeOf);
   }
 
   /** The channel's envelope with that id, while it is kept. */
@@ -109,8 +124,16 @@ export class UnpostedEnvelopes {
     const uid = this.uid();
     if (!uid || !id) return undefined;
     this.moveEarlierEntry(uid, target);
-    const entry = readEntry(this.store.getItem(this.keyOf(uid, target, id)));
+    const entry = this.read(this.keyOf(uid, target, id));
     return entry?.id === id ? envelopeOf(entry) : undefined;
+  }
+
+  /** When the channel's kept envelope with that id was paid (ms since the epoch; 0: unknown). */
+  paidAt(target: SendTarget, id: string): number | undefined {
+    const uid = this.uid();
+    if (!uid || !id) return undefined;
+    const entry = this.read(this.keyOf(uid, target, id));
+    return entry?.id === id ? entry.paidAt : undefined;
   }
 
   keep(target: SendTarget, envelope: UnpostedEnvelope): void {
@@ -143,8 +166,13 @@ export class UnpostedEnvelopes {
     const uid = this.uid();
     if (!uid || !id) return;
     const key = this.keyOf(uid, target, id);
-    if (this.store.getItem(key) === null) return;
+    // an earlier version's copy left where the storage refused its move goes too
+    const before = StorageKeys.unpostedRedEnvelopeBefore(uid, target.channelType, target.channelId);
+    const earlier = readEntry(this.store.getItem(before))?.id === id;
+    const held = this.unsaved.delete(key);
+    if (this.store.getItem(key) === null && !earlier && !held) return;
     this.store.removeItem(key);
+    if (earlier) this.store.removeItem(before);
     this.changed();
   }
 
@@ -166,7 +194,7 @@ export class UnpostedEnvelopes {
   ): void {
     const uid = this.uid();
     if (!uid || !id) return;
-    const entry = readEntry(this.store.getItem(this.keyOf(uid, target, id)));
+    const entry = this.read(this.keyOf(uid, target, id));
     if (entry?.id !== id) return;
     const posts = update(entry.posts ?? []);
     if (posts === undefined) return;
@@ -174,22 +202,48 @@ export class UnpostedEnvelopes {
     this.changed();
   }
 
-  private write(uid: string, target: SendTarget, entry: Entry): void {
-    this.store.setItem(this.keyOf(uid, target, entry.id), stringifyJSON(entry));
+  /** The entry under the key: this run's unsaved one, unless another window dropped it. */
+  private read(key: string): Entry | undefined {
+    const stored = readEntry(this.store.getItem(key));
+    const held = this.unsaved.get(key);
+    if (!held) return stored;
+    if (held.overWritten && !stored) {
+      this.unsaved.delete(key);
+      return undefined;
+    }
+    return held.entry;
+  }
+
+  /** Writes the entry; answers whether the storage took it (else it is held for the run). */
+  private write(uid: string, target: SendTarget, entry: Entry): boolean {
+    const key = this.keyOf(uid, target, entry.id);
+    try {
+      this.store.setItem(key, stringifyJSON(entry));
+      this.unsaved.delete(key);
+      return true;
+    } catch (error) {
+      const overWritten = this.unsaved.get(key)?.overWritten ?? this.store.getItem(key) !== null;
+      this.unsaved.set(key, { entry, overWritten });
+      console.warn("[RedEnvelope] kept envelope not stored", entry.id, error);
+      return false;
+    }
   }
 
   /**
    * Earlier versions kept one envelope a channel under the channel's key: it moves to a key of
    * its own, so its money is offered like any other's. Run twice (two windows), the second
-   * finds the first's copy and leaves it.
+   * finds the first's copy and leaves it. Where the storage refuses the new key, the old one
+   * stays for the next run, and this run holds the copy.
    */
   private moveEarlierEntry(uid: string, target: SendTarget): void {
     const before = StorageKeys.unpostedRedEnvelopeBefore(uid, target.channelType, target.channelId);
     const raw = this.store.getItem(before);
     if (raw === null) return;
     const entry = readEntry(raw);
-    if (entry && this.store.getItem(this.keyOf(uid, target, entry.id)) === null) {
-      this.write(uid, target, entry);
+    if (entry) {
+      const key = this.keyOf(uid, target, entry.id);
+      if (this.unsaved.has(key)) return;
+      if (this.store.getItem(key) === null && !this.write(uid, target, entry)) return;
     }
     this.store.removeItem(before);
   }

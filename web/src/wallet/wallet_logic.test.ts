@@ -25,7 +25,7 @@ import {
   UNPOSTED,
   type PaidEnvelope,
 } from "./red_envelope_flow";
-import { UnpostedEnvelopes } from "./unposted_envelopes";
+import { MAX_KEPT, UnpostedEnvelopes, type EnvelopePost } from "./unposted_envelopes";
 import { cardPosted, postedIn } from "./posted_card";
 import { owedByService } from "./kept_offer";
 import { EnvelopePostWatch } from "./envelope_post_watch";
@@ -448,6 +448,28 @@ describe("a paid envelope whose message did not go out", () => {
     expect(first.list({ channelId: "g_team:x", channelType: 2 }).map((e) => e.id)).toEqual(["reC"]);
   });
 
+  it("offers the newest of more envelopes than a channel lists, the one just paid among them", () => {
+    const store = storage();
+    let clock = 1000;
+    const kept = new UnpostedEnvelopes(
+      new StorageService(store),
+      () => "u_me",
+      () => clock--,
+    );
+    // written newest first: the storage's order is not the payments'
+    for (let i = 0; i < MAX_KEPT + 5; i++)
+      kept.keep(group, { id: `re${i}`, blessing: "", total: "" });
+    clock = 2000;
+    kept.keep(group, { id: "reNew", blessing: "", total: "" });
+    const ids = kept.list(group).map((e) => e.id);
+    expect(ids.length).toBe(MAX_KEPT);
+    expect(ids.at(-1)).toBe("reNew");
+    expect(ids[0]).toBe(`re${MAX_KEPT - 2}`);
+    // posted, the next older comes into the list
+    kept.drop(group, "reNew");
+    expect(kept.list(group)[0]?.id).toBe(`re${MAX_KEPT - 1}`);
+  });
+
   it("survives a sign-out for the same user's next sign-in, and is never another user's", () => {
     const store = storage();
     const service = new StorageService(store);
@@ -509,6 +531,104 @@ describe("a paid envelope whose message did not go out", () => {
     store.setItem(StorageKeys.unpostedRedEnvelope("u_me", 2, "g_team", "re1"), raw);
     expect(keptIn(store).list(group)).toEqual([]);
     expect(keptIn(store).get(group, "re1")).toBeUndefined();
+  });
+});
+
+describe("a paid envelope kept while the local storage is full", () => {
+  const group = { channelId: "g_team", channelType: 2 };
+  const form = { ...emptySendForm("cur_cny"), password: "123456", amount: "3", count: "2" };
+  /** Local storage that refuses every write while it is full, as the page's does at its quota. */
+  class FullStore extends MemoryStore {
+    full = true;
+    override setItem(key: string, value: string): void {
+      if (this.full) throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+      super.setItem(key, value);
+    }
+  }
+  const flow = (
+    kept: UnpostedEnvelopes,
+    post: (
+      c: MessageRedPacket,
+      q: (p: { clientSeq: number; clientMsgNo: string }) => void,
+    ) => Promise<unknown>,
+  ) => ({
+    sendRedEnvelope: async () => ({ id: "re1" }) as RedEnvelope,
+    post,
+    keep: (e: PaidEnvelope) => kept.keep(group, { ...e, total: "¥6.00" }),
+    notePost: (id: string, p: { clientSeq: number; clientMsgNo: string }) =>
+      kept.notePost(group, id, p),
+    forgetPost: (id: string, no: string) => kept.forgetPost(group, id, no),
+    drop: (id: string) => kept.drop(group, id),
+  });
+
+  it("still posts its message, and one refused is offered for the rest of the run", async () => {
+    const store = new FullStore();
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    const taken = vi.fn(async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+      queued({ clientSeq: 1, clientMsgNo: "cm-1" });
+    });
+    expect(await sendRedEnvelope(form, group, flow(kept, taken))).toEqual({ kind: "sent" });
+    expect(taken).toHaveBeenCalledTimes(1);
+    expect(kept.list(group)).toEqual([]);
+
+    // refused: the money is in the envelope, so it is offered, never paid again
+    const refused = vi.fn(async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+      queued({ clientSeq: 2, clientMsgNo: "cm-2" });
+      throw new NotPosted(15);
+    });
+    expect((await sendRedEnvelope(form, group, flow(kept, refused))).kind).toBe("unposted");
+    expect(kept.list(group)).toEqual([
+      { id: "re1", blessing: "恭喜发财，大吉大利", total: "¥6.00" },
+    ]);
+    // a send on its way is remembered with it; room again, what is kept is written
+    kept.notePost(group, "re1", { clientSeq: 3, clientMsgNo: "cm-3" });
+    expect(kept.get(group, "re1")?.posts).toEqual([{ clientSeq: 3, clientMsgNo: "cm-3" }]);
+    store.full = false;
+    kept.notePost(group, "re1", { clientSeq: 4, clientMsgNo: "cm-4" });
+    expect(
+      new UnpostedEnvelopes(new StorageService(store), () => "u_me")
+        .get(group, "re1")
+        ?.posts?.map((p) => p.clientMsgNo),
+    ).toEqual(["cm-3", "cm-4"]);
+    kept.drop(group, "re1");
+    expect(kept.list(group)).toEqual([]);
+    expect(store.entries()).toEqual({});
+  });
+
+  it("a send on its way is not taken for a refused one when its numbers cannot be written", async () => {
+    const store = new FullStore();
+    store.full = false;
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    const queuedThenTaken = vi.fn(
+      async (_: MessageRedPacket, queued: (p: EnvelopePost) => void) => {
+        store.full = true;
+        queued({ clientSeq: 1, clientMsgNo: "cm-1" });
+      },
+    );
+    expect(await sendRedEnvelope(form, group, flow(kept, queuedThenTaken))).toEqual({
+      kind: "sent",
+    });
+    expect(kept.list(group)).toEqual([]);
+  });
+
+  it("an envelope of earlier versions stays under its old key until its new one is written", () => {
+    const store = new FullStore();
+    store.full = false;
+    const before = StorageKeys.unpostedRedEnvelopeBefore("u_me", 2, "g_team");
+    store.setItem(before, JSON.stringify({ id: "re0", blessing: "旧的", total: "¥9.00" }));
+    store.full = true;
+    const kept = new UnpostedEnvelopes(new StorageService(store), () => "u_me");
+    expect(kept.list(group)).toEqual([{ id: "re0", blessing: "旧的", total: "¥9.00" }]);
+    kept.notePost(group, "re0", { clientSeq: 1, clientMsgNo: "cm-1" });
+    expect(kept.list(group)).toMatchObject([{ id: "re0", posts: [{ clientMsgNo: "cm-1" }] }]);
+    // the next run still finds it
+    expect(new UnpostedEnvelopes(new StorageService(store), () => "u_me").list(group)).toEqual([
+      { id: "re0", blessing: "旧的", total: "¥9.00" },
+    ]);
+    // posted: gone from both keys, never offered again
+    kept.drop(group, "re0");
+    expect(kept.list(group)).toEqual([]);
+    expect(new UnpostedEnvelopes(new StorageService(store), () => "u_me").list(group)).toEqual([]);
   });
 });
 
@@ -578,16 +698,16 @@ describe("the sends of a kept envelope's message", () => {
 
   it("is looked for on the service only for a send whose answer never came", async () => {
     const numbered = (fields: Partial<Message>) =>
-      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", ...fields });
+      Object.assign(new Message(), { messageSeq: 9, messageID: "m9", fromUID: "u_me", ...fields });
     const servicePage = vi.fn(async () => [
       numbered({ clientMsgNo: "cm-x", content: new MessageRedPacket("re1", "") }),
     ]);
     const sources = { storedRows: async () => [], servicePage };
     const envelope = { id: "re1", blessing: "", total: "" };
-    expect(await cardPosted(envelope, sources)).toBe(false);
+    expect(await cardPosted(envelope, "u_me", sources)).toBe(false);
     expect(servicePage).not.toHaveBeenCalled();
     const sent = { ...envelope, posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }] };
-    expect(await cardPosted(sent, sources)).toBe(true);
+    expect(await cardPosted(sent, "u_me", sources)).toBe(true);
     // its own send, numbered; a deleted card, or one not numbered, is not there
     const pages: [Message[], boolean][] = [
       [[numbered({ clientMsgNo: "cm-2" })], true],
@@ -602,51 +722,133 @@ describe("the sends of a kept envelope's message", () => {
         false,
       ],
       [[numbered({ clientMsgNo: "cm-2", messageSeq: 0 })], false],
+      // a member's card with its id, or a member's message under its send's number
+      [[numbered({ fromUID: "u_bob", content: new MessageRedPacket("re1", "") })], false],
+      [[numbered({ fromUID: "u_bob", clientMsgNo: "cm-2" })], false],
     ];
     for (const [page, posted] of pages) {
       const only = { storedRows: async () => [], servicePage: async () => page };
-      expect(await cardPosted(sent, only)).toBe(posted);
+      expect(await cardPosted(sent, "u_me", only)).toBe(posted);
     }
     // neither answers: offered as kept
     const down = () => Promise.reject(new Error("offline"));
-    expect(await cardPosted(sent, { storedRows: down, servicePage: down })).toBe(false);
+    expect(await cardPosted(sent, "u_me", { storedRows: down, servicePage: down })).toBe(false);
+  });
+
+  it("is looked for back to its payment, past the newest pages, a bounded number of pages", async () => {
+    const paidAt = 1_000_000_000_000;
+    const envelope = {
+      id: "re1",
+      blessing: "",
+      total: "",
+      posts: [{ clientSeq: 2, clientMsgNo: "cm-2" }],
+    };
+    // the service's channel: 1100 messages, one a second since the payment; the card is the
+    // 101st, on the tenth page from the newest
+    const channel = Array.from({ length: 1100 }, (_, i) =>
+      Object.assign(new Message(), {
+        messageSeq: i + 1,
+        messageID: `m${i + 1}`,
+        fromUID: "u_bob",
+        timestamp: paidAt / 1000 + i + 1,
+      }),
+    );
+    const card = channel[100] as Message;
+    Object.assign(card, { fromUID: "u_me", clientMsgNo: "cm-2" });
+    const asked: number[] = [];
+    const servicePage = async (below: number) => {
+      asked.push(below);
+      const top = below > 0 ? below - 1 : channel.length;
+      return channel.slice(Math.max(0, top - 100), top).reverse();
+    };
+    const newestFirst = channel
+      .map((m) => ({
+        sender_id: m.fromUID,
+        client_msg_no: null,
+        message_seq: m.messageSeq,
+        payload: m === card ? '{"type":9,"redpacket_no":"re1"}' : null,
+        created_at: m.timestamp,
+      }))
+      .reverse();
+    const storedRows = async (offset: number) => newestFirst.slice(offset, offset + 200);
+    const nothingStored = { storedRows: async () => [], servicePage };
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt)).toBe(true);
+    expect(asked.length).toBe(10);
+    // the store, read back to the payment, finds it as well
+    const offline = { storedRows, servicePage: () => Promise.reject(new Error("offline")) };
+    expect(await cardPosted(envelope, "u_me", offline, paidAt)).toBe(true);
+    // messages older than the payment (with an hour's leeway for the clocks) end the looking
+    asked.length = 0;
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt + 2 * 3600_000)).toBe(false);
+    expect(asked.length).toBe(1);
+    // further back than the pages looked through: offered, as when the card is not there
+    Object.assign(card, { clientMsgNo: "cm-x" });
+    Object.assign(channel[99] as Message, { fromUID: "u_me", clientMsgNo: "cm-2" });
+    asked.length = 0;
+    expect(await cardPosted(envelope, "u_me", nothingStored, paidAt)).toBe(false);
+    expect(asked.length).toBe(10);
   });
 
   it.each([
     [
       "its own send as the service numbered it",
-      { client_msg_no: "cm-1", message_seq: 8, payload: null },
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: 8, payload: null },
       true,
     ],
     [
       "its own send not yet numbered",
-      { client_msg_no: "cm-1", message_seq: null, payload: null },
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: null, payload: null },
       false,
     ],
-    ["its own send numbered 0", { client_msg_no: "cm-1", message_seq: 0, payload: null }, false],
+    [
+      "its own send numbered 0",
+      { sender_id: "u_me", client_msg_no: "cm-1", message_seq: 0, payload: null },
+      false,
+    ],
     [
       "a card with its id",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
       true,
     ],
     [
       "a card of an older client with its id",
-      { client_msg_no: null, message_seq: 8, payload: '{"type":9,"red_packet_id":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: null,
+        message_seq: 8,
+        payload: '{"type":9,"red_packet_id":"re1"}',
+      },
       true,
     ],
     [
       "a card with its id, not yet numbered",
-      { client_msg_no: "cm-9", message_seq: null, payload: '{"type":9,"redpacket_no":"re1"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: null,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
       false,
     ],
     [
       "a card of another envelope",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re11"}' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re11"}',
+      },
       false,
     ],
     [
       "a card whose redpacket_no is empty",
       {
+        sender_id: "u_me",
         client_msg_no: "cm-9",
         message_seq: 8,
         payload: '{"type":9,"redpacket_no":"","red_packet_id":"re1"}',
@@ -656,6 +858,7 @@ describe("the sends of a kept envelope's message", () => {
     [
       "a text naming the id",
       {
+        sender_id: "u_me",
         client_msg_no: "cm-9",
         message_seq: 8,
         payload: '{"type":1,"content":"re1","redpacket_no":"re1"}',
@@ -663,8 +866,28 @@ describe("the sends of a kept envelope's message", () => {
       false,
     ],
     [
+      "a member's card with its id",
+      {
+        sender_id: "u_bob",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"}',
+      },
+      false,
+    ],
+    [
+      "a member's message under its send's number",
+      { sender_id: "u_bob", client_msg_no: "cm-1", message_seq: 8, payload: null },
+      false,
+    ],
+    [
       "a payload that is no JSON",
-      { client_msg_no: "cm-9", message_seq: 8, payload: '{"type":9,"redpacket_no":"re1"' },
+      {
+        sender_id: "u_me",
+        client_msg_no: "cm-9",
+        message_seq: 8,
+        payload: '{"type":9,"redpacket_no":"re1"',
+      },
       false,
     ],
   ])("the store holding %s says it is posted: %s", (_, row, posted) => {
@@ -674,7 +897,7 @@ describe("the sends of a kept envelope's message", () => {
       total: "",
       posts: [{ clientSeq: 3, clientMsgNo: "cm-1" }],
     };
-    expect(postedIn([row], envelope)).toBe(posted);
+    expect(postedIn([row], envelope, "u_me")).toBe(posted);
   });
 });
 
@@ -745,7 +968,7 @@ describe("a kept envelope no longer owed a post", () => {
     expect(kept.list(group)).toEqual([{ id: "re1", blessing: "", total: "¥1.00" }]);
   });
 
-  it("is dropped when the service delivers a card of it; other messages leave it", () => {
+  it("is dropped when the service delivers the user's card of it; other messages leave it", () => {
     const { kept, watch } = watched();
     watch.onMessage(card("re2", { clientSeq: 23, clientMsgNo: "cm-23" }));
     watch.onMessage(card("re1", { fromUID: "u_bob", clientSeq: 24, clientMsgNo: "cm-24" }));
@@ -754,10 +977,14 @@ describe("a kept envelope no longer owed a post", () => {
         channel: new Channel("g_other", 2),
       }),
     );
+    // a member's card carrying the envelope's id (echoed, or guessed) is not the user's post
+    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    watch.onMessage(card("re1", { fromUID: "", messageID: "m3", messageSeq: 7 }));
     watch.onAck({ clientSeq: 23, reasonCode: 1 });
     watch.onAck({ clientSeq: 24, reasonCode: 1 });
-    expect(kept.get(group, "re1")?.posts).toBeUndefined();
-    watch.onMessage(card("re1", { fromUID: "u_bob", messageID: "m2", messageSeq: 6 }));
+    expect(kept.get(group, "re1")).toEqual({ id: "re1", blessing: "", total: "¥1.00" });
+    // the user's own card, sent from another device
+    watch.onMessage(card("re1", { messageID: "m4", messageSeq: 8 }));
     expect(kept.list(group)).toEqual([]);
   });
 });

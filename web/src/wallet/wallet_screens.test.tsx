@@ -119,7 +119,7 @@ function withServices(api: WalletApi, node: ReactNode, unposted = keptOver()) {
     sendAcks: hub.acks,
     postPending: (post) => hub.pending(post),
     cardPosted: (_, envelope) =>
-      cardPosted(envelope, {
+      cardPosted(envelope, "u_me", {
         storedRows: async () => storedRows,
         servicePage: async () => servicePage,
       }),
@@ -464,6 +464,75 @@ describe("the send dialog", () => {
     ]);
   });
 
+  it("with the local storage full, a paid envelope's message still goes out; refused, it is offered", async () => {
+    const full = vi.spyOn(storage, "setItem").mockImplementation(() => {
+      throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+    });
+    const sendRedEnvelope = vi
+      .fn<WalletApi["sendRedEnvelope"]>()
+      .mockResolvedValueOnce({ id: "reF" } as RedEnvelope)
+      .mockResolvedValueOnce({ id: "reG" } as RedEnvelope);
+    const taken = sendAnswered();
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), taken);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(redpacketNos(taken)).toEqual(["reF"]);
+    cleanup();
+
+    const unposted = keptOver();
+    const refused = sendAnswered(15);
+    render(
+      withServices(
+        fakeApi({ sendRedEnvelope, getRedEnvelope: active }),
+        <RedPacketToolbar
+          conversationContext={conversationContext(new Channel("g_team", 2), refused)}
+        />,
+        unposted,
+      ),
+    );
+    fireEvent.click(screen.getByTitle("发红包"));
+    await screen.findByRole("option", { name: "人民币 - 余额: ¥10.00" });
+    fireEvent.change(screen.getByTestId("redpacket-password"), { target: { value: "123456" } });
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "2" } });
+    await act(async () => fireEvent.click(screen.getByText("塞钱进红包")));
+    expect(await screen.findByText(UNPOSTED)).toBeInTheDocument();
+    expect(shownKept()).toEqual(["reG"]);
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(2);
+    full.mockRestore();
+  });
+
+  it("two presses before the dialog redraws pay once, and post a kept envelope once", async () => {
+    const sendRedEnvelope = vi.fn(async () => ({ id: "reD" }) as RedEnvelope);
+    // the first card is refused, the next taken
+    let refuse = true;
+    const send = vi.fn(async () => {
+      const message = queued();
+      const code = refuse ? 15 : 1;
+      refuse = false;
+      setTimeout(() => hub.ack(message.clientSeq ?? 0, code), 0);
+      return message;
+    });
+    await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), send);
+    fireEvent.change(screen.getByTestId("redpacket-amount"), { target: { value: "3" } });
+    const pay = screen.getByText("塞钱进红包");
+    await act(async () => {
+      fireEvent.click(pay);
+      fireEvent.click(pay);
+    });
+    expect(await screen.findByText(UNPOSTED)).toBeInTheDocument();
+    expect(sendRedEnvelope).toHaveBeenCalledTimes(1);
+    expect(shownKept()).toEqual(["reD"]);
+    const post = screen.getByText("发出红包");
+    await act(async () => {
+      fireEvent.click(post);
+      fireEvent.click(post);
+    });
+    await waitFor(() => expect(screen.queryByTestId("redpacket-send")).toBeNull());
+    expect(redpacketNos(send)).toEqual(["reD", "reD"]);
+    expect(keptOver().list(group)).toEqual([]);
+  });
+
   it("with the dialog open in two windows, an envelope the other kept stops the payment", async () => {
     const sendRedEnvelope = vi.fn(async () => ({ id: "re2" }) as RedEnvelope);
     await openGroupForm(fakeApi({ sendRedEnvelope, getRedEnvelope: active }), sendAnswered());
@@ -507,17 +576,36 @@ describe("the send dialog", () => {
   it.each([
     [
       "its own send, numbered",
-      [{ client_msg_no: "cm-old", message_seq: 12, payload: null }],
+      [{ sender_id: "u_me", client_msg_no: "cm-old", message_seq: 12, payload: null }],
       false,
     ],
     [
       "a numbered card with its id",
-      [{ client_msg_no: "x", message_seq: 13, payload: '{"type":9,"redpacket_no":"re4"}' }],
+      [
+        {
+          sender_id: "u_me",
+          client_msg_no: "x",
+          message_seq: 13,
+          payload: '{"type":9,"redpacket_no":"re4"}',
+        },
+      ],
       false,
     ],
     [
       "its own send, never numbered",
-      [{ client_msg_no: "cm-old", message_seq: null, payload: null }],
+      [{ sender_id: "u_me", client_msg_no: "cm-old", message_seq: null, payload: null }],
+      true,
+    ],
+    [
+      "a member's numbered card with its id",
+      [
+        {
+          sender_id: "u_bob",
+          client_msg_no: "x",
+          message_seq: 13,
+          payload: '{"type":9,"redpacket_no":"re4"}',
+        },
+      ],
       true,
     ],
     ["nothing of it", [], true],
@@ -527,7 +615,9 @@ describe("the send dialog", () => {
     keptOver().keep(group, { id: "re4", blessing: "x", total: "¥1.00" });
     keptOver().notePost(group, "re4", { clientSeq: 1, clientMsgNo: "cm-old" });
     if (rows === "service") {
-      servicePage = [Object.assign(new Message(), { clientMsgNo: "cm-old", messageSeq: 14 })];
+      servicePage = [
+        Object.assign(new Message(), { fromUID: "u_me", clientMsgNo: "cm-old", messageSeq: 14 }),
+      ];
     } else storedRows = rows as StoredMessage[];
     await openDialog(fakeApi({ getRedEnvelope: active }), sendAnswered());
     expect(screen.queryByTestId("redpacket-unposted") !== null).toBe(offered);

@@ -41,15 +41,17 @@ const services: WalletServices = {
     REDAD.shared().chatManager.sendingQueues.get(clientSeq)?.clientMsgNo === clientMsgNo,
   cardPosted: (target, envelope) => {
     const channel = new Channel(target.channelId, target.channelType);
-    return cardPosted(envelope, {
-      storedRows: () =>
-        CacheService.shared.getMessages(channelToConvId(channel), STORE_ROWS_CHECKED, 0),
-      servicePage: () =>
+    const sources = {
+      storedRows: (offset: number) =>
+        CacheService.shared.getMessages(channelToConvId(channel), STORE_ROWS_CHECKED, offset),
+      servicePage: (below: number) =>
         dataLayer().conversationProvider.syncGetMessages(channel, {
+          startMessageSeq: below > 0 ? below - 1 : 0,
           limit: SERVICE_PAGE_CHECKED,
           pullMode: PullMode.Down,
         }),
-    });
+    };
+    return cardPosted(envelope, uid(), sources, services.unposted.paidAt(target, envelope.id));
   },
 };
 
