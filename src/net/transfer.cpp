@@ -213,7 +213,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     curl_->easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
 
     if (deadline_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      // Rounded up: the time-out never ends the transfer before its deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
           *deadline_ - std::chrono::steady_clock::now());
       if (left.count() <= 0) return finish(send_error());
       curl_->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
