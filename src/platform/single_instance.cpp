@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -130,12 +131,18 @@ bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
   return true;
 }
 
+// How far a hand-over got.
+enum class Reach {
+  kNone,     // no listener reached: the holder may still be setting up its socket, or be gone
+  kRefused,  // the holder let the message go untaken (it is ending): it acted on nothing
+  kSilent,   // the holder was reached and took nothing by the deadline: it hangs or is stopped
+};
+
 // Sends the message to the running instance and waits until its main thread has taken it, at
-// most until `deadline`. `reached` tells whether the running instance's listener was reached:
-// before that it may still be setting up its socket, after it the outcome is its answer.
+// most until `deadline`; `reach` tells how far it got when it fails.
 Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
-                 Clock::time_point deadline, bool& reached) {
-  reached = false;
+                 Clock::time_point deadline, Reach& reach) {
+  reach = Reach::kNone;
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -149,17 +156,26 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
     }
     if (!again_before(deadline)) return fail(errno_text("connect"));
   }
-  reached = true;
-  if (!send_all(fd.get(), encode(message), deadline)) return fail(errno_text("send"));
+  if (!send_all(fd.get(), encode(message), deadline)) {
+    // Out of time, or the holder closed the connection (it is ending).
+    reach = errno == EAGAIN || errno == EWOULDBLOCK ? Reach::kSilent : Reach::kRefused;
+    return fail(errno_text("send"));
+  }
   ::shutdown(fd.get(), SHUT_WR);
   // The running instance answers once its main thread has taken the message.
-  if (!wait_readable(fd.get(), deadline)) return fail("the running instance did not answer");
+  if (!wait_readable(fd.get(), deadline)) {
+    reach = Reach::kSilent;
+    return fail("the running instance did not answer");
+  }
   char byte = 0;
   ssize_t got = 0;
   do {
     got = ::read(fd.get(), &byte, 1);
   } while (got < 0 && errno == EINTR);
-  if (got != 1 || byte != kTaken) return fail("the running instance did not take the hand-over");
+  if (got != 1 || byte != kTaken) {
+    reach = Reach::kRefused;
+    return fail("the running instance did not take the hand-over");
+  }
   return ok();
 }
 
@@ -210,20 +226,35 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
   if (instance->lock_.get() < 0) return fail(errno_text("open " + lock_path.string()));
 
   const auto deadline = Clock::now() + wait;
+  const auto unanswered = [&instance](std::string reason) {
+    instance->role_ = InstanceRole::kUnanswered;
+    instance->unanswered_reason_ = std::move(reason);
+    instance->lock_ = UniqueFd();
+    return std::move(instance);
+  };
+  // Once a holder has let the message go untaken (it is ending), only the lock is tried until
+  // the deadline: that holder is never sent the message again.
+  bool refused = false;
+  std::string reason;
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
     // Another instance holds the lock; it may still be setting up its socket. Once its listener
-    // was reached, its answer (or its silence until the deadline) is final: the message is not
-    // sent twice.
-    bool reached = false;
-    Status handed = hand_over(instance->socket_path_, message, deadline, reached);
-    if (handed || reached || Clock::now() >= deadline) {
-      instance->role_ = handed ? InstanceRole::kHandedOver : InstanceRole::kUnanswered;
-      if (!handed) instance->unanswered_reason_ = handed.error();
-      instance->lock_ = UniqueFd();
-      return instance;
+    // was reached, its silence until the deadline is final: the message, which it may yet act
+    // on, is not sent twice.
+    if (!refused) {
+      Reach reach = Reach::kNone;
+      Status handed = hand_over(instance->socket_path_, message, deadline, reach);
+      if (handed) {
+        instance->role_ = InstanceRole::kHandedOver;
+        instance->lock_ = UniqueFd();
+        return instance;
+      }
+      if (reach == Reach::kSilent) return unanswered(handed.error());
+      refused = reach == Reach::kRefused;
+      reason = handed.error();
     }
+    if (Clock::now() >= deadline) return unanswered(std::move(reason));
     std::this_thread::sleep_for(50ms);
   }
 
@@ -292,6 +323,10 @@ SingleInstance::~SingleInstance() {
     thread_.join();
   }
   if (role_ == InstanceRole::kFirst && listener_.get() >= 0) (void)::unlink(socket_path_.c_str());
+}
+
+UniqueFd SingleInstance::take_lock() {
+  return std::move(lock_);
 }
 
 }  // namespace varnik::platform
