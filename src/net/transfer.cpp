@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/curl_library.hpp"
+#include "net/inheritable_descriptors.hpp"
 
 namespace varnik::net::detail {
 namespace {
@@ -92,7 +94,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     Result<const CurlLibrary*> library = curl_library();
     if (!library) return finish(fail(library.error()));
     curl_ = *library;
+    // The multi handle's wake-up pair stays out of the programs started while it is open.
+    const std::vector<DescriptorId> inheritable = inheritable_descriptors();
     multi_ = std::unique_ptr<CURLM, MultiDeleter>(curl_->multi_init(), MultiDeleter{curl_});
+    close_on_exec_since(inheritable);
     if (!multi_) return finish(send_error());
     curl_->multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &Transfer::on_socket);
     curl_->multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
@@ -213,7 +218,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     curl_->easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
 
     if (deadline_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      // Rounded up: the time-out never ends the transfer before its deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
           *deadline_ - std::chrono::steady_clock::now());
       if (left.count() <= 0) return finish(send_error());
       curl_->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -41,14 +43,25 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-// Waits until `fd` is readable; false on time-out.
-bool wait_readable(int fd, std::chrono::milliseconds timeout) {
-  pollfd entry{fd, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+using Clock = std::chrono::steady_clock;
+
+// What is left until `deadline`, rounded up to whole milliseconds (a wait of that length never
+// ends before the deadline), none once it has passed.
+int milliseconds_left(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(
+      std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+// Waits until `fd` is readable, at most until `deadline`; false on time-out.
+bool wait_readable(int fd, Clock::time_point deadline) {
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, milliseconds_left(deadline));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) return false;
+  }
 }
 
 // Reads until the peer closes its side; none when it sends too much or stalls.
@@ -56,7 +69,7 @@ std::optional<std::string> read_all(int fd) {
   std::string data;
   char buffer[4096];
   for (;;) {
-    if (!wait_readable(fd, 2s)) return std::nullopt;
+    if (!wait_readable(fd, Clock::now() + 2s)) return std::nullopt;
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
@@ -64,16 +77,6 @@ std::optional<std::string> read_all(int fd) {
     data.append(buffer, static_cast<std::size_t>(got));
     if (data.size() > kMaxMessage) return std::nullopt;
   }
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 std::string encode(const InstanceMessage& message) {
@@ -99,49 +102,80 @@ std::optional<InstanceMessage> decode(const std::string& text) {
 // The byte with which the running instance says that it has taken a hand-over.
 constexpr char kTaken = 'T';
 
-timeval timeval_of(std::chrono::milliseconds wait) {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
-  return timeval{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
+// Bounds the socket's blocking sends, and on a Unix socket its connect, by `deadline`. The kernel
+// counts that time-out in clock ticks and may end it up to a tick early: callers try again while
+// the deadline has not passed.
+void bound_sends(int fd, Clock::time_point deadline) {
+  const auto left = std::max(std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()),
+                             std::chrono::microseconds(1));  // zero would mean no time-out
+  const timeval timeout{static_cast<time_t>(left.count() / 1000000),
+                        static_cast<suseconds_t>(left.count() % 1000000)};
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
+// Whether a blocking call that failed with errno may be tried again before `deadline`.
+bool again_before(Clock::time_point deadline) {
+  return (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline;
+}
+
+bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    bound_sends(fd, deadline);
+    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      data.remove_prefix(static_cast<std::size_t>(sent));
+    } else if (sent == 0 || !again_before(deadline)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// How far a hand-over got.
+enum class Reach {
+  kNone,     // no listener reached: the holder may still be setting up its socket, or be gone
+  kRefused,  // the holder let the message go untaken (it is ending): it acted on nothing
+  kSilent,   // the holder was reached and took nothing by the deadline: it hangs or is stopped
+};
+
 // Sends the message to the running instance and waits until its main thread has taken it, at
-// most until `deadline`. `connected` tells whether the running instance's listener was reached:
-// before that it may still be setting up its socket, after it the outcome is its answer.
+// most until `deadline`; `reach` tells how far it got when it fails.
 Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
-                 std::chrono::steady_clock::time_point deadline, bool& reached) {
-  reached = false;
+                 Clock::time_point deadline, Reach& reach) {
+  reach = Reach::kNone;
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fail(errno_text("socket"));
-  const auto left = [deadline] {
-    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()),
-                    1ms);
-  };
   // A holder that accepts nothing (its backlog full) keeps the connect waiting, and one that
-  // reads nothing a long message's send: both end at the deadline. On a Unix socket the send
-  // time-out bounds the connect too.
-  const timeval send_timeout = timeval_of(left());
-  (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
-  int connected = 0;
-  do {
-    connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
-  } while (connected != 0 && errno == EINTR && std::chrono::steady_clock::now() < deadline);
-  if (connected != 0) return fail(errno_text("connect"));
-  reached = true;
-  const timeval rest = timeval_of(left());
-  (void)::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &rest, sizeof rest);
-  if (!write_all(fd.get(), encode(message))) return fail(errno_text("send"));
+  // reads nothing a long message's send: both end at the deadline.
+  for (;;) {
+    bound_sends(fd.get(), deadline);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
+      break;
+    }
+    if (!again_before(deadline)) return fail(errno_text("connect"));
+  }
+  if (!send_all(fd.get(), encode(message), deadline)) {
+    // Out of time, or the holder closed the connection (it is ending).
+    reach = errno == EAGAIN || errno == EWOULDBLOCK ? Reach::kSilent : Reach::kRefused;
+    return fail(errno_text("send"));
+  }
   ::shutdown(fd.get(), SHUT_WR);
   // The running instance answers once its main thread has taken the message.
-  if (!wait_readable(fd.get(), left())) return fail("the running instance did not answer");
+  if (!wait_readable(fd.get(), deadline)) {
+    reach = Reach::kSilent;
+    return fail("the running instance did not answer");
+  }
   char byte = 0;
   ssize_t got = 0;
   do {
     got = ::read(fd.get(), &byte, 1);
   } while (got < 0 && errno == EINTR);
-  if (got != 1 || byte != kTaken) return fail("the running instance did not take the hand-over");
+  if (got != 1 || byte != kTaken) {
+    reach = Reach::kRefused;
+    return fail("the running instance did not take the hand-over");
+  }
   return ok();
 }
 
@@ -191,21 +225,36 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
       UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (instance->lock_.get() < 0) return fail(errno_text("open " + lock_path.string()));
 
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto deadline = Clock::now() + wait;
+  const auto unanswered = [&instance](std::string reason) {
+    instance->role_ = InstanceRole::kUnanswered;
+    instance->unanswered_reason_ = std::move(reason);
+    instance->lock_ = UniqueFd();
+    return std::move(instance);
+  };
+  // Once a holder has let the message go untaken (it is ending), only the lock is tried until
+  // the deadline: that holder is never sent the message again.
+  bool refused = false;
+  std::string reason;
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
     // Another instance holds the lock; it may still be setting up its socket. Once its listener
-    // was reached, its answer (or its silence until the deadline) is final: the message is not
-    // sent twice.
-    bool reached = false;
-    Status handed = hand_over(instance->socket_path_, message, deadline, reached);
-    if (handed || reached || std::chrono::steady_clock::now() >= deadline) {
-      instance->role_ = handed ? InstanceRole::kHandedOver : InstanceRole::kUnanswered;
-      if (!handed) instance->unanswered_reason_ = handed.error();
-      instance->lock_ = UniqueFd();
-      return instance;
+    // was reached, its silence until the deadline is final: the message, which it may yet act
+    // on, is not sent twice.
+    if (!refused) {
+      Reach reach = Reach::kNone;
+      Status handed = hand_over(instance->socket_path_, message, deadline, reach);
+      if (handed) {
+        instance->role_ = InstanceRole::kHandedOver;
+        instance->lock_ = UniqueFd();
+        return instance;
+      }
+      if (reach == Reach::kSilent) return unanswered(handed.error());
+      refused = reach == Reach::kRefused;
+      reason = handed.error();
     }
+    if (Clock::now() >= deadline) return unanswered(std::move(reason));
     std::this_thread::sleep_for(50ms);
   }
 
@@ -274,6 +323,10 @@ SingleInstance::~SingleInstance() {
     thread_.join();
   }
   if (role_ == InstanceRole::kFirst && listener_.get() >= 0) (void)::unlink(socket_path_.c_str());
+}
+
+UniqueFd SingleInstance::take_lock() {
+  return std::move(lock_);
 }
 
 }  // namespace varnik::platform

@@ -4,8 +4,10 @@
 // runtime folder. The first launch holds the lock and listens; a later launch finds the lock
 // taken, sends its arguments and working folder over the socket and ends once the holder says
 // that it has taken them. A later launch whose message the holder does not take in time (it
-// hangs, or is stopped) ends too: it never runs beside the holder on the same data. The wait
-// covers the whole hand-over, the connect included.
+// hangs, or is stopped) ends too: it never runs beside the holder on the same data. A holder
+// that lets the message go untaken is ending: the later launch goes on trying the lock, and
+// becomes the instance once the lock is free. The wait covers the whole hand-over, the connect
+// included.
 
 #include <atomic>
 #include <chrono>
@@ -61,8 +63,10 @@ class SingleInstance {
  public:
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
   // that process within `wait` (kHandedOver), or the holder took nothing by then (kUnanswered,
-  // with the reason). An error only when the claim could not be made at all (the lock file
-  // cannot be opened or locked, the socket not set up).
+  // with the reason); one that is ending (it lets the message go untaken, or no longer listens)
+  // is waited for within `wait` too, and the claim is this launch's once it lets go. An error
+  // only when the claim could not be made at all (the lock file cannot be opened or locked, the
+  // socket not set up).
   static Result<std::unique_ptr<SingleInstance>> claim(
       const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
       std::chrono::milliseconds wait = kHandOverWait);
@@ -77,6 +81,10 @@ class SingleInstance {
   // the later launch waits (within its own deadline) until the HandOver is taken.
   using OnMessage = std::function<void(InstanceMessage, HandOver)>;
   void serve(OnMessage on_message);
+  // kFirst: the lock, for a caller that keeps the instance claimed past this object (and closes
+  // it only after this object has gone): while the caller holds it, a later launch waits for it,
+  // and becomes the instance once it is closed.
+  UniqueFd take_lock();
 
  private:
   struct Key {};

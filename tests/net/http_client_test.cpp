@@ -251,12 +251,19 @@ TEST_F(HttpClientTest, TimeOutsOnlyWhenSet) {
     }
     return answer;
   });
+  // A time-out never ends the call before it is over, wherever it falls.
+  const auto timed = [this](const HttpRequest& request) {
+    const auto started = std::chrono::steady_clock::now();
+    Result<HttpResponse> response = send(request);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, *request.timeout) << request.url;
+    return response;
+  };
   HttpRequest head{"GET", server.url("/slow-head")};
   head.timeout = 100ms;
-  EXPECT_EQ(send(head).error(), "error sending request for url (" + head.url + ")");
+  EXPECT_EQ(timed(head).error(), "error sending request for url (" + head.url + ")");
   HttpRequest body{"GET", server.url("/slow-body")};
   body.timeout = 100ms;
-  EXPECT_EQ(send(body).error(), "error decoding response body");
+  EXPECT_EQ(timed(body).error(), "error decoding response body");
   // Without a time-out the call simply waits for the slow server.
   auto patient = get(server.url("/slow-body"));
   ASSERT_TRUE(patient);

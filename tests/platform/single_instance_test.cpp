@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,7 @@ TEST(SingleInstanceTest, PluginReportsAnUnansweredHandOver) {
 }
 
 // A holder that reads the message but never takes it (the instance is ending) fails the
-// hand-over at once; one that takes it answers the later launch only then.
+// hand-over; one that takes it answers the later launch only then.
 TEST(SingleInstanceTest, TheLaterLaunchHearsBackOnlyOnceTheMessageIsTaken) {
   testing::TempDir dir;
   Result<std::unique_ptr<SingleInstance>> first =
@@ -139,14 +140,90 @@ TEST(SingleInstanceTest, TheLaterLaunchHearsBackOnlyOnceTheMessageIsTaken) {
   ASSERT_TRUE(first) << first.error();
   std::atomic<int> heard = 0;
   (*first)->serve([&heard](InstanceMessage, HandOver) { ++heard; });  // dropped untaken
-  // The refusal is final: the message is not sent again until the deadline, whose full length
-  // only keeps a loaded machine's slow listener from being taken for a silent one.
+  // The later launch waits for the ending holder's lock until its deadline, and never sends the
+  // message to that holder again. The deadline's full length only keeps a loaded machine's slow
+  // listener from being taken for a silent one.
   Result<std::unique_ptr<SingleInstance>> later =
       SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 5s);
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
   EXPECT_EQ((*later)->unanswered_reason(), "the running instance did not take the hand-over");
   EXPECT_EQ(heard.load(), 1);
+}
+
+// A launch during the holder's shut-down: the holder's listener still reads its message but lets
+// it go untaken, at once (its main loop is over) or once the holder has gone (the message waited
+// for a loop that no longer runs). The later launch takes the lock once the holder lets go of it,
+// and serves the launches after it.
+TEST(SingleInstanceTest, ALaunchDuringTheHoldersShutDownBecomesTheInstance) {
+  struct Case {
+    std::string name;
+    bool dropped_at_once;  // else only after the holder has gone
+  };
+  const std::vector<Case> cases = {{"dropped at once", true}, {"dropped after the holder", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    Result<std::unique_ptr<SingleInstance>> holder =
+        SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+    ASSERT_TRUE(holder) << holder.error();
+    std::promise<HandOver> heard;
+    (*holder)->serve([&](InstanceMessage, HandOver hand_over) {
+      if (c.dropped_at_once) {
+        heard.set_value(HandOver(UniqueFd()));
+      } else {
+        heard.set_value(std::move(hand_over));
+      }
+    });
+    auto later = std::async(std::launch::async, [&dir] {
+      return SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 20s);
+    });
+    auto message = heard.get_future();
+    ASSERT_EQ(message.wait_for(10s), std::future_status::ready);
+    std::optional<HandOver> waiting(message.get());
+    holder->reset();
+    waiting.reset();
+
+    Result<std::unique_ptr<SingleInstance>> claimed = later.get();
+    ASSERT_TRUE(claimed) << claimed.error();
+    ASSERT_EQ((*claimed)->role(), InstanceRole::kFirst) << (*claimed)->unanswered_reason();
+    (*claimed)->serve([](InstanceMessage, HandOver hand_over) { hand_over.taken(); });
+    Result<std::unique_ptr<SingleInstance>> next =
+        SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--next"}, "/"});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ((*next)->role(), InstanceRole::kHandedOver);
+  }
+}
+
+// The running program keeps the instance's lock until its store and gateway are gone, past the
+// plug-in and its listener: a launch meanwhile waits for the lock (unanswered when its deadline
+// passes first) and becomes the instance once it is closed.
+TEST(SingleInstanceTest, ALockKeptPastTheListenerHoldsTheInstanceUntilItIsClosed) {
+  testing::TempDir dir;
+  UniqueFd kept;
+  {
+    SingleInstancePlugin plugin([](App&, const std::vector<std::string>&, const std::string&) {});
+    Result<InstanceRole> role = plugin.claim(dir.path(), "varnik", dir.path() / "data", {}, "/");
+    ASSERT_TRUE(role) << role.error();
+    ASSERT_EQ(*role, InstanceRole::kFirst);
+    kept = plugin.take_lock();
+    ASSERT_GE(kept.get(), 0);
+  }
+  SingleInstancePlugin early([](App&, const std::vector<std::string>&, const std::string&) {});
+  Result<InstanceRole> waited =
+      early.claim(dir.path(), "varnik", dir.path() / "data", {"--early"}, "/", 200ms);
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(*waited, InstanceRole::kUnanswered);
+  EXPECT_EQ(early.unanswered_reason(), "connect: No such file or directory");
+
+  SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
+  auto claimed = std::async(std::launch::async, [&] {
+    return later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 20s);
+  });
+  kept = UniqueFd();
+  Result<InstanceRole> role = claimed.get();
+  ASSERT_TRUE(role) << role.error();
+  EXPECT_EQ(*role, InstanceRole::kFirst);
 }
 
 // The running instance's main thread is held: its listener reads the later launch's message,

@@ -32,10 +32,11 @@ std::string working_folder() {
 // else the code it ends with. A launch handed over to the running instance ends with 0; one
 // whose hand-over the running instance did not take (it hangs or is stopped) reports that and
 // ends with 1, as it must not run beside that instance on the same data folder. When the
-// check itself cannot be made, the launch goes on as the instance.
+// check itself cannot be made, the launch goes on as the instance. The instance's lock goes to
+// `lock`, held until the app is gone.
 std::optional<int> claim_instance(AppParts& parts, const Config& config,
                                   const std::optional<std::filesystem::path>& data_dir,
-                                  const std::vector<std::string>& args) {
+                                  const std::vector<std::string>& args, UniqueFd& lock) {
   for (const auto& plugin : parts.plugins) {
     auto* single = dynamic_cast<SingleInstancePlugin*>(plugin.get());
     if (single == nullptr || !data_dir) continue;
@@ -52,6 +53,7 @@ std::optional<int> claim_instance(AppParts& parts, const Config& config,
     }
     switch (*role) {
       case InstanceRole::kFirst:
+        lock = single->take_lock();
         return std::nullopt;
       case InstanceRole::kHandedOver:
         return 0;
@@ -106,7 +108,14 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   std::optional<std::filesystem::path> data_dir;
   if (data_dir_result) data_dir = *data_dir_result;
 
-  if (const std::optional<int> code = claim_instance(parts, config, data_dir, args)) return *code;
+  // The instance stays this launch's until the app, its store and its gateway are gone: a
+  // launch during a slow shut-down waits for it (the plug-in's listener stops with the
+  // plug-ins), then becomes the instance on a data folder no one else uses.
+  UniqueFd instance_lock;
+  if (const std::optional<int> code =
+          claim_instance(parts, config, data_dir, args, instance_lock)) {
+    return *code;
+  }
 
   if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
 

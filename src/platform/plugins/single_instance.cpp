@@ -26,6 +26,10 @@ const std::string& SingleInstancePlugin::unanswered_reason() const {
   return instance_ ? instance_->unanswered_reason() : kNone;
 }
 
+UniqueFd SingleInstancePlugin::take_lock() {
+  return instance_ ? instance_->take_lock() : UniqueFd();
+}
+
 Status SingleInstancePlugin::start(App& app) {
   if (!instance_ || instance_->role() != InstanceRole::kFirst) return ok();
   // The later launch is answered once the main thread has run the callback: a main thread that

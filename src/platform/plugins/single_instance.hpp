@@ -36,6 +36,11 @@ class SingleInstancePlugin final : public Plugin {
                              std::vector<std::string> args, std::string cwd,
                              std::chrono::milliseconds wait = kHandOverWait);
   const std::string& unanswered_reason() const;
+  // After a kFirst claim: the instance's lock, for the caller to hold until everything that uses
+  // the data folder has gone. The plug-in's listener still stops with the plug-in, so a launch
+  // during the rest of the shut-down waits for the lock instead of handing over to an instance
+  // that is ending.
+  UniqueFd take_lock();
 
   // Starts taking later launches (their callbacks run on the main thread).
   Status start(App& app) override;
