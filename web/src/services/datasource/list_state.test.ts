@@ -341,11 +341,15 @@ describe("a mute or a pin the user switches", () => {
 
 describe("a read conversation stays read", () => {
   const stored = (unread: number) => storedRow("u_bob", 1, unread);
+  /** Bob's conversation stored as `row`; the service's list comes only when told. */
+  const bobStored = (row: ConversationRow) => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", row);
+    return { store, r, answer: heldListAnswer(r) };
+  };
 
   it("read while the server's list was on its way: the answer's older count does not come back", async () => {
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", stored(3));
-    const answer = heldListAnswer(r);
+    const { store, r, answer } = bobStored(stored(3));
     await signedIn(store, r, async (s) => {
       await s.manager.sync();
       expect(s.unread(bob)).toBe(3);
@@ -362,9 +366,7 @@ describe("a read conversation stays read", () => {
   });
 
   it("open across a reconnect: neither the stored list nor the server's raise its count", async () => {
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", stored(3));
-    const answer = heldListAnswer(r);
+    const { store, r, answer } = bobStored(stored(3));
     await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
@@ -381,9 +383,7 @@ describe("a read conversation stays read", () => {
 
   it("opened while the server's list was on its way with no count shown: the answer's count of what the screen showed does not come", async () => {
     // the stored count is the last server list's: the messages since are not in it
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", { ...stored(0), last_message_seq: 7 });
-    const answer = heldListAnswer(r);
+    const { store, r, answer } = bobStored({ ...stored(0), last_message_seq: 7 });
     await signedIn(store, r, async (s) => {
       await s.manager.sync();
       expect(s.unread(bob)).toBe(0);
@@ -398,9 +398,7 @@ describe("a read conversation stays read", () => {
   });
 
   it("open across a reconnect: what the server's list counted and the link delivers after the close counts", async () => {
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", stored(0));
-    const answer = heldListAnswer(r);
+    const { store, r, answer } = bobStored(stored(0));
     await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 0)] });
@@ -419,9 +417,7 @@ describe("a read conversation stays read", () => {
   });
 
   it("taken again from the store at a reconnect: a read conversation keeps its count", async () => {
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", stored(3));
-    const answer = heldListAnswer(r);
+    const { store, r, answer } = bobStored(stored(3));
     await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
@@ -440,9 +436,7 @@ describe("a read conversation stays read", () => {
   });
 
   it("a message heard while the store's list is read at sign-in adds to the stored count", async () => {
-    const { store, r } = world();
-    store.conversations.set("1_u_bob", stored(3));
-    heldListAnswer(r);
+    const { store, r } = bobStored(stored(3));
     await signedIn(store, r, async (s) => {
       const syncing = s.manager.sync();
       s.received(bob, 6);
