@@ -182,26 +182,26 @@ TEST_F(MessageWrites, ASendStaysTheLastMessageUntilANewerOneComes) {
   save(message("r11", "1_a", 150, 11));
   EXPECT_EQ(last(), "r11");
 
+  // the service acknowledges a send, then its own copy of it comes
+  const auto acknowledge = [&](const std::string& client, const std::string& id, std::int64_t time,
+                               std::int64_t seq) {
+    ASSERT_TRUE(store->update_message_seq_by_client_msg_no(client, id, seq));
+    auto copy = message(id, "1_a", time, seq, 1);
+    copy.client_msg_no = client;
+    save(copy);
+  };
+
   // a send acknowledged: the server's copy takes its place
   save(send("c2", 400));
-  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c2", "s12", 12));
-  auto sent = message("s12", "1_a", 400, 12, 1);
-  sent.client_msg_no = "c2";
-  save(sent);
+  acknowledge("c2", "s12", 400, 12);
   EXPECT_EQ(last(), "s12");
 
   // two sends, the earlier one acknowledged first: the later one stays last until its turn
   save(send("c3", 500));
   save(send("c4", 501));
-  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c3", "s13", 13));
-  auto first = message("s13", "1_a", 500, 13, 1);
-  first.client_msg_no = "c3";
-  save(first);
+  acknowledge("c3", "s13", 500, 13);
   EXPECT_EQ(last(), "c4");
-  ASSERT_TRUE(store->update_message_seq_by_client_msg_no("c4", "s14", 14));
-  auto second = message("s14", "1_a", 501, 14, 1);
-  second.client_msg_no = "c4";
-  save(second);
+  acknowledge("c4", "s14", 501, 14);
   EXPECT_EQ(last(), "s14");
 }
 

@@ -7,32 +7,23 @@
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { defaultWorld, erin } from "./default_world.mjs";
 import { screenshotBothThemes, startApp, stopApp, waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
 import { chatDbOf, queryChatDb } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 const binary = process.env.VARNIK_BIN;
-const here = path.dirname(new URL(import.meta.url).pathname);
 let sim;
 let app;
 
 // The default world and one more user, Erin, whom nobody knows yet.
 function world() {
-  const fixture = JSON.parse(
-    fs.readFileSync(path.join(here, "../../tools/chatsim/fixtures/default.json"), "utf8"),
-  );
-  fixture.users.push({
-    uid: "u_erin",
-    name: "Erin 艾琳",
-    short_no: "100005",
-    sex: 0,
-    token: "token-erin",
-  });
+  const fixture = defaultWorld();
+  fixture.users.push(erin("Erin 艾琳"));
   return fixture;
 }
 
@@ -502,11 +493,28 @@ test("群管理: blacklist and back, a new manager, mute all, the transfer", asy
   assert.equal((await memberRoles()).u_alice[0], 0);
 });
 
+// How many of Alice's messages with `uid` are in the store.
+const storedWith = (uid) =>
+  queryChatDb(chatDbOf(app.dataHome), `select count(*) as n from messages where conversation_id = '1_${uid}'`)[0]?.n ?? 0;
+// A text from `uid` to Alice through the service.
+const textFrom = (uid, text) =>
+  sim.control("POST", "messages", { from_uid: uid, channel_id: "u_alice", channel_type: 1, text });
+// The open conversation's rows, their texts joined.
+const shownRows = () =>
+  page(`return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent).join("|");`);
+
+// 解除好友关系 on the open user page, confirmed in the alert that says the history goes too.
+async function unfriend() {
+  assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
+  await waitFor("the confirmation", async () =>
+    (await textOf('[data-testid="vn-alert"]')).includes("同时删除与该联系人的聊天记录"),
+  );
+  assert.ok(await clickText('[data-testid="vn-alert"] button', "确定"));
+}
+
 test("解除好友关系 takes the history along: at the service, in the store and on reopening", async () => {
-  const stored = () =>
-    queryChatDb(chatDbOf(app.dataHome), "select count(*) as n from messages where conversation_id = '1_u_bob'")[0]?.n ?? 0;
-  const say = (text) =>
-    sim.control("POST", "messages", { from_uid: "u_bob", channel_id: "u_alice", channel_type: 1, text });
+  const stored = () => storedWith("u_bob");
+  const say = (text) => textFrom("u_bob", text);
   await say("解除之前的消息");
   await waitFor("Bob's message in the store", () => stored() > 0);
   await leftToRoot();
@@ -514,11 +522,7 @@ test("解除好友关系 takes the history along: at the service, in the store a
   await openContactMenu("u_bob");
   assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "查看资料"));
   await waitFor("Bob's page", async () => (await textOf('[data-testid="user-info-name"]')) === "Bob 鲍勃");
-  assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
-  await waitFor("the confirmation", async () =>
-    (await textOf('[data-testid="vn-alert"]')).includes("同时删除与该联系人的聊天记录"),
-  );
-  assert.ok(await clickText('[data-testid="vn-alert"] button', "确定"));
+  await unfriend();
   await waitFor("the service's clearing point", async () =>
     ((await sim.control("GET", "state")).conversations.u_alice?.["1:u_alice|u_bob"]?.offsetSeq ?? 0) > 0,
   );
@@ -526,18 +530,14 @@ test("解除好友关系 takes the history along: at the service, in the store a
   await escape();
   await say("解除之后的消息");
   await openConversation(app, "u_bob", 1);
-  const shown = () =>
-    page(`return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent).join("|");`);
-  await waitFor("the new message shown", async () => (await shown()).includes("解除之后的消息"));
-  assert.ok(!(await shown()).includes("解除之前的消息"), await shown());
+  await waitFor("the new message shown", async () => (await shownRows()).includes("解除之后的消息"));
+  assert.ok(!(await shownRows()).includes("解除之前的消息"), await shownRows());
 });
 
 test("解除好友关系 after a send the friend refused (blacklisted) still takes the history along", async () => {
   const conversationKey = "1:u_alice|u_carol";
-  const stored = () =>
-    queryChatDb(chatDbOf(app.dataHome), "select count(*) as n from messages where conversation_id = '1_u_carol'")[0]?.n ?? 0;
-  const say = (text) =>
-    sim.control("POST", "messages", { from_uid: "u_carol", channel_id: "u_alice", channel_type: 1, text });
+  const stored = () => storedWith("u_carol");
+  const say = (text) => textFrom("u_carol", text);
   await say("拉黑之前的消息");
   const newest = await say("拉黑之前的最后一条");
   await waitFor("Carol's messages in the store", () => stored() === 2);
@@ -568,11 +568,7 @@ test("解除好友关系 after a send the friend refused (blacklisted) still tak
   await openContactMenu("u_carol");
   assert.ok(await clickText('[data-testid="contacts-context-menu"] button', "查看资料"));
   await waitFor("Carol's page", async () => (await textOf('[data-testid="user-info"]')).includes("卡罗同学"));
-  assert.ok(await clickText('[data-testid="user-info"] button', "解除好友关系"));
-  await waitFor("the confirmation", async () =>
-    (await textOf('[data-testid="vn-alert"]')).includes("同时删除与该联系人的聊天记录"),
-  );
-  assert.ok(await clickText('[data-testid="vn-alert"] button', "确定"));
+  await unfriend();
   await waitFor("Carol's messages gone from the store", () => stored() === 0);
   assert.equal(
     (await sim.control("GET", "state")).conversations.u_alice?.[conversationKey]?.offsetSeq,
@@ -582,8 +578,6 @@ test("解除好友关系 after a send the friend refused (blacklisted) still tak
   await escape();
   await say("解除之后的消息");
   await openConversation(app, "u_carol", 1);
-  const shown = () =>
-    page(`return [...document.querySelectorAll("#viewport [data-key]")].map((r) => r.textContent).join("|");`);
-  await waitFor("the new message shown", async () => (await shown()).includes("解除之后的消息"));
-  assert.ok(!(await shown()).includes("拉黑之前"), await shown());
+  await waitFor("the new message shown", async () => (await shownRows()).includes("解除之后的消息"));
+  assert.ok(!(await shownRows()).includes("拉黑之前"), await shownRows());
 });

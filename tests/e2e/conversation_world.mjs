@@ -3,12 +3,8 @@
 // cards, stickers, merged forwards, invitations, notices, game results, unknown types) spread
 // over the last days, and one conversation of Alice and Bob that shows each kind once.
 
-import fs from "node:fs";
-import path from "node:path";
+import { defaultWorld } from "./default_world.mjs";
 import { gradientPng } from "./images.mjs";
-
-const here = path.dirname(new URL(import.meta.url).pathname);
-const defaultFixture = path.join(here, "..", "..", "tools", "chatsim", "fixtures", "default.json");
 
 export const STICKER_PATH = "file/preview/chat/e2e/sticker.json";
 export const VOICE_PATH = "file/preview/chat/e2e/voice.amr";
@@ -112,7 +108,7 @@ function waveform() {
  * messages, one every four minutes up to a minute ago, the sender alternating in runs.
  */
 export function conversationFixture(count, now = Math.floor(Date.now() / 1000)) {
-  const fixture = JSON.parse(fs.readFileSync(defaultFixture, "utf8"));
+  const fixture = defaultWorld();
   const kinds = payloadsOfEveryKind(now);
   const messages = [];
   for (let i = 0; i < count; i++) {

@@ -3,17 +3,15 @@
 // store as U+FFFD, and the messages that came with it are stored too and shown.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
+import { defaultWorld, erin } from "./default_world.mjs";
 import { waitFor } from "./harness.mjs";
 import { openConversationShown } from "./session.mjs";
 import { chatDbOf, queryChatDb, signedInApp, stopAll } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
-const here = path.dirname(new URL(import.meta.url).pathname);
 // "Erin 🌸" cut after the first half of its emoji
 const ERIN_NAME = "Erin \ud83c";
 const ERIN_STORED = "Erin \ufffd";
@@ -22,16 +20,8 @@ let app;
 
 // The default world and Alice's friend Erin, whose name was cut inside an emoji.
 function world() {
-  const fixture = JSON.parse(
-    fs.readFileSync(path.join(here, "../../tools/chatsim/fixtures/default.json"), "utf8"),
-  );
-  fixture.users.push({
-    uid: "u_erin",
-    name: ERIN_NAME,
-    short_no: "100005",
-    sex: 0,
-    token: "token-erin",
-  });
+  const fixture = defaultWorld();
+  fixture.users.push(erin(ERIN_NAME));
   fixture.friends.push({ uid: "u_alice", friend: "u_erin", remark: "" });
   // an earlier text: the conversation list at sign-in brings her name along
   fixture.messages.push({

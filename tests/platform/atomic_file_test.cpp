@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,7 @@ namespace varnik::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::read_text;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -48,7 +43,7 @@ TEST(AtomicFile, ANameUpToTheFileSystemsLimitIsSaved) {
     const Status written = write_file_atomically(
         target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(read(target), text);
+    EXPECT_EQ(read_text(target), text);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
   }
 }
@@ -68,7 +63,7 @@ TEST(AtomicFile, TheTemporaryFileHasAShortNameAndGoesWithAnUnfinishedSave) {
     EXPECT_EQ(names[0].size(), 13u);
   }
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{target.filename().string()});
-  EXPECT_EQ(read(target), "before");
+  EXPECT_EQ(read_text(target), "before");
 }
 
 TEST(TemporaryFile, NamesOfItsOwnForm) {

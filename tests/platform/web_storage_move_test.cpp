@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,7 @@ namespace varnik::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::read_text;
 
 void write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -67,17 +62,17 @@ TEST_F(WebStorageMove, TheOldDataMovesWhenTheNewPlaceIsNew) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(used.data, dirs().data);
   EXPECT_EQ(used.cache, dirs().cache);
-  EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
+  EXPECT_EQ(read_text(dirs().data / kOrigin), "token=abc");
   EXPECT_FALSE(fs::exists(old_root()));
   EXPECT_FALSE(fs::exists(dirs().cache));
-  EXPECT_EQ(read(data_dir() / "chat" / "gateway-settings.json"), "{}");
+  EXPECT_EQ(read_text(data_dir() / "chat" / "gateway-settings.json"), "{}");
   EXPECT_EQ(out, "【Varnik】网页数据已迁移 from=" + old_data().string() +
                      " to=" + dirs().data.string() + "\n");
 
   // The next start finds nothing to do.
   write(dirs().data / kOrigin, "token=later");
   EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-  EXPECT_EQ(read(dirs().data / kOrigin), "token=later");
+  EXPECT_EQ(read_text(dirs().data / kOrigin), "token=later");
 }
 
 // The new place is there though nothing moved it (a move of an earlier version that went wrong
@@ -88,8 +83,8 @@ TEST_F(WebStorageMove, AnExistingNewPlaceWinsAndTheOldDataStays) {
   write(dirs().data / kOrigin, "token=newer");
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-    EXPECT_EQ(read(dirs().data / kOrigin), "token=newer");
-    EXPECT_EQ(read(old_data() / kOrigin), "token=abc");
+    EXPECT_EQ(read_text(dirs().data / kOrigin), "token=newer");
+    EXPECT_EQ(read_text(old_data() / kOrigin), "token=abc");
   }
 }
 
@@ -98,7 +93,7 @@ TEST_F(WebStorageMove, NothingOldNothingDone) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(move_old_web_storage(data_dir(), dirs()).data, dirs().data);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(read(dirs().data / kOrigin), "token=newer");
+  EXPECT_EQ(read_text(dirs().data / kOrigin), "token=newer");
   EXPECT_FALSE(fs::exists(data_dir()));  // not even the data folder is made
 
   // An old folder with only its cache is removed as well.
@@ -115,7 +110,7 @@ TEST_F(WebStorageMove, AnOldFolderThatCannotBeLookedAtStays) {
   fs::create_directory_symlink(old_data(), old_data());
   EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
   EXPECT_TRUE(fs::is_symlink(old_data()));
-  EXPECT_EQ(read(old_root() / "cache" / "http" / "entry"), "cached");
+  EXPECT_EQ(read_text(old_root() / "cache" / "http" / "entry"), "cached");
 }
 
 // The new place cannot be made (a file stands where its parent folder should be): the old data
@@ -131,7 +126,7 @@ TEST_F(WebStorageMove, AFailedMoveKeepsTheOldDataInUse) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(used.data, old_data());
   EXPECT_EQ(used.cache, dirs().cache);
-  EXPECT_EQ(read(old_data() / kOrigin), "token=abc");
+  EXPECT_EQ(read_text(old_data() / kOrigin), "token=abc");
   EXPECT_NE(err.find("【Varnik】网页数据迁移失败"), std::string::npos) << err;
   EXPECT_NE(out.find("【Varnik】网页数据沿用旧位置 path=" + old_data().string()), std::string::npos)
       << out;
@@ -139,12 +134,12 @@ TEST_F(WebStorageMove, AFailedMoveKeepsTheOldDataInUse) {
   // The start writes its data to the old place; the next start fails again and keeps it.
   write(used.data / kOrigin, "token=second");
   EXPECT_EQ(start(data_dir(), dirs()).data, old_data());
-  EXPECT_EQ(read(old_data() / kOrigin), "token=second");
+  EXPECT_EQ(read_text(old_data() / kOrigin), "token=second");
 
   // Once the new place can be made, the data moves with what the last start wrote.
   fs::remove(dirs().data.parent_path());
   EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-  EXPECT_EQ(read(dirs().data / kOrigin), "token=second");
+  EXPECT_EQ(read_text(dirs().data / kOrigin), "token=second");
   EXPECT_FALSE(fs::exists(old_root()));
 }
 
@@ -196,7 +191,7 @@ TEST_F(WebStorageMove, AFolderTheWebViewsUseIsNeverRemoved) {
       EXPECT_EQ(used.data, c.answer) << round;
       EXPECT_EQ(used.cache, c.dirs.cache);
       if (round == 0 && !c.old_layout) write(c.kept, "token=kept");
-      EXPECT_EQ(read(c.kept), c.old_layout ? "token=abc" : "token=kept") << round;
+      EXPECT_EQ(read_text(c.kept), c.old_layout ? "token=abc" : "token=kept") << round;
     }
   }
 }
@@ -232,7 +227,7 @@ TEST_F(WebStorageMove, AHalfDoneMoveIsFinishedSafely) {
     if (c.new_place) write(dirs().data / kOrigin, "token=abc");
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-      EXPECT_EQ(read(dirs().data / kOrigin), c.data_there ? "token=abc" : "");
+      EXPECT_EQ(read_text(dirs().data / kOrigin), c.data_there ? "token=abc" : "");
       EXPECT_EQ(!fs::exists(old_root()), c.old_gone);
     }
   }
@@ -260,8 +255,8 @@ TEST_F(WebStorageMove, AnOldDataFolderMadeAgainAfterAMoveStays) {
     write(old_data() / kOrigin, "token=later");
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-      EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
-      EXPECT_EQ(read(old_data() / kOrigin), "token=later") << round;
+      EXPECT_EQ(read_text(dirs().data / kOrigin), "token=abc");
+      EXPECT_EQ(read_text(old_data() / kOrigin), "token=later") << round;
       EXPECT_FALSE(fs::exists(old_root() / "moved-data"));
     }
   }
@@ -286,12 +281,12 @@ TEST_F(WebStorageMove, LinksInTheOldFolderAreNotFollowed) {
     fs::create_directory_symlink(elsewhere, old_root() / "cache" / "to-elsewhere");
     fs::create_directory_symlink(dirs().data.parent_path(), old_root() / "to-new-place");
     EXPECT_EQ(start(data_dir(), dirs()).data, dirs().data);
-    EXPECT_EQ(read(dirs().data / kOrigin), "token=abc");
-    EXPECT_EQ(read(elsewhere / "keep"), "keep");
-    EXPECT_EQ(read(dirs().data.parent_path() / "beside" / "keep"), "keep");
+    EXPECT_EQ(read_text(dirs().data / kOrigin), "token=abc");
+    EXPECT_EQ(read_text(elsewhere / "keep"), "keep");
+    EXPECT_EQ(read_text(dirs().data.parent_path() / "beside" / "keep"), "keep");
     EXPECT_FALSE(fs::exists(fs::symlink_status(old_root())));
     if (old_root_is_link) {
-      EXPECT_EQ(read(elsewhere / "webview" / "cache" / "http" / "entry"), "cached");
+      EXPECT_EQ(read_text(elsewhere / "webview" / "cache" / "http" / "entry"), "cached");
     }
   }
 }
@@ -314,7 +309,7 @@ TEST_F(WebStorageMove, AMoveAcrossFileSystems) {
   ASSERT_EQ(::mkfifo((old_data() / "pipe").c_str(), 0600), 0);
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(start(data_dir(), elsewhere).data, old_data());
-    EXPECT_EQ(read(old_data() / kOrigin), round == 0 ? "token=abc" : "token=second");
+    EXPECT_EQ(read_text(old_data() / kOrigin), round == 0 ? "token=abc" : "token=second");
     EXPECT_FALSE(fs::exists(elsewhere.data));
     EXPECT_FALSE(fs::exists(elsewhere.data.string() + ".partial"));
     write(old_data() / kOrigin, "token=second");  // what the start's web views wrote
@@ -324,9 +319,9 @@ TEST_F(WebStorageMove, AMoveAcrossFileSystems) {
   write(dir_.path() / "linked" / "keep", "keep");
   fs::create_directory_symlink(dir_.path() / "linked", old_data() / "link");
   EXPECT_EQ(start(data_dir(), elsewhere).data, elsewhere.data);
-  EXPECT_EQ(read(elsewhere.data / kOrigin), "token=second");
+  EXPECT_EQ(read_text(elsewhere.data / kOrigin), "token=second");
   EXPECT_EQ(fs::read_symlink(elsewhere.data / "link"), dir_.path() / "linked");
-  EXPECT_EQ(read(dir_.path() / "linked" / "keep"), "keep");
+  EXPECT_EQ(read_text(dir_.path() / "linked" / "keep"), "keep");
   EXPECT_FALSE(fs::exists(old_root()));
   EXPECT_FALSE(fs::exists(elsewhere.data.string() + ".partial"));
 }

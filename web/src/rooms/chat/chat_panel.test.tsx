@@ -37,6 +37,13 @@ vi.mock("react-virtuoso", () => ({
   }),
 }));
 
+/** The user's text typed into the room's input and sent with Enter. */
+function sendText(text: string) {
+  const input = screen.getByTestId("room-chat-input");
+  fireEvent.change(input, { target: { value: text } });
+  fireEvent.keyDown(input, { key: "Enter" });
+}
+
 const room = new RoomStream("r1");
 /** Each member's bet settled, as the host answers it. */
 const settled = (bet: Message) =>
@@ -105,9 +112,7 @@ describe("keeping the room chat at its bottom", () => {
     // the user's own, sent 50 px above the bottom: at once
     scroller.scrollTop = 550;
     fireEvent.scroll(scroller);
-    const input = screen.getByTestId("room-chat-input");
-    fireEvent.change(input, { target: { value: "闲 50" } });
-    fireEvent.keyDown(input, { key: "Enter" });
+    sendText("闲 50");
     await waitFor(() => expect(screen.getAllByTestId("chat-message")).toHaveLength(3));
     expect(scroller.scrollTop).toBe(600);
     restore();
@@ -253,9 +258,7 @@ describe("the room chat's first page", () => {
     await waitFor(() => expect(rows()).toHaveLength(2));
     act(() => port.deliver(r.text("u4", "刚到")));
     await waitFor(() => expect(rows()).toHaveLength(3));
-    const input = screen.getByTestId("room-chat-input");
-    fireEvent.change(input, { target: { value: "庄 100" } });
-    fireEvent.keyDown(input, { key: "Enter" });
+    sendText("庄 100");
     await waitFor(() => expect(rows()).toHaveLength(4));
     act(() => newer[0]?.(page, true));
     expect(rows()).toEqual(["|新 1", "|新 2", "|刚到", "|庄 100"]);
@@ -280,9 +283,7 @@ describe("the room chat's first page", () => {
       const restore = useRoomPortForTests(port);
       enter(r);
       await waitFor(() => expect(rows()).toHaveLength(2));
-      const input = screen.getByTestId("room-chat-input");
-      fireEvent.change(input, { target: { value: "庄 100" } });
-      fireEvent.keyDown(input, { key: "Enter" });
+      sendText("庄 100");
       await waitFor(() => expect(rows()).toHaveLength(3));
       // a message said after the user's
       act(() => port.deliver(r.text("u4", "刚到")));
@@ -290,8 +291,7 @@ describe("the room chat's first page", () => {
       act(() => newer[0]?.(page, leftOut));
       expect(rows()).toEqual(listed);
       // the next text follows them all
-      fireEvent.change(input, { target: { value: "闲 50" } });
-      fireEvent.keyDown(input, { key: "Enter" });
+      sendText("闲 50");
       await waitFor(() => expect(rows().at(-1)).toBe("|闲 50"));
       restore();
     },

@@ -28,6 +28,35 @@ const cashback = {
   pending_turnover: "0.1",
 } as unknown as CashbackBalance;
 
+/** The central panel of room r1, with banker and player to bet on. */
+function showLivePanel(cashbacks: CashbackBalance[]) {
+  const plays = resolvePlays({
+    lottery_game: {
+      play_categories: [
+        {
+          plays: [
+            { id: "1", betting_number: "B", display_name: "庄", is_enabled: true },
+            { id: "2", betting_number: "P", display_name: "闲", is_enabled: true },
+          ],
+        },
+      ],
+    },
+  });
+  const room: Room = { id: "r1", name: "一号厅", lottery_game_id: "Bacc01", currency: "CNY" };
+  render(
+    <LivePanel
+      room={room}
+      config={{ config: undefined, loading: false, error: undefined }}
+      plays={plays}
+      points={[]}
+      cashbacks={cashbacks}
+      onOpenRewards={() => {}}
+      token={undefined}
+      serverUrl={undefined}
+    />,
+  );
+}
+
 describe("the room's money", () => {
   it("sums the round's stakes exactly and reads amounts sent as text", async () => {
     vi.spyOn(roomsApi, "fetchBaccaratIssues").mockResolvedValue([]);
@@ -43,31 +72,7 @@ describe("the room's money", () => {
     ]);
     const port = fakeRoomPort({ uid: "me", name: "小明" });
     const restore = useRoomPortForTests(port);
-    const plays = resolvePlays({
-      lottery_game: {
-        play_categories: [
-          {
-            plays: [
-              { id: "1", betting_number: "B", display_name: "庄", is_enabled: true },
-              { id: "2", betting_number: "P", display_name: "闲", is_enabled: true },
-            ],
-          },
-        ],
-      },
-    });
-    const room: Room = { id: "r1", name: "一号厅", lottery_game_id: "Bacc01", currency: "CNY" };
-    render(
-      <LivePanel
-        room={room}
-        config={{ config: undefined, loading: false, error: undefined }}
-        plays={plays}
-        points={[]}
-        cashbacks={[cashback]}
-        onOpenRewards={() => {}}
-        token={undefined}
-        serverUrl={undefined}
-      />,
-    );
+    showLivePanel([cashback]);
     const stream = new RoomStream("r1");
     const bet = (code: string, amount: number, id: string) => {
       const text = stream.text("me", `${code} ${amount}`);
@@ -89,31 +94,7 @@ describe("the room's money", () => {
     vi.spyOn(walletApi, "getWallets").mockResolvedValue([]);
     const port = fakeRoomPort({ uid: "me", name: "小明" });
     const restore = useRoomPortForTests(port);
-    const plays = resolvePlays({
-      lottery_game: {
-        play_categories: [
-          {
-            plays: [
-              { id: "1", betting_number: "B", display_name: "庄", is_enabled: true },
-              { id: "2", betting_number: "P", display_name: "闲", is_enabled: true },
-            ],
-          },
-        ],
-      },
-    });
-    const room: Room = { id: "r1", name: "一号厅", lottery_game_id: "Bacc01", currency: "CNY" };
-    render(
-      <LivePanel
-        room={room}
-        config={{ config: undefined, loading: false, error: undefined }}
-        plays={plays}
-        points={[]}
-        cashbacks={[]}
-        onOpenRewards={() => {}}
-        token={undefined}
-        serverUrl={undefined}
-      />,
-    );
+    showLivePanel([]);
     const stream = new RoomStream("r1");
     // the service's amount as it comes, a number or a text
     const bet = (code: string, amount: number | string, id: string) => {

@@ -81,6 +81,23 @@ function record(id: string, type: number, seq: number, unread: number, more: obj
   };
 }
 
+/** A row of the stored list whose last message, `m5`, is the one `record(id, type, 5, …)` names. */
+function storedRow(id: string, type: number, unread: number): ConversationRow {
+  return {
+    id: `${type}_${id}`,
+    channel_id: id,
+    channel_type: type,
+    last_message_id: "105",
+    last_message_seq: 5,
+    last_message_content: '{"type":1,"content":"m5"}',
+    last_message_timestamp: 105,
+    last_message_from_uid: "peer",
+    last_message_type: 1,
+    unread_count: unread,
+    updated_at: 105,
+  };
+}
+
 /** One sign-in: a fresh IM client over the user's store and the service. */
 function signIn(store: Store, r: FakeRest) {
   const client = new REDAD((config) => {
@@ -145,6 +162,25 @@ function signIn(store: Store, r: FakeRest) {
   const unread = (channel: Channel) => manager.findConversation(channel)?.unread;
   return { client, manager, provider, switchFlag, received, open, close, unread };
 }
+type Session = ReturnType<typeof signIn>;
+
+/** The user's store and the service, with no reminders to give. */
+function world() {
+  const store = memoryStore();
+  const r = new FakeRest();
+  r.on("POST", "message/reminder/sync", []);
+  return { store, r };
+}
+
+/** `steps` in one sign-in, which ends after them whatever they do. */
+async function signedIn(store: Store, r: FakeRest, steps: (s: Session) => Promise<void> | void) {
+  const s = signIn(store, r);
+  try {
+    await steps(s);
+  } finally {
+    s.client.destroy();
+  }
+}
 
 /** A POST conversation/sync that answers only when told to. */
 function heldListAnswer(r: FakeRest) {
@@ -162,9 +198,7 @@ const bob = new Channel("u_bob", 1);
 
 describe("a muted, pinned group after the next sign-in", () => {
   it("is muted and pinned from the stored information at once; the service's word replaces it", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     // The first sign-in: the service's list says muted and pinned.
     r.on("POST", "conversation/sync", {
       conversations: [record("g1", 2, 5, 0, { stick: 1, mute: 1 })],
@@ -176,19 +210,15 @@ describe("a muted, pinned group after the next sign-in", () => {
       mute: 1,
       stick: 1,
     });
-    const first = signIn(store, r);
-    try {
+    await signedIn(store, r, async (first) => {
       expect((await first.manager.sync()).ok).toBe(true);
       // the list asks for the group's information again: that is saved too
       await first.client.channelManager.fetchChannelInfo(group);
-    } finally {
-      first.client.destroy();
-    }
+    });
 
     // The next sign-in, the service slow to answer.
     const answer = heldListAnswer(r);
-    const second = signIn(store, r);
-    try {
+    await signedIn(store, r, async (second) => {
       expect((await second.manager.sync()).ok).toBe(true);
       const info = second.client.channelManager.getChannelInfo(group);
       expect([info?.title, info?.mute, info?.top]).toEqual(["项目组", true, true]);
@@ -203,15 +233,11 @@ describe("a muted, pinned group after the next sign-in", () => {
       expect([now?.mute, now?.top]).toEqual([false, false]);
       // the conversation's own pin from the list's answer
       expect(second.manager.findConversation(group)?.extra.top).toBe(1);
-    } finally {
-      second.client.destroy();
-    }
+    });
   });
 
   it("information the service gave this page is not replaced by the list's copy", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     r.on("GET", "channels/g1/2", {
       channel: { channel_id: "g1", channel_type: 2 },
       name: "项目组（新）",
@@ -221,43 +247,32 @@ describe("a muted, pinned group after the next sign-in", () => {
       conversations: [record("g1", 2, 5, 0)],
       groups: [{ group_no: "g1", name: "项目组", mute: 0 }],
     });
-    const session = signIn(store, r);
-    try {
+    await signedIn(store, r, async (session) => {
       await session.client.channelManager.fetchChannelInfo(group);
       expect((await session.manager.sync()).ok).toBe(true);
       const info = session.client.channelManager.getChannelInfo(group);
       expect([info?.title, info?.mute]).toEqual(["项目组（新）", true]);
-    } finally {
-      session.client.destroy();
-    }
+    });
   });
 });
 
 describe("the kept flags and the service's organisation data", () => {
   it("keys of the service's own named like the kept flags set neither", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     const spoof = { _mute: true, _top: true };
     r.on("POST", "conversation/sync", {
       conversations: [record("g1", 2, 5, 0)],
       groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0, ...spoof, extra: spoof }],
     });
-    const first = signIn(store, r);
-    try {
+    await signedIn(store, r, async (first) => {
       await first.manager.sync();
-    } finally {
-      first.client.destroy();
-    }
+    });
     heldListAnswer(r);
-    const second = signIn(store, r);
-    try {
+    await signedIn(store, r, async (second) => {
       await second.manager.sync();
       const info = second.client.channelManager.getChannelInfo(group);
       expect([info?.title, info?.mute, info?.top]).toEqual(["项目组", false, false]);
-    } finally {
-      second.client.destroy();
-    }
+    });
   });
 });
 
@@ -272,29 +287,21 @@ describe("a mute or a pin the user switches", () => {
   };
 
   it("is in the store at once: a restart before the service's own word starts from it", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     r.on("POST", "conversation/sync", unmutedList);
-    const first = signIn(store, r);
-    try {
+    await signedIn(store, r, async (first) => {
       expect((await first.manager.sync()).ok).toBe(true);
       // switched on; the program ends before the service's channel update is fetched
       first.switchFlag(group, "mute", true);
       first.switchFlag(group, "top", true);
       expect(storedFlags(store)).toEqual([true, true]);
-    } finally {
-      first.client.destroy();
-    }
+    });
     heldListAnswer(r);
-    const second = signIn(store, r);
-    try {
+    await signedIn(store, r, async (second) => {
       await second.manager.sync();
       const info = second.client.channelManager.getChannelInfo(group);
       expect([info?.mute, info?.top]).toEqual([true, true]);
-    } finally {
-      second.client.destroy();
-    }
+    });
   });
 
   const sources: [string, boolean][] = [
@@ -304,7 +311,7 @@ describe("a mute or a pin the user switches", () => {
   it.each(sources)(
     "%s: a list answer made before the switch neither undoes it nor stores the old flags",
     async (_name, fetched) => {
-      const store = memoryStore();
+      const { store, r } = world();
       store.infos.set("2_g1", {
         channel_id: "g1",
         channel_type: 2,
@@ -313,28 +320,13 @@ describe("a mute or a pin the user switches", () => {
         org_data: '{"_mute":false,"_top":false}',
         updated_at: 1,
       });
-      store.conversations.set("2_g1", {
-        id: "2_g1",
-        channel_id: "g1",
-        channel_type: 2,
-        last_message_id: "105",
-        last_message_seq: 5,
-        last_message_content: '{"type":1,"content":"m5"}',
-        last_message_timestamp: 105,
-        last_message_from_uid: "peer",
-        last_message_type: 1,
-        unread_count: 0,
-        updated_at: 105,
-      });
-      const r = new FakeRest();
-      r.on("POST", "message/reminder/sync", []);
+      store.conversations.set("2_g1", storedRow("g1", 2, 0));
       r.on("GET", "channels/g1/2", {
         channel: { channel_id: "g1", channel_type: 2 },
         name: "项目组",
       });
       const answer = heldListAnswer(r);
-      const s = signIn(store, r);
-      try {
+      await signedIn(store, r, async (s) => {
         await s.manager.sync();
         if (fetched) await s.client.channelManager.fetchChannelInfo(group);
         s.switchFlag(group, "mute", true);
@@ -342,36 +334,23 @@ describe("a mute or a pin the user switches", () => {
         await flush();
         expect(s.client.channelManager.getChannelInfo(group)?.mute).toBe(true);
         expect(storedFlags(store)).toEqual([true, false]);
-      } finally {
-        s.client.destroy();
-      }
+      });
     },
   );
 });
 
 describe("a read conversation stays read", () => {
-  const stored = (unread: number): ConversationRow => ({
-    id: "1_u_bob",
-    channel_id: "u_bob",
-    channel_type: 1,
-    last_message_id: "105",
-    last_message_seq: 5,
-    last_message_content: '{"type":1,"content":"m5"}',
-    last_message_timestamp: 105,
-    last_message_from_uid: "peer",
-    last_message_type: 1,
-    unread_count: unread,
-    updated_at: 105,
-  });
+  const stored = (unread: number) => storedRow("u_bob", 1, unread);
+  /** Bob's conversation stored as `row`; the service's list comes only when told. */
+  const bobStored = (row: ConversationRow) => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", row);
+    return { store, r, answer: heldListAnswer(r) };
+  };
 
   it("read while the server's list was on its way: the answer's older count does not come back", async () => {
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", stored(3));
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r, answer } = bobStored(stored(3));
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       expect(s.unread(bob)).toBe(3);
       s.open(bob);
@@ -383,19 +362,12 @@ describe("a read conversation stays read", () => {
       // what comes after the read counts
       s.received(bob, 6);
       expect(s.unread(bob)).toBe(1);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("open across a reconnect: neither the stored list nor the server's raise its count", async () => {
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", stored(3));
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r, answer } = bobStored(stored(3));
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
       await flush();
@@ -406,20 +378,13 @@ describe("a read conversation stays read", () => {
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
       await flush();
       expect(s.unread(bob)).toBe(0);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("opened while the server's list was on its way with no count shown: the answer's count of what the screen showed does not come", async () => {
     // the stored count is the last server list's: the messages since are not in it
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", { ...stored(0), last_message_seq: 7 });
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r, answer } = bobStored({ ...stored(0), last_message_seq: 7 });
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       expect(s.unread(bob)).toBe(0);
       s.open(bob);
@@ -429,19 +394,12 @@ describe("a read conversation stays read", () => {
       expect(s.unread(bob)).toBe(0);
       s.received(bob, 8);
       expect(s.unread(bob)).toBe(1);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("open across a reconnect: what the server's list counted and the link delivers after the close counts", async () => {
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", stored(0));
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r, answer } = bobStored(stored(0));
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 0)] });
       await flush();
@@ -455,19 +413,12 @@ describe("a read conversation stays read", () => {
       s.received(bob, 6);
       s.received(bob, 7);
       expect(s.unread(bob)).toBe(2);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("taken again from the store at a reconnect: a read conversation keeps its count", async () => {
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", stored(3));
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r, answer } = bobStored(stored(3));
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       answer({ conversations: [record("u_bob", 1, 5, 3)] });
       await flush();
@@ -481,35 +432,23 @@ describe("a read conversation stays read", () => {
       answer({ conversations: [record("u_bob", 1, 6, 1)] });
       await flush();
       expect(s.unread(bob)).toBe(1);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("a message heard while the store's list is read at sign-in adds to the stored count", async () => {
-    const store = memoryStore();
-    store.conversations.set("1_u_bob", stored(3));
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
-    heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    const { store, r } = bobStored(stored(3));
+    await signedIn(store, r, async (s) => {
       const syncing = s.manager.sync();
       s.received(bob, 6);
       await syncing;
       expect(s.unread(bob)).toBe(4);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("messages the server's count holds, delivered after its answer, are counted once", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     r.on("POST", "conversation/sync", { conversations: [record("u_bob", 1, 7, 2)] });
-    const s = signIn(store, r);
-    try {
+    await signedIn(store, r, async (s) => {
       await s.manager.sync();
       expect(s.unread(bob)).toBe(2);
       // the reconnect burst: the two unread messages the list already counted
@@ -518,9 +457,7 @@ describe("a read conversation stays read", () => {
       expect(s.unread(bob)).toBe(2);
       s.received(bob, 8);
       expect(s.unread(bob)).toBe(3);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 });
 
@@ -530,9 +467,7 @@ describe("a conversation closed while the server's list was on its way", () => {
     ["the server's list alone", false],
   ];
   it.each(cases)("%s: it stays closed, in the list and in the store", async (_name, withStore) => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     r.on("DELETE", "conversations/u_bob/1", {});
     if (withStore) {
       r.on("POST", "conversation/sync", {
@@ -544,8 +479,7 @@ describe("a conversation closed while the server's list was on its way", () => {
       store.saveConversation.mockClear();
     }
     const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    await signedIn(store, r, async (s) => {
       const syncing = s.manager.sync();
       if (!withStore) {
         // nothing stored: the list is the server's answer; the conversation is there already
@@ -562,19 +496,14 @@ describe("a conversation closed while the server's list was on its way", () => {
       expect(s.manager.conversations.map((c) => c.channel.channelID)).toEqual(["g1"]);
       expect([...store.conversations.keys()]).toEqual(["2_g1"]);
       expect(store.saveConversation.mock.calls.map(([c]) => c.id)).toEqual(["2_g1"]);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 
   it("a message after the close brings it back, with only what came after", async () => {
-    const store = memoryStore();
-    const r = new FakeRest();
-    r.on("POST", "message/reminder/sync", []);
+    const { store, r } = world();
     r.on("DELETE", "conversations/u_bob/1", {});
     const answer = heldListAnswer(r);
-    const s = signIn(store, r);
-    try {
+    await signedIn(store, r, async (s) => {
       s.received(bob, 5);
       const syncing = s.manager.sync();
       await flush();
@@ -587,8 +516,6 @@ describe("a conversation closed while the server's list was on its way", () => {
       // the answer's copy holds what was closed: it is not stored
       await flush();
       expect(store.conversations.has("1_u_bob")).toBe(false);
-    } finally {
-      s.client.destroy();
-    }
+    });
   });
 });
