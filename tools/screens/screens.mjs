@@ -443,7 +443,8 @@ const WALLET_SCREENS = [
       });
       if (!(await click(app, "main", '[aria-label="下一页"]'))) return false;
       const shown = await appears(app, "main", '[data-testid="trade-failure"]');
-      await sleep(400);
+      // the user pressed 下一页 under the rows: the panel is scrolled to its end
+      await reveal(app, "main", '[data-testid="trade-pager"]');
       return shown;
     },
     // 重试 loads the page, for the tabs after it
@@ -1268,6 +1269,43 @@ const ROOM_SCREENS = [
         reason: "刷屏",
       });
       return appears(app, "main", testid("mute-banner"));
+    },
+  },
+  {
+    // back in a room after more came than the catch-up fetches: the newest alone
+    name: "rooms-chat-caught-up",
+    async show(app, sim) {
+      const enter = async () => {
+        if (!(await clickButton(app, "大厅"))) return false;
+        if (!(await appears(app, "main", testid("rooms-lobby")))) return false;
+        await click(
+          app,
+          "main",
+          `${testid("room-card")}[data-room="room-2"] button`,
+        );
+        return appears(app, "main", testid("room-page"));
+      };
+      await sim.control("POST", "rooms/room-2/say", {
+        uid: "u_lin",
+        text: "上次的消息",
+        count: 60,
+      });
+      if (!(await enter())) return false;
+      await chatSettled(app);
+      await sim.control("POST", "rooms/room-2/say", {
+        uid: "u_lin",
+        text: "离开后的消息",
+        count: 300,
+      });
+      if (!(await enter())) return false;
+      await waitFor("the newest after a long absence", () =>
+        inPage(
+          app,
+          "main",
+          `return [...document.querySelectorAll('[data-testid="room-chat"] [data-testid="chat-message"]')].at(-1)?.textContent.includes("离开后的消息 300") ?? false;`,
+        ),
+      );
+      return chatSettled(app);
     },
   },
 ];
