@@ -320,15 +320,26 @@ const KEPT_ENVELOPE_SCREENS = [
         path: "payment/red-envelope/send",
         ms: PAY_MS,
       });
-      await sim.control("POST", "faults/sendack_reason", { uid: DEMO_UID, count: 2 });
+      await sim.control("POST", "faults/sendack_reason", {
+        uid: DEMO_UID,
+        count: 2,
+      });
       if (!(await click(app, "main", '[data-testid="toolbar-redpacket"]')))
         return false;
       if (!(await appears(app, "main", '[data-testid="redpacket-amount"]')))
         return false;
       await fillEnvelope(app, "2.00");
       await sleep(300);
-      await click(app, "main", '[data-testid="redpacket-send"] [aria-label="关闭"]');
-      const shown = await appears(app, "main", '[data-testid="redpacket-close-question"]');
+      await click(
+        app,
+        "main",
+        '[data-testid="redpacket-send"] [aria-label="关闭"]',
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-close-question"]',
+      );
       await sleep(300);
       return shown;
     },
@@ -347,7 +358,8 @@ const KEPT_ENVELOPE_SCREENS = [
   {
     name: "redpacket-kept-two",
     async show(app) {
-      if (!(await click(app, "main", '[data-testid="redpacket-new"]'))) return false;
+      if (!(await click(app, "main", '[data-testid="redpacket-new"]')))
+        return false;
       if (!(await appears(app, "main", '[data-testid="redpacket-amount"]')))
         return false;
       await fillEnvelope(app, "3.00");
@@ -358,10 +370,23 @@ const KEPT_ENVELOPE_SCREENS = [
     name: "redpacket-kept-sending",
     async show(app, sim) {
       // the service takes the message, and its answer stays on the way
-      await sim.control("POST", "faults/delay_sendack", { uid: DEMO_UID, ms: 600000 });
-      if (!(await click(app, "main", '[data-testid="redpacket-kept"] [data-testid="redpacket-post"]')))
+      await sim.control("POST", "faults/delay_sendack", {
+        uid: DEMO_UID,
+        ms: 600000,
+      });
+      if (
+        !(await click(
+          app,
+          "main",
+          '[data-testid="redpacket-kept"] [data-testid="redpacket-post"]',
+        ))
+      )
         return false;
-      const shown = await appears(app, "main", '[data-testid="redpacket-sending"]');
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-sending"]',
+      );
       await sleep(400);
       return shown;
     },
@@ -369,26 +394,39 @@ const KEPT_ENVELOPE_SCREENS = [
   {
     name: "redpacket-close-kept",
     async show(app) {
-      await click(app, "main", '[data-testid="redpacket-send"] [aria-label="关闭"]');
-      const shown = await appears(app, "main", '[data-testid="redpacket-close-question"]');
+      await click(
+        app,
+        "main",
+        '[data-testid="redpacket-send"] [aria-label="关闭"]',
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-close-question"]',
+      );
       await sleep(300);
       return shown;
     },
     async hide(app, sim) {
       await click(app, "main", '[data-testid="redpacket-stay"]');
       // the link comes back and the send on its way is answered; the other is posted
-      await sim.control("POST", "faults/delay_sendack", { uid: DEMO_UID, off: true });
+      await sim.control("POST", "faults/delay_sendack", {
+        uid: DEMO_UID,
+        off: true,
+      });
       await sim.control("POST", "links/close", { uid: DEMO_UID });
       await offersKept(app, 1).catch(() => false);
       await waitFor(
         "the last kept envelope's button",
-        () => exists(app, "main", '[data-testid="redpacket-post"]:not([disabled])'),
+        () =>
+          exists(app, "main", '[data-testid="redpacket-post"]:not([disabled])'),
         60000,
       ).catch(() => {});
       await click(app, "main", '[data-testid="redpacket-post"]');
       await waitFor(
         "the send dialog closed",
-        async () => !(await exists(app, "main", '[data-testid="redpacket-send"]')),
+        async () =>
+          !(await exists(app, "main", '[data-testid="redpacket-send"]')),
         30000,
       ).catch(() => pressEscape(app, "main"));
     },
