@@ -264,6 +264,175 @@ const closeEnvelope = (app) =>
 
 const envelopes = {};
 
+// The send dialog's form filled for a normal envelope of one, paid with the demo password.
+function fillEnvelope(app, amount) {
+  return inPage(
+    app,
+    "main",
+    `const testid = (id) => document.querySelector('[data-testid="' + id + '"]');
+     const fill = (id, value) => {
+       const el = testid(id);
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, value);
+       el.dispatchEvent(new Event("input", { bubbles: true }));
+     };
+     testid("redpacket-type-Normal").click();
+     fill("redpacket-count", "1"); fill("redpacket-amount", arguments[0]);
+     fill("redpacket-password", "000000");
+     await new Promise((r) => setTimeout(r, 200));
+     testid("redpacket-submit").click();`,
+    amount,
+  );
+}
+
+// The ids of the kept envelopes the send dialog offers, in its order.
+const keptOffered = (app) =>
+  inPage(
+    app,
+    "main",
+    `return [...document.querySelectorAll('[data-testid="redpacket-kept"]')].map((e) => e.dataset.envelope);`,
+  );
+
+async function offersKept(app, count) {
+  try {
+    await waitFor(
+      `${count} kept envelopes offered`,
+      async () => (await keptOffered(app)).length === count,
+      30000,
+    );
+    await sleep(400);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const PAY_MS = 12000;
+
+// Paid envelopes whose message did not go out, in the group: the question on closing while the
+// payment is out, the offer of one and of two, the one whose message is on its way, and the
+// question on closing with one kept. The service answers the payment late and refuses both
+// messages; the post on its way is answered once the link comes back, the other posted last.
+const KEPT_ENVELOPE_SCREENS = [
+  {
+    name: "redpacket-close-while-paying",
+    async show(app, sim) {
+      await sim.control("POST", "faults/route_delay", {
+        path: "payment/red-envelope/send",
+        ms: PAY_MS,
+      });
+      await sim.control("POST", "faults/sendack_reason", {
+        uid: DEMO_UID,
+        count: 2,
+      });
+      if (!(await click(app, "main", '[data-testid="toolbar-redpacket"]')))
+        return false;
+      if (!(await appears(app, "main", '[data-testid="redpacket-amount"]')))
+        return false;
+      await fillEnvelope(app, "2.00");
+      await sleep(300);
+      await click(
+        app,
+        "main",
+        '[data-testid="redpacket-send"] [aria-label="关闭"]',
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-close-question"]',
+      );
+      await sleep(300);
+      return shown;
+    },
+    async hide(app, sim) {
+      await click(app, "main", '[data-testid="redpacket-stay"]');
+      await sim.control("POST", "faults/route_delay", {
+        path: "payment/red-envelope/send",
+        ms: 0,
+      });
+    },
+  },
+  {
+    name: "redpacket-kept-one",
+    show: (app) => offersKept(app, 1),
+  },
+  {
+    name: "redpacket-kept-two",
+    async show(app) {
+      if (!(await click(app, "main", '[data-testid="redpacket-new"]')))
+        return false;
+      if (!(await appears(app, "main", '[data-testid="redpacket-amount"]')))
+        return false;
+      await fillEnvelope(app, "3.00");
+      return offersKept(app, 2);
+    },
+  },
+  {
+    name: "redpacket-kept-sending",
+    async show(app, sim) {
+      // the service takes the message, and its answer stays on the way
+      await sim.control("POST", "faults/delay_sendack", {
+        uid: DEMO_UID,
+        ms: 600000,
+      });
+      if (
+        !(await click(
+          app,
+          "main",
+          '[data-testid="redpacket-kept"] [data-testid="redpacket-post"]',
+        ))
+      )
+        return false;
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-sending"]',
+      );
+      await sleep(400);
+      return shown;
+    },
+  },
+  {
+    name: "redpacket-close-kept",
+    async show(app) {
+      await click(
+        app,
+        "main",
+        '[data-testid="redpacket-send"] [aria-label="关闭"]',
+      );
+      const shown = await appears(
+        app,
+        "main",
+        '[data-testid="redpacket-close-question"]',
+      );
+      await sleep(300);
+      return shown;
+    },
+    async hide(app, sim) {
+      await click(app, "main", '[data-testid="redpacket-stay"]');
+      // the link comes back and the send on its way is answered; the other is posted
+      await sim.control("POST", "faults/delay_sendack", {
+        uid: DEMO_UID,
+        off: true,
+      });
+      await sim.control("POST", "links/close", { uid: DEMO_UID });
+      await offersKept(app, 1).catch(() => false);
+      await waitFor(
+        "the last kept envelope's button",
+        () =>
+          exists(app, "main", '[data-testid="redpacket-post"]:not([disabled])'),
+        60000,
+      ).catch(() => {});
+      await click(app, "main", '[data-testid="redpacket-post"]');
+      await waitFor(
+        "the send dialog closed",
+        async () =>
+          !(await exists(app, "main", '[data-testid="redpacket-send"]')),
+        30000,
+      ).catch(() => pressEscape(app, "main"));
+    },
+  },
+];
+
 // The wallet and red-envelope screens: the password check's outcomes, each tab, and in a group
 // the card, the send dialog and the envelope dialog in each state.
 const WALLET_SCREENS = [
@@ -302,6 +471,29 @@ const WALLET_SCREENS = [
     },
   },
   walletTab({ name: "trades", label: "明细" }, '[data-testid="trade-pager"]'),
+  {
+    // a later page that fails: the rows shown stay, the failure and 重试 under them, the pager
+    name: "wallet-trades-later-failed",
+    async show(app, sim) {
+      await sim.control("POST", "faults/route_fail", {
+        path: "payment/trade/search",
+        status: 500,
+      });
+      if (!(await click(app, "main", '[aria-label="下一页"]'))) return false;
+      const shown = await appears(app, "main", '[data-testid="trade-failure"]');
+      // the user pressed 下一页 under the rows: the panel is scrolled to its end
+      await reveal(app, "main", '[data-testid="trade-pager"]');
+      return shown;
+    },
+    // 重试 loads the page, for the tabs after it
+    hide: (app) =>
+      inPage(
+        app,
+        "main",
+        `[...document.querySelectorAll('[data-testid="wallet-panel"] button')].find((b) => b.textContent.trim() === "重试")?.click();
+         await new Promise((r) => setTimeout(r, 600));`,
+      ),
+  },
   walletTab(
     { name: "recharge", label: "充值" },
     '[data-testid="wallet-channel"]',
@@ -405,6 +597,7 @@ const WALLET_SCREENS = [
     },
     hide: (app) => pressEscape(app, "main"),
   },
+  ...KEPT_ENVELOPE_SCREENS,
 ];
 
 const cancelFileDialog = (app) =>
@@ -1116,6 +1309,43 @@ const ROOM_SCREENS = [
       return appears(app, "main", testid("mute-banner"));
     },
   },
+  {
+    // back in a room after more came than the catch-up fetches: the newest alone
+    name: "rooms-chat-caught-up",
+    async show(app, sim) {
+      const enter = async () => {
+        if (!(await clickButton(app, "大厅"))) return false;
+        if (!(await appears(app, "main", testid("rooms-lobby")))) return false;
+        await click(
+          app,
+          "main",
+          `${testid("room-card")}[data-room="room-2"] button`,
+        );
+        return appears(app, "main", testid("room-page"));
+      };
+      await sim.control("POST", "rooms/room-2/say", {
+        uid: "u_lin",
+        text: "上次的消息",
+        count: 60,
+      });
+      if (!(await enter())) return false;
+      await chatSettled(app);
+      await sim.control("POST", "rooms/room-2/say", {
+        uid: "u_lin",
+        text: "离开后的消息",
+        count: 300,
+      });
+      if (!(await enter())) return false;
+      await waitFor("the newest after a long absence", () =>
+        inPage(
+          app,
+          "main",
+          `return [...document.querySelectorAll('[data-testid="room-chat"] [data-testid="chat-message"]')].at(-1)?.textContent.includes("离开后的消息 300") ?? false;`,
+        ),
+      );
+      return chatSettled(app);
+    },
+  },
 ];
 
 // The rooms' screens against a demo world whose room 1 has a shoe of rounds behind it.
@@ -1175,7 +1405,7 @@ async function runScreens(app, sim, screens, skipped) {
       continue;
     }
     await shoot(app, label, screen.name, { themed: screen.themed ?? true });
-    await screen.hide?.(app);
+    await screen.hide?.(app, sim);
   }
 }
 
