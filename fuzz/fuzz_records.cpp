@@ -34,6 +34,11 @@ void read_as(const json& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   auto parsed = gateway::parse_json_document(input, {"payload"});
+  // A JSON text never holds a raw NUL byte; the library's lexer would end the text there.
+  if (input.find('\0') != std::string_view::npos) {
+    fuzz::require(!parsed, "a text with a raw NUL byte was read");
+    return 0;
+  }
   // The document is the value the library's own reader gives, or fails as that one does.
   json expected;
   try {
