@@ -179,6 +179,25 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
   return ok();
 }
 
+// A listening socket at `path`, in place of any left there (the caller holds the lock).
+Result<UniqueFd> listen_at(const std::filesystem::path& path) {
+  Result<sockaddr_un> address = socket_address(path);
+  if (!address) return address.take_error();
+  (void)::unlink(path.c_str());
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listener.get() < 0) return fail(errno_text("socket"));
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    return fail(errno_text("bind " + path.string()));
+  }
+  (void)::chmod(path.c_str(), 0600);
+  if (::listen(listener.get(), 16) != 0) {
+    const std::string error = errno_text("listen");
+    (void)::unlink(path.c_str());
+    return fail(error);
+  }
+  return listener;
+}
+
 Status ensure_private_dir(const std::filesystem::path& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text("mkdir"));
   struct stat info {};
@@ -258,17 +277,14 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
     std::this_thread::sleep_for(50ms);
   }
 
-  Result<sockaddr_un> address = socket_address(instance->socket_path_);
-  if (!address) return address.take_error();
-  (void)::unlink(instance->socket_path_.c_str());
-  instance->listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (instance->listener_.get() < 0) return fail(errno_text("socket"));
-  if (::bind(instance->listener_.get(), reinterpret_cast<const sockaddr*>(&*address),
-             sizeof(*address)) != 0) {
-    return fail(errno_text("bind " + instance->socket_path_.string()));
+  // The lock is this launch's: it is the instance even when its socket cannot be set up (a
+  // runtime folder whose path is too long for a socket's name, say). Letting the lock go would
+  // let every later launch run beside it on the same data; keeping it, they are unanswered.
+  if (Result<UniqueFd> listener = listen_at(instance->socket_path_); listener) {
+    instance->listener_ = std::move(*listener);
+  } else {
+    log::error(log::kShell, "单实例监听启动失败", {{"error", listener.error()}});
   }
-  (void)::chmod(instance->socket_path_.c_str(), 0600);
-  if (::listen(instance->listener_.get(), 16) != 0) return fail(errno_text("listen"));
   return instance;
 }
 
@@ -279,7 +295,7 @@ void HandOver::taken() {
 }
 
 void SingleInstance::serve(OnMessage on_message) {
-  if (role_ != InstanceRole::kFirst || thread_.joinable()) return;
+  if (role_ != InstanceRole::kFirst || listener_.get() < 0 || thread_.joinable()) return;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     log::error(log::kShell, "单实例监听启动失败", {{"error", std::strerror(errno)}});

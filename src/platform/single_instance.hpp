@@ -64,9 +64,10 @@ class SingleInstance {
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
   // that process within `wait` (kHandedOver), or the holder took nothing by then (kUnanswered,
   // with the reason); one that is ending (it lets the message go untaken, or no longer listens)
-  // is waited for within `wait` too, and the claim is this launch's once it lets go. An error
-  // only when the claim could not be made at all (the lock file cannot be opened or locked, the
-  // socket not set up).
+  // is waited for within `wait` too, and the claim is this launch's once it lets go. A launch
+  // that takes the lock is the instance even when its socket cannot be set up (it serves no one,
+  // and later launches are unanswered). An error only when the claim could not be made at all
+  // (the lock file cannot be opened or locked).
   static Result<std::unique_ptr<SingleInstance>> claim(
       const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
       std::chrono::milliseconds wait = kHandOverWait);

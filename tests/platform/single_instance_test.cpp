@@ -8,6 +8,7 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -114,6 +115,32 @@ TEST(SingleInstanceTest, AHolderThatTakesNothingLeavesTheLaterLaunchUnanswered) 
     ASSERT_TRUE(after) << after.error();
     EXPECT_EQ((*after)->role(), InstanceRole::kFirst);
   }
+}
+
+// A launch that takes the lock but cannot set up its socket (the runtime folder's path is too long
+// for a socket's name) is still the instance: it keeps the lock, and a later launch is left
+// unanswered instead of running beside it. Once it goes, the next launch is the instance.
+TEST(SingleInstanceTest, AnInstanceWithoutASocketKeepsTheLock) {
+  testing::TempDir base;
+  const std::filesystem::path dir = base.path() / std::string(120, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  Result<std::unique_ptr<SingleInstance>> first =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
+  (*first)->serve([](InstanceMessage, HandOver) { ADD_FAILURE() << "served without a socket"; });
+
+  Result<std::unique_ptr<SingleInstance>> later =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--later"}, "/"}, 200ms);
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
+  EXPECT_EQ((*later)->unanswered_reason(), "socket path too long: " + (dir / "app.sock").string());
+
+  first->reset();
+  Result<std::unique_ptr<SingleInstance>> next =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--next"}, "/"}, 200ms);
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ((*next)->role(), InstanceRole::kFirst);
 }
 
 // A launch whose hand-over was not taken is told why, through the plug-in, and starts nothing.
