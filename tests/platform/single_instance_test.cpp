@@ -222,6 +222,55 @@ TEST(SingleInstanceTest, ALaunchDuringTheHoldersShutDownBecomesTheInstance) {
   }
 }
 
+// Two launches during the holder's shut-down: the holder lets both messages go untaken, and one
+// launch becomes the instance once the holder lets go. The other, whose message the ending
+// holder refused too, hands it over to the new instance instead of ending unanswered.
+TEST(SingleInstanceTest, TwoLaunchesDuringTheHoldersShutDownMeetInTheNewInstance) {
+  testing::TempDir dir;
+  Result<std::unique_ptr<SingleInstance>> holder =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+  ASSERT_TRUE(holder) << holder.error();
+  std::atomic<int> refused = 0;
+  std::promise<void> both_refused;
+  (*holder)->serve([&](InstanceMessage, HandOver) {  // dropped untaken
+    if (++refused == 2) both_refused.set_value();
+  });
+
+  // Each launch, once it is the instance, takes what the other hands over.
+  std::promise<InstanceMessage> handed;
+  const auto launch = [&](std::string arg) {
+    return std::async(std::launch::async, [&, arg] {
+      Result<std::unique_ptr<SingleInstance>> claimed =
+          SingleInstance::claim(dir.path(), "app", InstanceMessage{{arg}, "/"}, 20s);
+      if (claimed && (*claimed)->role() == InstanceRole::kFirst) {
+        (*claimed)->serve([&](InstanceMessage message, HandOver hand_over) {
+          handed.set_value(std::move(message));
+          hand_over.taken();
+        });
+      }
+      return claimed;
+    });
+  };
+  auto one = launch("--one");
+  auto two = launch("--two");
+  ASSERT_EQ(both_refused.get_future().wait_for(10s), std::future_status::ready);
+  holder->reset();
+
+  auto heard = handed.get_future();
+  ASSERT_EQ(heard.wait_for(20s), std::future_status::ready) << "no launch handed over";
+  const InstanceMessage message = heard.get();
+  Result<std::unique_ptr<SingleInstance>> first = one.get();
+  Result<std::unique_ptr<SingleInstance>> second = two.get();
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  const InstanceRole expected_second =
+      (*first)->role() == InstanceRole::kFirst ? InstanceRole::kHandedOver : InstanceRole::kFirst;
+  EXPECT_EQ((*second)->role(), expected_second) << (*second)->unanswered_reason();
+  EXPECT_EQ(
+      message.args,
+      (std::vector<std::string>{(*first)->role() == InstanceRole::kFirst ? "--two" : "--one"}));
+}
+
 // The running program keeps the instance's lock until its store and gateway are gone, past the
 // plug-in and its listener: a launch meanwhile waits for the lock (unanswered when its deadline
 // passes first) and becomes the instance once it is closed.
