@@ -143,6 +143,31 @@ TEST(SingleInstanceTest, AnInstanceWithoutASocketKeepsTheLock) {
   EXPECT_EQ((*next)->role(), InstanceRole::kFirst);
 }
 
+// An instance that crashed leaves its socket behind, and the lock free: the next launch is the
+// instance at once, in place of that socket, and the launches after it hand over to it.
+TEST(SingleInstanceTest, ACrashedInstancesSocketIsReplaced) {
+  testing::TempDir dir;
+  {
+    UniqueFd crashed(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (dir.path() / "app.sock").string();
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(crashed.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    ASSERT_EQ(::listen(crashed.get(), 1), 0);
+  }
+  Result<std::unique_ptr<SingleInstance>> first =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{}, 20s);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
+  (*first)->serve([](InstanceMessage, HandOver hand_over) { hand_over.taken(); });
+  Result<std::unique_ptr<SingleInstance>> later =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"});
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ((*later)->role(), InstanceRole::kHandedOver) << (*later)->unanswered_reason();
+}
+
 // A launch whose hand-over was not taken is told why, through the plug-in, and starts nothing.
 TEST(SingleInstanceTest, PluginReportsAnUnansweredHandOver) {
   testing::TempDir dir;
