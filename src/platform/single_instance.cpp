@@ -138,15 +138,38 @@ enum class Reach {
   kSilent,   // the holder was reached and took nothing by the deadline: it hangs or is stopped
 };
 
+// Which socket file a path names: a holder's socket is bound anew at each claim, so that a
+// holder that took the instance after another has another one.
+struct SocketFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const SocketFile&) const = default;
+};
+
+std::optional<SocketFile> socket_file(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
+  return SocketFile{
+      info.st_dev, info.st_ino,
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
 // Sends the message to the running instance and waits until its main thread has taken it, at
-// most until `deadline`; `reach` tells how far it got when it fails.
+// most until `deadline`; `reach` tells how far it got when it fails, and `reached` which
+// holder's socket it reached. The message goes only to a socket known to be the one reached
+// (the path named it before and after the connect), and never to the one `refused_by`: a
+// holder that let it go untaken is ending, and is not asked again.
 Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage& message,
-                 Clock::time_point deadline, Reach& reach) {
+                 Clock::time_point deadline, const std::optional<SocketFile>& refused_by,
+                 Reach& reach, std::optional<SocketFile>& reached) {
   reach = Reach::kNone;
+  reached.reset();
   Result<sockaddr_un> address = socket_address(socket_path);
   if (!address) return address.take_error();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fail(errno_text("socket"));
+  const std::optional<SocketFile> before = socket_file(socket_path);
   // A holder that accepts nothing (its backlog full) keeps the connect waiting, and one that
   // reads nothing a long message's send: both end at the deadline.
   for (;;) {
@@ -156,6 +179,10 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
     }
     if (!again_before(deadline)) return fail(errno_text("connect"));
   }
+  // Closed unsent, the connection costs a holder nothing: it reads an empty message.
+  if (!before || socket_file(socket_path) != before) return fail("the instance's socket changed");
+  if (before == refused_by) return fail("the running instance did not take the hand-over");
+  reached = before;
   if (!send_all(fd.get(), encode(message), deadline)) {
     // Out of time, or the holder closed the connection (it is ending).
     reach = errno == EAGAIN || errno == EWOULDBLOCK ? Reach::kSilent : Reach::kRefused;
@@ -177,6 +204,25 @@ Status hand_over(const std::filesystem::path& socket_path, const InstanceMessage
     return fail("the running instance did not take the hand-over");
   }
   return ok();
+}
+
+// A listening socket at `path`, in place of any left there (the caller holds the lock).
+Result<UniqueFd> listen_at(const std::filesystem::path& path) {
+  Result<sockaddr_un> address = socket_address(path);
+  if (!address) return address.take_error();
+  (void)::unlink(path.c_str());
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listener.get() < 0) return fail(errno_text("socket"));
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    return fail(errno_text("bind " + path.string()));
+  }
+  (void)::chmod(path.c_str(), 0600);
+  if (::listen(listener.get(), 16) != 0) {
+    const std::string error = errno_text("listen");
+    (void)::unlink(path.c_str());
+    return fail(error);
+  }
+  return listener;
 }
 
 Status ensure_private_dir(const std::filesystem::path& dir) {
@@ -232,43 +278,45 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
     instance->lock_ = UniqueFd();
     return std::move(instance);
   };
-  // Once a holder has let the message go untaken (it is ending), only the lock is tried until
-  // the deadline: that holder is never sent the message again.
-  bool refused = false;
+  // A holder that lets the message go untaken is ending: the lock is tried until the deadline,
+  // and the message goes to the holder that takes the instance after it, never to it again.
+  std::optional<SocketFile> refused_by;
   std::string reason;
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
+    if (Clock::now() >= deadline) return unanswered(std::move(reason));
     // Another instance holds the lock; it may still be setting up its socket. Once its listener
     // was reached, its silence until the deadline is final: the message, which it may yet act
     // on, is not sent twice.
-    if (!refused) {
-      Reach reach = Reach::kNone;
-      Status handed = hand_over(instance->socket_path_, message, deadline, reach);
-      if (handed) {
-        instance->role_ = InstanceRole::kHandedOver;
-        instance->lock_ = UniqueFd();
-        return instance;
-      }
-      if (reach == Reach::kSilent) return unanswered(handed.error());
-      refused = reach == Reach::kRefused;
+    Reach reach = Reach::kNone;
+    std::optional<SocketFile> reached;
+    Status handed =
+        hand_over(instance->socket_path_, message, deadline, refused_by, reach, reached);
+    if (handed) {
+      instance->role_ = InstanceRole::kHandedOver;
+      instance->lock_ = UniqueFd();
+      return instance;
+    }
+    if (reach == Reach::kSilent) return unanswered(handed.error());
+    // The reason a refusing holder gave stands until another holder answers otherwise.
+    if (reach == Reach::kRefused) {
+      refused_by = reached;
+      reason = handed.error();
+    } else if (!refused_by) {
       reason = handed.error();
     }
-    if (Clock::now() >= deadline) return unanswered(std::move(reason));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_until(std::min(Clock::now() + 50ms, deadline));
   }
 
-  Result<sockaddr_un> address = socket_address(instance->socket_path_);
-  if (!address) return address.take_error();
-  (void)::unlink(instance->socket_path_.c_str());
-  instance->listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (instance->listener_.get() < 0) return fail(errno_text("socket"));
-  if (::bind(instance->listener_.get(), reinterpret_cast<const sockaddr*>(&*address),
-             sizeof(*address)) != 0) {
-    return fail(errno_text("bind " + instance->socket_path_.string()));
+  // The lock is this launch's: it is the instance even when its socket cannot be set up (a
+  // runtime folder whose path is too long for a socket's name, say). Letting the lock go would
+  // let every later launch run beside it on the same data; keeping it, they are unanswered.
+  if (Result<UniqueFd> listener = listen_at(instance->socket_path_); listener) {
+    instance->listener_ = std::move(*listener);
+  } else {
+    log::error(log::kShell, "单实例监听启动失败", {{"error", listener.error()}});
   }
-  (void)::chmod(instance->socket_path_.c_str(), 0600);
-  if (::listen(instance->listener_.get(), 16) != 0) return fail(errno_text("listen"));
   return instance;
 }
 
@@ -279,7 +327,7 @@ void HandOver::taken() {
 }
 
 void SingleInstance::serve(OnMessage on_message) {
-  if (role_ != InstanceRole::kFirst || thread_.joinable()) return;
+  if (role_ != InstanceRole::kFirst || listener_.get() < 0 || thread_.joinable()) return;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     log::error(log::kShell, "单实例监听启动失败", {{"error", std::strerror(errno)}});

@@ -6,8 +6,8 @@
 // that it has taken them. A later launch whose message the holder does not take in time (it
 // hangs, or is stopped) ends too: it never runs beside the holder on the same data. A holder
 // that lets the message go untaken is ending: the later launch goes on trying the lock, and
-// becomes the instance once the lock is free. The wait covers the whole hand-over, the connect
-// included.
+// becomes the instance once the lock is free, or hands its message to another launch that took
+// it first. The wait covers the whole hand-over, the connect included.
 
 #include <atomic>
 #include <chrono>
@@ -64,9 +64,11 @@ class SingleInstance {
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
   // that process within `wait` (kHandedOver), or the holder took nothing by then (kUnanswered,
   // with the reason); one that is ending (it lets the message go untaken, or no longer listens)
-  // is waited for within `wait` too, and the claim is this launch's once it lets go. An error
-  // only when the claim could not be made at all (the lock file cannot be opened or locked, the
-  // socket not set up).
+  // is waited for within `wait` too, and the claim is this launch's once it lets go (or the
+  // message goes to the launch that claimed it first, the ending holder never asked again). A
+  // launch that takes the lock is the instance even when its socket cannot be set up (it serves no
+  // one, and later launches are unanswered). An error only when the claim could not be made at all
+  // (the lock file cannot be opened or locked).
   static Result<std::unique_ptr<SingleInstance>> claim(
       const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
       std::chrono::milliseconds wait = kHandOverWait);

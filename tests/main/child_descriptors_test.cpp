@@ -1,8 +1,8 @@
 // A program the app starts (the web views' processes, which inherit every descriptor not marked
 // close-on-exec) holds none of the app's own: neither the single-instance lock, socket and
-// connections, nor the store's files, nor an HTTP request's sockets. The child here is started
-// the way those processes are, keeping whatever it is given. (The gateway, with sockets of its
-// own, is not started here.)
+// connections, nor the store's files, nor an HTTP request's sockets, nor the gateway's listener
+// and the connections it has accepted. The child here is started the way those processes are,
+// keeping whatever it is given.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "db/chat_store.hpp"
+#include "gateway/gateway_host.hpp"
 #include "net/http_client.hpp"
 #include "net/test_server.hpp"
 #include "platform/local_files.hpp"
@@ -146,26 +147,47 @@ TEST(ChildDescriptorsTest, AStartedProgramHoldsNoneOfTheAppsDescriptors) {
       asio::detached);
   ASSERT_TRUE(wait_until([&] { return server.requests().size() == 1; }));
 
-  // The test's HTTP server is no part of the app: its listening and accepted sockets (at its
-  // port) are left out.
-  const auto the_servers = [&server](int fd) {
+  // The gateway, listening, with a client's connection accepted and kept open.
+  testing::GatewayHost gateway;
+  ASSERT_NE(gateway.port(), 0u);
+  testing::RawConnection client(gateway.port());
+  ASSERT_TRUE(client.open());
+  client.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_EQ(client.read(12), "HTTP/1.1 200");
+
+  // The local port of a TCP socket, 0 for any other.
+  const auto local_port = [](int fd) -> unsigned {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-           address.sin_family == AF_INET && ntohs(address.sin_port) == server.port();
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.sin_family != AF_INET) {
+      return 0;
+    }
+    return ntohs(address.sin_port);
   };
+  // The test's HTTP server is no part of the app: its listening and accepted sockets (at its
+  // port) are left out, as is the test's own client of the gateway.
   std::map<int, std::string> ours;
   for (const auto& [fd, target] : descriptors("self")) {
     const auto it = before.find(fd);
-    if ((it == before.end() || it->second != target) && !the_servers(fd)) ours[fd] = target;
+    if ((it == before.end() || it->second != target) && local_port(fd) != server.port() &&
+        fd != client.fd()) {
+      ours[fd] = target;
+    }
   }
   const auto count = [&ours](std::string_view prefix) {
     return std::count_if(ours.begin(), ours.end(),
                          [prefix](const auto& entry) { return entry.second.starts_with(prefix); });
   };
   // The listener, the accepted and the connecting end of the hand-over, the HTTP connection.
-  EXPECT_GE(count("socket:"), 4) << testing::PrintToString(ours);
-  EXPECT_GE(count((dir.path() / "user" / "chat.db").string()), 2) << testing::PrintToString(ours);
+  EXPECT_GE(count("socket:"), 4) << ::testing::PrintToString(ours);
+  EXPECT_GE(count((dir.path() / "user" / "chat.db").string()), 2) << ::testing::PrintToString(ours);
+  // The gateway's listener and the connection it accepted.
+  EXPECT_EQ(
+      std::count_if(ours.begin(), ours.end(),
+                    [&](const auto& entry) { return local_port(entry.first) == gateway.port(); }),
+      2)
+      << ::testing::PrintToString(ours);
 
   InheritingChild child;
   ASSERT_TRUE(child.started());
@@ -177,7 +199,7 @@ TEST(ChildDescriptorsTest, AStartedProgramHoldsNoneOfTheAppsDescriptors) {
       leaked.push_back(std::to_string(fd) + " -> " + target);
     }
   }
-  EXPECT_THAT(leaked, testing::IsEmpty());
+  EXPECT_THAT(leaked, ::testing::IsEmpty());
 
   waiting->taken();
   waiting.reset();

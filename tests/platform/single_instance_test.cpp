@@ -8,6 +8,7 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -116,6 +117,57 @@ TEST(SingleInstanceTest, AHolderThatTakesNothingLeavesTheLaterLaunchUnanswered) 
   }
 }
 
+// A launch that takes the lock but cannot set up its socket (the runtime folder's path is too long
+// for a socket's name) is still the instance: it keeps the lock, and a later launch is left
+// unanswered instead of running beside it. Once it goes, the next launch is the instance.
+TEST(SingleInstanceTest, AnInstanceWithoutASocketKeepsTheLock) {
+  testing::TempDir base;
+  const std::filesystem::path dir = base.path() / std::string(120, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  Result<std::unique_ptr<SingleInstance>> first =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--first"}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
+  (*first)->serve([](InstanceMessage, HandOver) { ADD_FAILURE() << "served without a socket"; });
+
+  Result<std::unique_ptr<SingleInstance>> later =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--later"}, "/"}, 200ms);
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
+  EXPECT_EQ((*later)->unanswered_reason(), "socket path too long: " + (dir / "app.sock").string());
+
+  first->reset();
+  Result<std::unique_ptr<SingleInstance>> next =
+      SingleInstance::claim(dir, "app", InstanceMessage{{"--next"}, "/"}, 200ms);
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ((*next)->role(), InstanceRole::kFirst);
+}
+
+// An instance that crashed leaves its socket behind, and the lock free: the next launch is the
+// instance at once, in place of that socket, and the launches after it hand over to it.
+TEST(SingleInstanceTest, ACrashedInstancesSocketIsReplaced) {
+  testing::TempDir dir;
+  {
+    UniqueFd crashed(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (dir.path() / "app.sock").string();
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(crashed.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    ASSERT_EQ(::listen(crashed.get(), 1), 0);
+  }
+  Result<std::unique_ptr<SingleInstance>> first =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{}, 20s);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ((*first)->role(), InstanceRole::kFirst);
+  (*first)->serve([](InstanceMessage, HandOver hand_over) { hand_over.taken(); });
+  Result<std::unique_ptr<SingleInstance>> later =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"});
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ((*later)->role(), InstanceRole::kHandedOver) << (*later)->unanswered_reason();
+}
+
 // A launch whose hand-over was not taken is told why, through the plug-in, and starts nothing.
 TEST(SingleInstanceTest, PluginReportsAnUnansweredHandOver) {
   testing::TempDir dir;
@@ -193,6 +245,55 @@ TEST(SingleInstanceTest, ALaunchDuringTheHoldersShutDownBecomesTheInstance) {
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ((*next)->role(), InstanceRole::kHandedOver);
   }
+}
+
+// Two launches during the holder's shut-down: the holder lets both messages go untaken, and one
+// launch becomes the instance once the holder lets go. The other, whose message the ending
+// holder refused too, hands it over to the new instance instead of ending unanswered.
+TEST(SingleInstanceTest, TwoLaunchesDuringTheHoldersShutDownMeetInTheNewInstance) {
+  testing::TempDir dir;
+  Result<std::unique_ptr<SingleInstance>> holder =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+  ASSERT_TRUE(holder) << holder.error();
+  std::atomic<int> refused = 0;
+  std::promise<void> both_refused;
+  (*holder)->serve([&](InstanceMessage, HandOver) {  // dropped untaken
+    if (++refused == 2) both_refused.set_value();
+  });
+
+  // Each launch, once it is the instance, takes what the other hands over.
+  std::promise<InstanceMessage> handed;
+  const auto launch = [&](std::string arg) {
+    return std::async(std::launch::async, [&, arg] {
+      Result<std::unique_ptr<SingleInstance>> claimed =
+          SingleInstance::claim(dir.path(), "app", InstanceMessage{{arg}, "/"}, 20s);
+      if (claimed && (*claimed)->role() == InstanceRole::kFirst) {
+        (*claimed)->serve([&](InstanceMessage message, HandOver hand_over) {
+          handed.set_value(std::move(message));
+          hand_over.taken();
+        });
+      }
+      return claimed;
+    });
+  };
+  auto one = launch("--one");
+  auto two = launch("--two");
+  ASSERT_EQ(both_refused.get_future().wait_for(10s), std::future_status::ready);
+  holder->reset();
+
+  auto heard = handed.get_future();
+  ASSERT_EQ(heard.wait_for(20s), std::future_status::ready) << "no launch handed over";
+  const InstanceMessage message = heard.get();
+  Result<std::unique_ptr<SingleInstance>> first = one.get();
+  Result<std::unique_ptr<SingleInstance>> second = two.get();
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  const InstanceRole expected_second =
+      (*first)->role() == InstanceRole::kFirst ? InstanceRole::kHandedOver : InstanceRole::kFirst;
+  EXPECT_EQ((*second)->role(), expected_second) << (*second)->unanswered_reason();
+  EXPECT_EQ(
+      message.args,
+      (std::vector<std::string>{(*first)->role() == InstanceRole::kFirst ? "--two" : "--one"}));
 }
 
 // The running program keeps the instance's lock until its store and gateway are gone, past the

@@ -32,8 +32,8 @@ std::string working_folder() {
 // else the code it ends with. A launch handed over to the running instance ends with 0; one
 // whose hand-over the running instance did not take (it hangs or is stopped) reports that and
 // ends with 1, as it must not run beside that instance on the same data folder. When the
-// check itself cannot be made, the launch goes on as the instance. The instance's lock goes to
-// `lock`, held until the app is gone.
+// check itself cannot be made (no lock can be taken at all), the launch goes on as the instance
+// rather than not start. The instance's lock goes to `lock`, held until the app is gone.
 std::optional<int> claim_instance(AppParts& parts, const Config& config,
                                   const std::optional<std::filesystem::path>& data_dir,
                                   const std::vector<std::string>& args, UniqueFd& lock) {
