@@ -2,7 +2,8 @@
 // simulated chat and payment services: two envelopes in one group (one paid while its dialog
 // was closed on the payment, one on purpose) both kept and each posted once; a post held on
 // the link across a reconnection said to be on its way and posted once; a failed card sent
-// again from the chat, after which the dialog offers nothing; a kept envelope across a
+// again from the chat, after which the dialog offers nothing; a failed card sent again after
+// the dialog posted its envelope, which goes away without a second card; a kept envelope across a
 // sign-out, offered to the same user's next sign-in and never to another user's; a post the
 // service took whose answer was lost with the program, not offered after the restart; a
 // member's card carrying a kept envelope's id, which leaves it offered; and envelopes paid
@@ -179,6 +180,41 @@ test("a failed card sent again from the chat leaves the dialog nothing to offer"
   await waitFor("the envelope no longer kept", async () => (await keptKeys("u_alice")).length === 0);
   assert.equal(await w.openSendDialog(), "form", "no offer: the form for a new envelope");
   await w.closeSendDialog();
+  assert.equal((await envelopesPaid(sim)).length, paidBefore + 1);
+});
+
+/** Presses the failure icon of the envelope's failed card and confirms sending it again. */
+async function resendFailedCard(id) {
+  const icon = `q('[data-testid="redpacket-card"][data-redpacket="' + arguments[0] + '"]')
+       ?.parentElement?.parentElement?.querySelector('[aria-label="发送失败"]')`;
+  await waitFor("the failed card", () => w.page(`return !!${icon};`, id));
+  await w.page(`${icon}.click();`, id);
+  await waitFor("the question to send again", async () => (await w.text("vn-alert"))?.includes("是否重新发送？"));
+  assert.ok(await w.clickText("确定"));
+}
+
+test("a failed card sent again after the dialog posted its envelope goes away and sends no second card", async () => {
+  await inGroup();
+  const paidBefore = (await envelopesPaid(sim)).length;
+  await sim.control("POST", "faults/sendack_reason", { uid: "u_alice", count: 1 });
+  assert.equal(await w.openSendDialog(), "form");
+  await w.fillEnvelope({ count: "1", amount: "1.20", password: PASSWORD });
+  await w.page(`testid("redpacket-submit").click();`);
+  await waitFor("the offer", () => w.shown("redpacket-post"));
+  const id = (await envelopesPaid(sim))[paidBefore].id;
+  // posted from the dialog: a card of its own, the failed one still in the chat
+  await w.page(`testid("redpacket-post").click();`);
+  await waitFor("the dialog closed", async () => !(await w.shown("redpacket-send")));
+  await waitFor("the post taken", async () => (await sendsOf(id)).stored === 1);
+  await waitFor("two cards shown", async () => (await w.cards()).filter((c) => c === id).length === 2);
+
+  await resendFailedCard(id);
+  await waitFor("the failed card gone", async () => (await w.cards()).filter((c) => c === id).length === 1);
+  await waitFor("the reason said", () =>
+    w.page(`return document.body.innerText.includes("这个红包已经发到本会话，不再重复发送");`),
+  );
+  assert.deepEqual(await sendsOf(id), { refused: 1, stored: 1 });
+  assert.deepEqual(await keptKeys("u_alice"), []);
   assert.equal((await envelopesPaid(sim)).length, paidBefore + 1);
 });
 

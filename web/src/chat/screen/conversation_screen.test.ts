@@ -1,14 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Channel } from "../../im/model/channel";
 import { ChannelInfo } from "../../im/managers/channel_info";
-import { MessageText } from "../../im/model/contents/basic";
+import { MessageRedPacket, MessageText } from "../../im/model/contents/basic";
+import { MessageStatus } from "../../im/model/message_status";
 import type { MessageWrap } from "../../data/message_wrap";
 import type { ConversationVMDeps } from "../view_model/ports";
-import { channel, makeDeps, msg, PEER, SELF } from "../view_model/testing/fake_deps";
+import { ackPacket, channel, makeDeps, msg, PEER, SELF } from "../view_model/testing/fake_deps";
 import { Mention, Reply } from "../../im/model/message_content";
 import type { MessageInputContext } from "./conversation_context";
 import { ConversationScreen, type ScreenDeps } from "./conversation_screen";
 import { DROP_REFUSED } from "./screen_logic";
+import { ENVELOPE_POSTED, ENVELOPE_SENDING } from "./envelope_resend";
 
 function input(text = ""): MessageInputContext & { value: string; mentions: string[] } {
   const box = {
@@ -354,5 +356,55 @@ describe("the conversation screen", () => {
         .map((w) => w.clientMsgNo),
     ).toEqual([target.clientMsgNo]);
     screen.didUnMount();
+  });
+
+  describe("resending a failed red-envelope card", () => {
+    /** A card of envelope `id` sent as the send dialog sends it, answered with `reasonCode`. */
+    async function post(h: ReturnType<typeof setup>, id: string, reasonCode?: number) {
+      const sent = await h.fake.im.send(new MessageRedPacket(id, "恭喜发财"), channel);
+      const seq = sent.clientSeq ?? -1;
+      if (reasonCode !== undefined)
+        h.fake.im.ack(ackPacket(seq, `9${seq}`, reasonCode === 1 ? 40 + seq : 0, reasonCode));
+      return wraps(h.screen).find((w) => w.clientMsgNo === sent.clientMsgNo) as MessageWrap;
+    }
+
+    it.each([
+      { case: "posted since", other: 1, sends: 2, left: false, toast: ENVELOPE_POSTED },
+      { case: "on its way", other: undefined, sends: 2, left: true, toast: ENVELOPE_SENDING },
+      { case: "refused again", other: 15, sends: 3, left: false, toast: undefined },
+    ])("sends no second card of an envelope whose card is $case", async (t) => {
+      const h = setup();
+      h.screen.didMount();
+      await settle();
+      const failed = await post(h, "env-1", 15);
+      expect(failed.status).toBe(MessageStatus.Fail);
+      await post(h, "env-1", t.other);
+      h.screen.resendMessage(failed);
+      await settle();
+      expect(h.fake.im.send).toHaveBeenCalledTimes(t.sends);
+      expect(h.toasts).toEqual(t.toast ? [t.toast] : []);
+      const kept = wraps(h.screen).filter((w) => w.clientMsgNo === failed.clientMsgNo);
+      expect(kept).toHaveLength(t.left ? 1 : 0);
+      h.screen.didUnMount();
+    });
+
+    it("resends a failed card of another envelope, and a member's card of the same id is no post", async () => {
+      const h = setup();
+      h.screen.didMount();
+      await settle();
+      const failed = await post(h, "env-1", 15);
+      await post(h, "env-2", 1);
+      h.fake.listeners.message.forEach((l) =>
+        l(msg({ seq: 60, from: PEER, content: new MessageRedPacket("env-1", "抢") })),
+      );
+      h.screen.resendMessage(failed);
+      await settle();
+      expect(h.fake.im.send).toHaveBeenCalledTimes(3);
+      expect((vi.mocked(h.fake.im.send).mock.calls[2]?.[0] as MessageRedPacket).redpacketNo).toBe(
+        "env-1",
+      );
+      expect(h.toasts).toEqual([]);
+      h.screen.didUnMount();
+    });
   });
 });

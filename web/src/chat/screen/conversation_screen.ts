@@ -15,6 +15,7 @@ import type { ChatScrollerHandle } from "../list/ChatScroller";
 import { forwardMessages } from "../selection/forward";
 import { ConversationVM } from "../view_model/conversation_vm";
 import type { ConversationVMDeps } from "../view_model/ports";
+import { ENVELOPE_POSTED, ENVELOPE_SENDING, otherCardOf } from "./envelope_resend";
 import { InputDoor } from "./input_door";
 import type {
   ConversationContext,
@@ -360,8 +361,19 @@ export class ConversationScreen extends ProviderListener implements Conversation
     if (failure !== undefined) this.ui.toast(failure);
   }
 
+  /** A red-envelope card whose envelope has another card here is not sent twice. */
   resendMessage(message: MessageWrap): void {
+    const messages = [...this.model.messagesOfOrigin, ...this.model.getSendingMessages()];
+    const other = otherCardOf(message, messages, this.deps.selfUid());
+    if (other === "sending") {
+      this.ui.toast(ENVELOPE_SENDING);
+      return;
+    }
     this.model.deleteMessagesFromLocal([message]);
+    if (other === "posted") {
+      this.ui.toast(ENVELOPE_POSTED);
+      return;
+    }
     void this.sendMessage(message.content, message.channel);
   }
 
