@@ -13,10 +13,9 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { waitFor } from "./harness.mjs";
+import { CALL_TIMEOUT_MS, stopApp, waitFor } from "./harness.mjs";
 import { openConversation, signInByQr } from "./session.mjs";
 import { lastingDataHome, launchApp, signedInApp, stopAll } from "./startup.mjs";
-import { stopApp } from "./harness.mjs";
 import { balanceOf, cardSends, envelopesPaid, walletPage } from "./wallet_page.mjs";
 import { inPage, visibility } from "./windows.mjs";
 
@@ -64,8 +63,9 @@ async function sendsOf(id) {
 test("two envelopes paid in one group are both kept, offered before a new payment, and each posted once", async () => {
   await inGroup();
   const paidBefore = (await envelopesPaid(sim)).length;
-  // the payment answers late, and the service refuses the messages of both envelopes
-  await sim.control("POST", "faults/route_delay", { path: "payment/red-envelope/send", ms: 4000 });
+  // the payment answers late (long enough for the dialog to be closed and opened again on a
+  // busy machine), and the service refuses the messages of both envelopes
+  await sim.control("POST", "faults/route_delay", { path: "payment/red-envelope/send", ms: 12000 });
   await sim.control("POST", "faults/sendack_reason", { uid: "u_alice", count: 2 });
   assert.equal(await w.openSendDialog(), "form");
   await w.fillEnvelope({ count: "1", amount: "2.00", password: PASSWORD });
@@ -81,7 +81,11 @@ test("two envelopes paid in one group are both kept, offered before a new paymen
   // opened again at once: nothing is kept yet, so the form; meanwhile the first is paid
   assert.equal(await w.openSendDialog(), "form");
   await w.fillEnvelope({ count: "1", amount: "3.00", password: PASSWORD });
-  const first = await waitFor("the first envelope paid", async () => (await envelopesPaid(sim))[paidBefore]?.id);
+  const first = await waitFor(
+    "the first envelope paid",
+    async () => (await envelopesPaid(sim))[paidBefore]?.id,
+    CALL_TIMEOUT_MS + 12000,
+  );
   await waitFor("its message refused", async () => (await sendsOf(first)).refused === 1);
   await sim.control("POST", "faults/route_delay", { path: "payment/red-envelope/send", ms: 0 });
   // the press reads the kept envelopes again: the first is offered, nothing more is paid
