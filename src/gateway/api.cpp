@@ -39,6 +39,11 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // How long the listener waits before it accepts again, while the process is out of descriptors
 // or memory or the gateway keeps as many connections open as it may.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// The most a connection's read buffer holds: a whole request head (the parser takes at most
+// 8 KiB of one) and a chunked body's framing, a chunk's size line or the trailer after the last
+// chunk, which must each be whole in it to be read. A body's own bytes go on to the body as they
+// come; framing that never ends fails the read once it fills the buffer.
+constexpr std::size_t kReadBuffer = 16 * 1024;
 
 void close_socket(tcp::socket& socket) {
   boost::system::error_code ignored;
@@ -129,7 +134,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
   bool shown_token = false;
   const ConnectionLimits limits = state->connection_limits;
   StepDeadline deadline(executor, handle);
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(kReadBuffer);
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(boost::none);  // each route's limit is applied below

@@ -507,6 +507,59 @@ TEST(GatewayConnections, BodiesWithoutTheTokenShareOneBudget) {
   EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
 }
 
+// Sends `bytes` until they are all sent, the gateway closes the connection or 20 seconds pass;
+// how many were sent.
+std::size_t send_while_taken(RawConnection& client, std::string_view bytes) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t sent = 0;
+  while (sent < bytes.size() && std::chrono::steady_clock::now() < give_up) {
+    const ssize_t n =
+        ::send(client.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      break;
+    } else {
+      pollfd writable{client.fd(), POLLOUT, 0};
+      (void)::poll(&writable, 1, 100);
+    }
+  }
+  return sent;
+}
+
+// What frames a chunked body (a chunk's size line, the trailer after the last chunk) is read
+// into a bounded buffer, with or without the token: a line that never ends is not held whole,
+// the connection closes long before the sender is done, and the budget is free again.
+TEST(GatewayConnections, AChunkedBodysFramingThatNeverEndsIsNotHeld) {
+  GatewayHost host;
+  // Far more than the sockets between the two sides can buffer.
+  const std::string endless(64 * 1024 * 1024, 'a');
+  const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string json_head =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+  const std::string image_head =
+      std::string("POST /sendGroupImage HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+      "Authorization: Bearer " + kToken + "\r\nContent-Type: multipart/form-data; boundary=b\r\n";
+  struct Case {
+    const char* name;
+    std::string start;
+  } cases[] = {
+      {"a size line without the token", json_head + chunked + "1;"},
+      {"a trailer without the token", json_head + chunked + "1\r\n{\r\n0\r\nX-Trailer: "},
+      {"a size line with the token",
+       json_head + "Authorization: Bearer " + kToken + "\r\n" + chunked + "1;"},
+      {"a size line of an image upload", image_head + chunked + "1;"},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(c.start);
+    EXPECT_LT(send_while_taken(client, endless), endless.size()) << c.name;
+  }
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
+}
+
 // Opens a WebSocket session on `client`; whether the gateway switched protocols.
 bool upgrade(RawConnection& client) {
   client.send(kUpgrade);
