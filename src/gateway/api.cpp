@@ -255,17 +255,28 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
         if (error) co_return;
       }
+      // With the token the deadline measures a stall, as an answer's does: a client that keeps
+      // sending, however slowly, has its body read whole. Without it the deadline is the whole
+      // body's, which bounds how long such a body is held.
+      const auto took_part = [&] {
+        if (shown_token) deadline.start(limits.request_body);
+      };
       if (reads_cut_body(route)) {
         // Read until the body ends or passes the limit; the route gets at most the limit.
         while (!parser.is_done() && parser.get().body().size() <= kBodyLimit) {
           const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
           if (error) co_return;
+          took_part();
         }
         body_complete = parser.is_done() && parser.get().body().size() <= kBodyLimit;
       } else {
         parser.body_limit(kBodyLimit);
-        const auto [body_error, body_bytes] =
-            co_await http::async_read(stream, buffer, parser, kTuple);
+        boost::system::error_code body_error;
+        while (!body_error && !parser.is_done()) {
+          const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+          body_error = error;
+          took_part();
+        }
         if (body_error == http::error::body_limit) {
           {
             HttpResponse refusal = body_too_large();

@@ -308,6 +308,51 @@ TEST(GatewayConnections, IdleAndSlowRequestsAreClosedAtTheirDeadline) {
   EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
 }
 
+// The body deadline of a client with the token measures a stall, as the write deadline does: a
+// body sent slowly but steadily, for several times the deadline, is read whole and answered.
+// Without the token the whole body has the deadline.
+TEST(GatewayConnections, ABodySentSlowlyWithTheTokenIsReadWhole) {
+  HostOptions options;
+  options.limits.request_body = std::chrono::milliseconds(500);
+  GatewayHost host(options);
+  const std::string with_token = std::string("Authorization: Bearer ") + kToken + "\r\n";
+  constexpr std::size_t kBody = 300;
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* answer;  // what the answer begins with; empty: closed unanswered
+  } cases[] = {
+      {"a text send with the token",
+       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+           with_token,
+       "HTTP/1.1 400"},
+      {"an image upload with the token",
+       "POST /sendGroupImage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+       "boundary=b\r\n" +
+           with_token,
+       "HTTP/1.1 400"},
+      {"a text send without the token",
+       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(c.head + "Content-Length: " + std::to_string(kBody) + "\r\n\r\n");
+    // 10 bytes every 50 ms: a second and a half for the body, three deadlines, none stalled.
+    for (std::size_t sent = 0; sent < kBody; sent += 10) {
+      client.send(std::string(10, ' '));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string got = read_through(client, "\r\n\r\n");
+    if (*c.answer == '\0') {
+      EXPECT_EQ(got, "") << c.name;
+      EXPECT_TRUE(client.closed()) << c.name;
+    } else {
+      EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.name << ": " << got;
+    }
+  }
+}
+
 // A client that sends requests and reads none of the answers: once its socket is full, the
 // answer under way is cut off at its deadline.
 TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
