@@ -574,7 +574,8 @@ std::size_t send_while_taken(RawConnection& client, std::string_view bytes) {
 
 // What frames a chunked body (a chunk's size line, the trailer after the last chunk) is read
 // into a bounded buffer, with or without the token: a line that never ends is not held whole,
-// the connection closes long before the sender is done, and the budget is free again.
+// the connection closes long before the sender is done, and the budget is free again. Framing of
+// a sound size is read as before.
 TEST(GatewayConnections, AChunkedBodysFramingThatNeverEndsIsNotHeld) {
   GatewayHost host;
   // Far more than the sockets between the two sides can buffer.
@@ -600,6 +601,21 @@ TEST(GatewayConnections, AChunkedBodysFramingThatNeverEndsIsNotHeld) {
     ASSERT_TRUE(client.open()) << c.name;
     client.send(c.start);
     EXPECT_LT(send_while_taken(client, endless), endless.size()) << c.name;
+  }
+  // Framing of a sound size goes through: a 2 MiB body in 1 KiB chunks, each with an extension,
+  // then a trailer, read whole (and answered for the JSON it is not).
+  std::string body;
+  const std::string extension = ";name=" + std::string(200, 'v');
+  for (int i = 0; i < 2048; ++i)
+    body += "400" + extension + "\r\n" + std::string(1024, ' ') + "\r\n";
+  body += "0\r\nX-Trailer: " + std::string(2000, 't') + "\r\n\r\n";
+  for (const std::string& authorization :
+       {std::string(), "Authorization: Bearer " + std::string(kToken) + "\r\n"}) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open());
+    client.send(json_head + authorization + chunked + body);
+    const std::string got = read_through(client, "JSON: ");
+    EXPECT_EQ(got.rfind("HTTP/1.1 400", 0), 0u) << authorization << got;
   }
   EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
   EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
