@@ -39,6 +39,11 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // How long the listener waits before it accepts again, while the process is out of descriptors
 // or memory or the gateway keeps as many connections open as it may.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// The most a connection's read buffer holds: a whole request head (the parser takes at most
+// 8 KiB of one) and a chunked body's framing, a chunk's size line or the trailer after the last
+// chunk, which must each be whole in it to be read. A body's own bytes go on to the body as they
+// come; framing that never ends fails the read once it fills the buffer.
+constexpr std::size_t kReadBuffer = 16 * 1024;
 
 void close_socket(tcp::socket& socket) {
   boost::system::error_code ignored;
@@ -129,7 +134,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
   bool shown_token = false;
   const ConnectionLimits limits = state->connection_limits;
   StepDeadline deadline(executor, handle);
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(kReadBuffer);
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(boost::none);  // each route's limit is applied below
@@ -250,17 +255,28 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
         const auto [error, written] = co_await http::async_write(stream, go_on, kTuple);
         if (error) co_return;
       }
+      // With the token the deadline measures a stall, as an answer's does: a client that keeps
+      // sending, however slowly, has its body read whole. Without it the deadline is the whole
+      // body's, which bounds how long such a body is held.
+      const auto took_part = [&] {
+        if (shown_token) deadline.start(limits.request_body);
+      };
       if (reads_cut_body(route)) {
         // Read until the body ends or passes the limit; the route gets at most the limit.
         while (!parser.is_done() && parser.get().body().size() <= kBodyLimit) {
           const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
           if (error) co_return;
+          took_part();
         }
         body_complete = parser.is_done() && parser.get().body().size() <= kBodyLimit;
       } else {
         parser.body_limit(kBodyLimit);
-        const auto [body_error, body_bytes] =
-            co_await http::async_read(stream, buffer, parser, kTuple);
+        boost::system::error_code body_error;
+        while (!body_error && !parser.is_done()) {
+          const auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+          body_error = error;
+          took_part();
+        }
         if (body_error == http::error::body_limit) {
           {
             HttpResponse refusal = body_too_large();

@@ -57,7 +57,8 @@ struct GatewayConfig {
 struct ConnectionLimits {
   // From the connection's start, or the end of its previous answer, to a whole request head.
   std::chrono::milliseconds request_head{std::chrono::seconds(30)};
-  // From the head to the whole body.
+  // From the head to the whole body; for a connection that has shown the token, the longest
+  // the client may go without sending any of it.
   std::chrono::milliseconds request_body{std::chrono::seconds(60)};
   // While an answer is written, the longest the client may go without taking any of it.
   std::chrono::milliseconds answer_write{std::chrono::seconds(60)};

@@ -48,4 +48,13 @@ std::pair<boost::system::error_code, tcp::socket> accept_waiting(tcp::acceptor& 
   return {error, std::move(socket)};
 }
 
+boost::system::error_code open_socket(tcp::socket& socket, const tcp& protocol) {
+  const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, protocol.protocol());
+  if (fd < 0) return last_error();
+  boost::system::error_code error;
+  socket.assign(protocol, fd, error);
+  if (error) ::close(fd);
+  return error;
+}
+
 }  // namespace varnik::gateway

@@ -1,10 +1,10 @@
 #pragma once
 
-// The gateway's listening socket and the connections it accepts, both opened close-on-exec, so
-// that no process the program starts (the web views' processes, a helper) holds the gateway's
-// port or a client's connection. Asio opens and accepts without the flag, and setting it
-// afterwards leaves a moment in which a process started on another thread inherits the
-// descriptor.
+// The gateway's listening socket, the connections it accepts and the connection the settings
+// screen's test makes to it, all opened close-on-exec, so that no process the program starts
+// (the web views' processes, a helper) holds the gateway's port or a connection. Asio opens and
+// accepts without the flag, and setting it afterwards leaves a moment in which a process started on
+// another thread inherits the descriptor.
 
 #include <utility>
 
@@ -22,5 +22,8 @@ boost::system::error_code listen_on(asio::ip::tcp::acceptor& acceptor,
 // executor), or the error; asio::error::would_block when none waits.
 std::pair<boost::system::error_code, asio::ip::tcp::socket> accept_waiting(
     asio::ip::tcp::acceptor& acceptor);
+
+// Opens `socket` for `protocol`, to connect it next.
+boost::system::error_code open_socket(asio::ip::tcp::socket& socket, const asio::ip::tcp& protocol);
 
 }  // namespace varnik::gateway

@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include "gateway/listen_socket.hpp"
 #include "gateway/settings.hpp"
 #include "gateway/ws_message.hpp"
 
@@ -77,14 +78,17 @@ asio::awaitable<GatewayTestResult> test_gateway(std::shared_ptr<GatewayState> st
   }
   result.bind_addr = format_socket_addr(addr);
   const auto executor = co_await asio::this_coro::executor;
+  // Opened close-on-exec: a process started meanwhile holds no connection to the gateway.
   asio::ip::tcp::socket socket(executor);
-  asio::steady_timer timer(executor, std::chrono::milliseconds(500));
-  auto connect = socket.async_connect(addr, asio::as_tuple(asio::use_awaitable));
-  auto time_out = timer.async_wait(asio::as_tuple(asio::use_awaitable));
-  auto outcome = co_await (std::move(connect) || std::move(time_out));
-  if (outcome.index() == 0) {
-    const auto [error] = std::get<0>(outcome);
-    result.listening = !error;
+  if (!open_socket(socket, addr.protocol())) {
+    asio::steady_timer timer(executor, std::chrono::milliseconds(500));
+    auto connect = socket.async_connect(addr, asio::as_tuple(asio::use_awaitable));
+    auto time_out = timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto outcome = co_await (std::move(connect) || std::move(time_out));
+    if (outcome.index() == 0) {
+      const auto [error] = std::get<0>(outcome);
+      result.listening = !error;
+    }
   }
   boost::system::error_code ignored;
   socket.close(ignored);

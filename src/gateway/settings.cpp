@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -103,6 +101,27 @@ Status write_private_file(const fs::path& path, const std::string& text) {
   return ok();
 }
 
+// The whole content of `path`, or none when it cannot be opened or read. Opened close-on-exec:
+// a process started meanwhile does not hold the file.
+std::optional<std::string> read_private_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 std::string_view default_gateway_token() {
@@ -155,12 +174,9 @@ GatewayConfig gateway_config_from_env() {
 }
 
 GatewayConfig load_gateway_settings(const fs::path& settings_path, GatewayConfig from_env) {
-  std::ifstream in(settings_path, std::ios::binary);
-  if (!in) return from_env;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return from_env;
-  const std::string content = text.str();
+  const std::optional<std::string> read = read_private_file(settings_path);
+  if (!read) return from_env;
+  const std::string& content = *read;
   if (!is_valid_utf8(content)) return from_env;
   auto parsed = parse_json_document(content);
   if (!parsed || !parsed->refuse_repeated({}, GatewaySettings::keys)) return from_env;

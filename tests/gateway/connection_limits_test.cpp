@@ -308,6 +308,51 @@ TEST(GatewayConnections, IdleAndSlowRequestsAreClosedAtTheirDeadline) {
   EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
 }
 
+// The body deadline of a client with the token measures a stall, as the write deadline does: a
+// body sent slowly but steadily, for several times the deadline, is read whole and answered.
+// Without the token the whole body has the deadline.
+TEST(GatewayConnections, ABodySentSlowlyWithTheTokenIsReadWhole) {
+  HostOptions options;
+  options.limits.request_body = std::chrono::milliseconds(500);
+  GatewayHost host(options);
+  const std::string with_token = std::string("Authorization: Bearer ") + kToken + "\r\n";
+  constexpr std::size_t kBody = 300;
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* answer;  // what the answer begins with; empty: closed unanswered
+  } cases[] = {
+      {"a text send with the token",
+       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+           with_token,
+       "HTTP/1.1 400"},
+      {"an image upload with the token",
+       "POST /sendGroupImage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+       "boundary=b\r\n" +
+           with_token,
+       "HTTP/1.1 400"},
+      {"a text send without the token",
+       "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(c.head + "Content-Length: " + std::to_string(kBody) + "\r\n\r\n");
+    // 10 bytes every 50 ms: a second and a half for the body, three deadlines, none stalled.
+    for (std::size_t sent = 0; sent < kBody; sent += 10) {
+      client.send(std::string(10, ' '));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string got = read_through(client, "\r\n\r\n");
+    if (*c.answer == '\0') {
+      EXPECT_EQ(got, "") << c.name;
+      EXPECT_TRUE(client.closed()) << c.name;
+    } else {
+      EXPECT_EQ(got.rfind(c.answer, 0), 0u) << c.name << ": " << got;
+    }
+  }
+}
+
 // A client that sends requests and reads none of the answers: once its socket is full, the
 // answer under way is cut off at its deadline.
 TEST(GatewayConnections, AClientThatReadsNoAnswerIsClosedAtTheWritesDeadline) {
@@ -505,6 +550,75 @@ TEST(GatewayConnections, BodiesWithoutTheTokenShareOneBudget) {
   later.send(send_head(send.size()) + send);
   EXPECT_EQ(read_through(later, "\r\n\r\n").rfind("HTTP/1.1 401", 0), 0u);
   EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+}
+
+// Sends `bytes` until they are all sent, the gateway closes the connection or 20 seconds pass;
+// how many were sent.
+std::size_t send_while_taken(RawConnection& client, std::string_view bytes) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t sent = 0;
+  while (sent < bytes.size() && std::chrono::steady_clock::now() < give_up) {
+    const ssize_t n =
+        ::send(client.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      break;
+    } else {
+      pollfd writable{client.fd(), POLLOUT, 0};
+      (void)::poll(&writable, 1, 100);
+    }
+  }
+  return sent;
+}
+
+// What frames a chunked body (a chunk's size line, the trailer after the last chunk) is read
+// into a bounded buffer, with or without the token: a line that never ends is not held whole,
+// the connection closes long before the sender is done, and the budget is free again. Framing of
+// a sound size is read as before.
+TEST(GatewayConnections, AChunkedBodysFramingThatNeverEndsIsNotHeld) {
+  GatewayHost host;
+  // Far more than the sockets between the two sides can buffer.
+  const std::string endless(64 * 1024 * 1024, 'a');
+  const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string json_head =
+      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+  const std::string image_head =
+      std::string("POST /sendGroupImage HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+      "Authorization: Bearer " + kToken + "\r\nContent-Type: multipart/form-data; boundary=b\r\n";
+  struct Case {
+    const char* name;
+    std::string start;
+  } cases[] = {
+      {"a size line without the token", json_head + chunked + "1;"},
+      {"a trailer without the token", json_head + chunked + "1\r\n{\r\n0\r\nX-Trailer: "},
+      {"a size line with the token",
+       json_head + "Authorization: Bearer " + kToken + "\r\n" + chunked + "1;"},
+      {"a size line of an image upload", image_head + chunked + "1;"},
+  };
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(c.start);
+    EXPECT_LT(send_while_taken(client, endless), endless.size()) << c.name;
+  }
+  // Framing of a sound size goes through: a 2 MiB body in 1 KiB chunks, each with an extension,
+  // then a trailer, read whole (and answered for the JSON it is not).
+  std::string body;
+  const std::string extension = ";name=" + std::string(200, 'v');
+  for (int i = 0; i < 2048; ++i)
+    body += "400" + extension + "\r\n" + std::string(1024, ' ') + "\r\n";
+  body += "0\r\nX-Trailer: " + std::string(2000, 't') + "\r\n\r\n";
+  for (const std::string& authorization :
+       {std::string(), "Authorization: Bearer " + std::string(kToken) + "\r\n"}) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open());
+    client.send(json_head + authorization + chunked + body);
+    const std::string got = read_through(client, "JSON: ");
+    EXPECT_EQ(got.rfind("HTTP/1.1 400", 0), 0u) << authorization << got;
+  }
+  EXPECT_TRUE(wait_until([&] { return host.state().unproven_bytes.held() == 0; }));
+  EXPECT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
 }
 
 // Opens a WebSocket session on `client`; whether the gateway switched protocols.

@@ -1,13 +1,17 @@
-// The gateway's sockets are close-on-exec from the start: neither the listening socket nor an
-// accepted connection passes to a process the program starts.
+// The gateway's sockets are close-on-exec from the start: neither the listening socket, nor an
+// accepted connection, nor the connection of the settings screen's test passes to a process the
+// program starts.
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "gateway_host.hpp"
 
@@ -67,6 +71,65 @@ TEST(GatewaySockets, TheListenerAndEveryAcceptedConnectionAreCloseOnExec) {
     EXPECT_TRUE(socket.close_on_exec)
         << "descriptor " << socket.fd << (socket.listening ? " (the listener)" : "");
   }
+}
+
+// This process's TCP sockets that are still connecting, each with whether it is close-on-exec.
+std::vector<bool> connecting_sockets() {
+  std::vector<bool> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat info {};
+    if (entry->d_name[0] == '.' || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+    tcp_info state{};
+    socklen_t size = sizeof state;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &state, &size) != 0 ||
+        state.tcpi_state != TCP_SYN_SENT) {
+      continue;
+    }
+    found.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// The settings screen's test of the gateway connects to its address: that socket, too, is
+// close-on-exec from the start. The address here is a listener whose backlog is full, so the
+// test's connection stays in its connecting state until the test gives up on it.
+TEST(GatewaySockets, TheSettingsTestsConnectionIsCloseOnExec) {
+  GatewayHost host;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  // The one connection a backlog of 0 holds; the next one's handshake is not answered.
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  {
+    const std::scoped_lock lock(host.state().config_mutex);
+    host.state().config.bind_addr =
+        gateway::Endpoint(asio::ip::address_v4::loopback(), ntohs(at.sin_port));
+  }
+  std::atomic<bool> done{false};
+  std::thread test([&] {
+    (void)host.invoke("test_gateway");
+    done = true;
+  });
+  std::vector<bool> seen;
+  while (seen.empty() && !done) {
+    seen = connecting_sockets();
+    if (seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  test.join();
+  ::close(filler);
+  ::close(listener);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen.front());
 }
 
 }  // namespace

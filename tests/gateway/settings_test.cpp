@@ -1,9 +1,13 @@
 // Settings from the environment and the settings file, saving, and the settings commands.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "gateway/settings.hpp"
 #include "gateway/text.hpp"
@@ -77,6 +81,48 @@ TEST(GatewaySettings, FileRules) {
     EXPECT_FALSE(config.enabled) << ignored;
     EXPECT_EQ(config.token, kBuildDefault) << ignored;
   }
+}
+
+// The descriptors of this process open on `path`, each with whether it is close-on-exec.
+std::vector<bool> descriptors_on(const fs::path& path) {
+  std::vector<bool> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(fs::path("/proc/self/fd") / entry->d_name, error);
+    if (error || target != path) continue;
+    found.push_back((::fcntl(std::atoi(entry->d_name), F_GETFD) & FD_CLOEXEC) != 0);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// The settings file is read through a close-on-exec descriptor: a process started meanwhile
+// does not hold it. The file here is a pipe, so that the read waits, with the file open, until
+// the test has looked.
+TEST(GatewaySettings, TheFileIsReadCloseOnExec) {
+  TempDir dir;
+  const fs::path path = dir.path() / "gateway-settings.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  ::setenv("VARNIK_GATEWAY_ADDR", "127.0.0.1:9555", 1);
+  GatewayConfig loaded;
+  std::thread reader(
+      [&] { loaded = gateway::load_gateway_settings(path, gateway::gateway_config_from_env()); });
+  const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // once the reader has it open
+  ASSERT_GE(writer, 0);
+  const std::string text = R"({"enabled":true,"bindAddr":"127.0.0.1:9556","bearerToken":"t"})";
+  EXPECT_EQ(::write(writer, text.data(), 1), 1);
+  const std::vector<bool> open = descriptors_on(path);
+  EXPECT_EQ(::write(writer, text.data() + 1, text.size() - 1),
+            static_cast<ssize_t>(text.size() - 1));
+  ::close(writer);
+  reader.join();
+  EXPECT_EQ(loaded.token, "t");
+  ASSERT_EQ(open.size(), 2u);  // the reader's and the writer's, itself close-on-exec
+  EXPECT_TRUE(open[0]);
+  EXPECT_TRUE(open[1]);
 }
 
 TEST(GatewaySettings, SaveWritesThePrivateFileFirstThenApplies) {
