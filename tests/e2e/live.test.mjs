@@ -121,11 +121,16 @@ test("the live button follows the group record and opens the live window", async
     return;
   }
   played = true;
-  const drawn = await live(
-    `const c = document.getElementById("live-canvas");
-     const px = c.getContext("2d").getImageData(c.width / 2, c.height / 2, 1, 1).data;
-     return { w: c.width, h: c.height, lit: px[0] + px[1] + px[2] > 0 };`,
-  );
+  // "playing" can come a moment before the first frame is drawn: wait for a lit canvas
+  let drawn;
+  await waitFor("a frame on the canvas", async () => {
+    drawn = await live(
+      `const c = document.getElementById("live-canvas");
+       const px = c.getContext("2d").getImageData(c.width / 2, c.height / 2, 1, 1).data;
+       return { w: c.width, h: c.height, lit: px[0] + px[1] + px[2] > 0 };`,
+    );
+    return drawn.w > 1 && drawn.h > 1 && drawn.lit;
+  }).catch(() => undefined);
   assert.ok(
     drawn.w > 1 && drawn.h > 1 && drawn.lit,
     `frames on the canvas: ${JSON.stringify(drawn)}`,
