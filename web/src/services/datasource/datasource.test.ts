@@ -9,10 +9,8 @@ import { parseJSON, stringifyJSON } from "../../lib/json";
 import type { ChannelInfoRow, ConversationRow, MessageRow } from "../cache/records";
 import { Convert } from "../convert/convert";
 import { FakeIm } from "../../im/testing/fake_port";
-import { REDAD } from "../../im/client";
-import { clientPort } from "../../im/page_port";
-import { silentLogger } from "../../lib/log";
 import { FakeRest } from "../testing/fake_rest";
+import { signedInClient } from "../testing/signed_in_client";
 import { textMessageRow } from "../testing/message_rows";
 import type { AppPort } from "./app_port";
 import { ChannelDataSource } from "./channel_data_source";
@@ -640,32 +638,7 @@ describe("the stored list corrected by the server, into the IM client's own list
   function withClient() {
     const r = new FakeRest();
     const store = storeFake();
-    const client = new REDAD((config) => {
-      config.logger = silentLogger;
-      config.uid = "me";
-    });
-    const im = clientPort(() => client);
-    const convert = new Convert(im);
-    const conversations = new ConversationProvider({
-      rest: r,
-      direct: r.direct(),
-      cache: store,
-      im,
-      convert,
-      persistMessage: async () => {},
-      logger: quiet(),
-    });
-    const callbacks = new ProviderCallbacks({
-      rest: r,
-      store,
-      im,
-      app: appFake(),
-      convert,
-      conversations,
-      uploadTask: () => undefined,
-      logger: quiet(),
-    });
-    callbacks.install(client.config.provider);
+    const { client } = signedInClient({ rest: r, store, app: appFake() });
     const received = (id: string, type: number, seq: number) => {
       const m = new Message();
       m.channel = new Channel(id, type);

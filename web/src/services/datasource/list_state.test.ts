@@ -3,27 +3,21 @@
 // sign-in and a scripted service.
 
 import { describe, expect, it, vi } from "vitest";
-import { REDAD } from "../../im/client";
 import { ConversationAction } from "../../im/managers/conversation";
 import { Channel } from "../../im/model/channel";
 import { MessageText } from "../../im/model/contents/basic";
 import { Message } from "../../im/model/message";
-import { clientPort } from "../../im/page_port";
-import { silentLogger } from "../../lib/log";
 import type {
   ChannelInfoRow,
   ConversationRow,
   SaveChannelInfoInput,
   SaveConversationInput,
 } from "../cache/records";
-import { Convert } from "../convert/convert";
 import { FakeRest } from "../testing/fake_rest";
+import { signedInClient } from "../testing/signed_in_client";
 import type { AppPort } from "./app_port";
-import { ConversationProvider } from "./conversation_provider";
-import { ProviderCallbacks } from "./provider_callbacks";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
-const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
 
 /** The user's store: what one sign-in saves, the next one reads. */
 function memoryStore() {
@@ -100,32 +94,7 @@ function storedRow(id: string, type: number, unread: number): ConversationRow {
 
 /** One sign-in: a fresh IM client over the user's store and the service. */
 function signIn(store: Store, r: FakeRest) {
-  const client = new REDAD((config) => {
-    config.logger = silentLogger;
-    config.uid = "me";
-  });
-  const im = clientPort(() => client);
-  const convert = new Convert(im);
-  const provider = new ConversationProvider({
-    rest: r,
-    direct: r.direct(),
-    cache: store,
-    im,
-    convert,
-    persistMessage: async () => {},
-    logger: quiet(),
-  });
-  const callbacks = new ProviderCallbacks({
-    rest: r,
-    store,
-    im,
-    app,
-    convert,
-    conversations: provider,
-    uploadTask: () => undefined,
-    logger: quiet(),
-  });
-  callbacks.install(client.config.provider);
+  const { client, conversations: provider, callbacks } = signedInClient({ rest: r, store, app });
   /** A switch of the settings panel: the cached information changes, and the store keeps it. */
   const switchFlag = (channel: Channel, flag: "mute" | "top", on: boolean) => {
     const info = client.channelManager.getChannelInfo(channel);
