@@ -24,16 +24,27 @@ struct GatewaySocket {
   bool close_on_exec = false;
 };
 
-// This process's sockets bound to `port` on this side: the gateway's own (a client's socket has
-// the port on its peer's side).
-std::vector<GatewaySocket> sockets_on(unsigned port) {
-  std::vector<GatewaySocket> found;
+// This process's open sockets.
+std::vector<int> open_sockets() {
+  std::vector<int> found;
   DIR* dir = ::opendir("/proc/self/fd");
   if (dir == nullptr) return found;
   while (const dirent* entry = ::readdir(dir)) {
     const int fd = std::atoi(entry->d_name);
     struct stat info {};
-    if (entry->d_name[0] == '.' || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+    if (entry->d_name[0] != '.' && ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+      found.push_back(fd);
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// This process's sockets bound to `port` on this side: the gateway's own (a client's socket has
+// the port on its peer's side).
+std::vector<GatewaySocket> sockets_on(unsigned port) {
+  std::vector<GatewaySocket> found;
+  for (const int fd : open_sockets()) {
     sockaddr_storage local{};
     socklen_t size = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
@@ -46,7 +57,6 @@ std::vector<GatewaySocket> sockets_on(unsigned port) {
     ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length);
     found.push_back({fd, accepting != 0, (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0});
   }
-  ::closedir(dir);
   return found;
 }
 
@@ -76,12 +86,7 @@ TEST(GatewaySockets, TheListenerAndEveryAcceptedConnectionAreCloseOnExec) {
 // This process's TCP sockets that are still connecting, each with whether it is close-on-exec.
 std::vector<bool> connecting_sockets() {
   std::vector<bool> found;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return found;
-  while (const dirent* entry = ::readdir(dir)) {
-    const int fd = std::atoi(entry->d_name);
-    struct stat info {};
-    if (entry->d_name[0] == '.' || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+  for (const int fd : open_sockets()) {
     tcp_info state{};
     socklen_t size = sizeof state;
     if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &state, &size) != 0 ||
@@ -90,7 +95,6 @@ std::vector<bool> connecting_sockets() {
     }
     found.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
   }
-  ::closedir(dir);
   return found;
 }
 
