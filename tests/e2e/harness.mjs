@@ -194,6 +194,18 @@ export async function inPage(app, label, body, ...args) {
   return value;
 }
 
+// Runs `body` in the main page with `q(selector)` and `testid(id)` helpers.
+export function inMainPage(app, body, ...args) {
+  return inPage(
+    app,
+    "main",
+    `const q = (s) => document.querySelector(s);
+     const testid = (id) => document.querySelector('[data-testid="' + id + '"]');
+     ${body}`,
+    ...args,
+  );
+}
+
 // Saves a screenshot of the window under build/screens (or VARNIK_SCREENS_DIR); gives its path.
 export async function screenshot(app, label, name) {
   const dir =

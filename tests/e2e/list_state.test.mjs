@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { screenshotBothThemes, waitFor } from "./harness.mjs";
+import { inMainPage, screenshotBothThemes, waitFor } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
 import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
@@ -31,17 +31,7 @@ after(async () => {
   await stopAll({ app, sim, dataHome });
 });
 
-// Runs `body` in the main page with `q(selector)` and `testid(id)` helpers.
-function page(body, ...args) {
-  return inPage(
-    app,
-    "main",
-    `const q = (s) => document.querySelector(s);
-     const testid = (id) => document.querySelector('[data-testid="' + id + '"]');
-     ${body}`,
-    ...args,
-  );
-}
+const page = (body, ...args) => inMainPage(app, body, ...args);
 
 const rowOf = (key) =>
   waitFor(

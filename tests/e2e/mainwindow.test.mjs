@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import {
   freePort,
+  inMainPage,
   paintedScreenshot,
   screenshotBothThemes,
   stopApp,
@@ -20,7 +21,6 @@ import {
 } from "./harness.mjs";
 import { signInByQr } from "./session.mjs";
 import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
-import { inPage } from "./windows.mjs";
 
 const OFFER = { version: "1.1.0", notes: "修复了若干问题\n会话列表更流畅" };
 let sim;
@@ -75,17 +75,7 @@ after(async () => {
   updates?.server.close();
 });
 
-// Runs `body` in the main page with `q(selector)` and `testid(id)` helpers.
-function page(body, ...args) {
-  return inPage(
-    app,
-    "main",
-    `const q = (s) => document.querySelector(s);
-     const testid = (id) => document.querySelector('[data-testid="' + id + '"]');
-     ${body}`,
-    ...args,
-  );
-}
+const page = (body, ...args) => inMainPage(app, body, ...args);
 
 const rowOf = (key) =>
   waitFor(`the row ${key}`, () =>
