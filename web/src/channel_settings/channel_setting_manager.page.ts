@@ -11,5 +11,7 @@ export const channelSettingManager = new ChannelSettingManager({
   channelInfo: (channel) => REDAD.shared().channelManager.getChannelInfo(channel),
   notifyChannelInfo: (info) => REDAD.shared().channelManager.notifyListeners(info),
   keepChannelInfo: (info) => RUZoz.dataLayer?.callbacks.keepChannelInfo(info),
+  holdSwitch: (channel, change) =>
+    RUZoz.dataLayer?.callbacks.holdSwitch(channel, change) ?? (() => {}),
   toastError: (text) => showToast("error", text),
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { ChannelInfo } from "../im/managers/channel_info";
 import { Channel } from "../im/model/channel";
+import type { ChannelSwitch } from "../services/datasource/held_switches";
 import { ChannelSettingManager, type ChannelSettingEnv } from "./channel_setting_manager";
 
 function setup(refuse: boolean) {
@@ -18,6 +19,7 @@ function setup(refuse: boolean) {
     channelInfo: () => info,
     notifyChannelInfo: (i) => shown.push([i.mute, i.top, i.orgData.save, i.orgData.remark]),
     keepChannelInfo: (i) => kept.push([i.mute, i.top, i.orgData.save, i.orgData.remark]),
+    holdSwitch: () => () => {},
     toastError: vi.fn(),
   };
   return { manager: new ChannelSettingManager(env), env, info, group, shown, kept };
@@ -84,4 +86,38 @@ describe("ChannelSettingManager", () => {
     await manager.mute(true, new Channel("cs", 3));
     expect(vi.mocked(env.put).mock.calls.length).toBe(calls);
   });
+
+  it.each([
+    ["taken", false, [true]],
+    ["refused", true, [false]],
+  ])(
+    "the switch is held until its request is %s; a refusal undoes it on the information cached then",
+    async (_, refuse, ends) => {
+      const { manager, env, info, group } = setup(refuse);
+      const held: { field: string; value: unknown }[] = [];
+      const ended: boolean[] = [];
+      let change: ChannelSwitch | undefined;
+      env.holdSwitch = (_channel, c) => {
+        change = c;
+        held.push({ field: c.field, value: c.value });
+        return (kept) => ended.push(kept);
+      };
+      // while the PUT is out, an answer made before the switch replaces the cached information,
+      // the switch put on it again
+      const answered = new ChannelInfo();
+      answered.channel = group;
+      let cached = info;
+      env.channelInfo = () => cached;
+      env.put = vi.fn(async () => {
+        change?.apply(answered);
+        cached = answered;
+        if (refuse) throw new Error("服务拒绝了");
+        return {};
+      });
+      await manager.mute(true, group);
+      expect(held).toEqual([{ field: "mute", value: 1 }]);
+      expect(ended).toEqual(ends);
+      expect(answered.mute).toBe(!refuse);
+    },
+  );
 });

@@ -1,12 +1,14 @@
 // The one way the front end changes a channel's flags. A flag the lists and switches show is
 // changed in the cached channel information at once, and the user's store keeps it at once (a
-// restart before the service's own word comes back starts from it); when the service refuses,
-// the old value comes back, in the cache and in the store, and the service's message is shown.
-// The caller's promise completes either way.
+// restart before the service's own word comes back starts from it); an answer about the channel
+// made before the change (a fetch or the conversation list on its way) does not undo it; when
+// the service refuses, the old value comes back, in the cache and in the store, and the
+// service's message is shown. The caller's promise completes either way.
 
 import type { Channel } from "../im/model/channel";
 import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
 import type { ChannelInfo } from "../im/managers/channel_info";
+import type { ChannelSwitch } from "../services/datasource/held_switches";
 import { errorMessage } from "../ui/toast";
 
 export interface ChannelSettingEnv {
@@ -16,6 +18,11 @@ export interface ChannelSettingEnv {
   notifyChannelInfo(info: ChannelInfo): void;
   /** Keeps the information as it now stands in the user's store. */
   keepChannelInfo(info: ChannelInfo): void;
+  /**
+   * Holds a switch of the channel's information against answers made before it; gives the end,
+   * to call with the request's outcome.
+   */
+  holdSwitch(channel: Channel, change: ChannelSwitch): (kept: boolean) => void;
   toastError(text: string): void;
 }
 
@@ -118,18 +125,28 @@ export class ChannelSettingManager {
     const { body, local } = FIELDS[field];
     const info = local ? this.env.channelInfo(channel) : undefined;
     const snapshot = info && local ? takeSnapshot(info, local) : undefined;
+    let end: ((kept: boolean) => void) | undefined;
     if (info && local) {
       apply(info, local, value);
       this.env.notifyChannelInfo(info);
+      end = this.env.holdSwitch(channel, {
+        field: local,
+        value,
+        apply: (answer) => apply(answer, local, value),
+      });
       this.env.keepChannelInfo(info);
     }
     try {
       await this.env.put(path, { [body]: value });
+      end?.(true);
     } catch (error) {
+      end?.(false);
       if (info && local && snapshot) {
-        restore(info, local, snapshot);
-        this.env.notifyChannelInfo(info);
-        this.env.keepChannelInfo(info);
+        // an answer taken in meanwhile may have replaced the cached information
+        const current = this.env.channelInfo(channel) ?? info;
+        restore(current, local, snapshot);
+        this.env.notifyChannelInfo(current);
+        this.env.keepChannelInfo(current);
       }
       this.env.toastError(errorMessage(error, "设置失败"));
     }

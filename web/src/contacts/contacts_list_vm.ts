@@ -34,6 +34,8 @@ export interface ContactsListPort {
 export class ContactsListVM extends ProviderListener {
   keyword = "";
   groups: IndexGroup<Contact>[] = [];
+  /** The list the index was built from (the data source replaces it on every change). */
+  private indexed: readonly Contact[] | undefined;
   private stops: (() => void)[] = [];
 
   constructor(
@@ -41,6 +43,9 @@ export class ContactsListVM extends ProviderListener {
     private readonly manager = ContactsListManager.shared,
   ) {
     super();
+    // the screen's first frame lists the friends: nothing else may come to redraw it (their
+    // information is fresh already when the conversation list has just asked for it)
+    this.rebuild();
   }
 
   override didMount(): void {
@@ -52,7 +57,11 @@ export class ContactsListVM extends ProviderListener {
       this.port.onChannelInfo((info) => this.onChannelInfo(info)),
     );
     this.manager.setRedraw(() => this.notifyListener());
-    this.rebuild();
+    // a change between the first frame and the mount went unheard
+    if (this.port.contacts() !== this.indexed) {
+      this.rebuild();
+      this.notifyListener();
+    }
     for (const c of this.port.contacts()) {
       if (c.uid) this.port.requestChannelInfo(new Channel(c.uid, ChannelTypePerson));
     }
@@ -77,7 +86,8 @@ export class ContactsListVM extends ProviderListener {
   }
 
   private rebuild(): void {
-    this.groups = contactsIndex(this.port.contacts(), this.keyword);
+    this.indexed = this.port.contacts();
+    this.groups = contactsIndex(this.indexed, this.keyword);
   }
 
   /** A person's new title and remark show at once; the index stays as it was. */

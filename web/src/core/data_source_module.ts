@@ -70,6 +70,7 @@ export class DataSourceModule implements Module {
     RUZoz.dataSource.channelDataSource = data.channelDataSource;
     const previous = RUZoz.session;
     RUZoz.session = {
+      cacheStoredChannelInfo: () => data.callbacks.cacheStoredChannelInfo(),
       startSync: () => data.syncManager.init(),
       stopSync: () => data.syncManager.destroy(),
       syncProhibitWords: () => previous.syncProhibitWords(),

@@ -57,6 +57,7 @@ describe("the signed-in session", () => {
       publishGatewayEvent: async () => null,
     };
     RUZoz.session = {
+      cacheStoredChannelInfo: async () => void calls.push("stored channel information"),
       startSync: () => calls.push("startSync"),
       stopSync: () => calls.push("stopSync"),
       syncProhibitWords: () => calls.push("words"),
@@ -95,6 +96,7 @@ describe("the signed-in session", () => {
     await vi.waitFor(() => expect(fake.calls).toContain("device 42"));
     expect(fake.calls).toEqual([
       "switch_user_data u_alice",
+      "stored channel information",
       "startSync",
       "connect u_alice token-alice",
       "contacts",
@@ -102,6 +104,24 @@ describe("the signed-in session", () => {
       "GET /user/devices/dev-1",
       "device 42",
     ]);
+  });
+
+  it("connects the IM link only once the stored channel information is cached", async () => {
+    let cached: () => void = () => {};
+    RUZoz.session.cacheStoredChannelInfo = () =>
+      new Promise<void>((resolve) => {
+        fake.calls.push("reading the stored channel information");
+        cached = resolve;
+      });
+    RUZoz.loginInfo.load();
+    const started = RUZoz.shared.startMain();
+    switched?.();
+    await vi.waitFor(() => expect(fake.calls).toContain("reading the stored channel information"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(fake.calls.some((c) => c.startsWith("connect"))).toBe(false);
+    cached();
+    await started;
+    expect(fake.calls).toContain("connect u_alice token-alice");
   });
 
   it("a store that cannot be opened ends the session before it starts, with the error", async () => {
@@ -168,6 +188,7 @@ describe("the signed-in session", () => {
       expect(fake.calls.filter((c) => !c.startsWith("GET"))).toEqual([
         "switch_user_data u_alice",
         "switch_user_data u_bob",
+        "stored channel information",
         "startSync",
         "connect u_bob token-u_bob",
         "contacts",

@@ -32,12 +32,18 @@ const log = consoleLogger("【RUZoz】");
 
 /** The session work of later layers (sync layer, prohibited words), installed by their modules. */
 export interface SessionServices {
+  /**
+   * Puts the channel information the user's store keeps into the IM client's cache: the
+   * messages the link delivers as it connects find a muted channel muted.
+   */
+  cacheStoredChannelInfo(): Promise<void>;
   startSync(): void;
   stopSync(): void;
   syncProhibitWords(): void;
 }
 
 const noSessionServices: SessionServices = {
+  cacheStoredChannelInfo: async () => {},
   startSync: () => {},
   stopSync: () => {},
   syncProhibitWords: () => {},
@@ -235,6 +241,8 @@ export class RUZoz extends ProviderListener {
         log.info("用户数据打开时已退出登录，不再启动会话");
         return;
       }
+      await RUZoz.session.cacheStoredChannelInfo();
+      if (!current()) return;
     }
     RUZoz.session.startSync();
     this.connectIM();

@@ -2,7 +2,7 @@
 // proposed name made safe), and the program's download of the address into the chosen path.
 // The login token goes only to the chat service's own addresses.
 
-import { wellFormed } from "../lib/utf8";
+import { utf8Encode, wellFormed } from "../lib/utf8";
 
 /**
  * The file's address with "?filename=" (or "&filename=" after a query) and the encoded name (a
@@ -13,15 +13,55 @@ export function downloadAddress(absoluteURL: string, name: string): string {
   return `${absoluteURL}${joiner}filename=${encodeURIComponent(wellFormed(name))}`;
 }
 
+/** The longest file name the file systems take, in UTF-8 bytes. */
+export const MAX_FILE_NAME_BYTES = 255;
+
 /**
  * The name the save dialog proposes: a message's file name is not a path, so only its last
- * component is kept, without control characters; nothing left gives "file".
+ * component is kept, without control characters; nothing left gives "file". A name longer than
+ * a file system takes is shortened to fit, its extension kept.
  */
 export function saveDialogName(name: string): string {
   const base = name.split(/[/\\]/).pop() ?? "";
   // eslint-disable-next-line no-control-regex
   const cleaned = base.replace(/[\u0000-\u001f\u007f]/g, "").trim();
-  return cleaned === "" || cleaned === "." || cleaned === ".." ? "file" : cleaned;
+  return cleaned === "" || cleaned === "." || cleaned === ".." ? "file" : fittedName(cleaned);
+}
+
+const utf8Bytes = (text: string) => utf8Encode(text).length;
+
+/**
+ * `name` within `MAX_FILE_NAME_BYTES` bytes of UTF-8: the part before the extension (from the
+ * last ".") is cut after its last whole character that fits; an extension that leaves no room
+ * for one is cut with the rest.
+ */
+function fittedName(name: string): string {
+  if (utf8Bytes(name) <= MAX_FILE_NAME_BYTES) return name;
+  const dot = name.lastIndexOf(".");
+  const extension = dot > 0 ? name.slice(dot) : "";
+  // room for a character of up to four bytes before the extension
+  const kept = utf8Bytes(extension) + 4 <= MAX_FILE_NAME_BYTES ? extension : "";
+  const stem = kept ? name.slice(0, dot) : name;
+  return leadingCharacters(stem, MAX_FILE_NAME_BYTES - utf8Bytes(kept)).trimEnd() + kept;
+}
+
+/** The longest start of `text` in whole characters (grapheme clusters) within `budget` bytes. */
+function leadingCharacters(text: string, budget: number): string {
+  let out = "";
+  let used = 0;
+  for (const character of characters(text)) {
+    const size = utf8Bytes(character);
+    if (used + size > budget) break;
+    out += character;
+    used += size;
+  }
+  return out;
+}
+
+function characters(text: string): Iterable<string> {
+  if (typeof Intl.Segmenter !== "function") return text;
+  const segments = new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text);
+  return Array.from(segments, (s) => s.segment);
 }
 
 export interface FileSaveDeps {

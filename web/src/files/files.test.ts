@@ -84,6 +84,24 @@ describe("saving a received file", () => {
     expect(saveDialogName(name)).toBe(proposed);
   });
 
+  const bytes = (text: string) => new TextEncoder().encode(text).length;
+  it.each([
+    // 86 Chinese characters are 258 bytes: the name loses characters, never its extension
+    ["86 Chinese characters and .pdf", "报".repeat(86) + ".pdf", "报".repeat(83) + ".pdf"],
+    ["exactly 255 bytes, kept whole", "报".repeat(83) + "ab.pdf", "报".repeat(83) + "ab.pdf"],
+    ["256 ASCII bytes", "a".repeat(252) + ".txt", "a".repeat(251) + ".txt"],
+    // an emoji of four bytes, and a family joined into one character, are never split
+    ["four-byte characters", "😀".repeat(70) + ".zip", "😀".repeat(62) + ".zip"],
+    ["a joined character at the cut", "a".repeat(240) + "👨‍👩‍👧" + ".txt", "a".repeat(240) + ".txt"],
+    ["no extension", "报".repeat(100), "报".repeat(85)],
+    ["an extension too long to keep", "a." + "b".repeat(300), "a." + "b".repeat(253)],
+    ["a blank left at the cut", "a".repeat(250) + " 报告.pdf", "a".repeat(250) + ".pdf"],
+  ])("a name too long for a file system, %s, is proposed within 255 bytes", (_, name, proposed) => {
+    const shown = saveDialogName(name);
+    expect(shown).toBe(proposed);
+    expect(bytes(shown)).toBeLessThanOrEqual(255);
+  });
+
   function deps(over: Partial<FileSaveDeps> = {}) {
     const calls = {
       success: vi.fn(),

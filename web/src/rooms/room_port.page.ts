@@ -32,7 +32,8 @@ export interface RoomPort {
   personTitle(uid: string): string | undefined;
   hasPersonInfo(uid: string): boolean;
   fetchPersonInfo(uid: string): void;
-  sendText(roomId: string, text: string): Promise<unknown>;
+  /** Sends a text; gives the message sent (its client number). */
+  sendText(roomId: string, text: string): Promise<{ clientMsgNo: string } | undefined>;
   /**
    * The room channel's newest `limit` messages, oldest first: from the store when it holds the
    * channel, else from the server. `onNewer` gets the newest messages a catch-up with the server

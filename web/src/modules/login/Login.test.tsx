@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { Login } from "./Login";
 import { loadQrEncoder } from "../../ui/qr_encoder";
+import { watchPromise } from "../../lib/watched_promise";
 import { LoginStatus, LoginVM } from "./login_vm";
 
 function idleVM(): LoginVM {
@@ -51,6 +52,28 @@ describe("Login screen", () => {
     expect(screen.getByText("二维码已失效")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: /刷新/ }));
     expect(restart).toHaveBeenCalledOnce();
+  });
+});
+
+describe("Login screen after a session ended", () => {
+  it("shows why at once when the code came before the screen, its status poll still out", async () => {
+    const early = watchPromise(Promise.resolve({ uuid: "q1", qrcode: "vn://login/q1" }));
+    await early.promise;
+    const polls: string[] = [];
+    const vm = new LoginVM({
+      get: (path) => {
+        polls.push(path);
+        return new Promise(() => {});
+      },
+      post: () => new Promise(() => {}),
+      device: () => ({ device_id: "", device_name: "", device_model: "" }),
+      signedIn: () => {},
+      signInError: () => "数据库已损坏",
+      takeEarlyCode: () => early,
+    });
+    render(<Login create={() => vm} />);
+    await waitFor(() => expect(polls).toEqual(["user/loginstatus?uuid=q1"]));
+    await waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("数据库已损坏"));
   });
 });
 

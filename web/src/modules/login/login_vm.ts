@@ -110,7 +110,11 @@ export class LoginVM extends ProviderListener {
     if (this.started) return;
     this.started = true;
     const error = this.deps.signInError();
-    if (error) this.loginError = error;
+    if (error) {
+      this.loginError = error;
+      // with the code already shown, the next step is a status poll that may answer late
+      this.notifyListener();
+    }
     this.advance();
   }
 

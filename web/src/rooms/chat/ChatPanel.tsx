@@ -14,6 +14,7 @@ import {
   appendNewest,
   isListed,
   localEcho,
+  localEchoId,
   mergeLoaded,
   mergeNewer,
 } from "./chat_list";
@@ -143,9 +144,14 @@ export const ChatPanel = memo(function ChatPanel({
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const scrollerEl = useRef<HTMLElement | null>(null);
   const mute = useMute(roomId, initialMutedUntil, () => setKeyboard(false));
+  // until the first page is in: the echo of each send made meanwhile, by the send's client
+  // number (the page may hold the service's copy of it)
+  const echoesBeforePage = useRef<Map<string, string>>(undefined);
 
   useEffect(() => {
     let alive = true;
+    const echoOf = new Map<string, string>();
+    echoesBeforePage.current = echoOf;
     /** A page's messages as the chat keeps them, the users they name asked for. */
     const converted = (page: readonly Message[], accepts: (m: Message) => boolean) => {
       const self = roomPort().selfUid();
@@ -169,10 +175,11 @@ export const ChatPanel = memo(function ChatPanel({
         loadedTop = page.reduce((top, m) => Math.max(top, m.messageSeq), 0);
         if (!alive) return;
         const loaded = converted(page, acceptsLoaded);
-        setMessages((shown) => mergeLoaded(loaded, shown));
+        setMessages((shown) => mergeLoaded(loaded, shown, echoOf));
       } catch (error) {
         console.warn("[ChatPanel] history", error);
       }
+      if (echoesBeforePage.current === echoOf) echoesBeforePage.current = undefined;
     })();
     const live = new LiveBatch((batch) => setMessages((shown) => appendNewest(shown, batch)));
     const offMessages = roomPort().onMessage((message) => {
@@ -188,6 +195,7 @@ export const ChatPanel = memo(function ChatPanel({
     const offInfo = roomPort().onChannelInfo(() => setInfoVersion((n) => n + 1));
     return () => {
       alive = false;
+      if (echoesBeforePage.current === echoOf) echoesBeforePage.current = undefined;
       live.cancel();
       offMessages();
       offInfo();
@@ -254,12 +262,19 @@ export const ChatPanel = memo(function ChatPanel({
     const text = raw.trim();
     if (!text) return;
     const port = roomPort();
+    const now = new Date();
     setMessages((shown) =>
       appendNewest(shown, [
-        localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, new Date()),
+        localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, now),
       ]),
     );
-    port.sendText(roomId, text).catch((error: unknown) => console.error("[ChatPanel] send", error));
+    const echoOf = echoesBeforePage.current;
+    port.sendText(roomId, text).then(
+      (sent) => {
+        if (sent && echoOf) echoOf.set(sent.clientMsgNo, localEchoId(now));
+      },
+      (error: unknown) => console.error("[ChatPanel] send", error),
+    );
     if (fromInput) setInput("");
   }
 

@@ -152,10 +152,13 @@ const msg = (seq: number, extra: Partial<ChatMsg> = {}): ChatMsg => ({
 describe("what the chat keeps and lists", () => {
   it("keeps the newest 200 with the local echoes sorted among them", () => {
     const shown = [msg(250.1, { id: "local_1" }), msg(3)];
-    const loaded = Array.from({ length: 260 }, (_, i) => msg(i + 1));
-    const kept = mergeLoaded(loaded, shown);
+    // the page holds the service's copy of the echoed send at 250: the echo takes its place
+    const loaded = Array.from({ length: 260 }, (_, i) =>
+      i + 1 === 250 ? msg(250, { uid: "me", isSelf: true, clientMsgNo: "c250" }) : msg(i + 1),
+    );
+    const kept = mergeLoaded(loaded, shown, new Map([["c250", "local_1"]]));
     expect(kept).toHaveLength(200);
-    expect(kept[0]?.seq).toBe(62);
+    expect(kept[0]?.seq).toBe(61);
     expect(kept.findIndex((m) => m.id === "local_1")).toBe(189);
     expect(keepNewest([msg(2), msg(1)]).map((m) => m.seq)).toEqual([1, 2]);
   });
@@ -197,6 +200,59 @@ describe("what the chat keeps and lists", () => {
     const again = mergeLoaded([...page, msg(301, { id: "live" })], [live, echo]);
     expect(again.filter((m) => m.id === "live")).toHaveLength(1);
     expect(again).toHaveLength(52);
+  });
+
+  const own = (seq: number, no: string, text = "庄 100") =>
+    msg(seq, { uid: "me", isSelf: true, clientMsgNo: no, text });
+  const echo = (n: number, text = "庄 100") =>
+    msg(n / 10, { id: `local_${n}`, uid: "me", isSelf: true, text });
+  it.each([
+    [
+      "sent before the page, not in it: after the page's newest",
+      [echo(1)],
+      [msg(1), msg(2)],
+      {},
+      ["m1", "m2", "local_1"],
+    ],
+    [
+      "the page holds its copy: listed once, in the copy's place",
+      [echo(1)],
+      [msg(1), own(2, "c1"), msg(3)],
+      { c1: "local_1" },
+      ["m1", "local_1", "m3"],
+    ],
+    [
+      "two sends, the page holds the first one's copy",
+      [echo(1), echo(2, "闲 50")],
+      [msg(1), own(2, "c1"), msg(3)],
+      { c1: "local_1", c2: "local_2" },
+      ["m1", "local_1", "m3", "local_2"],
+    ],
+    [
+      "the copy the store kept while sending, without a sequence",
+      [echo(1)],
+      [msg(1), msg(2), own(0, "c1")],
+      { c1: "local_1" },
+      ["m1", "m2", "local_1"],
+    ],
+    [
+      "an own message of an earlier visit with the same text stays",
+      [echo(1)],
+      [own(1, "old"), msg(2)],
+      { c1: "local_1" },
+      ["m1", "m2", "local_1"],
+    ],
+    [
+      "live messages that came after the send stay after it",
+      [echo(1), msg(4), msg(5)],
+      [msg(1), own(2, "c1"), msg(3), msg(4)],
+      { c1: "local_1" },
+      ["m1", "local_1", "m3", "m4", "m5"],
+    ],
+  ])("a text the user sent before the first page: %s", (_, shown, page, sends, ids) => {
+    const kept = mergeLoaded(page, shown, new Map(Object.entries(sends)));
+    expect(kept.map((m) => m.id)).toEqual(ids);
+    expect(keepNewest(kept).map((m) => m.id)).toEqual(ids);
   });
 
   it.each([

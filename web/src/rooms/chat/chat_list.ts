@@ -80,12 +80,37 @@ export function appendNewest(list: readonly ChatMsg[], batch: readonly ChatMsg[]
   return from >= list.length ? added.slice(from - list.length) : list.slice(from).concat(added);
 }
 
+export const isLocalEcho = (m: ChatMsg): boolean => m.id.startsWith(LOCAL_PREFIX);
+
 /**
  * The first page merged with everything already shown (the local echoes, and live messages
- * that came while the page loaded), one row per message id.
+ * that came while the page loaded), one row per message id. The echo stands for the user's
+ * send: the page's copy of it (`echoOf` names the echo of a send by its client number) is not
+ * listed, and the echo takes the copy's place; an echo whose copy the page does not hold was
+ * sent after the page was made, so it follows the page's newest.
  */
-export function mergeLoaded(loaded: readonly ChatMsg[], shown: readonly ChatMsg[]): ChatMsg[] {
-  return keepNewest([...loaded, ...shown]);
+export function mergeLoaded(
+  loaded: readonly ChatMsg[],
+  shown: readonly ChatMsg[],
+  echoOf: ReadonlyMap<string, string> = new Map(),
+): ChatMsg[] {
+  const echoes = new Set(shown.filter(isLocalEcho).map((m) => m.id));
+  const copyAt = new Map<string, number>();
+  const page = loaded.filter((m) => {
+    const echo = m.clientMsgNo === undefined ? undefined : echoOf.get(m.clientMsgNo);
+    if (echo === undefined || !echoes.has(echo)) return true;
+    copyAt.set(echo, m.seq);
+    return false;
+  });
+  const top = page.reduce((max, m) => Math.max(max, m.seq), 0);
+  // the sort keeps the order of equal sequences: echoes moved together stay in the order sent
+  const placed = shown.map((m) => {
+    if (!isLocalEcho(m)) return m;
+    const at = copyAt.get(m.id) ?? 0;
+    if (at > 0) return { ...m, seq: at };
+    return m.seq < top ? { ...m, seq: top + 0.1 } : m;
+  });
+  return keepNewest([...page, ...placed]);
 }
 
 /**
@@ -103,16 +128,14 @@ export function mergeNewer(
   after: number,
   leftOut: boolean,
 ): ChatMsg[] {
-  const kept = leftOut
-    ? shown.filter((m) => m.seq > after || m.id.startsWith(LOCAL_PREFIX))
-    : shown;
+  const kept = leftOut ? shown.filter((m) => m.seq > after || isLocalEcho(m)) : shown;
   const ids = new Set(kept.map((m) => m.id));
   const fresh = added.filter((m) => m.seq > after && !ids.has(m.id));
   if (fresh.length === 0 && kept.length === shown.length) return [...shown];
   const caughtUp = fresh.reduce((top, m) => Math.max(top, m.seq), 0);
   // the sort keeps the order of equal sequences: echoes moved together stay in the order sent
   const echoesAfter = kept.map((m) =>
-    m.id.startsWith(LOCAL_PREFIX) && m.seq < caughtUp ? { ...m, seq: caughtUp + 0.1 } : m,
+    isLocalEcho(m) && m.seq < caughtUp ? { ...m, seq: caughtUp + 0.1 } : m,
   );
   return keepNewest([...echoesAfter, ...fresh]);
 }
@@ -154,6 +177,9 @@ export function isListed(msg: ChatMsg, selfUid: string): boolean {
   return true;
 }
 
+/** The id of the echo of a text sent at `now`. */
+export const localEchoId = (now: Date): string => LOCAL_PREFIX + String(now.getTime());
+
 export function localEcho(
   text: string,
   self: { uid: string; name: string | undefined },
@@ -162,7 +188,7 @@ export function localEcho(
 ): ChatMsg {
   const top = shown.reduce((max, m) => Math.max(max, m.seq), 0);
   return {
-    id: LOCAL_PREFIX + String(now.getTime()),
+    id: localEchoId(now),
     uid: self.uid,
     name: self.name || "我",
     avatarColor: chatColor(self.uid),

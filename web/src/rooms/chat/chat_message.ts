@@ -18,6 +18,8 @@ export interface ChatMsg {
   ts: number;
   seq: number;
   isSelf: boolean;
+  /** The client's number of the user's own message (the first page's copy of an echoed send). */
+  clientMsgNo?: string;
   gameAction?: string;
   gameData?: unknown;
   replyFromUid?: string;
@@ -116,6 +118,7 @@ export function sdkMessageToChatMsg(
     seq: message.messageSeq || 0,
     isSelf: !!uid && uid === lookup.selfUid(),
   };
+  if (msg.isSelf && message.clientMsgNo) msg.clientMsgNo = message.clientMsgNo;
   if (isGame) {
     msg.gameAction = game?.action ?? "";
     msg.gameData = game?.data;

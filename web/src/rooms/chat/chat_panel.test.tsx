@@ -200,6 +200,35 @@ describe("the room chat's first page", () => {
     restore();
   });
 
+  it.each([
+    ["the page holds the service's copy", true, ["|大家好", "|庄 100", "|跟"]],
+    ["the page was made before the send", false, ["|大家好", "|跟", "|庄 100"]],
+  ])(
+    "a text sent before the first page is in is listed once, after what came before it: %s",
+    async (_, copyInPage, listed) => {
+      const r = new RoomStream("r8");
+      const hello = r.text("u1", "大家好");
+      const copy = r.text("me", "庄 100");
+      const after = r.text("u2", "跟");
+      let answer: (page: Message[]) => void = () => {};
+      const port = fakeRoomPort(
+        { uid: "me", name: "小明" },
+        {
+          firstPage: () => new Promise((resolve) => (answer = resolve)),
+          sendText: async () => ({ clientMsgNo: copy.clientMsgNo }),
+        },
+      );
+      vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+      const restore = useRoomPortForTests(port);
+      enter(r);
+      sendText("庄 100");
+      await waitFor(() => expect(rows()).toEqual(["|庄 100"]));
+      await act(async () => answer(copyInPage ? [hello, copy, after] : [hello, after]));
+      await waitFor(() => expect(rows()).toEqual(listed));
+      restore();
+    },
+  );
+
   it("takes in what the catch-up finds after a stored page: once, newer only, not the user's own", async () => {
     const r = new RoomStream("r4");
     const earlier = r.text("u4", "更早");

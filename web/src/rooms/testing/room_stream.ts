@@ -159,7 +159,7 @@ export function fakeRoomPort(
     personTitle: () => undefined,
     hasPersonInfo: () => true,
     fetchPersonInfo: () => {},
-    sendText: async () => {},
+    sendText: async () => undefined,
     firstPage: async () => [],
     toast: () => {},
     onWindowClose: () => () => {},

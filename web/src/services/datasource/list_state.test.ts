@@ -95,13 +95,22 @@ function storedRow(id: string, type: number, unread: number): ConversationRow {
 /** One sign-in: a fresh IM client over the user's store and the service. */
 function signIn(store: Store, r: FakeRest) {
   const { client, conversations: provider, callbacks } = signedInClient({ rest: r, store, app });
-  /** A switch of the settings panel: the cached information changes, and the store keeps it. */
+  /**
+   * A switch of the settings panel: the cached information changes, the store keeps it, and it
+   * is held against answers made before it; gives the end of its request.
+   */
   const switchFlag = (channel: Channel, flag: "mute" | "top", on: boolean) => {
     const info = client.channelManager.getChannelInfo(channel);
     if (!info) throw new Error(`no information for ${channel.channelID}`);
     info[flag] = on;
+    const end = callbacks.holdSwitch(channel, {
+      field: flag,
+      value: on ? 1 : 0,
+      apply: (answer) => (answer[flag] = on),
+    });
     client.channelManager.notifyListeners(info);
     callbacks.keepChannelInfo(info);
+    return end;
   };
   const manager = client.conversationManager;
   const received = (channel: Channel, seq: number) => {
@@ -129,7 +138,7 @@ function signIn(store: Store, r: FakeRest) {
     manager.openConversation = undefined;
   };
   const unread = (channel: Channel) => manager.findConversation(channel)?.unread;
-  return { client, manager, provider, switchFlag, received, open, close, unread };
+  return { client, manager, provider, callbacks, switchFlag, received, open, close, unread };
 }
 type Session = ReturnType<typeof signIn>;
 
@@ -202,6 +211,26 @@ describe("a muted, pinned group after the next sign-in", () => {
       expect([now?.mute, now?.top]).toEqual([false, false]);
       // the conversation's own pin from the list's answer
       expect(second.manager.findConversation(group)?.extra.top).toBe(1);
+    });
+  });
+
+  it("is muted before the link connects: the session caches the stored information first", async () => {
+    const { store, r } = world();
+    store.infos.set("2_g1", {
+      channel_id: "g1",
+      channel_type: 2,
+      title: "项目组",
+      logo: "",
+      org_data: '{"_mute":true,"_top":false}',
+      updated_at: 1,
+    });
+    await signedIn(store, r, async (s) => {
+      const channels = s.client.channelManager;
+      expect(channels.getChannelInfo(group)).toBeUndefined();
+      await s.callbacks.cacheStoredChannelInfo();
+      // no list has been asked for: a message delivered at connect finds the group muted
+      expect(r.calls).toEqual([]);
+      expect(channels.getChannelInfo(group)?.mute).toBe(true);
     });
   });
 
@@ -306,6 +335,107 @@ describe("a mute or a pin the user switches", () => {
       });
     },
   );
+});
+
+describe("a switch beside an answer made before it", () => {
+  const groupAnswer = (mute: number, stick: number) => ({
+    channel: { channel_id: "g1", channel_type: 2 },
+    name: "项目组",
+    mute,
+    stick,
+  });
+  const storedFlags = (store: Store) => {
+    const org = JSON.parse(store.infos.get("2_g1")?.org_data ?? "{}") as Record<string, unknown>;
+    return [org._mute, org._top];
+  };
+  /** A GET of the group's information that answers only when told to. */
+  function heldInfoAnswer(r: FakeRest) {
+    const answers: ((body: unknown) => void)[] = [];
+    r.on("GET", "channels/g1/2", () => new Promise((resolve) => answers.push(resolve)));
+    return (body: unknown) => answers.shift()?.(body);
+  }
+
+  it("a fetch on its way when the user mutes leaves the cache and the store muted; after the switch is answered the service's word counts", async () => {
+    const { store, r } = world();
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0)],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0 }],
+    });
+    const answerInfo = heldInfoAnswer(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      const channels = s.client.channelManager;
+      // a channel update told the page to fetch; the user mutes while the fetch is out
+      const fetching = channels.fetchChannelInfo(group);
+      await flush();
+      const end = s.switchFlag(group, "mute", true);
+      answerInfo(groupAnswer(0, 0));
+      await fetching;
+      expect(channels.getChannelInfo(group)?.mute).toBe(true);
+      expect(storedFlags(store)).toEqual([true, false]);
+      // the service took the switch; then another device unmuted and the service announced it
+      end(true);
+      const again = channels.fetchChannelInfo(group);
+      await flush();
+      answerInfo(groupAnswer(0, 0));
+      await again;
+      expect(channels.getChannelInfo(group)?.mute).toBe(false);
+      expect(storedFlags(store)).toEqual([false, false]);
+    });
+  });
+
+  it("an unpin while the list's answer is out leaves the row unpinned, in the list and in the store", async () => {
+    const { store, r } = world();
+    const pinned = {
+      conversations: [record("g1", 2, 5, 0, { stick: 1 })],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 1 }],
+    };
+    r.on("POST", "conversation/sync", pinned);
+    r.on("GET", "channels/g1/2", groupAnswer(0, 1));
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.client.channelManager.fetchChannelInfo(group);
+      const conversation = () => s.manager.findConversation(group);
+      expect([
+        conversation()?.extra.top,
+        s.client.channelManager.getChannelInfo(group)?.top,
+      ]).toEqual([1, true]);
+      // the link came back: the list is asked for again, and the user unpins meanwhile
+      const answerList = heldListAnswer(r);
+      const syncing = s.manager.sync();
+      await flush();
+      s.switchFlag(group, "top", false);
+      // what the conversation list does on the information's change
+      const c = conversation();
+      if (c) c.extra.top = 0;
+      answerList(pinned);
+      await syncing;
+      await flush();
+      expect(conversation()?.extra.top).toBe(0);
+      expect(s.client.channelManager.getChannelInfo(group)?.top).toBe(false);
+      expect(storedFlags(store)).toEqual([false, false]);
+    });
+  });
+
+  it("a refused switch is let go: the answer made before it stands", async () => {
+    const { store, r } = world();
+    r.on("POST", "conversation/sync", {
+      conversations: [record("g1", 2, 5, 0)],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 0 }],
+    });
+    const answerInfo = heldInfoAnswer(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      const channels = s.client.channelManager;
+      const fetching = channels.fetchChannelInfo(group);
+      await flush();
+      const end = s.switchFlag(group, "mute", true);
+      end(false);
+      answerInfo(groupAnswer(0, 0));
+      await fetching;
+      expect(channels.getChannelInfo(group)?.mute).toBe(false);
+    });
+  });
 });
 
 describe("a read conversation stays read", () => {

@@ -26,6 +26,7 @@ import { applyIdentityIcon, type Convert } from "../convert/convert";
 import type { ImPort } from "../../im/port";
 import type { AppPort } from "./app_port";
 import type { ConversationProvider } from "./conversation_provider";
+import { HeldSwitches, type ChannelSwitch } from "./held_switches";
 import { changedAvatars, notifyAvatarChanged, sortByRole, toSubscriber } from "./members";
 import { asList, asRecord, nowSeconds, type RestClient } from "./rest";
 import { channelInfoInput, storedChannelInfo } from "./stored_channel_info";
@@ -51,8 +52,8 @@ export class ProviderCallbacks {
   private readonly log: Logger;
   /** The cached information this page made from stored rows, until the service's replaces it. */
   private readonly fromStore = new WeakSet<ChannelInfo>();
-  /** The cached information the user changed on this page (a setting), until it is fetched again. */
-  private readonly changedHere = new WeakSet<ChannelInfo>();
+  /** The user's switches against answers made before them. */
+  private readonly switches = new HeldSwitches();
 
   constructor(private readonly deps: ProviderCallbackDeps) {
     this.log = deps.logger ?? consoleLogger("[DataSource]");
@@ -80,14 +81,20 @@ export class ProviderCallbacks {
       info.title = "房间 " + channel.channelID;
       return info;
     }
-    const answer = asRecord(
-      await this.deps.rest.get(apiPath`channels/${channel.channelID}/${channel.channelType}`),
-    );
-    const info = channelInfoOf(answer, channel);
-    if (this.deps.app.isDesktop()) {
-      this.saveChannelInfo(info, nowSeconds());
+    const asked = this.switches.ask();
+    try {
+      const answer = asRecord(
+        await this.deps.rest.get(apiPath`channels/${channel.channelID}/${channel.channelType}`),
+      );
+      const info = channelInfoOf(answer, channel);
+      this.switches.applyUnseen(info, asked.at);
+      if (this.deps.app.isDesktop()) {
+        this.saveChannelInfo(info, nowSeconds());
+      }
+      return info;
+    } finally {
+      asked.done();
     }
-    return info;
   }
 
   async syncSubscribers(channel: Channel, version: number): Promise<Subscriber[]> {
@@ -104,8 +111,7 @@ export class ProviderCallbacks {
   /** The conversation list: the stored one at once, corrected when the server answers. */
   async syncConversations(request?: ConversationRequest): Promise<Conversation[]> {
     if (!this.deps.app.isDesktop()) return this.syncConversationsFromAPI(request);
-    const infos = await this.deps.store.getAllChannelInfos().catch((): ChannelInfoRow[] => []);
-    for (const row of infos) this.cacheStoredChannelInfo(row);
+    await this.cacheStoredChannelInfo();
     const rows = await this.deps.store.getAllConversations().catch((): ConversationRow[] => []);
     if (rows.length === 0) return this.syncConversationsFromAPI(request);
     const stored = rows.map((row) => this.storedConversation(row));
@@ -127,12 +133,24 @@ export class ProviderCallbacks {
 
   /**
    * The server's list. Its channels' information replaces what the cache has only from the
-   * store, and is stored, except over information the user changed on this page since (the list
-   * may have been made before the change); a conversation closed while the answer was on its way
-   * (`request`) is not stored again, also when a new message brought it back since (the answer's
-   * copy holds what was closed).
+   * store, and is stored; a switch the user made while it was on its way is put on it again (the
+   * list may have been made before the switch), the pin on its conversation too. A conversation
+   * closed while the answer was on its way (`request`) is not stored again, also when a new
+   * message brought it back since (the answer's copy holds what was closed).
    */
   async syncConversationsFromAPI(request?: ConversationRequest): Promise<Conversation[]> {
+    const asked = this.switches.ask();
+    try {
+      return await this.conversationsFromAPI(asked.at, request);
+    } finally {
+      asked.done();
+    }
+  }
+
+  private async conversationsFromAPI(
+    askedAt: number,
+    request: ConversationRequest | undefined,
+  ): Promise<Conversation[]> {
     const { rest, convert, im, app } = this.deps;
     const answer = await rest.post("conversation/sync", { msg_count: 1 });
     if (answer === undefined || answer === null || answer === "") return [];
@@ -141,15 +159,20 @@ export class ProviderCallbacks {
     const conversations = asList(body.conversations)
       .map((r) => convert.toConversation(r))
       .filter((c) => c.channel.channelID !== "" && c.channel.channelType > 0);
-    for (const c of conversations) this.deps.conversations.dropCleared(c);
+    for (const c of conversations) {
+      this.deps.conversations.dropCleared(c);
+      for (const change of this.switches.unseen(c.channel, askedAt)) {
+        if (change.field === "top") c.extra.top = change.value === 1 ? 1 : 0;
+      }
+    }
     const now = nowSeconds();
     const infos = [
       ...asList(body.users).map((u) => convert.userToChannelInfo(u)),
       ...asList(body.groups).map((g) => convert.groupToChannelInfo(g)),
     ];
     for (const info of infos) {
+      this.switches.applyUnseen(info, askedAt);
       const cached = im.getChannelInfo(info.channel);
-      if (cached && this.changedHere.has(cached)) continue;
       if (!cached || this.fromStore.has(cached)) im.setChannleInfoForCache(info);
       if (app.isDesktop()) this.saveChannelInfo(info, now);
     }
@@ -164,14 +187,18 @@ export class ProviderCallbacks {
     return conversations;
   }
 
-  /**
-   * The user changed the channel's cached information on this page (a setting): the store keeps
-   * it as it now stands, and a list answer of the service no longer replaces it (it may have been
-   * made before the change); the next fetch of the channel's information does.
-   */
+  /** The user changed the channel's cached information on this page: the store keeps it so. */
   keepChannelInfo(info: ChannelInfo): void {
-    this.changedHere.add(info);
     if (this.deps.app.isDesktop()) this.saveChannelInfo(info, nowSeconds());
+  }
+
+  /**
+   * The user switched a setting of `channel` (already applied to its cached information): no
+   * answer about the channel asked for before the switch's request is answered undoes it. Gives
+   * the end, to call with the request's outcome (`kept` false: refused, the old value is back).
+   */
+  holdSwitch(channel: Channel, change: ChannelSwitch): (kept: boolean) => void {
+    return this.switches.hold(channel, change);
   }
 
   async syncConversationExtras(version: number): Promise<ConversationExtra[]> {
@@ -222,7 +249,18 @@ export class ProviderCallbacks {
       .catch((error: unknown) => this.log.warn("saveChannelInfo failed", error));
   }
 
-  private cacheStoredChannelInfo(row: ChannelInfoRow): void {
+  /**
+   * Puts every stored channel information the IM client's cache lacks into it (desktop program;
+   * a failed read puts none): the session does so before the link connects, the list at each
+   * synchronisation.
+   */
+  async cacheStoredChannelInfo(): Promise<void> {
+    if (!this.deps.app.isDesktop()) return;
+    const infos = await this.deps.store.getAllChannelInfos().catch((): ChannelInfoRow[] => []);
+    for (const row of infos) this.cacheStoredRow(row);
+  }
+
+  private cacheStoredRow(row: ChannelInfoRow): void {
     const channel = new Channel(row.channel_id, row.channel_type);
     if (this.deps.im.getChannelInfo(channel)) return;
     const info = storedChannelInfo(row);

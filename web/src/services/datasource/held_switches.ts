@@ -1,0 +1,95 @@
+// The settings the user switched on this page (a mute, a pin, a remark), held against the
+// service's answers about the channel that may have been made before the switch: an answer
+// asked for before the switch's own request was answered can hold the value from before it, so
+// the switch is put on it again; an answer asked for after that holds the service's own word.
+// A refused switch is let go at once (the answers made before it were right). A switch is kept
+// only while an answer asked for before its request was answered may still come.
+
+import type { ChannelInfo } from "../../im/managers/channel_info";
+import type { Channel } from "../../im/model/channel";
+
+export interface ChannelSwitch {
+  /** The field of the channel information ("mute", "top", "remark", …). */
+  readonly field: string;
+  /** The value sent (1 or 0 for a flag). */
+  readonly value: string | number;
+  /** Sets the switched value on an information. */
+  apply(info: ChannelInfo): void;
+}
+
+/** One answer asked for: the moment it was asked, and its end once taken in or failed. */
+export interface AskedAnswer {
+  readonly at: number;
+  done(): void;
+}
+
+interface Held {
+  readonly change: ChannelSwitch;
+  /** When its request was answered; undefined while it is out. */
+  answeredAt: number | undefined;
+}
+
+export class HeldSwitches {
+  /** Orders asks, switches and their answers. */
+  private clock = 0;
+  private readonly byChannel = new Map<string, Held[]>();
+  private readonly asking = new Set<number>();
+
+  /** Notes an answer asked for now. */
+  ask(): AskedAnswer {
+    const at = ++this.clock;
+    this.asking.add(at);
+    return {
+      at,
+      done: () => {
+        if (this.asking.delete(at)) this.prune();
+      },
+    };
+  }
+
+  /** Holds a switch made now; gives its end, to call when its request is answered. */
+  hold(channel: Channel, change: ChannelSwitch): (kept: boolean) => void {
+    const key = channel.getChannelKey();
+    const held: Held = { change, answeredAt: undefined };
+    ++this.clock;
+    this.byChannel.set(key, [...(this.byChannel.get(key) ?? []), held]);
+    let ended = false;
+    return (kept) => {
+      if (ended) return;
+      ended = true;
+      if (kept) held.answeredAt = ++this.clock;
+      else this.drop(key, held);
+      this.prune();
+    };
+  }
+
+  /** The switches of `channel` an answer asked for at `at` may not have seen, oldest first. */
+  unseen(channel: Channel, at: number): ChannelSwitch[] {
+    const list = this.byChannel.get(channel.getChannelKey());
+    if (!list) return [];
+    return list.filter((h) => h.answeredAt === undefined || at < h.answeredAt).map((h) => h.change);
+  }
+
+  /** Puts on `info` (an answer asked for at `at`) the switches it may not have seen. */
+  applyUnseen(info: ChannelInfo, at: number): void {
+    for (const change of this.unseen(info.channel, at)) change.apply(info);
+  }
+
+  private drop(key: string, held: Held): void {
+    const rest = (this.byChannel.get(key) ?? []).filter((h) => h !== held);
+    if (rest.length > 0) this.byChannel.set(key, rest);
+    else this.byChannel.delete(key);
+  }
+
+  /** Lets go of the answered switches no answer still on its way was asked for before. */
+  private prune(): void {
+    let oldest = Infinity;
+    for (const at of this.asking) oldest = Math.min(oldest, at);
+    for (const [key, list] of this.byChannel) {
+      const rest = list.filter((h) => h.answeredAt === undefined || oldest < h.answeredAt);
+      if (rest.length === list.length) continue;
+      if (rest.length > 0) this.byChannel.set(key, rest);
+      else this.byChannel.delete(key);
+    }
+  }
+}
