@@ -8,11 +8,13 @@
 
 namespace varnik::gateway {
 
-// Completes when the connection broke (or the wait was cancelled). A client that only closed its
-// sending side (a half-close after its request) still reads the answer, and bytes that are
-// already waiting (a pipelined request) mean the client is there: in both cases the watch waits
-// on until it is cancelled. A wake-up that finds nothing to read (the bytes that woke it were
-// read meanwhile) goes back to waiting; the watch never holds its thread.
+// Completes when the client has gone: it closed the connection (the end of its stream: a client
+// of the gateway never closes only its sending side while it waits for an answer), reset it, or
+// the socket failed; or when the wait is cancelled. Bytes already waiting (a pipelined request)
+// mean the client is there: the watch then waits on until it is cancelled (a client that closes
+// after them is learnt of when the connection reads them). A wake-up that finds nothing to read
+// (the bytes that woke it were read meanwhile) goes back to waiting; the watch never holds its
+// thread.
 asio::awaitable<void> watch_disconnect(asio::ip::tcp::socket& socket);
 
 }  // namespace varnik::gateway

@@ -1,11 +1,14 @@
 // What the gateway keeps open: connections without a token have deadlines, the count of open
-// connections is bounded, what connections without the token hold is bounded, and a process
-// out of descriptors makes the listener wait instead of spinning.
+// connections is bounded, a client that goes while its send waits gives up its connection at
+// once, what connections without the token hold is bounded, and a process out of descriptors
+// makes the listener wait instead of spinning.
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -251,6 +254,164 @@ TEST(GatewayConnections, AFullTableMakesRoomByClosingTheOldestWithoutTheToken) {
           .ok);
   EXPECT_NE(read_through(session, R"("type":"event")").find(R"("text":"still here")"),
             std::string::npos);
+}
+
+// A request with the token: `path`, its content type and body.
+std::string post_with_token(const std::string& path, const std::string& content_type,
+                            const std::string& body) {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken +
+         "\r\nContent-Type: " + content_type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string text_send(const std::string& content) {
+  const json body = {{"targetType", "user"}, {"targetId", "u1"}, {"content", content}};
+  return post_with_token("/sendMessage", "application/json", body.dump());
+}
+
+std::string top_group_image_send() {
+  const std::string body =
+      "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+      "Content-Type: image/png\r\n\r\nPNG\r\n--XyZ--\r\n";
+  return post_with_token("/sendTopGroupImage", "multipart/form-data; boundary=XyZ", body);
+}
+
+json send_answer(const std::string& request_id) {
+  const json result = {{"requestId", request_id},
+                       {"targetType", "user"},
+                       {"targetId", "u1"},
+                       {"messageSeq", 7},
+                       {"clientMsgNo", "c-1"}};
+  return {{"response", {{"requestId", request_id}, {"success", true}, {"result", result}}}};
+}
+
+// The front end's round trips wait as good as forever: what ends a send here is its client.
+void wait_long_for_the_front_end(GatewayHost& host) {
+  {
+    const std::scoped_lock lock(host.state().config_mutex);
+    host.state().config.request_timeout = std::chrono::minutes(10);
+  }
+  host.state().image_timeout_floor = std::chrono::minutes(10);
+}
+
+// A client with the token that goes while its send waits for the front end (it closes, resets,
+// or closes its sending side) gives up its place at once, and the send's task ends with it:
+// with every place taken, the next client is served, and the front end's later answer finds
+// no one waiting; nothing is logged as a failure.
+TEST(GatewayConnections, AClientThatGoesWhileItsSendWaitsGivesUpItsPlace) {
+  HostOptions options;
+  options.limits.max_connections = 1;
+  GatewayHost host(options);
+  wait_long_for_the_front_end(host);
+  struct Case {
+    const char* name;
+    std::string request;
+    std::function<void(RawConnection&)> go;
+  };
+  const Case cases[] = {
+      {"a text send, closed", text_send("hi"), [](RawConnection& c) { c.close(); }},
+      {"a text send, reset", text_send("hi"), [](RawConnection& c) { c.reset(); }},
+      {"a text send, half-closed", text_send("hi"), [](RawConnection& c) { c.shutdown_send(); }},
+      {"an image send, closed", top_group_image_send(), [](RawConnection& c) { c.close(); }},
+  };
+  ::testing::internal::CaptureStderr();
+  std::size_t sends = 0;
+  for (const Case& c : cases) {
+    RawConnection gone(host.port());
+    ASSERT_TRUE(gone.open()) << c.name;
+    gone.send(c.request);
+    ASSERT_TRUE(host.wait_emitted(++sends)) << c.name;
+    const std::string request_id = host.emitted().back().payload["requestId"];
+    c.go(gone);
+
+    RawConnection next(host.port());
+    ASSERT_TRUE(next.open()) << c.name;
+    next.send(status_request());
+    ASSERT_NE(read_through(next, "}}").find("HTTP/1.1 200"), std::string::npos) << c.name;
+    const auto late = host.invoke("gateway_resolve_send_request", send_answer(request_id));
+    EXPECT_FALSE(late.ok) << c.name;
+    EXPECT_EQ(late.value, "发送结果通道已关闭") << c.name;
+    EXPECT_EQ(host.state().pending_sends.size(), 0u) << c.name;
+    next.close();
+    ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 0; })) << c.name;
+  }
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("连接处理异常结束"), std::string::npos) << logged;
+}
+
+// A send still in the queue when its client goes is never handed to the front end; the sends
+// around it are, in order, and answered.
+TEST(GatewayConnections, ASendWhoseClientWentWhileQueuedIsNotHandedOn) {
+  GatewayHost host;
+  wait_long_for_the_front_end(host);
+  host.hold();
+  RawConnection first(host.port());
+  ASSERT_TRUE(first.open());
+  first.send(text_send("first"));
+  ASSERT_TRUE(host.wait_emitted(1));  // the worker waits in this emit until released
+  RawConnection gone(host.port());
+  ASSERT_TRUE(gone.open());
+  gone.send(text_send("gone"));
+  ASSERT_TRUE(wait_until([&] { return host.state().send_queue.size() == 1; }));
+  gone.close();
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 1; }));
+  RawConnection after(host.port());
+  ASSERT_TRUE(after.open());
+  after.send(text_send("after"));
+  ASSERT_TRUE(wait_until([&] { return host.state().send_queue.size() == 2; }));
+  host.release();
+
+  ASSERT_TRUE(host.wait_emitted(2));
+  const auto emitted = host.emitted();
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].payload["content"], "first");
+  EXPECT_EQ(emitted[1].payload["content"], "after");
+  for (std::size_t i = 0; i < emitted.size(); ++i) {
+    EXPECT_TRUE(
+        host.invoke("gateway_resolve_send_request", send_answer(emitted[i].payload["requestId"]))
+            .ok);
+  }
+  EXPECT_NE(read_through(first, R"("success":true)").find("HTTP/1.1 200"), std::string::npos);
+  EXPECT_NE(read_through(after, R"("success":true)").find("HTTP/1.1 200"), std::string::npos);
+}
+
+// A client still there while its send waits gets its answer: one that keeps its connection
+// open, and one that has sent its next request already (which is answered after it).
+TEST(GatewayConnections, AClientStillThereWhileItsSendWaitsGetsItsAnswer) {
+  GatewayHost host;
+  wait_long_for_the_front_end(host);
+  struct Case {
+    const char* name;
+    std::string after;   // sent once the send has reached the front end
+    const char* second;  // the answer that follows the send's, if any
+  };
+  const Case cases[] = {
+      {"kept open", "", nullptr},
+      {"a pipelined request", kHealth, R"({"status":"ok"})"},
+  };
+  std::size_t sends = 0;
+  for (const Case& c : cases) {
+    RawConnection client(host.port());
+    ASSERT_TRUE(client.open()) << c.name;
+    client.send(text_send("hi"));
+    ASSERT_TRUE(host.wait_emitted(++sends)) << c.name;
+    client.send(c.after);
+    // The gateway has the pipelined bytes before the answer goes back.
+    if (!c.after.empty()) {
+      ASSERT_TRUE(wait_until([&] {
+        int queued = 0;
+        return ::ioctl(client.fd(), TIOCOUTQ, &queued) == 0 && queued == 0;
+      })) << c.name;
+    }
+    const std::string request_id = host.emitted().back().payload["requestId"];
+    EXPECT_TRUE(host.invoke("gateway_resolve_send_request", send_answer(request_id)).ok) << c.name;
+    const std::string got = read_through(client, R"("success":true)");
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << c.name << ": " << got;
+    if (c.second != nullptr) {
+      EXPECT_NE(read_through(client, c.second).find(c.second), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(client.closed()) << c.name;
+  }
 }
 
 // The tests' own reads give up no earlier than their wait: what is left of it is rounded up

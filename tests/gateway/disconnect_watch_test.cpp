@@ -2,9 +2,11 @@
 // io_context of one thread run by the test.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include <boost/asio/write.hpp>
@@ -44,6 +46,52 @@ TEST(DisconnectWatch, AWakeUpWhoseBytesWereReadMeanwhileWatchesOn) {
   EXPECT_NE(end.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   connection.reset_client();
   EXPECT_EQ(end.wait_for(kBound), std::future_status::ready);
+}
+
+// Waits (at most kBound) until the server's side of the connection has something to report,
+// then runs every handler that is ready: the watch has then seen what the client did.
+bool settle(LoopbackPair& connection) {
+  pollfd watched{connection.server().native_handle(), POLLIN, 0};
+  const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kBound);
+  if (::poll(&watched, 1, static_cast<int>(bound.count())) != 1) return false;
+  while (connection.io().poll() > 0) {
+  }
+  return true;
+}
+
+// What the client does while the watch runs, and whether the watch takes it as gone. A client
+// that closes only its sending side counts as gone: the gateway's clients read their answers
+// on connections they keep open.
+TEST(DisconnectWatch, TheEndOfTheStreamOrAnErrorIsTheClientGoneBytesAreNot) {
+  struct Case {
+    const char* name;
+    std::function<void(LoopbackPair&)> act;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"closed", [](LoopbackPair& c) { c.client().close(); }, true},
+      {"half-closed", [](LoopbackPair& c) { c.client().shutdown(tcp::socket::shutdown_send); },
+       true},
+      {"reset", [](LoopbackPair& c) { c.reset_client(); }, true},
+      {"a pipelined byte",
+       [](LoopbackPair& c) {
+         const char byte = 'x';
+         asio::write(c.client(), asio::buffer(&byte, 1));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    LoopbackPair connection;
+    bool ended = false;
+    asio::co_spawn(connection.io(), gateway::watch_disconnect(connection.server()),
+                   [&](std::exception_ptr) { ended = true; });
+    while (connection.io().poll() > 0) {
+    }
+    ASSERT_FALSE(ended) << c.name << ": ended before the client did anything";
+    c.act(connection);
+    ASSERT_TRUE(settle(connection)) << c.name;
+    EXPECT_EQ(ended, c.gone) << c.name;
+  }
 }
 
 }  // namespace

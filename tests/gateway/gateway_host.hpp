@@ -250,7 +250,7 @@ inline std::string quote(const std::string& text) {
 }
 
 // A plain TCP connection to the gateway, for what curl and the WebSocket client cannot do: a
-// half-close, or a peer that never answers a close frame. Reads give up after `wait`.
+// half-close or a reset, or a peer that never answers a close frame. Reads give up after `wait`.
 class RawConnection {
  public:
   explicit RawConnection(unsigned port, std::chrono::milliseconds wait = std::chrono::seconds(20))
@@ -282,6 +282,16 @@ class RawConnection {
     }
   }
   void shutdown_send() { ::shutdown(fd_, SHUT_WR); }
+  // An orderly close, or a reset (a close that discards what is unsent).
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  void reset() {
+    const linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close();
+  }
   // Whatever arrives before `count` bytes are in, the peer closes, or the wait (`wait`, else
   // the connection's) ends.
   std::string read(std::size_t count, std::optional<std::chrono::milliseconds> wait = {}) {

@@ -489,17 +489,13 @@ TEST(GatewayHttp, OversizedUploadsFailWhileTheFileIsRead) {
   EXPECT_EQ(host.emitted().size(), 1u);
 }
 
-// A client that closes its sending side after the request still reads the answer.
-TEST(GatewayHttp, HalfClosedClientGetsItsAnswer) {
+// A client that closes its sending side after a request that is answered at once still reads
+// the answer. (One whose answer waits for the front end is taken as gone: see the connection
+// tests.)
+TEST(GatewayHttp, HalfClosedClientGetsAnAnswerGivenAtOnce) {
   GatewayHost host;
-  host.respond(answer_sends(std::chrono::milliseconds(300)));
-  const std::string body = send_body("user", "u1", "hi");
-  const std::string request =
-      "POST /sendMessage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-      "Authorization: Bearer " +
-      std::string(kToken) +
-      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\n\r\n" + body;
+  const std::string request = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              std::string(kToken) + "\r\n\r\n";
   RawConnection connection(host.port());
   ASSERT_TRUE(connection.open());
   connection.send(request);
