@@ -21,7 +21,7 @@ import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
 import type { Provider } from "../config";
 import { ListenerList } from "../listener_list";
-import type { Channel } from "../model/channel";
+import { ChannelTypeLive, type Channel } from "../model/channel";
 import type { Message } from "../model/message";
 import {
   Conversation,
@@ -196,6 +196,8 @@ export class ConversationManager {
       if (answerKeys.has(key)) return false;
       if (!this.goneFrom(answer, c, key, watch)) return true;
       dropped.push(c.channel);
+      // the answers still out were made before this one
+      for (const other of this.watches) other.noteRemoved(key);
       return false;
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
@@ -402,8 +404,8 @@ export class ConversationManager {
    * Whether the held conversation `held` is gone because the answer `answer` lacks it: only a
    * service list, not empty (a missing answer gives an empty list too), asked for the user
    * still signed in, that cannot have been made before the list heard of the conversation, and
-   * not the conversation on screen nor one the user sent in on this page or whose last message
-   * has no sequence yet (a send the service may not hold yet).
+   * not a live room, the conversation on screen nor one the user sent in on this page or whose
+   * last message has no sequence yet (a send the service may not hold yet).
    */
   private goneFrom(
     answer: Conversation[],
@@ -413,6 +415,8 @@ export class ConversationManager {
   ): boolean {
     if (watch.storedAnswer || answer.length === 0) return false;
     if (watch.uid !== this.context.loginUID()) return false;
+    // the service lists no live room: its list without one says nothing of it
+    if (held.channel.channelType === ChannelTypeLive) return false;
     if (watch.heardOf(key) || held === this.open || this.sentHere.has(key)) return false;
     const last = held.lastMessage;
     return !last || last.messageSeq > 0;

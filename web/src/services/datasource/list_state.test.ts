@@ -771,6 +771,23 @@ describe("a conversation closed on another device", () => {
     });
   });
 
+  it("a live room heard before the list was asked for stays (the service lists none)", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    const room = new Channel("room1", 9);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      s.received(room, 1);
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(s.manager.findConversation(room)).toBeDefined();
+      expect(store.deleteConversation.mock.calls).toEqual([["1_u_bob"]]);
+    });
+  });
+
   it("two service lists answered out of order: the older one does not drop what the newer one listed", async () => {
     const { store, r } = await bothListed();
     const requests = listRequests(r);
