@@ -93,8 +93,12 @@ function storedRow(id: string, type: number, unread: number): ConversationRow {
 }
 
 /** One sign-in: a fresh IM client over the user's store and the service. */
-function signIn(store: Store, r: FakeRest) {
-  const { client, conversations: provider, callbacks } = signedInClient({ rest: r, store, app });
+function signIn(store: Store, r: FakeRest, on: AppPort = app) {
+  const {
+    client,
+    conversations: provider,
+    callbacks,
+  } = signedInClient({ rest: r, store, app: on });
   /** A switch of the settings panel: the cached information changes, and the store keeps it. */
   const switchFlag = (channel: Channel, flag: "mute" | "top", on: boolean) => {
     const info = client.channelManager.getChannelInfo(channel);
@@ -811,5 +815,34 @@ describe("a conversation closed on another device", () => {
       expect(s.unread(carol)).toBe(1);
       expect(store.deleteConversation).not.toHaveBeenCalled();
     });
+  });
+});
+
+describe("outside the desktop program, each list is the service's alone", () => {
+  const browser: AppPort = { ...app, isDesktop: () => false };
+  it.each([
+    [
+      "a list without Bob's conversation drops it",
+      { conversations: [record("g1", 2, 4, 0)] },
+      ["g1"],
+    ],
+    ["an empty answer drops nothing", "", ["g1", "u_bob"]],
+  ])("%s", async (_name, second, left) => {
+    const { store, r } = world();
+    const requests = listRequests(r);
+    const s = signIn(store, r, browser);
+    try {
+      const first = s.manager.sync();
+      requests
+        .shift()
+        ?.resolve({ conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)] });
+      await first;
+      const again = s.manager.sync();
+      requests.shift()?.resolve(second);
+      await again;
+      expect(s.manager.conversations.map((c) => c.channel.channelID).sort()).toEqual(left);
+    } finally {
+      s.client.destroy();
+    }
   });
 });
