@@ -2,7 +2,10 @@
 // chat service: a group the user muted and pinned is shown muted (the bell) and pinned (on top,
 // the pin) from the first moment of the next sign-in, before the service has said anything about
 // it, and a message in it then gives neither sound nor card; switched off again while the
-// service is slow to give the group's information, the next sign-in shows neither flag.
+// service is slow to give the group's information, the next sign-in shows neither flag. A
+// conversation closed on another device stays closed: told by the service's command while
+// signed in, or closed while this device was signed out, it comes back neither after a link
+// drop nor at the next sign-ins.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -221,4 +224,90 @@ test("a mute and a pin switched off are in the store at once: the next sign-in s
   await signInByQr(app, sim);
   await rowOf(GROUP);
   assert.deepEqual(await groupRowFlags(), [false, false, false]);
+});
+
+const hasRow = (key) =>
+  page(`return !!q('[data-testid="conversation-row"][data-channel="' + arguments[0] + '"]');`, key);
+
+function storedConversation(id) {
+  return queryChatDb(
+    chatDbOf(dataHome),
+    `select channel_id, last_message_content from conversations where id = '${id}'`,
+  )[0];
+}
+
+// Another device of Alice's closes the conversation: the service hides it and tells Alice's
+// links, if any ("conversationDeleted").
+async function closeElsewhere(channelId) {
+  const answer = await fetch(`${sim.base}conversations/${channelId}/1`, {
+    method: "DELETE",
+    headers: { token: "token-alice" },
+  });
+  assert.equal(answer.status, 200);
+}
+
+// A message of Bob's that only a list of the service writes into his stored row: once the row
+// holds it, the service's list of that moment has been answered and taken in.
+async function serviceListTaken(text) {
+  await waitFor(
+    `the service's list with "${text}" taken in`,
+    () => storedConversation("1_u_bob")?.last_message_content?.includes(text),
+    SLOW_MS,
+  );
+}
+
+async function linkDropped(text) {
+  await acknowledged(await say("u_bob", text, { channel_id: "u_alice", channel_type: 1 }));
+  await sim.control("POST", "links/close", { uid: "u_alice" });
+  await serviceListTaken(text);
+}
+
+async function signedInAgain(text) {
+  await signOut();
+  await say("u_bob", text, { channel_id: "u_alice", channel_type: 1 });
+  await signInByQr(app, sim);
+  await serviceListTaken(text);
+}
+
+async function staysClosed(key, id, when) {
+  await waitFor(`${key} gone ${when}`, async () => !(await hasRow(key)), SLOW_MS);
+  assert.equal(storedConversation(id), undefined, `the stored row of ${id} ${when}`);
+}
+
+test("a conversation closed on another device while signed in comes back neither after a link drop nor at the next sign-in", async () => {
+  await sim.control("DELETE", "faults");
+  await say("u_carol", "卡罗的消息", { channel_id: "u_alice", channel_type: 1 });
+  await rowOf("u_carol-1");
+  // a list of the service stores the row (what a later sync takes first)
+  await linkDropped("卡罗之后一");
+  assert.equal(storedConversation("1_u_carol")?.channel_id, "u_carol");
+
+  await closeElsewhere("u_carol");
+  await waitFor("Carol's row gone", async () => !(await hasRow("u_carol-1")));
+  await linkDropped("卡罗之后二");
+  await staysClosed("u_carol-1", "1_u_carol", "after a link drop");
+  await signedInAgain("卡罗之后三");
+  await staysClosed("u_carol-1", "1_u_carol", "after the next sign-in");
+});
+
+test("a conversation closed on another device while signed out goes at the next sign-in and stays gone", async () => {
+  await sim.control("DELETE", "faults");
+  await say("u_dave", "戴夫又来了", { channel_id: "u_alice", channel_type: 1 });
+  await rowOf("u_dave-1");
+  await linkDropped("戴夫之后一");
+  assert.equal(storedConversation("1_u_dave")?.channel_id, "u_dave");
+
+  // no link to tell: the stored row stays until the service's list says otherwise
+  await signOut();
+  await closeElsewhere("u_dave");
+  await say("u_bob", "戴夫之后二", { channel_id: "u_alice", channel_type: 1 });
+  await signInByQr(app, sim);
+  await serviceListTaken("戴夫之后二");
+  await staysClosed("u_dave-1", "1_u_dave", "at the next sign-in");
+  await linkDropped("戴夫之后三");
+  await staysClosed("u_dave-1", "1_u_dave", "after a link drop");
+  await signedInAgain("戴夫之后四");
+  await staysClosed("u_dave-1", "1_u_dave", "at the sign-in after");
+  assert.ok(await hasRow("u_bob-1"));
+  await screenshotBothThemes(app, "main", "list-closed-elsewhere", { light: "", settleMs: 350 });
 });

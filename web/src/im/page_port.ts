@@ -70,6 +70,10 @@ export function clientPort(client: () => REDAD = () => REDAD.shared()): ImPort {
       conversations().notifyConversationListeners(c, action),
     addConversationListener: (l) => conversations().addConversationListener(l),
     removeConversationListener: (l) => conversations().removeConversationListener(l),
+    onConversationsDropped: (l) => {
+      conversations().addDroppedListener(l);
+      return () => conversations().removeDroppedListener(l);
+    },
 
     addTaskListener: (l) => client().taskManager.addListener(l),
     removeTaskListener: (l) => client().taskManager.removeListener(l),

@@ -86,6 +86,8 @@ export interface ImPort {
   notifyConversationListeners(conversation: Conversation, action: ConversationAction): void;
   addConversationListener(listener: ConversationListener): void;
   removeConversationListener(listener: ConversationListener): void;
+  /** Listens for the conversations a service list dropped (gone elsewhere); gives the removal. */
+  onConversationsDropped(listener: (channels: Channel[]) => void): () => void;
 
   // ---- tasks and reminders
   /** Tasks report their status (3 is a failure) under their `clientMsgNo`. */

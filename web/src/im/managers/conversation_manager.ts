@@ -9,13 +9,19 @@
 // An answer of the provider replaces the list, or is merged into it, without undoing what the
 // list heard while the answer was on its way: messages, counts the user's reading set, closed
 // conversations. The open conversation's count is the screen's: no answer raises it. The list as
-// the user's store keeps it (taken again at each reconnect) changes no count the list holds.
+// the user's store keeps it (taken again at each reconnect) changes no count the list holds, and
+// drops none of the conversations the list holds (the store learns of a new one only from a
+// service list). The service's own list drops the conversations it lacks (closed elsewhere),
+// from the list and through the drop listeners from the store, except those the list heard of
+// while it was on its way, the open one and those the user sent in on this page (the service
+// may not have the send yet); an empty list drops nothing (it is also what a missing answer
+// gives).
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
 import type { Provider } from "../config";
 import { ListenerList } from "../listener_list";
-import type { Channel } from "../model/channel";
+import { ChannelTypeLive, type Channel } from "../model/channel";
 import type { Message } from "../model/message";
 import {
   Conversation,
@@ -30,6 +36,8 @@ import {
 } from "./conversation_watch";
 
 export type ConversationListener = (conversation: Conversation, action: ConversationAction) => void;
+/** Told the channels of the conversations a service list dropped from the list. */
+export type DroppedListener = (channels: Channel[]) => void;
 
 /**
  * How many ids of counted messages each channel remembers. A RECV comes again when its RECVACK
@@ -66,10 +74,13 @@ export class ConversationManager {
   private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
+  /** Keys of the conversations the user sent in on this page: the service may lack them yet. */
+  private readonly sentHere = new Set<string>();
   /** Each conversation's count as the list last announced it: a change since is the page's. */
   private readonly announcedUnread = new WeakMap<Conversation, number>();
   private readonly noUpdateContentTypes = new Set<number>();
   private readonly listeners = new ListenerList<ConversationListener>();
+  private readonly droppedListeners = new ListenerList<DroppedListener>();
   /** One per request for the list that is out. */
   private readonly watches = new Set<ConversationWatch>();
 
@@ -91,10 +102,20 @@ export class ConversationManager {
    * were made before, and their counts of what the screen now shows no longer hold.
    */
   set openConversation(conversation: Conversation | undefined) {
+    const closed = this.open;
     this.open = conversation;
+    // The screen read what it showed until it closed: an answer made meanwhile may count
+    // messages the screen showed (the service hears of the read only after the close).
+    if (closed && closed !== conversation) {
+      const key = closed.channel.getChannelKey();
+      for (const watch of this.watches) watch.noteRead(key, closed.unread);
+    }
     if (!conversation) return;
     const key = conversation.channel.getChannelKey();
-    for (const watch of this.watches) watch.noteRead(key, conversation.unread);
+    for (const watch of this.watches) {
+      watch.noteRead(key, conversation.unread);
+      watch.noteHeard(key);
+    }
   }
 
   /** The message listener the client registers first. */
@@ -108,6 +129,7 @@ export class ConversationManager {
       conversation.channel = message.channel;
       for (const watch of this.watches) watch.noteCreated(key);
     }
+    if (message.messageSeq <= 0 && this.isOwn(message)) this.sentHere.add(key);
     if (
       this.countsAsUnread(message) &&
       !this.answerCounted(key, message) &&
@@ -147,18 +169,36 @@ export class ConversationManager {
       return answered;
     }
     const { watch } = answered.value;
-    const list = answered.value.list.filter((c) => !watch.removedSince(c.channel));
+    const answer = answered.value.list;
+    const list = answer.filter((c) => !watch.removedSince(c.channel));
     const answerKeys = new Set<string>();
-    for (const c of list) {
+    for (const [at, c] of list.entries()) {
       const key = c.channel.getChannelKey();
       answerKeys.add(key);
+      this.noteListed(key, watch);
       const held = this.byKey.get(key);
-      if (held) Object.assign(c, this.beside(c, held, key, watch));
-      else this.noteAnswerCount(key, c, watch);
+      if (!held) {
+        this.noteAnswerCount(key, c, watch);
+        continue;
+      }
+      const merged = this.beside(c, held, key, watch);
+      if (held === this.open) {
+        // the screen holds the open conversation: it stays the list's
+        Object.assign(held, c, merged);
+        list[at] = held;
+      } else {
+        Object.assign(c, merged);
+      }
     }
+    const dropped: Channel[] = [];
     const kept = this.conversations.filter((c) => {
       const key = c.channel.getChannelKey();
-      return !answerKeys.has(key) && watch.heardOf(key);
+      if (answerKeys.has(key)) return false;
+      if (!this.goneFrom(answer, c, key, watch)) return true;
+      dropped.push(c.channel);
+      // the answers still out were made before this one
+      for (const other of this.watches) other.noteRemoved(key);
+      return false;
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
     this.byKey.clear();
@@ -173,6 +213,7 @@ export class ConversationManager {
       this.extraVersion = Math.max(this.extraVersion, c.remoteExtra.version);
     }
     this.afterSync?.();
+    this.announceDropped(dropped);
     return ok([...this.conversations]);
   }
 
@@ -181,7 +222,7 @@ export class ConversationManager {
    * list holds takes the answer's last message, time, unread count and application fields (the
    * pin), except what the list heard while the answer was on its way, and its extra unless a
    * newer one was synchronised; one it lacks is added (and announced), unless it was closed
-   * while the answer was on its way.
+   * while the answer was on its way. A service list drops what it lacks (see `goneFrom`).
    */
   async merge(
     request: (request: ConversationRequest) => Promise<Conversation[]>,
@@ -190,11 +231,18 @@ export class ConversationManager {
     if (!answered.ok) return answered;
     const { list, watch } = answered.value;
     const added: Conversation[] = [];
+    const answerKeys = new Set(list.map((c) => c.channel.getChannelKey()));
+    const dropped = this.conversations.filter((c) => {
+      const key = c.channel.getChannelKey();
+      return !answerKeys.has(key) && this.goneFrom(list, c, key, watch);
+    });
+    for (const c of dropped) this.removeConversation(c.channel);
     for (const c of list) {
       if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
       const held = this.byKey.get(key);
       this.listed.add(key);
+      this.noteListed(key, watch);
       if (!held) {
         this.adopt(c);
         this.noteAnswerCount(key, c, watch);
@@ -209,6 +257,7 @@ export class ConversationManager {
       this.announce(held, ConversationAction.update);
     }
     if (added.length > 0) this.afterMerge?.(added);
+    this.announceDropped(dropped.map((c) => c.channel));
     return ok(undefined);
   }
 
@@ -256,6 +305,7 @@ export class ConversationManager {
     const existing = this.findConversation(channel);
     if (existing) {
       existing.timestamp = now;
+      for (const watch of this.watches) watch.noteHeard(channel.getChannelKey());
       this.announce(existing, ConversationAction.update);
       return existing;
     }
@@ -269,14 +319,19 @@ export class ConversationManager {
     return conversation;
   }
 
+  /**
+   * Takes the conversation out of the list. The answers on their way are told also when the
+   * list does not hold it (yet): their copies of it are older than the close.
+   */
   removeConversation(channel: Channel): void {
     const key = channel.getChannelKey();
+    for (const watch of this.watches) watch.noteRemoved(key);
     const conversation = this.byKey.get(key);
     if (!conversation) return;
     this.byKey.delete(key);
     this.listed.delete(key);
+    this.sentHere.delete(key);
     this.conversations = this.conversations.filter((c) => c !== conversation);
-    for (const watch of this.watches) watch.noteRemoved(key);
     this.announce(conversation, ConversationAction.remove);
   }
 
@@ -298,6 +353,15 @@ export class ConversationManager {
 
   removeConversationListener(listener: ConversationListener): void {
     this.listeners.remove(listener);
+  }
+
+  /** Listens for the conversations a service list dropped (gone elsewhere). */
+  addDroppedListener(listener: DroppedListener): void {
+    this.droppedListeners.add(listener);
+  }
+
+  removeDroppedListener(listener: DroppedListener): void {
+    this.droppedListeners.remove(listener);
   }
 
   /**
@@ -323,6 +387,45 @@ export class ConversationManager {
         this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
       }
     }
+  }
+
+  private announceDropped(channels: Channel[]): void {
+    if (channels.length === 0) return;
+    for (const listener of this.droppedListeners.all()) {
+      try {
+        listener(channels);
+      } catch (error) {
+        this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
+      }
+    }
+  }
+
+  /**
+   * Whether the held conversation `held` is gone because the answer `answer` lacks it: only a
+   * service list, not empty (a missing answer gives an empty list too), asked for the user
+   * still signed in, that cannot have been made before the list heard of the conversation, and
+   * not a live room, the conversation on screen nor one the user sent in on this page or whose
+   * last message has no sequence yet (a send the service may not hold yet).
+   */
+  private goneFrom(
+    answer: Conversation[],
+    held: Conversation,
+    key: string,
+    watch: ConversationWatch,
+  ): boolean {
+    if (watch.storedAnswer || answer.length === 0) return false;
+    if (watch.uid !== this.context.loginUID()) return false;
+    // the service lists no live room: its list without one says nothing of it
+    if (held.channel.channelType === ChannelTypeLive) return false;
+    if (watch.heardOf(key) || held === this.open || this.sentHere.has(key)) return false;
+    const last = held.lastMessage;
+    return !last || last.messageSeq > 0;
+  }
+
+  /** An answer lists the conversation: the answers out since were made before it. */
+  private noteListed(key: string, answered: ConversationWatch): void {
+    if (answered.storedAnswer) return;
+    for (const watch of this.watches) watch.noteHeard(key);
   }
 
   /** Whether a list answer's count already holds the message (it is at or below its last). */
@@ -353,7 +456,10 @@ export class ConversationManager {
     watch: ConversationWatch,
   ): number {
     if (watch.storedAnswer && this.listed.has(key)) return held.unread;
-    const unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
+    const answerSeq = answer.lastMessage?.messageSeq ?? 0;
+    // an answer made before one the list took already (two requests out at once) counts less
+    if (answerSeq > 0 && answerSeq < (this.countedThrough.get(key) ?? 0)) return held.unread;
+    const unread = watch.unreadBeside(key, answer.unread, answerSeq);
     if (this.open?.channel.isEqual(held.channel)) return Math.min(unread, held.unread);
     this.noteAnswerCount(key, answer, watch);
     return unread;
@@ -372,15 +478,26 @@ export class ConversationManager {
   ): Pick<Conversation, "lastMessage" | "timestamp" | "unread" | "extra"> {
     const unread = this.countBeside(answer, held, key, watch);
     const extra = { ...held.extra, ...answer.extra };
-    if (keepsHeldLastMessage(held.lastMessage, answer.lastMessage, watch.lastMessageSince(key))) {
+    if (
+      keepsHeldLastMessage(
+        held.lastMessage,
+        answer.lastMessage,
+        watch.lastMessageSince(key),
+        watch.storedAnswer,
+      )
+    ) {
       return { lastMessage: held.lastMessage, timestamp: held.timestamp, unread, extra };
     }
     return { lastMessage: answer.lastMessage, timestamp: answer.timestamp, unread, extra };
   }
 
+  private isOwn(message: Message): boolean {
+    return message.fromUID !== "" && message.fromUID === this.context.loginUID();
+  }
+
   private countsAsUnread(message: Message): boolean {
     if (!message.header.reddot) return false;
-    if (message.fromUID !== "" && message.fromUID === this.context.loginUID()) return false;
+    if (this.isOwn(message)) return false;
     return !this.open?.channel.isEqual(message.channel);
   }
 
@@ -407,7 +524,7 @@ export class ConversationManager {
   private async watching<T>(
     request: (request: ConversationRequest) => Promise<T>,
   ): Promise<Result<{ list: T; watch: ConversationWatch }>> {
-    const watch = new ConversationWatch();
+    const watch = new ConversationWatch(this.context.loginUID());
     this.watches.add(watch);
     try {
       return ok({ list: await request(watch), watch });

@@ -2,7 +2,9 @@
 // before these messages and marks reached it: a conversation created since, a last message set
 // since, the unread messages counted since, a count the user's reading set since (an opening
 // reads the conversation) and a conversation closed since are what the list knows better than
-// the answer. An answer from the user's store knows no count better than the list.
+// the answer. An answer from the user's store knows no count better than the list. A service
+// list without a conversation the list heard of since (or another answer listed since) was
+// made before it, and says nothing of whether it is gone.
 
 import type { Channel } from "../model/channel";
 import type { Message } from "../model/message";
@@ -38,7 +40,12 @@ export class ConversationWatch implements ConversationRequest {
   private readonly removed = new Set<string>();
   /** Keys of the conversations removed since, created again or not. */
   private readonly closed = new Set<string>();
+  /** Keys of the conversations opened, touched or listed by another answer since. */
+  private readonly heard = new Set<string>();
   private fromStore = false;
+
+  /** `uid`: the user signed in when the request went out. */
+  constructor(readonly uid = "") {}
 
   noteCreated(key: string): void {
     this.created.add(key);
@@ -47,6 +54,11 @@ export class ConversationWatch implements ConversationRequest {
 
   noteLastMessage(key: string): void {
     this.lastSet.add(key);
+  }
+
+  /** The conversation was opened or touched on this device, or listed by a later answer. */
+  noteHeard(key: string): void {
+    this.heard.add(key);
   }
 
   noteCounted(key: string, message: Message): void {
@@ -88,9 +100,18 @@ export class ConversationWatch implements ConversationRequest {
     return this.fromStore;
   }
 
-  /** Whether the conversation was created or counted since: an answer without it is older. */
+  /**
+   * Whether the conversation was created, counted, given a last message, opened, touched, read
+   * or listed by another answer since: an answer without it is older.
+   */
   heardOf(key: string): boolean {
-    return this.created.has(key) || this.counted.has(key);
+    return (
+      this.created.has(key) ||
+      this.counted.has(key) ||
+      this.lastSet.has(key) ||
+      this.heard.has(key) ||
+      this.marks.has(key)
+    );
   }
 
   /** Whether the conversation's last message was set since the request went out. */
@@ -123,14 +144,18 @@ export class ConversationWatch implements ConversationRequest {
  * Whether a conversation keeps its held last message over the one an answer brings: by
  * sequence number when both have one; otherwise only when the held one was set since the
  * request went out (a send of this device has no sequence yet, and the answer cannot know it).
+ * Beside the store's answer the held one also stays at an equal sequence: a stored row takes
+ * the sequence of each message saved, but its text and time only from a service list.
  */
 export function keepsHeldLastMessage(
   held: Message | undefined,
   answer: Message | undefined,
   setSince: boolean,
+  fromStore = false,
 ): boolean {
   if (!held) return false;
   if (answer && held.messageSeq > 0 && answer.messageSeq > 0) {
+    if (fromStore && held.messageSeq === answer.messageSeq) return true;
     return held.messageSeq > answer.messageSeq;
   }
   return setSince;

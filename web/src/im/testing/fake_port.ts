@@ -213,6 +213,9 @@ export class FakeIm implements ImPort {
   removeConversationListener(listener: ConversationListener): void {
     remove(this.conversationListeners, listener);
   }
+  onConversationsDropped(): () => void {
+    return () => {};
+  }
 
   addTaskListener(listener: TaskListener): void {
     this.taskListeners.push(listener);

@@ -10,6 +10,7 @@ import { inputEditPush } from "../../ui/list_items/input_edit_push";
 import { EndpointCategory, EndpointID } from "../../core/endpoint_manager";
 import { FriendApplyState } from "../../core/friend_applys";
 import type { Module } from "../../core/module_manager";
+import { dataLayer } from "../../core/data_source_module";
 import { RUZoz } from "../../core/ruzoz";
 import { DefaultEmojiService } from "../../data/emoji";
 import type { MessageWrap } from "../../data/message_wrap";
@@ -141,7 +142,8 @@ export class BaseModule implements Module {
         conversations.notifyConversationListeners(conversation, ConversationAction.update);
         return true;
       },
-      removeConversation: (channel) => conversations.removeConversation(channel),
+      closeConversation: (channel) =>
+        dataLayer().conversationProvider.conversationClosedElsewhere(channel),
       addFriendRequest: (request) => {
         const applys = RUZoz.shared.friendApplys;
         applys.addFriendApply({

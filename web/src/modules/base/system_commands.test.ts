@@ -13,7 +13,7 @@ function deps(
     addTyping: vi.fn(),
     renewAvatarTag: vi.fn(),
     setConversationUnread: vi.fn(() => true),
-    removeConversation: vi.fn(),
+    closeConversation: vi.fn(),
     addFriendRequest: vi.fn(),
     playSound: vi.fn(),
     syncContacts: vi.fn(),
@@ -83,7 +83,7 @@ describe("system commands", () => {
     [
       "conversationDeleted",
       { channel_id: "u9", channel_type: 1 },
-      { removeConversation: [[p("u9")]] },
+      { closeConversation: [[p("u9")]] },
     ],
     [
       "friendRequest",

@@ -13,7 +13,8 @@ export interface CommandDeps {
   renewAvatarTag(channel: Channel): void;
   /** The conversation's unread count was set; false when there is no such conversation. */
   setConversationUnread(channel: Channel, unread: number): boolean;
-  removeConversation(channel: Channel): void;
+  /** The conversation was closed elsewhere: out of the list and of the store. */
+  closeConversation(channel: Channel): void;
   addFriendRequest(request: FriendRequestParam): void;
   playSound(): void;
   syncContacts(): void;
@@ -86,7 +87,7 @@ export function handleSystemCommand(message: Message, deps: CommandDeps): boolea
       return true;
     }
     case "conversationDeleted":
-      deps.removeConversation(channelOf(p));
+      deps.closeConversation(channelOf(p));
       return true;
     case "friendRequest":
       deps.addFriendRequest({

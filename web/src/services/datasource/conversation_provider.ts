@@ -63,9 +63,30 @@ export class ConversationProvider {
   async deleteConversation(channel: Channel): Promise<void> {
     await this.deps.rest.delete(apiPath`conversations/${channel.channelID}/${channel.channelType}`);
     this.deps.im.removeConversation(channel);
-    this.deps.cache
-      .deleteConversation(channelToConvId(channel))
-      .catch((error: unknown) => this.log.warn("deleteConversation (store) failed", error));
+    this.forgetStored([channel]);
+  }
+
+  /**
+   * The service closed the conversation (another device closed it, or the service's list no
+   * longer has it): it leaves the list, and the store, from which each sync would bring it back.
+   */
+  conversationClosedElsewhere(channel: Channel): void {
+    this.deps.im.removeConversation(channel);
+    this.forgetStored([channel]);
+  }
+
+  /** Deletes the stored rows (and messages) of conversations that are gone. */
+  forgetStored(channels: readonly Channel[]): void {
+    for (const channel of channels) {
+      this.deps.cache
+        .deleteConversation(channelToConvId(channel))
+        .catch((error: unknown) => this.log.warn("deleteConversation (store) failed", error));
+    }
+  }
+
+  /** The store follows the conversations the service's list drops; gives the undoing. */
+  followDroppedConversations(): () => void {
+    return this.deps.im.onConversationsDropped((channels) => this.forgetStored(channels));
   }
 
   async deleteMessages(messages: readonly Message[]): Promise<void> {

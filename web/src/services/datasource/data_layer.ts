@@ -74,6 +74,7 @@ export class DataLayer {
   /** Fills the IM client's provider callbacks. */
   install(provider: Provider): void {
     this.callbacks.install(provider);
+    this.conversationProvider.followDroppedConversations();
   }
 
   uploadTask(message: Message): MediaMessageUploadTask {

@@ -93,8 +93,12 @@ function storedRow(id: string, type: number, unread: number): ConversationRow {
 }
 
 /** One sign-in: a fresh IM client over the user's store and the service. */
-function signIn(store: Store, r: FakeRest) {
-  const { client, conversations: provider, callbacks } = signedInClient({ rest: r, store, app });
+function signIn(store: Store, r: FakeRest, appPort: AppPort = app) {
+  const {
+    client,
+    conversations: provider,
+    callbacks,
+  } = signedInClient({ rest: r, store, app: appPort });
   /**
    * A switch of the settings panel: the cached information changes, the store keeps it, and it
    * is held against answers made before it; gives the end of its request.
@@ -616,5 +620,359 @@ describe("a conversation closed while the server's list was on its way", () => {
       await flush();
       expect(store.conversations.has("1_u_bob")).toBe(false);
     });
+  });
+});
+
+/** The POST conversation/sync requests out, each answered (or refused) when told, in any order. */
+function listRequests(r: FakeRest) {
+  const out: { resolve: (body: unknown) => void; reject: (error: Error) => void }[] = [];
+  r.on(
+    "POST",
+    "conversation/sync",
+    () => new Promise((resolve, reject) => out.push({ resolve, reject })),
+  );
+  return out;
+}
+
+const carol = new Channel("u_carol", 1);
+const lastText = (s: Session, channel: Channel) => {
+  const last = s.manager.findConversation(channel)?.lastMessage;
+  return [(last?.content as MessageText | undefined)?.content, last?.timestamp];
+};
+
+describe("unread badges under crossing list answers", () => {
+  it("two list requests out at once, answered out of order: the older answer leaves the newer count", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", storedRow("u_bob", 1, 0));
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      // two Connected within one round trip: two lists taken, two service lists asked for
+      await s.manager.sync();
+      await s.manager.sync();
+      expect(requests).toHaveLength(2);
+      // the newer answer has the four messages that came while the link was down
+      requests[1]?.resolve({ conversations: [record("u_bob", 1, 9, 4)] });
+      await flush();
+      expect(s.unread(bob)).toBe(4);
+      requests[0]?.resolve({ conversations: [record("u_bob", 1, 5, 0)] });
+      await flush();
+      expect(s.unread(bob)).toBe(4);
+      expect(lastText(s, bob)).toEqual(["m9", 109]);
+      // the link then delivers the four the answer counted
+      for (const seq of [6, 7, 8, 9]) s.received(bob, seq);
+      expect(s.unread(bob)).toBe(4);
+    });
+  });
+
+  it("read on screen and closed while a list answer made during the reading is out: the answer's count does not come back", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", storedRow("u_bob", 1, 3));
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 5, 3)] });
+      await flush();
+      s.open(bob);
+      s.received(bob, 6);
+      // a reconnect while Bob's conversation is on screen
+      await s.manager.sync();
+      s.close();
+      // made while the screen was open: the service hears of the read only after the close
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 6, 4)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      s.received(bob, 7);
+      expect(s.unread(bob)).toBe(1);
+    });
+  });
+
+  it("taken again from the store at a reconnect: the newest message keeps its text and time", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", storedRow("u_bob", 1, 0));
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 5, 0)] });
+      await flush();
+      s.received(bob, 6);
+      // saving message 6 moved the stored row's sequence, not its text or time
+      const row = store.conversations.get("1_u_bob");
+      if (row) row.last_message_seq = 6;
+      await s.manager.sync();
+      expect(lastText(s, bob)).toEqual(["m6", 106]);
+    });
+  });
+
+  it("a conversation first heard this session stays, with its count, while the store's list is taken again", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", storedRow("u_bob", 1, 0));
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 5, 0)] });
+      await flush();
+      s.received(carol, 3);
+      s.received(carol, 4);
+      // the store has no row of Carol's yet (only a service list writes one)
+      await s.manager.sync();
+      expect(s.unread(carol)).toBe(2);
+      requests.shift()?.resolve({
+        conversations: [record("u_carol", 1, 4, 2), record("u_bob", 1, 5, 0)],
+      });
+      await flush();
+      expect(s.unread(carol)).toBe(2);
+    });
+  });
+
+  it.each([
+    ["stored before", true],
+    ["first heard this session", false],
+  ])(
+    "open across a reconnect (%s): the list keeps the screen's object, and no badge",
+    async (_name, stored) => {
+      const { store, r } = world();
+      if (stored) store.conversations.set("1_u_carol", storedRow("u_carol", 1, 0));
+      store.conversations.set("1_u_bob", storedRow("u_bob", 1, 0));
+      const requests = listRequests(r);
+      await signedIn(store, r, async (s) => {
+        await s.manager.sync();
+        const first = [record("u_bob", 1, 5, 0)];
+        if (stored) first.push(record("u_carol", 1, 5, 0));
+        requests.shift()?.resolve({ conversations: first });
+        await flush();
+        s.received(carol, 6);
+        s.open(carol);
+        const onScreen = s.manager.openConversation;
+        await s.manager.sync();
+        expect(s.manager.findConversation(carol)).toBe(onScreen);
+        // the service has not heard of the read: the screen is still open
+        requests.shift()?.resolve({
+          conversations: [record("u_carol", 1, 6, 1), record("u_bob", 1, 5, 0)],
+        });
+        await flush();
+        expect(s.manager.findConversation(carol)).toBe(onScreen);
+        expect(s.unread(carol)).toBe(0);
+      });
+    },
+  );
+});
+
+describe("a conversation closed on another device", () => {
+  /** Bob's and the group's conversations stored and listed by the service on a first sign-in. */
+  async function bothListed() {
+    const { store, r } = world();
+    r.on("POST", "conversation/sync", {
+      conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+    });
+    const first = signIn(store, r);
+    await first.manager.sync();
+    await flush();
+    first.client.destroy();
+    expect([...store.conversations.keys()].sort()).toEqual(["1_u_bob", "2_g1"]);
+    return { store, r };
+  }
+  const shown = (s: Session) => s.manager.conversations.map((c) => c.channel.channelID).sort();
+
+  it("told by the service's command: it leaves the list and the store, and no reconnect brings it back", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      await flush();
+      s.provider.conversationClosedElsewhere(bob);
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+      expect([...store.conversations.keys()]).toEqual(["2_g1"]);
+      // the link drops and comes back: the store's list first, then the service's
+      await s.manager.sync();
+      expect(shown(s)).toEqual(["g1"]);
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+    });
+  });
+
+  it("told while the lists are on their way: neither the store's read before nor the service's made before brings it back", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      // while the store's list is read
+      const syncing = s.manager.sync();
+      s.provider.conversationClosedElsewhere(bob);
+      await syncing;
+      expect(shown(s)).toEqual(["g1"]);
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      // while the service's list is out (a reconnect), made before the close
+      await s.manager.sync();
+      expect(shown(s)).toEqual(["g1"]);
+      store.conversations.set("1_u_bob", storedRow("u_bob", 1, 1));
+      await s.manager.sync();
+      s.provider.conversationClosedElsewhere(bob);
+      requests.shift()?.resolve({
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      requests.shift()?.resolve({
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+      expect([...store.conversations.keys()]).toEqual(["2_g1"]);
+    });
+  });
+
+  it("closed while this device was away: the service's list without it drops it from the list and the store", async () => {
+    const { store, r } = await bothListed();
+    r.on("POST", "conversation/sync", { conversations: [record("g1", 2, 4, 0)] });
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      // the store's list shows it until the service answers
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+      expect([...store.conversations.keys()]).toEqual(["2_g1"]);
+    });
+    // nor does the next sign-in bring it back from the store
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      expect(shown(s)).toEqual(["g1"]);
+    });
+  });
+
+  // What happens to Bob's conversation while a service list without it is on its way: each
+  // keeps it in the list and the store.
+  const keptCases: [string, (s: Session) => void, (body: unknown) => unknown][] = [
+    ["a message arrives", (s) => s.received(bob, 6), (b) => b],
+    ["it is opened", (s) => s.open(bob), (b) => b],
+    ["it is opened and closed", (s) => (s.open(bob), s.close()), (b) => b],
+    [
+      "it is opened locally (a contact's 发消息)",
+      (s) => s.manager.createEmptyConversation(bob),
+      (b) => b,
+    ],
+    ["the answer is empty", () => {}, () => ""],
+    ["the answer has no list", () => {}, () => ({ users: [] })],
+    [
+      "another user signed in meanwhile",
+      (s) => {
+        s.client.config.uid = "someone-else";
+      },
+      (b) => b,
+    ],
+  ];
+  it.each(keptCases)("%s: it stays", async (_name, meanwhile, answerOf) => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      meanwhile(s);
+      requests.shift()?.resolve(answerOf({ conversations: [record("g1", 2, 4, 0)] }));
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob"]);
+      expect([...store.conversations.keys()].sort()).toEqual(["1_u_bob", "2_g1"]);
+    });
+  });
+
+  it("a failed service list drops nothing", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.reject(new Error("服务错误"));
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob"]);
+      expect(store.deleteConversation).not.toHaveBeenCalled();
+    });
+  });
+
+  it("a send of this device the service may not have yet keeps it", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      const send = new Message();
+      send.channel = bob;
+      send.fromUID = "me";
+      send.clientMsgNo = "c1";
+      send.timestamp = 200;
+      send.content = new MessageText("离线时发的");
+      s.manager.onMessage(send);
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob"]);
+    });
+  });
+
+  it("a live room heard before the list was asked for stays (the service lists none)", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    const room = new Channel("room1", 9);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      s.received(room, 1);
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(s.manager.findConversation(room)).toBeDefined();
+      expect(store.deleteConversation.mock.calls).toEqual([["1_u_bob"]]);
+    });
+  });
+
+  it("two service lists answered out of order: the older one does not drop what the newer one listed", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.manager.sync();
+      // Carol wrote between the two requests; the link has not delivered it yet
+      requests[1]?.resolve({
+        conversations: [
+          record("u_carol", 1, 1, 1),
+          record("u_bob", 1, 5, 1),
+          record("g1", 2, 4, 0),
+        ],
+      });
+      await flush();
+      requests[0]?.resolve({
+        conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+      });
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob", "u_carol"]);
+      expect(s.unread(carol)).toBe(1);
+      expect(store.deleteConversation).not.toHaveBeenCalled();
+    });
+  });
+});
+
+describe("outside the desktop program, each list is the service's alone", () => {
+  const browser: AppPort = { ...app, isDesktop: () => false };
+  it.each([
+    [
+      "a list without Bob's conversation drops it",
+      { conversations: [record("g1", 2, 4, 0)] },
+      ["g1"],
+    ],
+    ["an empty answer drops nothing", "", ["g1", "u_bob"]],
+  ])("%s", async (_name, second, left) => {
+    const { store, r } = world();
+    const requests = listRequests(r);
+    const s = signIn(store, r, browser);
+    try {
+      const first = s.manager.sync();
+      requests
+        .shift()
+        ?.resolve({ conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)] });
+      await first;
+      const again = s.manager.sync();
+      requests.shift()?.resolve(second);
+      await again;
+      expect(s.manager.conversations.map((c) => c.channel.channelID).sort()).toEqual(left);
+    } finally {
+      s.client.destroy();
+    }
   });
 });

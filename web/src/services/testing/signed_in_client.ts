@@ -45,5 +45,6 @@ export function signedInClient(deps: {
     logger: silentLogger,
   });
   callbacks.install(client.config.provider);
+  conversations.followDroppedConversations();
   return { client, conversations, callbacks };
 }
