@@ -224,6 +224,30 @@ describe("paging", () => {
     expect(vm.hasMoreBelow()).toBe(false);
   });
 
+  it("the top reached while the newer page is read is watched again once that page is in", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const server = serverOf(200);
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) => {
+      if (r.pullMode === 1 && r.startMessageSeq > 16) await held;
+      return server(r);
+    });
+    // opened at the first unread (21), the top is in reach at once, while the newer page is read
+    const { vm } = await open(h);
+    expect(vm.loading).toBe(true);
+    const watched = vm.topReadOn;
+    await vm.pulldownMessages();
+    expect(seqs(vm)[0]).toBe(16);
+    release();
+    await settle();
+    expect(seqs(vm).at(-1)).toBe(74);
+    expect(vm.topReadOn).not.toBe(watched);
+    // the list asks again: the older page comes
+    await vm.pulldownMessages();
+    expect(seqs(vm)[0]).toBe(1);
+  });
+
   it("a newer page is appended while the window does not reach the last message", async () => {
     const h = makeDeps({ lastSeq: 200, unread: 180 });
     const { vm } = await open(h);

@@ -103,9 +103,12 @@ export class WindowPages<W extends ChatWrap> {
   private deletedAbove: DeletedRun | undefined;
   /**
    * Bumped whenever an older read stops at its page bound with nothing to show and more left
-   * below: the list watches its top again, so that a top still in reach is reported again.
+   * below, and when a read ends during which the top was reached (and refused): the list
+   * watches its top again, so that a top still in reach is reported again.
    */
   topReadOn = 0;
+  /** The top was reached while another page was being read. */
+  private topRefused = false;
 
   constructor(
     private readonly host: PagesHost<W>,
@@ -181,7 +184,7 @@ export class WindowPages<W extends ChatWrap> {
     ]);
     const again = this.firstPageIn;
     this.firstPageIn = true;
-    this.loading = false;
+    this.readEnded();
     this.noteDeletedRead(kept, lowest, highestSeq(page));
     this.host.refresh(window, () => {
       if (start > 0) {
@@ -197,6 +200,18 @@ export class WindowPages<W extends ChatWrap> {
     // report its end again (a send made meanwhile stays its last row), and a send acknowledged
     // later would lift the window above them for good
     if (this.host.hasMoreBelow()) void this.newer();
+  }
+
+  /**
+   * A page read ends: a reach of the top refused meanwhile has the list watch its top again
+   * (whether it does, so that a read with nothing to show still tells the list).
+   */
+  private readEnded(): boolean {
+    this.loading = false;
+    if (!this.topRefused) return false;
+    this.topRefused = false;
+    this.topReadOn++;
+    return true;
   }
 
   /**
@@ -233,7 +248,11 @@ export class WindowPages<W extends ChatWrap> {
    * to `MAX_DELETED_PAGES` pages a call (the next reach of the top goes on from there).
    */
   async older(): Promise<void> {
-    if (this.loading || this.pulldownFinished) return;
+    if (this.pulldownFinished) return;
+    if (this.loading) {
+      this.topRefused = true;
+      return;
+    }
     const edge = this.lowEdge();
     const run = this.runBelow();
     const from = run ? run.low : edge;
@@ -324,8 +343,11 @@ export class WindowPages<W extends ChatWrap> {
     } catch (error) {
       this.deps.logger.warn("[pullup] 拉取新消息失败", error);
     }
-    this.loading = false;
-    if (kept.length === 0) return;
+    const rewatch = this.readEnded();
+    if (kept.length === 0) {
+      if (rewatch) this.host.notify();
+      return;
+    }
     this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
