@@ -831,6 +831,9 @@ describe("a send before the first page, beside messages that came meanwhile", ()
     const land = holdFirstPage(h);
     const { vm } = await open(h);
     const sent = await vm.sendMessage(new MessageText("hi"));
+    // the send is the list's only row: it reports its top, with nothing to page from yet
+    await vm.pulldownMessages();
+    expect(vm.pulldownFinished).toBe(false);
     land();
     await settle();
     expect(seqs(vm)).toEqual([...range(31, 60).map((m) => m.messageSeq), 0]);

@@ -249,7 +249,8 @@ export class WindowPages<W extends ChatWrap> {
    */
   async older(): Promise<void> {
     if (this.pulldownFinished) return;
-    if (this.loading) {
+    // before the first page the window's rows are sends made meanwhile: nothing to page from
+    if (this.loading || !this.firstPageIn) {
       this.topRefused = true;
       return;
     }
