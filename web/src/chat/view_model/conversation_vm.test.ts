@@ -814,6 +814,23 @@ describe("a send before the first page, beside messages that came meanwhile", ()
     expect(vm.hasMoreBelow()).toBe(false);
   });
 
+  it("a send acknowledged before the page lands is shown after the page, once", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    const land = holdFirstPage(h);
+    const { vm } = await open(h);
+    // a local program's send through the gateway, into the conversation being opened
+    const sent = await h.im.send(new MessageText("网关发的"), channel);
+    const copy = msg({ seq: 41, from: SELF, text: "网关发的", clientMsgNo: sent.clientMsgNo });
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) =>
+      serverOf(40)(r).concat(r.pullMode === 1 && r.startMessageSeq <= 41 ? [copy] : []),
+    );
+    ack(h, sent.clientSeq ?? -1, 41, 1);
+    land();
+    await settle();
+    expect(seqs(vm)).toEqual(range(11, 41).map((m) => m.messageSeq));
+    expect(vm.messages.filter((w) => w.clientMsgNo === sent.clientMsgNo)).toHaveLength(1);
+  });
+
   // no sequenced last message to follow: the send must still sort after the history
   it.each([
     { name: "no conversation in the list", last: undefined },
