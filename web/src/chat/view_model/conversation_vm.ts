@@ -172,7 +172,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   /**
    * Changes whenever a read of older pages stopped at its bound with nothing to show and more
-   * left below: the list watches its top again, so that a top still in reach asks on.
+   * left below, or a read ended during which the top was reached: the list watches its top
+   * again, so that a top still in reach asks on.
    */
   get topReadOn(): number {
     return this.pages.topReadOn;
