@@ -2,17 +2,19 @@
 // whose store has none of them, through the real binary against the simulated chat service: the
 // first page the service gives holds deleted messages only, and the conversation still shows the
 // older messages and then a new message from the peer. On the same new device, a message sent
-// while a conversation's first page is still on its way follows the history that page brings.
+// while a conversation's first page is still on its way follows the history that page brings,
+// and the peer's messages that came while that page was on its way are shown beside it, before
+// and after the send is acknowledged.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
-import { switchToWindow, waitFor, withTimeout } from "./harness.mjs";
+import { painted, screenshot, switchToWindow, waitFor, withTimeout } from "./harness.mjs";
 import { openConversationShown } from "./session.mjs";
 import { signedInApp, stopAll } from "./startup.mjs";
-import { inPage } from "./windows.mjs";
+import { inPage, invokeFrom } from "./windows.mjs";
 import { rest } from "./conversation_world.mjs";
 
 // Bob's texts after the fixture's two messages; Alice read them and deleted all but the first
@@ -21,6 +23,8 @@ const SENT = 40;
 const KEPT = 5;
 const text = (i) => `第${i}条旧消息`;
 const carolText = (i) => `卡罗的第${i}条`;
+const daveText = (i) => `戴夫的第${i}条`;
+const daveMeanwhile = (i) => `戴夫在加载时说的第${i}条`;
 let sim;
 let app;
 
@@ -60,6 +64,33 @@ before(async () => {
       channel_type: 1,
       text: carolText(i),
     });
+  // Dave wrote to her as well; she deleted his newest ones too, and read the rest
+  const daves = [];
+  for (let i = 1; i <= SENT; i++)
+    daves.push(
+      await sim.control("POST", "messages", {
+        from_uid: "u_dave",
+        channel_id: "u_alice",
+        channel_type: 1,
+        text: daveText(i),
+      }),
+    );
+  await rest(
+    sim,
+    "DELETE",
+    "message",
+    daves.slice(KEPT).map((r) => ({
+      message_id: r.message_idstr,
+      channel_id: "u_dave",
+      channel_type: 1,
+      message_seq: r.message_seq,
+    })),
+  );
+  await rest(sim, "PUT", "coversation/clearUnread", {
+    channel_id: "u_dave",
+    channel_type: 1,
+    unread: 0,
+  });
   app = await signedInApp(sim);
 });
 
@@ -129,6 +160,82 @@ test("a message sent while the first page is on its way follows the history it b
     assert.ok(rows.findIndex((t) => t.includes(carolText(1))) < rows.length - 1);
   } finally {
     await sim.control("POST", "faults/route_delay", { path: "message/channel/sync", ms: 0 });
+    await sim.control("POST", "faults/delay_sendack", { off: true });
+  }
+});
+
+test("the peer's messages that came while the first page was on its way show beside a send made then", async () => {
+  // each page is made at once and takes 3 s back: the first page is made before Dave's messages
+  // of the load, and the send stays unconfirmed until well after the pages are in
+  await sim.control("POST", "faults/route_delay", {
+    path: "message/channel/sync",
+    ms: 3000,
+    after: true,
+  });
+  await sim.control("POST", "faults/delay_sendack", {
+    uid: "u_alice",
+    ms: 15000,
+  });
+  try {
+    await openConversationShown(
+      app,
+      "u_dave",
+      1,
+      `!!document.querySelector('[data-testid="message-input"] textarea')`,
+    );
+    const driver = await switchToWindow(app, "main");
+    const box = await withTimeout(
+      driver.findElement(By.css('[data-testid="message-input"] textarea')),
+      "the input box",
+    );
+    await withTimeout(box.sendKeys("抢先一句", Key.ENTER), "typing");
+    await waitFor("the service to get the send", async () => {
+      const { sends } = await sim.control("GET", "received?uid=u_alice");
+      return sends.some((send) => JSON.stringify(send).includes("抢先一句"));
+    });
+    for (const i of [1, 2])
+      await sim.control("POST", "messages", {
+        from_uid: "u_dave",
+        channel_id: "u_alice",
+        channel_type: 1,
+        text: daveMeanwhile(i),
+      });
+    const rows = await rowsShowing(daveMeanwhile(2));
+    for (const wanted of [daveText(KEPT), "抢先一句", daveMeanwhile(1)])
+      assert.ok(
+        rows.some((t) => t.includes(wanted)),
+        `"${wanted}" is shown: ${JSON.stringify(rows)}`,
+      );
+    await painted(app, "main");
+    await screenshot(app, "main", "conversation-send-before-first-page");
+
+    // acknowledged, the send has its sequence above Dave's two: they stay shown
+    await waitFor(
+      "the send acknowledged",
+      async () => {
+        const [outcome, stored] = await invokeFrom(app, "main", "get_messages", {
+          conversationId: "1_u_dave",
+          limit: 50,
+          offset: 0,
+        });
+        return (
+          outcome === "ok" &&
+          stored.some((row) => JSON.stringify(row).includes("抢先一句") && row.message_seq > 0)
+        );
+      },
+      30000,
+    );
+    const acknowledged = await rowTexts();
+    for (const wanted of [daveMeanwhile(1), daveMeanwhile(2), "抢先一句"])
+      assert.ok(
+        acknowledged.some((t) => t.includes(wanted)),
+        `"${wanted}" is still shown: ${JSON.stringify(acknowledged)}`,
+      );
+  } finally {
+    await sim.control("POST", "faults/route_delay", {
+      path: "message/channel/sync",
+      ms: 0,
+    });
     await sim.control("POST", "faults/delay_sendack", { off: true });
   }
 });

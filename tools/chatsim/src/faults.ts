@@ -19,6 +19,8 @@ export interface RouteFault {
   ms?: number;
   /** Only calls that carry no `token` header fail (a service that refuses anonymous reads). */
   withoutToken?: boolean;
+  /** A delay holds the answer, made at once, instead of the call (a slow way back). */
+  after?: boolean;
 }
 
 export const LINK_FAULTS = [
@@ -86,8 +88,10 @@ export class Faults {
     return f;
   }
 
-  delayOf(method: string, path: string, pattern: string): number {
-    return this.delays.find((f) => Faults.matches(f, method, path, pattern))?.ms ?? 0;
+  /** How long a call waits before it is handled (`after` false) or before its answer goes. */
+  delayOf(method: string, path: string, pattern: string, after = false): number {
+    const f = this.delays.find((d) => Faults.matches(d, method, path, pattern));
+    return f && !!f.after === after ? (f.ms ?? 0) : 0;
   }
 
   clear(): void {

@@ -382,6 +382,33 @@ describe("route faults", () => {
     expect(statuses).toEqual([401, 200, 401, 200]);
   });
 
+  it("holds a route's answer, made when the call came, on its way back", async () => {
+    await sim.control("POST", "faults/route_delay", {
+      path: "message/channel/sync",
+      ms: 1000,
+      after: true,
+    });
+    const seqs = async (r: Response) =>
+      (((await r.json()) as any).messages as any[]).map((m) => m.message_seq);
+    const sync = () =>
+      fetch(sim.base + "message/channel/sync", {
+        method: "POST",
+        headers: { "content-type": "application/json", token: "token-alice" },
+        body: JSON.stringify({ channel_id: "g_team", channel_type: 2 }),
+      });
+    // the head comes at once: the answer is made, and a message sent now is not in it
+    const held = await sync();
+    expect(held.status).toBe(200);
+    await sim.control("POST", "messages", {
+      from_uid: "u_bob",
+      channel_id: "g_team",
+      channel_type: 2,
+      text: "加载时的新消息",
+    });
+    expect(await seqs(held)).toEqual([1, 2]);
+    expect(await seqs(await sync())).toEqual([1, 2, 3]);
+  });
+
   it("slows a route", async () => {
     await sim.control("POST", "faults/route_delay", { path: "common/appconfig", ms: 300 });
     const t0 = Date.now();

@@ -266,6 +266,7 @@ export function registerControlRoutes(r: Router<User>, sim: Sim): void {
         path: str(b.path),
         method: b.method ? str(b.method) : undefined,
         ms: int(b.ms, 0),
+        after: b.after === true ? true : undefined,
       });
       return ok(sim.faults.dump());
     }

@@ -32,7 +32,8 @@ function readBody(req: IncomingMessage): Promise<Buffer | undefined> {
   });
 }
 
-function send(res: ServerResponse, answer: Answer): void {
+/** Sends the answer; when `held` is given, its head goes at once and its body once that ends. */
+function send(res: ServerResponse, answer: Answer, held?: Promise<void>): void {
   if (res.writableEnded || res.destroyed) return;
   const headers: Record<string, string> = { ...(answer.headers ?? {}) };
   let body: Buffer;
@@ -45,6 +46,13 @@ function send(res: ServerResponse, answer: Answer): void {
   }
   headers["Content-Length"] = String(body.length);
   res.writeHead(answer.status, headers);
+  if (held) {
+    res.flushHeaders();
+    void held.then(() => {
+      if (!res.destroyed) res.end(body);
+    });
+    return;
+  }
   res.end(body);
 }
 
@@ -189,5 +197,6 @@ async function handle(
     user: user as User,
     signal: abort.signal,
   });
-  send(res, answer);
+  const late = isRest ? sim.faults.delayOf(method, path, found.route.pattern, true) : 0;
+  send(res, answer, late > 0 ? sleep(late, abort.signal) : undefined);
 }

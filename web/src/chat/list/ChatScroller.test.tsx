@@ -142,6 +142,50 @@ describe("ChatScroller", () => {
     expect(onReachStart).toHaveBeenCalledTimes(2);
   });
 
+  it("reports the end again when a page lands above a row that stays the last", () => {
+    const onReachEnd = vi.fn();
+    const list = (items: string[]) => (
+      <ChatScroller
+        ref={view.ref}
+        items={items}
+        itemKey={(k) => k}
+        renderItem={(k) => <span>{k}</span>}
+        onReachEnd={onReachEnd}
+      />
+    );
+    // a send made while the first page loads is the only row, and its end is reported
+    const view = scroller(["send"], { onReachEnd });
+    expect(onReachEnd).toHaveBeenCalledTimes(1);
+    // the page lands above it: the list is still at its end, which is reported again
+    view.rerender(list([...keys(1, 20), "send"]));
+    expect(view.el.scrollTop).toBe(1800);
+    expect(onReachEnd).toHaveBeenCalledTimes(2);
+    // a render that adds no row asks nothing
+    view.rerender(list([...keys(1, 20), "send"]));
+    expect(onReachEnd).toHaveBeenCalledTimes(2);
+  });
+
+  it("reports the top again at each new rewatchStart while it is in reach", () => {
+    const onReachStart = vi.fn();
+    const list = (rewatchStart: number) => (
+      <ChatScroller
+        ref={view.ref}
+        items={keys(1, 2)}
+        itemKey={(k) => k}
+        renderItem={(k) => <span>{k}</span>}
+        onReachStart={onReachStart}
+        rewatchStart={rewatchStart}
+      />
+    );
+    // a short list sits in reach of its top and cannot scroll away from it
+    const view = scroller(keys(1, 2), { onReachStart, rewatchStart: 0 });
+    expect(onReachStart).toHaveBeenCalledTimes(1);
+    view.rerender(list(0));
+    expect(onReachStart).toHaveBeenCalledTimes(1);
+    view.rerender(list(1));
+    expect(onReachStart).toHaveBeenCalledTimes(2);
+  });
+
   it("sticks to the bottom when a message arrives there", () => {
     const view = scroller(keys(1, 10));
     view.rerender(

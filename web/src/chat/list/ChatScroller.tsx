@@ -4,7 +4,10 @@
 // visible range and the reaching of either end are reported at most once per animation frame.
 // The anchors follow every scroll at once, not at that frame: rows that change before it (a page
 // landing while a slow machine has not drawn the frame yet) are put back where the reader has
-// them now. Rows arriving at an end watch that end anew, so a list still near it asks again.
+// them now. Rows arriving at an end watch that end anew, so a list still near it asks again;
+// rows added anywhere watch the end anew too (a page landing above a send that stays the last
+// row), and so does a new `rewatchStart` value the top (a read of older pages that stopped short
+// with nothing to show, while the top is still in reach).
 
 import {
   useCallback,
@@ -53,6 +56,8 @@ export interface ChatScrollerProps<T> {
   reachThreshold?: number;
   initialAnchorKey?: string;
   initialAnchorAlign?: Align;
+  /** Each new value watches the top again: its next check reports it when it is in reach. */
+  rewatchStart?: number;
   onAtBottomChange?(atBottom: boolean): void;
   onVisibleRangeChange?(startIndex: number, endIndex: number): void;
   onReachStart?(): void;
@@ -83,6 +88,7 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
     reachThreshold = REACH_THRESHOLD,
     initialAnchorKey,
     initialAnchorAlign = "center",
+    rewatchStart,
     ref,
   } = props;
   const containerRef = useRef<HTMLDivElement>(null);
@@ -101,6 +107,8 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
     contentHeight: 0,
     firstKey: undefined as string | undefined,
     lastKey: undefined as string | undefined,
+    rowCount: 0,
+    rewatchStart,
     frame: 0,
     ends: new EndWatch(reachThreshold),
   });
@@ -192,10 +200,12 @@ export function ChatScroller<T>(props: ChatScrollerProps<T>) {
     const firstKey = items.length > 0 ? itemKey(items[0] as T, 0) : undefined;
     const lastKey =
       items.length > 0 ? itemKey(items[items.length - 1] as T, items.length - 1) : undefined;
-    if (firstKey !== s.firstKey) s.ends.watchStartAgain();
-    if (lastKey !== s.lastKey) s.ends.watchEndAgain();
+    if (firstKey !== s.firstKey || rewatchStart !== s.rewatchStart) s.ends.watchStartAgain();
+    if (lastKey !== s.lastKey || items.length > s.rowCount) s.ends.watchEndAgain();
     s.firstKey = firstKey;
     s.lastKey = lastKey;
+    s.rowCount = items.length;
+    s.rewatchStart = rewatchStart;
     if (items.length === 0) {
       s.didInitialPosition = false;
       s.contentHeight = viewport().scrollHeight;

@@ -126,4 +126,15 @@ describe("MessageList", () => {
     render(<MessageList {...props([row("a", ts(7))], { unreadCount: 150 })} />);
     expect(screen.getByTitle("回到底部")).toHaveTextContent("150");
   });
+
+  it("has the list watch its top again at each new topReadOn", () => {
+    const onStartReached = vi.fn();
+    const messages = [row("a", ts(7)), row("b", ts(7, 11))];
+    const view = render(<MessageList {...props(messages, { onStartReached, topReadOn: 0 })} />);
+    expect(onStartReached).toHaveBeenCalledTimes(1);
+    view.rerender(<MessageList {...props(messages, { onStartReached, topReadOn: 0 })} />);
+    expect(onStartReached).toHaveBeenCalledTimes(1);
+    view.rerender(<MessageList {...props(messages, { onStartReached, topReadOn: 1 })} />);
+    expect(onStartReached).toHaveBeenCalledTimes(2);
+  });
 });

@@ -32,6 +32,8 @@ export interface MessageListProps<W extends ListMessage, C, R extends ReminderLi
   historySplitAfterKey?: string;
   unreadDividerBeforeKey?: string;
   showJumpBack: boolean;
+  /** Each new value has the list watch its top again (an older read that stopped short). */
+  topReadOn?: number;
   /** The cell of a message (revoked, burnt or by type); none draws an empty 1 px row. */
   cellFor(message: W): ComponentType<CellProps<W, C>> | undefined;
   onRemindEnd(message: W): void;
@@ -65,6 +67,7 @@ export function MessageList<W extends ListMessage, C, R extends ReminderLike>(
     historySplitAfterKey,
     unreadDividerBeforeKey,
     showJumpBack,
+    topReadOn,
     cellFor,
     onRemindEnd,
     onJumpBack,
@@ -124,6 +127,7 @@ export function MessageList<W extends ListMessage, C, R extends ReminderLike>(
         footer={<div style={{ height: 12 }} />}
         initialAnchorKey={initialAnchorKey}
         initialAnchorAlign={initialAnchorAlign}
+        rewatchStart={topReadOn}
         onAtBottomChange={(value) => {
           setAtBottom(value);
           onAtBottomChange?.(value);

@@ -113,6 +113,7 @@ export function ConversationView({
         historySplitAfterKey={vm.historySplitAfterKey}
         unreadDividerBeforeKey={vm.unreadDividerBeforeKey}
         showJumpBack={(vm.jumpBackSeq ?? 0) > 0}
+        topReadOn={vm.topReadOn}
         cellFor={cellFor}
         onRemindEnd={(message) => {
           (message as { locateRemind?: boolean }).locateRemind = false;

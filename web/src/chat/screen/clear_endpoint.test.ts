@@ -21,4 +21,20 @@ describe("the clearChannelMessages endpoint", () => {
     const channel = new Channel("g1", 2);
     expect(channelOfParam(channel)).toBe(channel);
   });
+
+  it("clears what the page keeps of a channel also once the conversation has closed", () => {
+    const endpoints = new EndpointManager();
+    const handler = vi.fn();
+    const always = vi.fn();
+    const remove = onClearChannelMessages(endpoints, handler, always);
+    endpoints.invoke(CLEAR_CHANNEL_MESSAGES, new Channel("u_bob", 1));
+    expect(handler).toHaveBeenCalledTimes(1);
+    expect(always).toHaveBeenCalledTimes(1);
+    remove();
+    endpoints.invoke(CLEAR_CHANNEL_MESSAGES, new Channel("u_bob", 1));
+    endpoints.invoke(CLEAR_CHANNEL_MESSAGES, "nonsense");
+    expect(handler).toHaveBeenCalledTimes(1);
+    expect(always).toHaveBeenCalledTimes(2);
+    expect((always.mock.calls[1]?.[0] as Channel).isEqual(new Channel("u_bob", 1))).toBe(true);
+  });
 });

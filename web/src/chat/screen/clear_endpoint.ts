@@ -16,19 +16,30 @@ export function channelOfParam(param: unknown): Channel | undefined {
   return undefined;
 }
 
-/** Registers `handler` as the endpoint; gives its removal (only while it is still this one). */
+/**
+ * Registers `handler` as the endpoint; gives its removal (only while it is still this one).
+ * `always` runs first at every call, and stays the endpoint once the handler is removed: what
+ * the page keeps of a channel outside its open conversation (the pending sends) is cleared
+ * also while that conversation is closed.
+ */
 export function onClearChannelMessages(
   endpoints: Pick<EndpointManager, "setMethod" | "get" | "removeMethod">,
   handler: (channel: Channel) => void,
+  always?: (channel: Channel) => void,
 ): () => void {
-  const method = (param: unknown) => {
+  const endpointOf = (then?: (channel: Channel) => void) => (param: unknown) => {
     const channel = channelOfParam(param);
-    if (channel) handler(channel);
+    if (channel) {
+      always?.(channel);
+      then?.(channel);
+    }
     return undefined;
   };
+  const method = endpointOf(handler);
   endpoints.setMethod(CLEAR_CHANNEL_MESSAGES, method);
   return () => {
-    if (endpoints.get(CLEAR_CHANNEL_MESSAGES)?.handler === method)
-      endpoints.removeMethod(CLEAR_CHANNEL_MESSAGES);
+    if (endpoints.get(CLEAR_CHANNEL_MESSAGES)?.handler !== method) return;
+    if (always) endpoints.setMethod(CLEAR_CHANNEL_MESSAGES, endpointOf());
+    else endpoints.removeMethod(CLEAR_CHANNEL_MESSAGES);
   };
 }

@@ -216,8 +216,9 @@ export class ConversationScreen extends ProviderListener implements Conversation
     return this.deps.channelInfo(this.channelValue)?.title ?? "";
   }
 
+  /** Asked also while a page is read: the view-model asks again once that read has ended. */
   onStartReached(): void {
-    if (!this.model.loading && !this.model.pulldownFinished) void this.model.pulldownMessages();
+    if (!this.model.pulldownFinished) void this.model.pulldownMessages();
   }
 
   onEndReached(): void {

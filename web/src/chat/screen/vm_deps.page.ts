@@ -35,7 +35,10 @@ export function pageConversationVMDeps(): ConversationVMDeps<MessageWrap> {
     // every conversation of the page shows its messages as MessageWrap
     sendQueue: data.sendQueue as SendQueue<MessageWrap>,
     subscribers: (channel, page) => data.channelDataSource.subscribers(channel, page),
-    onClearChannelMessages: (handler) => onClearChannelMessages(RUZoz.endpointManager, handler),
+    onClearChannelMessages: (handler) =>
+      onClearChannelMessages(RUZoz.endpointManager, handler, (channel) =>
+        data.sendQueue.clearChannel(channel),
+      ),
     notifyMessageDeleted: (deleted, last) =>
       RUZoz.shared.notifyMessageDeleteListener(deleted, last),
     markChannelInfoFresh,

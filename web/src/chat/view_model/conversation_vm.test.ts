@@ -211,11 +211,9 @@ describe("paging", () => {
     expect(vm.pulldownFinished).toBe(false);
   });
 
-  it("a newer page is appended while the window does not reach the last message", async () => {
+  it("a first page that stops short of the last message is followed at once by the newer one", async () => {
     const h = makeDeps({ lastSeq: 100, unread: 40 });
     const { vm } = await open(h);
-    expect(vm.hasMoreBelow()).toBe(true);
-    await vm.pullupMessages();
     expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
       startMessageSeq: 85,
       limit: 30,
@@ -224,6 +222,44 @@ describe("paging", () => {
     expect(seqs(vm).at(-1)).toBe(100);
     expect(new Set(seqs(vm)).size).toBe(seqs(vm).length);
     expect(vm.hasMoreBelow()).toBe(false);
+  });
+
+  it("the top reached while the newer page is read is watched again once that page is in", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const server = serverOf(200);
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) => {
+      if (r.pullMode === 1 && r.startMessageSeq > 16) await held;
+      return server(r);
+    });
+    // opened at the first unread (21), the top is in reach at once, while the newer page is read
+    const { vm } = await open(h);
+    expect(vm.loading).toBe(true);
+    const watched = vm.topReadOn;
+    await vm.pulldownMessages();
+    expect(seqs(vm)[0]).toBe(16);
+    release();
+    await settle();
+    expect(seqs(vm).at(-1)).toBe(74);
+    expect(vm.topReadOn).not.toBe(watched);
+    // the list asks again: the older page comes
+    await vm.pulldownMessages();
+    expect(seqs(vm)[0]).toBe(1);
+  });
+
+  it("a newer page is appended while the window does not reach the last message", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm } = await open(h);
+    expect(seqs(vm)).toEqual(range(16, 74).map((m) => m.messageSeq));
+    expect(vm.hasMoreBelow()).toBe(true);
+    await vm.pullupMessages();
+    expect(h.pages.syncGetMessages).toHaveBeenLastCalledWith(channel, {
+      startMessageSeq: 74,
+      limit: 30,
+      pullMode: 1,
+    });
+    expect(seqs(vm)).toEqual(range(16, 103).map((m) => m.messageSeq));
   });
 
   describe("pages through runs of deleted messages", () => {
@@ -288,16 +324,14 @@ describe("paging", () => {
     ])("newer: $name", async ({ last, to, asks, window }) => {
       const h = makeDeps({ lastSeq: last, unread: last - 60 });
       withDeleted(h, last, 61, to);
+      // the first page (56..85) keeps 56..60 only: the newer pages are asked at once
       const { vm } = await open(h);
-      expect(seqs(vm)).toEqual(range(56, 60).map((m) => m.messageSeq));
-      h.pages.syncGetMessages.mockClear();
-      await vm.pullupMessages();
-      expect(asked(h)).toEqual(asks);
+      expect(asked(h)).toEqual(["up 56", ...asks]);
       expect(seqs(vm)).toEqual(window.map((m) => m.messageSeq));
       // the end is reached: the next reach of the bottom asks for nothing again
       expect(vm.hasMoreBelow()).toBe(false);
       await vm.pullupMessages();
-      expect(asked(h)).toEqual(asks);
+      expect(asked(h)).toEqual(["up 56", ...asks]);
       // and a new message is appended to the window
       for (const l of h.listeners.message) l(msg({ seq: last + 1 }));
       expect(seqs(vm).at(-1)).toBe(last + 1);
@@ -364,6 +398,25 @@ describe("paging", () => {
       expect(vm.pulldownFinished).toBe(true);
     });
 
+    it("a read stopped at its bound has the list watch its top again; a failure or the end does not", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      const { vm } = await open(h);
+      withDeleted(h, 1000, 11, 970);
+      const start = vm.topReadOn;
+      await vm.pulldownMessages();
+      expect(seqs(vm)[0]).toBe(971);
+      const bounded = vm.topReadOn;
+      expect(bounded).not.toBe(start);
+      h.pages.syncGetMessages.mockRejectedValueOnce(new Error("offline"));
+      await vm.pulldownMessages();
+      expect(vm.topReadOn).toBe(bounded);
+      expect(vm.loading).toBe(false);
+      await vm.pulldownMessages();
+      expect(seqs(vm)[0]).toBe(1);
+      expect(vm.pulldownFinished).toBe(true);
+      expect(vm.topReadOn).toBe(bounded);
+    });
+
     it("shows a message that came while it loaded", async () => {
       const h = makeDeps({ lastSeq: 100 });
       withDeleted(h, 101, 1, 100);
@@ -386,12 +439,10 @@ describe("paging", () => {
       const h = makeDeps({ lastSeq: 100, unread: 40 });
       withDeleted(h, 100, 56, 85);
       const { vm } = await open(h);
-      expect(asked(h)).toEqual(["up 56", "down 55"]);
-      expect(seqs(vm)).toEqual(range(26, 55).map((m) => m.messageSeq));
-      expect(vm.hasMoreBelow()).toBe(true);
-      await vm.pullupMessages();
-      expect(asked(h).at(-1)).toBe("up 85");
+      // and the newer pages are asked at once, above the run
+      expect(asked(h)).toEqual(["up 56", "down 55", "up 85"]);
       expect(seqs(vm)).toEqual([...range(26, 55), ...range(86, 100)].map((m) => m.messageSeq));
+      expect(vm.hasMoreBelow()).toBe(false);
     });
   });
 
@@ -456,16 +507,16 @@ describe("trimming", () => {
 
 describe("live messages", () => {
   it("a message from someone else while the window is behind is not appended; the count grows", async () => {
-    const h = makeDeps({ lastSeq: 100, unread: 40 });
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
     const { vm, setAtBottom } = await open(h);
     setAtBottom(false);
     const appended = vi.fn();
     vm.onMessageAppended = appended;
     const before = vm.messages.length;
-    for (const l of h.listeners.message) l(msg({ seq: 101 }));
+    for (const l of h.listeners.message) l(msg({ seq: 201 }));
     expect(vm.messages).toHaveLength(before);
-    expect(vm.lastMessage?.messageSeq).toBe(101);
-    expect(vm.unreadCount).toBe(41);
+    expect(vm.lastMessage?.messageSeq).toBe(201);
+    expect(vm.unreadCount).toBe(181);
     expect(appended).toHaveBeenCalledTimes(1);
   });
 
@@ -733,6 +784,158 @@ describe("a send while the first page loads", () => {
   });
 });
 
+describe("a send before the first page, beside messages that came meanwhile", () => {
+  /** Holds the store-first page until `land()`: it was made before what comes meanwhile. */
+  function holdFirstPage(h: Harness) {
+    let land: () => void = () => {};
+    const first = h.pages.syncMessagesFirstLoad.getMockImplementation();
+    h.pages.syncMessagesFirstLoad.mockImplementationOnce(
+      (c, limit) =>
+        new Promise<Message[]>((resolve) => (land = () => void first?.(c, limit).then(resolve))),
+    );
+    return () => land();
+  }
+
+  it("shows the peer's messages, and still shows them once the send is acknowledged", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    const land = holdFirstPage(h);
+    // the service holds the peer's two messages of the load as well
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) => serverOf(42)(r));
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("先说一句"));
+    for (const seq of [41, 42]) for (const l of h.listeners.message) l(msg({ seq }));
+    land();
+    await settle();
+    // in the order they came: the send, then the peer's messages
+    expect(seqs(vm)).toEqual([...range(11, 40).map((m) => m.messageSeq), 0, 41, 42]);
+    // the acknowledged row stays where it was shown; nothing is left out below
+    ack(h, sent.clientSeq ?? -1, 43, 1);
+    expect([...seqs(vm)].sort((a, b) => a - b)).toEqual(range(11, 43).map((m) => m.messageSeq));
+    expect(vm.hasMoreBelow()).toBe(false);
+  });
+
+  it("a send acknowledged before the page lands is shown after the page, once", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    const land = holdFirstPage(h);
+    const { vm } = await open(h);
+    // a local program's send through the gateway, into the conversation being opened
+    const sent = await h.im.send(new MessageText("网关发的"), channel);
+    const copy = msg({ seq: 41, from: SELF, text: "网关发的", clientMsgNo: sent.clientMsgNo });
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) =>
+      serverOf(40)(r).concat(r.pullMode === 1 && r.startMessageSeq <= 41 ? [copy] : []),
+    );
+    ack(h, sent.clientSeq ?? -1, 41, 1);
+    land();
+    await settle();
+    expect(seqs(vm)).toEqual(range(11, 41).map((m) => m.messageSeq));
+    expect(vm.messages.filter((w) => w.clientMsgNo === sent.clientMsgNo)).toHaveLength(1);
+  });
+
+  // no sequenced last message to follow: the send must still sort after the history
+  it.each([
+    { name: "no conversation in the list", last: undefined },
+    { name: "the last message is the user's own refused send", last: "refused" },
+  ])("$name: the send follows the history, and older pages go on", async ({ last }) => {
+    const h = makeDeps({ lastSeq: 60 });
+    const conversation = h.conversation();
+    if (!conversation) throw new Error("no conversation");
+    if (last === undefined) h.im.list.length = 0;
+    else {
+      const refused = msg({ from: SELF, text: "被拒的" });
+      refused.status = MessageStatus.Fail;
+      conversation.lastMessage = refused;
+    }
+    const land = holdFirstPage(h);
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    // the send is the list's only row: it reports its top, with nothing to page from yet
+    await vm.pulldownMessages();
+    expect(vm.pulldownFinished).toBe(false);
+    land();
+    await settle();
+    expect(seqs(vm)).toEqual([...range(31, 60).map((m) => m.messageSeq), 0]);
+    await vm.pulldownMessages();
+    expect(seqs(vm)).toEqual([...range(1, 60).map((m) => m.messageSeq), 0]);
+    expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+  });
+});
+
+describe("clearing the conversation", () => {
+  it.each([
+    { name: "refused", reason: 4 },
+    { name: "still unconfirmed", reason: undefined },
+  ])("the user's own $name send goes too, also on reopening", async ({ reason }) => {
+    const h = makeDeps({ lastSeq: 10 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("hi"));
+    if (reason !== undefined) ack(h, sent.clientSeq ?? -1, 0, reason);
+    expect(vm.findMessageWithClientMsgNo(sent.clientMsgNo)).toBeDefined();
+    for (const clear of h.listeners.clear) clear(channel);
+    expect(vm.messages).toEqual([]);
+    expect(vm.getSendingMessages()).toEqual([]);
+    vm.didUnMount();
+    h.pages.syncMessagesFirstLoad.mockResolvedValueOnce([]);
+    const again = await open(h);
+    expect(again.vm.messages).toEqual([]);
+  });
+
+  it("keeps the pending sends of other conversations", async () => {
+    const h = makeDeps({ lastSeq: 10 });
+    const other = new Channel("c2", 1);
+    const elsewhere = new FakeWrap(msg({ from: SELF, text: "there" }));
+    h.deps.sendQueue.add(other, elsewhere);
+    const { vm } = await open(h);
+    await vm.sendMessage(new MessageText("hi"));
+    for (const clear of h.listeners.clear) clear(channel);
+    expect(h.deps.sendQueue.pending(other, h.now())).toEqual([elsewhere]);
+  });
+});
+
+describe("deleting beside a run of deleted messages", () => {
+  // the service holds 1..40 and deleted 6..40 for the user; the window shows 1..5
+  it("the newest shown one, deleted here, does not come back from the next newer page", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    withDeleted(h, 40, 6, 40);
+    const { vm } = await open(h);
+    expect(seqs(vm)).toEqual([1, 2, 3, 4, 5]);
+    const newest = vm.findMessageWithMessageSeq(5);
+    if (!newest) throw new Error("no newest");
+    vm.deleteMessagesFromLocal([newest]);
+    expect(vm.hasMoreBelow()).toBe(false);
+    const before = asked(h).length;
+    await vm.pullupMessages();
+    expect(asked(h)).toHaveLength(before);
+    expect(seqs(vm)).toEqual([1, 2, 3, 4]);
+    for (const l of h.listeners.message) l(msg({ seq: 41 }));
+    expect(seqs(vm)).toEqual([1, 2, 3, 4, 41]);
+  });
+
+  it("the oldest shown ones, deleted here, do not come back from the next older page", async () => {
+    // the service deleted 61..70 for the user; the window shows 71..100
+    const h = makeDeps({ lastSeq: 100 });
+    withDeleted(h, 100, 61, 70);
+    const { vm } = await open(h);
+    expect(seqs(vm)).toEqual(range(71, 100).map((m) => m.messageSeq));
+    vm.deleteMessagesFromLocal(vm.messages.slice(0, 3));
+    await vm.pulldownMessages();
+    expect(asked(h)).toEqual(["down 70"]);
+    expect(seqs(vm)).toEqual([...range(41, 60), ...range(74, 100)].map((m) => m.messageSeq));
+  });
+
+  it("every shown one deleted: the pages go on past them at both ends", async () => {
+    const h = makeDeps({ lastSeq: 40 });
+    withDeleted(h, 40, 6, 40);
+    const { vm } = await open(h);
+    vm.deleteMessagesFromLocal(vm.messages.slice());
+    expect(seqs(vm)).toEqual([]);
+    expect(vm.hasMoreBelow()).toBe(false);
+    const before = asked(h).length;
+    await vm.pulldownMessages();
+    expect(asked(h)).toHaveLength(before);
+    expect(seqs(vm)).toEqual([]);
+  });
+});
+
 describe("deletion", () => {
   it("deleting the newest message makes the previous one the last; later messages append again", async () => {
     const h = makeDeps({ lastSeq: 5 });
@@ -875,7 +1078,7 @@ describe("a jump racing other pages", () => {
   it("a newer page asked before a jump further down lands in order", async () => {
     const h = makeDeps({ lastSeq: 200, unread: 180 });
     const { vm, scrolls } = await open(h);
-    expect(seqs(vm)).toEqual(range(16, 45).map((m) => m.messageSeq));
+    expect(seqs(vm)).toEqual(range(16, 74).map((m) => m.messageSeq));
     const release = holdNextPage(h, 200);
     const newer = vm.pullupMessages();
     await vm.locateMessageBySeq(150);

@@ -170,6 +170,15 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     this.pages.loading = value;
   }
 
+  /**
+   * Changes whenever a read of older pages stopped at its bound with nothing to show and more
+   * left below, or a read ended during which the top was reached: the list watches its top
+   * again, so that a top still in reach asks on.
+   */
+  get topReadOn(): number {
+    return this.pages.topReadOn;
+  }
+
   /** No older messages are left. */
   get pulldownFinished(): boolean {
     return this.pages.pulldownFinished;
@@ -606,14 +615,23 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
       this.deps.notifyMessageDeleted(w.message, lastKept?.message);
       this.deps.store.deleteMessage(w.messageID || "", w.clientMsgNo || "").catch(() => {});
     }
+    this.pages.deletedLocally(
+      this.messagesOfOrigin.filter((w) => gone.has(w.clientMsgNo)),
+      kept,
+    );
     this.refreshMessages(kept);
   }
 
-  /** The conversation's messages were cleared. */
+  /**
+   * The conversation's messages were cleared: the user's own failed and unconfirmed sends go
+   * with them, from the window and from the send queue, so that reopening does not bring them
+   * back.
+   */
   clearMessages(): void {
     const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
     if (last) this.browseToMessageSeq = last.messageSeq;
     this.window.clear();
+    this.sendQueue.clearChannel(this.channel);
     this.lastMessage = undefined;
     this.deps.store.deleteMessagesByConversation(conversationIdOf(this.channel)).catch(() => {});
     this.notifyListener();

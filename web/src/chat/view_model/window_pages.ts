@@ -39,6 +39,8 @@ interface OlderRead {
   lowest: number;
   /** The service has no older message. */
   finished: boolean;
+  /** The read stopped at its bound of pages (not at a failure nor at the first message). */
+  bounded: boolean;
 }
 
 /** The lowest sequence of a page (Infinity for none). */
@@ -99,6 +101,14 @@ export class WindowPages<W extends ChatWrap> {
   private deletedBelow: DeletedRun | undefined;
   /** Deleted messages read through above the window's last message. */
   private deletedAbove: DeletedRun | undefined;
+  /**
+   * Bumped whenever an older read stops at its page bound with nothing to show and more left
+   * below, and when a read ends during which the top was reached (and refused): the list
+   * watches its top again, so that a top still in reach is reported again.
+   */
+  topReadOn = 0;
+  /** The top was reached while another page was being read. */
+  private topRefused = false;
 
   constructor(
     private readonly host: PagesHost<W>,
@@ -174,7 +184,7 @@ export class WindowPages<W extends ChatWrap> {
     ]);
     const again = this.firstPageIn;
     this.firstPageIn = true;
-    this.loading = false;
+    this.readEnded();
     this.noteDeletedRead(kept, lowest, highestSeq(page));
     this.host.refresh(window, () => {
       if (start > 0) {
@@ -185,9 +195,23 @@ export class WindowPages<W extends ChatWrap> {
       }
       callback?.();
     });
-    // a list without rows never reaches an end: messages that came while the page was read and
-    // that the window does not reach are asked here
-    if (this.lowEdge() === 0 && this.host.hasMoreBelow()) void this.newer();
+    // messages that came while the page was read (the page was made before them), or the
+    // unread ones below a page opened at the first of them, are asked at once: the list may not
+    // report its end again (a send made meanwhile stays its last row), and a send acknowledged
+    // later would lift the window above them for good
+    if (this.host.hasMoreBelow()) void this.newer();
+  }
+
+  /**
+   * A page read ends: a reach of the top refused meanwhile has the list watch its top again
+   * (whether it does, so that a read with nothing to show still tells the list).
+   */
+  private readEnded(): boolean {
+    this.loading = false;
+    if (!this.topRefused) return false;
+    this.topRefused = false;
+    this.topReadOn++;
+    return true;
   }
 
   /**
@@ -224,7 +248,12 @@ export class WindowPages<W extends ChatWrap> {
    * to `MAX_DELETED_PAGES` pages a call (the next reach of the top goes on from there).
    */
   async older(): Promise<void> {
-    if (this.loading || this.pulldownFinished) return;
+    if (this.pulldownFinished) return;
+    // before the first page the window's rows are sends made meanwhile: nothing to page from
+    if (this.loading || !this.firstPageIn) {
+      this.topRefused = true;
+      return;
+    }
     const edge = this.lowEdge();
     const run = this.runBelow();
     const from = run ? run.low : edge;
@@ -235,11 +264,12 @@ export class WindowPages<W extends ChatWrap> {
     }
     this.loading = true;
     this.host.notify();
-    const { kept, lowest, finished } = await this.readOlder(from);
+    const { kept, lowest, finished, bounded } = await this.readOlder(from);
     if (kept.length === 0) this.deletedBelow = runOf(lowest, run ? run.high : edge - 1);
     if (finished) this.pulldownFinished = true;
     this.loading = false;
     if (kept.length === 0) {
+      if (bounded && !finished) this.topReadOn++;
       this.host.notify();
       return;
     }
@@ -258,8 +288,9 @@ export class WindowPages<W extends ChatWrap> {
   private async readOlder(lowest: number): Promise<OlderRead> {
     const kept: Message[] = [];
     let finished = lowest <= 1;
+    let pages = 0;
     try {
-      for (let pages = 0; pages < MAX_DELETED_PAGES && kept.length === 0 && !finished; pages++) {
+      for (; pages < MAX_DELETED_PAGES && kept.length === 0 && !finished; pages++) {
         const page = await this.deps.provider.syncGetMessages(this.channel, {
           startMessageSeq: lowest - 1,
           limit: this.deps.pageSize,
@@ -277,8 +308,9 @@ export class WindowPages<W extends ChatWrap> {
       }
     } catch (error) {
       this.deps.logger.warn("[pulldown] 拉取历史消息失败", error);
+      return { kept, lowest, finished, bounded: false };
     }
-    return { kept, lowest, finished };
+    return { kept, lowest, finished, bounded: pages >= MAX_DELETED_PAGES };
   }
 
   /**
@@ -312,8 +344,11 @@ export class WindowPages<W extends ChatWrap> {
     } catch (error) {
       this.deps.logger.warn("[pullup] 拉取新消息失败", error);
     }
-    this.loading = false;
-    if (kept.length === 0) return;
+    const rewatch = this.readEnded();
+    if (kept.length === 0) {
+      if (rewatch) this.host.notify();
+      return;
+    }
     this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
@@ -329,6 +364,38 @@ export class WindowPages<W extends ChatWrap> {
     const edge = this.window.maxSeq();
     const run = this.runAbove();
     return run ? Math.max(edge, run.high) : edge;
+  }
+
+  /**
+   * Messages deleted from this device leave the window (`kept` is what stays). The service still
+   * holds them, so its pages would bring them straight back: at an end of the window they join
+   * the run of deleted messages there, and the pages go on past them.
+   */
+  deletedLocally(gone: readonly W[], kept: readonly W[]): void {
+    const goneSeqs = gone.map((w) => w.messageSeq).filter((seq) => seq > 0);
+    if (goneSeqs.length === 0) return;
+    const lowGone = Math.min(...goneSeqs);
+    const highGone = Math.max(...goneSeqs);
+    const above = this.runAbove();
+    const below = this.runBelow();
+    const oldHigh = this.window.maxSeq();
+    let newLow = Infinity;
+    let newHigh = 0;
+    for (const w of kept) {
+      if (w.messageSeq <= 0) continue;
+      newLow = Math.min(newLow, w.messageSeq);
+      newHigh = Math.max(newHigh, w.messageSeq);
+    }
+    const low = Math.min(below?.low ?? lowGone, lowGone);
+    const high = Math.max(above?.high ?? oldHigh, oldHigh);
+    if (newHigh === 0) {
+      // nothing sequenced stays: the window borders one run, all that was read
+      this.deletedBelow = { low, high };
+      this.deletedAbove = { low, high };
+      return;
+    }
+    if (highGone > newHigh) this.deletedAbove = { low: newHigh + 1, high };
+    if (lowGone < newLow) this.deletedBelow = { low, high: newLow - 1 };
   }
 
   /** The run of deleted messages read below the window's first message, when it borders it. */

@@ -11,6 +11,7 @@ import {
   pageStartAround,
   sortByOrder,
   trimBounds,
+  UNSEQUENCED_ORDER_BASE,
 } from "./window_rules";
 
 const wrap = (spec: Parameters<typeof msg>[0]) => new FakeWrap(msg(spec));
@@ -97,16 +98,24 @@ describe("fillOrder", () => {
     expect(fillOrder(wrap({ seq: 12 }), [a])).toBe(120_000);
     expect(fillOrder(wrap({ clientMsgNo: "x" }), [a, b])).toBe(80_001);
     expect(fillOrder(wrap({ clientMsgNo: "c8" }), [a, b])).toBe(70_001);
-    expect(fillOrder(wrap({ clientMsgNo: "c7" }), [a])).toBe(10_001);
-    expect(fillOrder(wrap({ clientMsgNo: "x" }), [])).toBe(10_001);
+  });
+
+  it("with no sequenced message to follow, after every sequenced message by its time", () => {
+    const a = wrap({ seq: 7 });
+    const alone = (spec: Parameters<typeof msg>[0]) => wrap({ ...spec, timestamp: 1_700_000_123 });
+    const afterAll = UNSEQUENCED_ORDER_BASE + 1_700_000_123;
+    expect(fillOrder(alone({ clientMsgNo: "c7" }), [a])).toBe(afterAll);
+    expect(fillOrder(alone({ clientMsgNo: "x" }), [])).toBe(afterAll);
+    // the conversation's last message is this same send, or one without sequence
+    expect(fillOrder(alone({ clientMsgNo: "c40" }), [], wrap({ seq: 40 }))).toBe(afterAll);
+    expect(fillOrder(alone({ clientMsgNo: "x" }), [], wrap({ clientMsgNo: "y" }))).toBe(afterAll);
+    expect(afterAll).toBeGreaterThan(wrap({ seq: 9_999_999_999 }).order);
   });
 
   it("in an empty window, right after the conversation's last message", () => {
     const newest = wrap({ seq: 40 });
     expect(fillOrder(wrap({ clientMsgNo: "x" }), [], newest)).toBe(400_001);
     expect(fillOrder(wrap({ clientMsgNo: "x" }), [wrap({ seq: 7 })], newest)).toBe(70_001);
-    expect(fillOrder(wrap({ clientMsgNo: "c40" }), [], newest)).toBe(10_001);
-    expect(fillOrder(wrap({ clientMsgNo: "x" }), [], wrap({ clientMsgNo: "y" }))).toBe(10_001);
   });
 
   it("unconfirmed sends sort after every sequenced message", () => {

@@ -89,21 +89,30 @@ export function offersJumpBack(browseToSeq: number, seq: number): boolean {
 }
 
 /**
+ * Where a wrap without sequence sorts when nothing sequenced is there to follow: after every
+ * sequenced message (10,000 × any sequence stays below it), by its time.
+ */
+export const UNSEQUENCED_ORDER_BASE = 1_000_000_000_000_000;
+
+/**
  * The order of a wrap about to be appended: 10,000 × its sequence; without one, just after the
  * window's last message (just after that one's predecessor when it is the same message). An
  * empty window (its first page not in yet, or all it read deleted) has the conversation's last
- * message (`newest`) in its place, so that the history its pages bring sorts above the wrap.
+ * message (`newest`) in its place, so that the history its pages bring sorts above the wrap;
+ * with no sequenced message to follow at all the wrap sorts after any sequenced one, so that
+ * history landing later still goes above it.
  */
 export function fillOrder(wrap: ChatWrap, window: readonly ChatWrap[], newest?: ChatWrap): number {
   if (wrap.messageSeq) return wrap.messageSeq * ORDER_FACTOR;
+  const afterAll = UNSEQUENCED_ORDER_BASE + wrap.timestamp;
   const last = window[window.length - 1];
   if (!last) {
     const seq = newest && newest.clientMsgNo !== wrap.clientMsgNo ? newest.messageSeq : 0;
-    return seq > 0 ? seq * ORDER_FACTOR + 1 : ORDER_FACTOR + 1;
+    return seq > 0 ? seq * ORDER_FACTOR + 1 : afterAll;
   }
   if (last.clientMsgNo && last.clientMsgNo === wrap.clientMsgNo) {
     const before = window[window.length - 2];
-    return before ? before.order + 1 : ORDER_FACTOR + 1;
+    return before ? before.order + 1 : afterAll;
   }
   return last.order + 1;
 }

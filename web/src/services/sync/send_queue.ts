@@ -1,6 +1,7 @@
 // The user's sends that the server has not confirmed, by channel key. One per page, shared by
 // every open conversation and outliving them: reopening a conversation shows its pending and
-// failed sends again. Entries leave on success, on deletion, or once their message is 600 s old.
+// failed sends again. Entries leave on success, on deletion, when the channel's messages are
+// cleared, or once their message is 600 s old.
 
 import type { Channel } from "../../im/model/channel";
 
@@ -35,6 +36,11 @@ export class SendQueue<W extends QueuedSend = QueuedSend> {
 
   find(channel: Channel, clientMsgNo: string): W | undefined {
     return this.byChannel.get(channel.getChannelKey())?.find((w) => w.clientMsgNo === clientMsgNo);
+  }
+
+  /** Drops every entry of the channel (its messages were cleared). */
+  clearChannel(channel: Channel): void {
+    this.byChannel.delete(channel.getChannelKey());
   }
 
   remove(channel: Channel, clientMsgNo: string): void {
