@@ -15,7 +15,8 @@ function loadBridge(): { bridge: VarnikBridge; posted: string[] } {
     .replace("__VARNIK_LABEL__", JSON.stringify("main"))
     .replace("__VARNIK_API_BASE__", JSON.stringify("http://chat.test/v1/"))
     .replace("__VARNIK_GATEWAY_DEFAULT_TOKEN__", JSON.stringify(""))
-    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify(KEY));
+    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify(KEY))
+    .replace("__VARNIK_RESTORED__", "false");
   const posted: string[] = [];
   const window: Record<string, unknown> = {
     webkit: { messageHandlers: { varnik: { postMessage: (text: string) => posted.push(text) } } },
