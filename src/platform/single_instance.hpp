@@ -7,9 +7,9 @@
 // hangs, or is stopped) ends too: it never runs beside the holder on the same data. A holder
 // that lets the message go untaken is ending: the later launch goes on trying the lock, and
 // becomes the instance once the lock is free, or hands its message to another launch that took
-// it first. The wait covers the whole hand-over, the connect included. A holder that lets the
-// message go untaken is waited for longer than a hand-over (its shut-down may take a while), but
-// not for ever: a holder that never ends leaves the later launch unanswered, never waiting.
+// it first. The wait covers the whole hand-over, the connect included; an ending holder is
+// waited for longer than a hand-over (its shut-down may take a while), but not for ever: one
+// that never ends leaves the later launch unanswered.
 
 #include <atomic>
 #include <chrono>
@@ -79,14 +79,13 @@ class SingleInstance {
  public:
   // Claims instance `name` in `dir`. When another process holds it, `message` is handed to
   // that process within `wait` (kHandedOver), or the holder took nothing by then (kUnanswered,
-  // with the reason); one that is ending (it lets the message go untaken, or no longer listens)
-  // is waited for within `wait` too, and the claim is this launch's once it lets go (or the
-  // message goes to the launch that claimed it first, the ending holder never asked again). A
-  // launch that takes the lock is the instance even when its socket cannot be set up (it serves no
-  // one, and later launches are unanswered). An error only when the claim could not be made at all
-  // (the lock file cannot be opened or locked).
-  // A holder that turned the message away is waited for until `ending_wait` from the claim's
-  // start (when that is longer than `wait`).
+  // with the reason); one that is ending (it lets the message go untaken) is waited for until
+  // `ending_wait` from the claim's start (when that is longer than `wait`; one that no longer
+  // listens and never did let it go, within `wait`), and the claim is this launch's once it lets
+  // go (or the message goes to the launch that claimed it first, the ending holder never asked
+  // again). A launch that takes the lock is the instance even when its socket cannot be set up
+  // (it serves no one, and later launches are unanswered). An error only when the claim could
+  // not be made at all (the lock file cannot be opened or locked).
   static Result<std::unique_ptr<SingleInstance>> claim(
       const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
       std::chrono::milliseconds wait = kHandOverWait,
