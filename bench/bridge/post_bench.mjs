@@ -28,7 +28,8 @@ function loadBridge() {
     .replace("__VARNIK_LABEL__", JSON.stringify("main"))
     .replace("__VARNIK_API_BASE__", JSON.stringify(""))
     .replace("__VARNIK_GATEWAY_DEFAULT_TOKEN__", JSON.stringify(""))
-    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify("k"));
+    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify("k"))
+    .replace("__VARNIK_RESTORED__", "false");
   const posted = { length: 0 };
   const window = {
     webkit: {

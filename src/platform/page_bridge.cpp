@@ -18,6 +18,7 @@ constexpr std::string_view kLabelMark = "__VARNIK_LABEL__";
 constexpr std::string_view kApiBaseMark = "__VARNIK_API_BASE__";
 constexpr std::string_view kGatewayTokenMark = "__VARNIK_GATEWAY_DEFAULT_TOKEN__";
 constexpr std::string_view kBridgeKeyMark = "__VARNIK_BRIDGE_KEY__";
+constexpr std::string_view kRestoredMark = "__VARNIK_RESTORED__";
 
 const json* member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -317,8 +318,11 @@ void replace_mark(std::string& script, std::string_view mark, std::string_view v
 }  // namespace
 
 std::string page_bridge_script(std::string_view label, const Config& config,
-                               std::string_view bridge_key) {
+                               std::string_view bridge_key, bool restored) {
   std::string script(embedded::page_bridge_js());
+  if (const std::size_t at = script.find(kRestoredMark); at != std::string::npos) {
+    script.replace(at, kRestoredMark.size(), restored ? "true" : "false");
+  }
   replace_mark(script, kLabelMark, label);
   replace_mark(script, kApiBaseMark, config.api_base);
   replace_mark(script, kGatewayTokenMark, config.gateway_default_token);

@@ -23,9 +23,11 @@ namespace varnik::platform {
 // top frame only). The page reads the chat service's base URL from it (read-only), so that the
 // page and the native HTTP rules agree on one address, and the gateway's default token, so
 // that the settings screen and the gateway agree on one default. The script starts every
-// message with `bridge_key`, the window's secret (see `keyed_message`).
+// message with `bridge_key`, the window's secret (see `keyed_message`). `restored` tells the
+// page that it is loaded again in a window that has been on screen, after the web process of the
+// page before it ended: the window keeps the visibility it has.
 std::string page_bridge_script(std::string_view label, const Config& config,
-                               std::string_view bridge_key);
+                               std::string_view bridge_key, bool restored = false);
 
 // The message in a text the page posted, when the text starts with the window's bridge key;
 // none otherwise (a frame inside the page, which has no key, or an empty key).

@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -259,10 +262,9 @@ std::string instance_name(std::string_view identifier, const std::filesystem::pa
   return fmt::format("{}-{:016x}", identifier, hash);
 }
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesystem::path& dir,
-                                                              std::string_view name,
-                                                              const InstanceMessage& message,
-                                                              std::chrono::milliseconds wait) {
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(
+    const std::filesystem::path& dir, std::string_view name, const InstanceMessage& message,
+    std::chrono::milliseconds wait, std::chrono::milliseconds ending_wait) {
   auto instance = std::make_unique<SingleInstance>(Key{});
   const std::filesystem::path lock_path = dir / (std::string(name) + ".lock");
   instance->socket_path_ = dir / (std::string(name) + ".sock");
@@ -271,7 +273,8 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
       UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (instance->lock_.get() < 0) return fail(errno_text("open " + lock_path.string()));
 
-  const auto deadline = Clock::now() + wait;
+  const auto started = Clock::now();
+  auto deadline = started + wait;
   const auto unanswered = [&instance](std::string reason) {
     instance->role_ = InstanceRole::kUnanswered;
     instance->unanswered_reason_ = std::move(reason);
@@ -285,7 +288,10 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
   for (;;) {
     if (::flock(instance->lock_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno_text("flock"));
-    if (Clock::now() >= deadline) return unanswered(std::move(reason));
+    if (Clock::now() >= deadline) {
+      if (refused_by) reason += " and did not end in time";
+      return unanswered(std::move(reason));
+    }
     // Another instance holds the lock; it may still be setting up its socket. Once its listener
     // was reached, its silence until the deadline is final: the message, which it may yet act
     // on, is not sent twice.
@@ -301,6 +307,12 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
     if (reach == Reach::kSilent) return unanswered(handed.error());
     // The reason a refusing holder gave stands until another holder answers otherwise.
     if (reach == Reach::kRefused) {
+      // The holder is ending: its shut-down may outlast a hand-over's wait, and this launch
+      // becomes the instance once it is over (or hands over to the one that did).
+      if (!refused_by && started + ending_wait > deadline) {
+        deadline = started + ending_wait;
+        log::info(log::kShell, "已有实例正在退出，等待其结束后启动");
+      }
       refused_by = reached;
       reason = handed.error();
     } else if (!refused_by) {
@@ -320,10 +332,65 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::filesys
   return instance;
 }
 
+struct HandOver::Peer {
+  explicit Peer(UniqueFd peer) : fd(std::move(peer)) {}
+  std::mutex mutex;
+  UniqueFd fd;
+};
+
+HandOver::HandOver(UniqueFd peer) : peer_(std::make_shared<Peer>(std::move(peer))) {}
+
+HandOver& HandOver::operator=(HandOver&& other) noexcept {
+  if (this != &other) {
+    close_untaken();
+    peer_ = std::move(other.peer_);
+  }
+  return *this;
+}
+
+HandOver::~HandOver() {
+  close_untaken();
+}
+
+void HandOver::close_untaken() {
+  if (!peer_) return;
+  const std::scoped_lock lock(peer_->mutex);
+  peer_->fd = UniqueFd();
+}
+
 void HandOver::taken() {
-  if (peer_.get() < 0) return;
-  (void)::send(peer_.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-  peer_ = UniqueFd();
+  if (!peer_) return;
+  const std::scoped_lock lock(peer_->mutex);
+  if (peer_->fd.get() < 0) return;
+  (void)::send(peer_->fd.get(), &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  peer_->fd = UniqueFd();
+}
+
+bool HandOver::waiting() const {
+  if (!peer_) return false;
+  const std::scoped_lock lock(peer_->mutex);
+  return peer_->fd.get() >= 0;
+}
+
+void SingleInstance::keep(const std::shared_ptr<HandOver::Peer>& peer) {
+  std::erase_if(given_out_,
+                [](const std::weak_ptr<HandOver::Peer>& kept) { return kept.expired(); });
+  given_out_.push_back(peer);
+}
+
+void SingleInstance::refuse_hand_overs() {
+  std::vector<std::weak_ptr<HandOver::Peer>> given_out;
+  {
+    const std::scoped_lock lock(refusing_mutex_);
+    refusing_ = true;
+    given_out.swap(given_out_);
+  }
+  for (const auto& weak : given_out) {
+    if (const auto peer = weak.lock()) {
+      const std::scoped_lock lock(peer->mutex);
+      peer->fd = UniqueFd();
+    }
+  }
 }
 
 void SingleInstance::serve(OnMessage on_message) {
@@ -358,9 +425,15 @@ void SingleInstance::listen_loop() {
     if (!text) continue;
     // The later launch hears back once the HandOver is taken, or learns of its failure when it
     // is dropped untaken.
-    if (std::optional<InstanceMessage> message = decode(*text); message && on_message_) {
-      on_message_(std::move(*message), HandOver(std::move(peer)));
+    std::optional<InstanceMessage> message = decode(*text);
+    if (!message || !on_message_) continue;
+    auto handed = std::make_shared<HandOver::Peer>(std::move(peer));
+    {
+      const std::scoped_lock lock(refusing_mutex_);
+      if (refusing_) continue;  // turned away: the connection closes untaken
+      keep(handed);
     }
+    on_message_(std::move(*message), HandOver(std::move(handed)));
   }
 }
 

@@ -70,8 +70,8 @@ class Window {
   // Loads the window's page again; a page that has not started loading yet loads once.
   virtual Status reload() = 0;
   // Which of the window's page loads is the page now: it moves on each time the page is
-  // replaced (a reload, a navigation to another document), so an answer meant for the page
-  // that made a call is not handed to the page after it.
+  // replaced (a reload, a navigation to another document) or lost with its web process, so an
+  // answer meant for the page that made a call is not handed to the page after it.
   virtual std::uint64_t page_load() const = 0;
 
   virtual Result<bool> is_visible() const = 0;

@@ -229,6 +229,10 @@ TEST_F(PageBridgeTest, BridgeScriptCarriesTheLabel) {
   EXPECT_NE(script.find("const bridgeKey = \"0123abcd\";"), std::string::npos);
   EXPECT_EQ(script.find("__VARNIK_BRIDGE_KEY__"), std::string::npos);
   EXPECT_NE(script.find("__VARNIK__"), std::string::npos);
+  EXPECT_NE(script.find("const restored = false;"), std::string::npos);
+  EXPECT_EQ(script.find("__VARNIK_RESTORED__"), std::string::npos);
+  EXPECT_NE(page_bridge_script("login", config, "0123abcd", true).find("const restored = true;"),
+            std::string::npos);
 }
 
 TEST_F(PageBridgeTest, OnlyMessagesWithTheWindowsKeyAreHeard) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,15 +193,105 @@ TEST(SingleInstanceTest, TheLaterLaunchHearsBackOnlyOnceTheMessageIsTaken) {
   ASSERT_TRUE(first) << first.error();
   std::atomic<int> heard = 0;
   (*first)->serve([&heard](InstanceMessage, HandOver) { ++heard; });  // dropped untaken
-  // The later launch waits for the ending holder's lock until its deadline, and never sends the
-  // message to that holder again. The deadline's full length only keeps a loaded machine's slow
+  // The later launch waits for the ending holder's lock until its longer deadline for an ending
+  // holder, and never sends the message to that holder again; a holder that never ends leaves
+  // it unanswered then. The first deadline's full length only keeps a loaded machine's slow
   // listener from being taken for a silent one.
+  const auto started = std::chrono::steady_clock::now();
   Result<std::unique_ptr<SingleInstance>> later =
-      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 5s);
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{{"--later"}, "/"}, 5s, 6s);
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ((*later)->role(), InstanceRole::kUnanswered);
-  EXPECT_EQ((*later)->unanswered_reason(), "the running instance did not take the hand-over");
+  EXPECT_EQ((*later)->unanswered_reason(),
+            "the running instance did not take the hand-over and did not end in time");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 6s);
   EXPECT_EQ(heard.load(), 1);
+}
+
+// A shut-down longer than a hand-over's wait (a blocking job of 8 s still running as the program
+// quits): the holder's main loop is over, so the hand-over that waited for it and the launch that
+// comes after it are turned away at once. Both launches wait for the lock past their 5 s, and
+// meet in the new instance once the holder lets go.
+TEST(SingleInstanceTest, LaunchesDuringALongShutDownMeetInTheNewInstance) {
+  testing::TempDir dir;
+  Result<std::unique_ptr<SingleInstance>> holder =
+      SingleInstance::claim(dir.path(), "app", InstanceMessage{});
+  ASSERT_TRUE(holder) << holder.error();
+  // The hand-overs wait for a main loop that has ended.
+  std::mutex parked_mutex;
+  std::vector<HandOver> parked;
+  std::promise<void> first_parked;
+  (*holder)->serve([&](InstanceMessage, HandOver hand_over) {
+    const std::scoped_lock lock(parked_mutex);
+    parked.push_back(std::move(hand_over));
+    if (parked.size() == 1) first_parked.set_value();
+  });
+
+  std::promise<InstanceMessage> handed;
+  const auto launch = [&](std::string arg) {
+    return std::async(std::launch::async, [&, arg] {
+      Result<std::unique_ptr<SingleInstance>> claimed =
+          SingleInstance::claim(dir.path(), "app", InstanceMessage{{arg}, "/"});
+      if (claimed && (*claimed)->role() == InstanceRole::kFirst) {
+        (*claimed)->serve([&](InstanceMessage message, HandOver hand_over) {
+          handed.set_value(std::move(message));
+          hand_over.taken();
+        });
+      }
+      return claimed;
+    });
+  };
+  auto before_the_end = launch("--before");
+  ASSERT_EQ(first_parked.get_future().wait_for(10s), std::future_status::ready);
+  (*holder)->refuse_hand_overs();  // the main loop has ended
+  auto after_the_end = launch("--after");
+  std::this_thread::sleep_for(8s);  // the rest of the shut-down
+  holder->reset();
+  {
+    const std::scoped_lock lock(parked_mutex);
+    parked.clear();
+  }
+
+  Result<std::unique_ptr<SingleInstance>> one = before_the_end.get();
+  Result<std::unique_ptr<SingleInstance>> two = after_the_end.get();
+  ASSERT_TRUE(one) << one.error();
+  ASSERT_TRUE(two) << two.error();
+  const bool one_first = (*one)->role() == InstanceRole::kFirst;
+  EXPECT_EQ((*(one_first ? two : one))->role(), InstanceRole::kHandedOver)
+      << (*(one_first ? two : one))->unanswered_reason();
+  ASSERT_EQ((*(one_first ? one : two))->role(), InstanceRole::kFirst)
+      << (*(one_first ? one : two))->unanswered_reason();
+  auto heard = handed.get_future();
+  ASSERT_EQ(heard.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(heard.get().args, (std::vector<std::string>{one_first ? "--after" : "--before"}));
+}
+
+// Once the main loop has ended the plug-in acts on no later launch: one that comes then is
+// turned away, not handed over to a program that is going, and waits for the lock.
+TEST(SingleInstanceTest, PluginTurnsLaunchesAwayOnceTheMainLoopHasEnded) {
+  testing::TempDir dir;
+  runtime::Runtime runtime;
+  memory::MemoryApp app(builtin_config(), runtime, dir.path() / "data");
+  std::atomic<int> heard = 0;
+  auto plugin = std::make_unique<SingleInstancePlugin>(
+      [&heard](App&, const std::vector<std::string>&, const std::string&) { ++heard; });
+  SingleInstancePlugin* running = plugin.get();
+  Result<InstanceRole> role = plugin->claim(dir.path(), "varnik", dir.path() / "data", {}, "/");
+  ASSERT_TRUE(role) << role.error();
+  AppParts parts;
+  parts.plugins.push_back(std::move(plugin));
+  ASSERT_TRUE(app.start(std::move(parts)));
+  app.run_on_main([&] { running->main_loop_ended(app); });
+
+  SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
+  Result<InstanceRole> answered =
+      later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 300ms, 300ms);
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(*answered, InstanceRole::kUnanswered);
+  EXPECT_EQ(later.unanswered_reason(),
+            "the running instance did not take the hand-over and did not end in time");
+  app.drain_main();
+  EXPECT_EQ(heard.load(), 0);
 }
 
 // A launch during the holder's shut-down: the holder's listener still reads its message but lets

@@ -1,7 +1,8 @@
 // window.__VARNIK__: the page side of the platform layer, injected before the page's own
 // scripts of the window's top frame. The marks below are replaced by the window's label, the
 // chat service's base URL, the local gateway's default token and the window's bridge key, each
-// as a JSON string. Every message starts with the key: the native side drops any other, so a
+// as a JSON string, and by whether the page is restored (a boolean: loaded again, in a window
+// that has been on screen, after the web process of the page before it ended). Every message starts with the key: the native side drops any other, so a
 // frame inside the page (which sees the message handler too, but not this script) cannot talk
 // to the native side. Every page load runs this script anew and makes its own token: its calls
 // carry it, their answers name it, and an answer that names another token (one meant for the
@@ -13,6 +14,7 @@
   const apiBase = __VARNIK_API_BASE__;
   const gatewayDefaultToken = __VARNIK_GATEWAY_DEFAULT_TOKEN__;
   const bridgeKey = __VARNIK_BRIDGE_KEY__;
+  const restored = __VARNIK_RESTORED__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varnik;
   const pending = new Map();
   const listeners = new Map();
@@ -93,6 +95,7 @@
     label: label,
     apiBase: apiBase,
     gatewayDefaultToken: gatewayDefaultToken,
+    restored: restored,
     invoke: function (cmd, args) {
       return request({ kind: "invoke", cmd: String(cmd), args: argsOf(args) });
     },

@@ -109,8 +109,8 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   if (data_dir_result) data_dir = *data_dir_result;
 
   // The instance stays this launch's until the app, its store and its gateway are gone: a
-  // launch during a slow shut-down waits for it (the plug-in's listener stops with the
-  // plug-ins), then becomes the instance on a data folder no one else uses.
+  // launch during a slow shut-down is turned away as soon as the main loop has ended, waits for
+  // the lock, then becomes the instance on a data folder no one else uses.
   UniqueFd instance_lock;
   if (const std::optional<int> code =
           claim_instance(parts, config, data_dir, args, instance_lock)) {

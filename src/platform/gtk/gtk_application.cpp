@@ -187,6 +187,8 @@ int GtkApp::run_loop() {
     gtk_main();
     loop_running_ = false;
   }
+  // What waits for the loop now waits for nothing: a later launch is turned away at once.
+  main_loop_ended();
   return exit_code_;
 }
 
@@ -208,8 +210,6 @@ Result<std::shared_ptr<GtkWebWindow>> GtkApp::add_window(const WindowConfig& con
   }
   auto window = std::make_shared<GtkWebWindow>(*this, config);
   if (Status built = window->build(); !built) return built.take_error();
-  g_signal_connect(window->web_view(), "web-process-terminated",
-                   G_CALLBACK(on_web_process_terminated), this);
   windows_[config.label] = window;
   return window;
 }
@@ -289,11 +289,6 @@ void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* s
 
 WebKitWebView* GtkApp::on_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<GtkApp*>(data)->build_automation_window();
-}
-
-void GtkApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                       gpointer) {
-  log::error(log::kShell, "网页进程已退出", {{"reason", std::to_string(static_cast<int>(reason))}});
 }
 
 }  // namespace varnik::platform::gtk

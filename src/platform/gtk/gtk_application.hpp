@@ -74,8 +74,6 @@ class GtkApp final : public App {
   Result<std::shared_ptr<GtkWebWindow>> add_window(const WindowConfig& config);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                        gpointer self);
 
   // First: it outlives every other member, whose going may still post to it.
   MainQueue main_queue_;

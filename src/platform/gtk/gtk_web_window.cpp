@@ -81,10 +81,9 @@ GtkWebWindow::~GtkWebWindow() {
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
-Status GtkWebWindow::build() {
-  content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-  bridge_key_ = new_bridge_key();
-  const std::string script = page_bridge_script(config_.label, app_.config(), bridge_key_);
+void GtkWebWindow::install_bridge(bool restored) {
+  const std::string script =
+      page_bridge_script(config_.label, app_.config(), bridge_key_, restored);
   // Only the app's own pages get the bridge and its key: a top frame that went anywhere else
   // (a page of the chat service, which the windows may show in frames) gets neither.
   const std::string app_pages = app_url("*");
@@ -92,8 +91,16 @@ Status GtkWebWindow::build() {
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed.data(), nullptr);
+  webkit_user_content_manager_remove_all_scripts(content_.get());
   webkit_user_content_manager_add_script(content_.get(), user_script);
   webkit_user_script_unref(user_script);
+  bridge_restored_ = restored;
+}
+
+Status GtkWebWindow::build() {
+  content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  bridge_key_ = new_bridge_key();
+  install_bridge(false);
   g_signal_connect(content_.get(), "script-message-received::varnik", G_CALLBACK(on_script_message),
                    this);
   if (!webkit_user_content_manager_register_script_message_handler(content_.get(), kHandlerName)) {
@@ -171,6 +178,7 @@ Status GtkWebWindow::build() {
   g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
 
@@ -195,6 +203,74 @@ Status GtkWebWindow::reload() {
     webkit_web_view_reload(view_);
   }
   return ok();
+}
+
+namespace {
+
+// WebKit's reason in words, for the log.
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded-memory-limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "terminated-by-api";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView*,
+                                             WebKitWebProcessTerminationReason reason,
+                                             gpointer data) {
+  self_of(data)->page_lost(reason);
+}
+
+void GtkWebWindow::page_lost(WebKitWebProcessTerminationReason reason) {
+  log::error(log::kShell, "网页进程已退出",
+             {{"window", config_.label}, {"reason", termination_reason(reason)}});
+  // The page is gone with its process: the answers to its calls go nowhere (its page load is
+  // over), it holds no closes, and what was gathered for it is not handed to the next one.
+  ++page_load_;
+  close_hold_.page_gone();
+  (void)gathered_.take();
+  // What comes from here on waits for the page that is loaded next, as for the first one.
+  loaded_ = false;
+  // An automation session's window shows the session's pages, and a process the program ended
+  // itself is not brought back; a crashed one, or one ended for its memory, is.
+  if (!page_started_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    page_gone_ = true;
+    (void)waiting_.take();
+    return;
+  }
+  if (!restores_.allow(RestoreBudget::Clock::now())) {
+    log::error(log::kShell, "网页进程反复退出，不再重新加载页面",
+               {{"window", config_.label},
+                {"restores", std::to_string(RestoreBudget::kRestores)},
+                {"within_s", std::to_string(RestoreBudget::kWithin.count())}});
+    page_gone_ = true;
+    (void)waiting_.take();
+    return;
+  }
+  // Loaded on a later turn, outside WebKit's signal.
+  std::weak_ptr<GtkWebWindow> weak = shared_from_this();
+  app_.post_main([weak] {
+    if (const auto self = weak.lock()) self->restore_page();
+  });
+}
+
+void GtkWebWindow::restore_page() {
+  if (destroyed_ || view_ == nullptr || page_gone_) return;
+  const char* current = webkit_web_view_get_uri(view_);
+  const std::string url =
+      restored_page_url(app_url(config_.url), current == nullptr ? "" : current);
+  log::info(log::kShell, "重新加载窗口页面", {{"window", config_.label}, {"url", url}});
+  // A window that has been on screen keeps what the user or the program made of it: the page
+  // does not show it itself as at the start. One never shown starts as at the start.
+  install_bridge(mapped_once_);
+  webkit_web_view_load_uri(view_, url.c_str());
 }
 
 Status GtkWebWindow::alive() const {
@@ -350,6 +426,7 @@ Status GtkWebWindow::destroy() {
 
 Status GtkWebWindow::eval(std::string_view script) {
   if (Status s = alive(); !s) return s;
+  if (page_gone_) return fail("the window's page is gone");
   if (!loaded_) {
     (void)waiting_.add_script(script);
   } else {
@@ -360,6 +437,7 @@ Status GtkWebWindow::eval(std::string_view script) {
 
 Status GtkWebWindow::deliver(std::string_view item) {
   if (Status s = alive(); !s) return s;
+  if (page_gone_) return fail("the window's page is gone");
   if (!loaded_) {
     (void)waiting_.add_delivery(item);
   } else {
@@ -533,12 +611,18 @@ void GtkWebWindow::on_view_close(WebKitWebView*, gpointer data) {
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
   GtkWebWindow* self = self_of(data);
-  // A new page holds nothing until it asks.
-  if (load_event == WEBKIT_LOAD_STARTED) self->close_hold_.page_gone();
+  // A new page holds nothing until it asks, and is there to be sent to again.
+  if (load_event == WEBKIT_LOAD_STARTED) {
+    self->close_hold_.page_gone();
+    self->page_gone_ = false;
+  }
   // From here the view shows the new document: what the page before it asked is answered no
   // more. (Until then the old page lives on, and a load that fails leaves it in place.)
   if (load_event == WEBKIT_LOAD_COMMITTED) ++self->page_load_;
-  if (load_event != WEBKIT_LOAD_FINISHED || self->loaded_) return;
+  if (load_event != WEBKIT_LOAD_FINISHED) return;
+  // The restored page has its bridge: the pages after it are no longer restored ones.
+  if (self->bridge_restored_) self->install_bridge(false);
+  if (self->loaded_) return;
   self->loaded_ = true;
   self->hand_over(self->waiting_.take());
 }
@@ -548,6 +632,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
 // with that frame nor with the look at the window's processes at the moment it appears.
 void GtkWebWindow::on_map(GtkWidget* widget, gpointer data) {
   GtkWebWindow* self = self_of(data);
+  self->mapped_once_ = true;
   if (self->paint_handler_ != 0) return;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
   if (clock == nullptr) {

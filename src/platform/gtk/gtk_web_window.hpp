@@ -15,6 +15,7 @@
 #include "platform/config.hpp"
 #include "platform/gtk/gtk_object.hpp"
 #include "platform/page_batch.hpp"
+#include "platform/page_restore.hpp"
 #include "platform/window.hpp"
 
 namespace varnik::platform::gtk {
@@ -80,6 +81,8 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   void stop_waiting_for_paint();
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
@@ -88,6 +91,12 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
                            gpointer self);
 
   Status alive() const;
+  // The window's page script: the bridge, telling the page whether it is restored.
+  void install_bridge(bool restored);
+  // The page's web process has ended: what it held goes, and the page loads again unless it
+  // ended on purpose or keeps dying.
+  void page_lost(WebKitWebProcessTerminationReason reason);
+  void restore_page();
   void raise(WindowEventKind kind, WindowEvent& event);
   // CloseRequested to the handlers, then the close unless one prevents it.
   Status request_close();
@@ -110,7 +119,13 @@ class GtkWebWindow final : public Window, public std::enable_shared_from_this<Gt
   PageBatch waiting_;   // handed over once the first page has loaded
   PageBatch gathered_;  // handed over together on the next main-loop turn
   CloseHold close_hold_;
-  bool page_started_ = false;  // the page's first load has begun
+  bool page_started_ = false;     // the page's first load has begun
+  bool mapped_once_ = false;      // the window has been on screen
+  bool bridge_restored_ = false;  // the bridge script tells the page it is restored
+  // The page's web process ended and its page is not loaded again: what is sent to it is
+  // dropped until the page is reloaded.
+  bool page_gone_ = false;
+  RestoreBudget restores_;
   // Counts the documents the view has committed to: the page now is the last one.
   std::uint64_t page_load_ = 0;
   bool loaded_ = false;

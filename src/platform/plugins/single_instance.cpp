@@ -12,10 +12,11 @@ Result<InstanceRole> SingleInstancePlugin::claim(const std::filesystem::path& ru
                                                  std::string_view identifier,
                                                  const std::filesystem::path& app_data_dir,
                                                  std::vector<std::string> args, std::string cwd,
-                                                 std::chrono::milliseconds wait) {
+                                                 std::chrono::milliseconds wait,
+                                                 std::chrono::milliseconds ending_wait) {
   Result<std::unique_ptr<SingleInstance>> claimed =
       SingleInstance::claim(runtime_dir, instance_name(identifier, app_data_dir),
-                            InstanceMessage{std::move(args), std::move(cwd)}, wait);
+                            InstanceMessage{std::move(args), std::move(cwd)}, wait, ending_wait);
   if (!claimed) return claimed.take_error();
   instance_ = std::move(*claimed);
   return instance_->role();
@@ -37,11 +38,17 @@ Status SingleInstancePlugin::start(App& app) {
   instance_->serve([&app, callback = callback_](InstanceMessage message, HandOver hand_over) {
     auto pending = std::make_shared<HandOver>(std::move(hand_over));
     app.post_main([&app, callback, message = std::move(message), pending] {
+      // One turned away as the program ends is not acted on.
+      if (!pending->waiting()) return;
       if (callback) callback(app, message.args, message.cwd);
       pending->taken();
     });
   });
   return ok();
+}
+
+void SingleInstancePlugin::main_loop_ended(App& /*app*/) {
+  if (instance_) instance_->refuse_hand_overs();
 }
 
 }  // namespace varnik::platform

@@ -34,7 +34,8 @@ class SingleInstancePlugin final : public Plugin {
   Result<InstanceRole> claim(const std::filesystem::path& runtime_dir, std::string_view identifier,
                              const std::filesystem::path& app_data_dir,
                              std::vector<std::string> args, std::string cwd,
-                             std::chrono::milliseconds wait = kHandOverWait);
+                             std::chrono::milliseconds wait = kHandOverWait,
+                             std::chrono::milliseconds ending_wait = kEndingHolderWait);
   const std::string& unanswered_reason() const;
   // After a kFirst claim: the instance's lock, for the caller to hold until everything that uses
   // the data folder has gone. The plug-in's listener still stops with the plug-in, so a launch
@@ -44,6 +45,9 @@ class SingleInstancePlugin final : public Plugin {
 
   // Starts taking later launches (their callbacks run on the main thread).
   Status start(App& app) override;
+  // The program is ending: later launches, and those whose hand-over waits for the main thread,
+  // are turned away at once, and wait for the lock instead.
+  void main_loop_ended(App& app) override;
 
  private:
   Callback callback_;

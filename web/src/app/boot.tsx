@@ -7,7 +7,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { RUZoz } from "../core/ruzoz";
 import { startApplication, type RoleChunk, type RoleView } from "../core/startup";
-import { currentWindow, hasNativeBridge, listen, windowLabel } from "../native";
+import { currentWindow, hasNativeBridge, listen, pageRestored, windowLabel } from "../native";
 import { ensureNotificationPermission } from "../windows/notify/permission.page";
 import { notePhase } from "../lib/bench_probe";
 import { watchPromise } from "../lib/watched_promise";
@@ -56,6 +56,7 @@ export function boot(rootElement: HTMLElement): Promise<RoleView> {
     readLabel: windowLabel,
     hash: () => location.hash,
     desktop: hasNativeBridge(),
+    restored: pageRestored(),
     loadRole: async (chunk) => {
       parts = await roleLoaders[chunk]();
     },

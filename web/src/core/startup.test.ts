@@ -133,6 +133,14 @@ describe("start-up by window role", () => {
     expect(document.getElementById("initial-loading")).toBeNull();
   });
 
+  it("a restored login page starts as at the start but leaves its window as it is", async () => {
+    const t = env("login", { restored: true });
+    await startApplication(t.env);
+    vi.advanceTimersByTime(0);
+    expect(t.calls.slice(4)).toEqual(["startup"]);
+    expect(document.getElementById("initial-loading")?.style.opacity).toBe("0");
+  });
+
   it("the login window loads its own chunk and registers the later modules once it has started", async () => {
     const t = env("login", {
       modules: () => [{ id: () => "Login", init: () => {} }],

@@ -44,6 +44,9 @@ export interface StartupEnv {
   readLabel(): string;
   hash(): string;
   desktop: boolean;
+  /** The page replaces one whose web process ended, in a window that has been on screen: the
+   *  window keeps the visibility it has. */
+  restored?: boolean;
   /** Loads the code of the window's role; the members below that belong to it answer after. */
   loadRole(chunk: RoleChunk): Promise<void>;
   /** The modules of the window, in registration order. */
@@ -113,8 +116,8 @@ export async function startApplication(env: StartupEnv): Promise<RoleView> {
       showShellError(startupErrorText(error), env.doc);
     }
     // The login window starts hidden; it is shown with a failed start too, so that the error
-    // can be read.
-    if (flags.isLogin && env.desktop) {
+    // can be read. A restored page leaves its window as the user or the program left it.
+    if (flags.isLogin && env.desktop && !env.restored) {
       env.showLoginWindow().catch((error: unknown) => log.error("显示登录窗口失败", error));
     }
     if (!failed) fadeOutLoading(env.doc);

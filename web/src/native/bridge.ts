@@ -35,6 +35,9 @@ export interface VarnikBridge {
   readonly apiBase?: string;
   /** The local gateway's default bearer token, as the program's build sets it (read-only). */
   readonly gatewayDefaultToken?: string;
+  /** The page is loaded again, in a window that has been on screen, after the web process of the
+   *  page before it ended: the window keeps the visibility it has. */
+  readonly restored?: boolean;
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, cb: (event: NativeEvent) => void): Unlisten;
   emit(event: string, payload?: unknown): void;

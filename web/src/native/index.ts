@@ -61,6 +61,12 @@ export function nativeGatewayDefaultToken(): string {
   return typeof token === "string" ? token : "";
 }
 
+/** Whether this page replaces one whose web process ended, in a window that has been on screen
+ *  (the window is then left as it is: the page does not show it itself). */
+export function pageRestored(): boolean {
+  return nativeBridge()?.restored === true;
+}
+
 function windowOp<T = null>(op: WindowOp, args?: unknown): Promise<T> {
   return bridge().window(op, args ?? {}) as Promise<T>;
 }

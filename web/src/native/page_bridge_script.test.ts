@@ -10,12 +10,13 @@ import type { VarnikBridge } from "./bridge";
 const scriptPath = path.resolve(__dirname, "../../../src/platform/assets/page_bridge.js");
 const KEY = "k3y";
 
-function loadBridge(): { bridge: VarnikBridge; posted: string[] } {
+function loadBridge(restored = false): { bridge: VarnikBridge; posted: string[] } {
   const script = readFileSync(scriptPath, "utf8")
     .replace("__VARNIK_LABEL__", JSON.stringify("main"))
     .replace("__VARNIK_API_BASE__", JSON.stringify("http://chat.test/v1/"))
     .replace("__VARNIK_GATEWAY_DEFAULT_TOKEN__", JSON.stringify(""))
-    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify(KEY));
+    .replace("__VARNIK_BRIDGE_KEY__", JSON.stringify(KEY))
+    .replace("__VARNIK_RESTORED__", String(restored));
   const posted: string[] = [];
   const window: Record<string, unknown> = {
     webkit: { messageHandlers: { varnik: { postMessage: (text: string) => posted.push(text) } } },
@@ -102,5 +103,15 @@ describe("the bridge script's messages", () => {
       await expect(bridge.invoke("echo", cycle)).rejects.toMatch(/circular|cyclic/i);
     }
     expect(posted).toEqual([]);
+  });
+});
+
+describe("the bridge of a restored page", () => {
+  it.each([false, true])("says whether the page is restored (%s), read-only", (restored) => {
+    const { bridge } = loadBridge(restored);
+    expect(bridge.restored).toBe(restored);
+    expect(() => {
+      (bridge as { restored?: boolean }).restored = !restored;
+    }).toThrow();
   });
 });
