@@ -163,3 +163,62 @@ describe("ChannelSettingManager: switches of one field in a row", () => {
     },
   );
 });
+
+describe("ChannelSettingManager: the switch held against answers made before it", () => {
+  it.each([
+    [
+      "mute",
+      (m: ChannelSettingManager, c: Channel) => m.mute(true, c),
+      (i: ChannelInfo): void => {
+        i.mute = false;
+      },
+      (i: ChannelInfo): unknown => i.mute,
+      false,
+    ],
+    [
+      "top",
+      (m: ChannelSettingManager, c: Channel) => m.top(false, c),
+      (i: ChannelInfo): void => {
+        i.top = true;
+      },
+      (i: ChannelInfo): unknown => i.top,
+      true,
+    ],
+    [
+      "remark",
+      (m: ChannelSettingManager, c: Channel) => m.remark("新", c),
+      (i: ChannelInfo): void => {
+        i.orgData = { remark: "手机上改的" };
+      },
+      (i: ChannelInfo): unknown => i.orgData.displayName,
+      "手机上改的",
+    ],
+    [
+      "save",
+      (m: ChannelSettingManager, c: Channel) => m.save(true, c),
+      (i: ChannelInfo): void => {
+        i.orgData = { save: 0 };
+      },
+      (i: ChannelInfo): unknown => i.orgData.save,
+      0,
+    ],
+  ] as const)(
+    "%s: a later word of the service, taken from an answer, is put on an older answer instead of the switch",
+    async (_, run, word, read, expected) => {
+      const { manager, env, group } = setup(false);
+      let change: ChannelSwitch | undefined;
+      env.holdSwitch = (_channel, c) => {
+        change = c;
+        return () => {};
+      };
+      await run(manager, group);
+      const later = new ChannelInfo();
+      later.channel = group;
+      word(later);
+      const older = new ChannelInfo();
+      older.channel = group;
+      change?.valueOf(later)?.apply(older);
+      expect(read(older)).toBe(expected);
+    },
+  );
+});

@@ -70,6 +70,28 @@ function apply(info: ChannelInfo, local: string, value: string | number): void {
   }
 }
 
+/** The value of `local` an information holds, as it is sent; undefined when it holds none. */
+function valueIn(info: ChannelInfo, local: string): string | number | undefined {
+  if (local === "mute") return info.mute ? 1 : 0;
+  if (local === "top") return info.top ? 1 : 0;
+  const value = info.orgData[local];
+  if (typeof value === "boolean") return value ? 1 : 0;
+  return typeof value === "number" || typeof value === "string" ? value : undefined;
+}
+
+/** The switch of `local` to `value`, as held against answers made before it. */
+function heldSwitch(local: string, value: string | number): ChannelSwitch {
+  return {
+    field: local,
+    value,
+    apply: (answer) => apply(answer, local, value),
+    valueOf: (answer) => {
+      const word = valueIn(answer, local);
+      return word === undefined ? undefined : heldSwitch(local, word);
+    },
+  };
+}
+
 function restore(info: ChannelInfo, local: string, snapshot: Snapshot): void {
   if (snapshot.hadOrg) info.orgData[local] = snapshot.org;
   else info.orgData = Object.fromEntries(Object.entries(info.orgData).filter(([k]) => k !== local));
@@ -152,11 +174,7 @@ export class ChannelSettingManager {
       run.switches.push(switched.switch);
       apply(info, local, value);
       this.env.notifyChannelInfo(info);
-      end = this.env.holdSwitch(channel, {
-        field: local,
-        value,
-        apply: (answer) => apply(answer, local, value),
-      });
+      end = this.env.holdSwitch(channel, heldSwitch(local, value));
       this.env.keepChannelInfo(info);
     }
     let refusal: unknown;
