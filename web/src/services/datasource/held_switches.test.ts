@@ -77,6 +77,20 @@ describe("switches held against answers made before them", () => {
     expect(switches.unseen(group, before.at)).toEqual([]);
   });
 
+  it("the word is read from the answer as it came, before a switch still out is put on it", () => {
+    const switches = new HeldSwitches();
+    const before = switches.ask();
+    switches.hold(group, mute(true));
+    const second = switches.hold(group, mute(false));
+    second(true);
+    // the service took the later switch: its answer asked for since says "not muted"
+    const after = switches.ask();
+    shown(switches, after.at, false);
+    after.done();
+    // the answer made before both comes last: it ends as the service's word on the later one
+    expect(shown(switches, before.at, true)).toBe(false);
+  });
+
   it("a switch answered with no answer out is let go", () => {
     const switches = new HeldSwitches();
     const end = switches.hold(group, mute(true));

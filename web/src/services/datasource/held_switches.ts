@@ -83,13 +83,15 @@ export class HeldSwitches {
    * so that one of them coming last brings back neither the old value nor the switched one.
    */
   applyUnseen(info: ChannelInfo, at: number): void {
-    for (const held of this.byChannel.get(info.channel.getChannelKey()) ?? []) {
-      if (held.answeredAt === undefined || at < held.answeredAt) held.change.apply(info);
-      else if (held.wordAt === undefined || held.wordAt < at) {
-        held.change = held.change.valueOf(info) ?? held.change;
-        held.wordAt = at;
-      }
+    const list = this.byChannel.get(info.channel.getChannelKey()) ?? [];
+    const unseen = list.filter((h) => h.answeredAt === undefined || at < h.answeredAt);
+    // the words first, as the answer holds them, before any switch is put on it
+    for (const held of list) {
+      if (unseen.includes(held) || (held.wordAt !== undefined && at < held.wordAt)) continue;
+      held.change = held.change.valueOf(info) ?? held.change;
+      held.wordAt = at;
     }
+    for (const held of unseen) held.change.apply(info);
   }
 
   private drop(key: string, held: Held): void {
