@@ -121,3 +121,104 @@ describe("ChannelSettingManager", () => {
     },
   );
 });
+
+describe("ChannelSettingManager: switches of one field in a row", () => {
+  // each case: the values switched in order, then which requests the service refuses, and the
+  // order their answers come in (indexes into the switches)
+  it.each([
+    ["on, off; both refused", [1, 0], [true, true], [0, 1], false],
+    ["on, off; both refused, the later first", [1, 0], [true, true], [1, 0], false],
+    ["on, off; the later refused", [1, 0], [false, true], [0, 1], true],
+    ["on, off; the first refused", [1, 0], [true, false], [0, 1], false],
+    [
+      "on, off, on; the first refused while the others are out",
+      [1, 0, 1],
+      [true, false, false],
+      [0, 1, 2],
+      true,
+    ],
+    ["on, off, on; the last refused", [1, 0, 1], [false, false, true], [2, 0, 1], false],
+    ["on, off, on; all refused", [1, 0, 1], [true, true, true], [0, 1, 2], false],
+  ] as const)(
+    "%s: the mute shown and kept at the end is the service's",
+    async (_name, values, refused, answerOrder, expected) => {
+      const { manager, env, info, group, kept } = setup(false);
+      const ends: { resolve: () => void; reject: () => void }[] = [];
+      env.put = vi.fn(
+        () =>
+          new Promise<unknown>((resolve, reject) => {
+            ends.push({ resolve: () => resolve({}), reject: () => reject({ msg: "网络错误" }) });
+          }),
+      );
+      const done = values.map((v) => manager.mute(v === 1, group));
+      for (const at of answerOrder) {
+        const end = ends[at];
+        if (refused[at]) end?.reject();
+        else end?.resolve();
+        await done[at];
+      }
+      await Promise.all(done);
+      expect(info.mute).toBe(expected);
+      expect((kept.at(-1) as unknown[] | undefined)?.[0]).toBe(expected);
+    },
+  );
+});
+
+describe("ChannelSettingManager: the switch held against answers made before it", () => {
+  it.each([
+    [
+      "mute",
+      (m: ChannelSettingManager, c: Channel) => m.mute(true, c),
+      (i: ChannelInfo): void => {
+        i.mute = false;
+      },
+      (i: ChannelInfo): unknown => i.mute,
+      false,
+    ],
+    [
+      "top",
+      (m: ChannelSettingManager, c: Channel) => m.top(false, c),
+      (i: ChannelInfo): void => {
+        i.top = true;
+      },
+      (i: ChannelInfo): unknown => i.top,
+      true,
+    ],
+    [
+      "remark",
+      (m: ChannelSettingManager, c: Channel) => m.remark("新", c),
+      (i: ChannelInfo): void => {
+        i.orgData = { remark: "手机上改的" };
+      },
+      (i: ChannelInfo): unknown => i.orgData.displayName,
+      "手机上改的",
+    ],
+    [
+      "save",
+      (m: ChannelSettingManager, c: Channel) => m.save(true, c),
+      (i: ChannelInfo): void => {
+        i.orgData = { save: 0 };
+      },
+      (i: ChannelInfo): unknown => i.orgData.save,
+      0,
+    ],
+  ] as const)(
+    "%s: a later word of the service, taken from an answer, is put on an older answer instead of the switch",
+    async (_, run, word, read, expected) => {
+      const { manager, env, group } = setup(false);
+      let change: ChannelSwitch | undefined;
+      env.holdSwitch = (_channel, c) => {
+        change = c;
+        return () => {};
+      };
+      await run(manager, group);
+      const later = new ChannelInfo();
+      later.channel = group;
+      word(later);
+      const older = new ChannelInfo();
+      older.channel = group;
+      change?.valueOf(later)?.apply(older);
+      expect(read(older)).toBe(expected);
+    },
+  );
+});

@@ -2,8 +2,9 @@
 // changed in the cached channel information at once, and the user's store keeps it at once (a
 // restart before the service's own word comes back starts from it); an answer about the channel
 // made before the change (a fetch or the conversation list on its way) does not undo it; when
-// the service refuses, the old value comes back, in the cache and in the store, and the
-// service's message is shown. The caller's promise completes either way.
+// the service refuses, the old value comes back (the newest switch it did not refuse, when
+// several were out), in the cache and in the store, and the service's message is shown. The
+// caller's promise completes either way.
 
 import type { Channel } from "../im/model/channel";
 import { ChannelTypeGroup, ChannelTypePerson } from "../im/model/channel";
@@ -69,6 +70,28 @@ function apply(info: ChannelInfo, local: string, value: string | number): void {
   }
 }
 
+/** The value of `local` an information holds, as it is sent; undefined when it holds none. */
+function valueIn(info: ChannelInfo, local: string): string | number | undefined {
+  if (local === "mute") return info.mute ? 1 : 0;
+  if (local === "top") return info.top ? 1 : 0;
+  const value = info.orgData[local];
+  if (typeof value === "boolean") return value ? 1 : 0;
+  return typeof value === "number" || typeof value === "string" ? value : undefined;
+}
+
+/** The switch of `local` to `value`, as held against answers made before it. */
+function heldSwitch(local: string, value: string | number): ChannelSwitch {
+  return {
+    field: local,
+    value,
+    apply: (answer) => apply(answer, local, value),
+    valueOf: (answer) => {
+      const word = valueIn(answer, local);
+      return word === undefined ? undefined : heldSwitch(local, word);
+    },
+  };
+}
+
 function restore(info: ChannelInfo, local: string, snapshot: Snapshot): void {
   if (snapshot.hadOrg) info.orgData[local] = snapshot.org;
   else info.orgData = Object.fromEntries(Object.entries(info.orgData).filter(([k]) => k !== local));
@@ -80,7 +103,24 @@ function restore(info: ChannelInfo, local: string, snapshot: Snapshot): void {
   }
 }
 
+/** One switch of a field whose request is out or was answered while an earlier one is out. */
+interface Switched {
+  readonly value: string | number;
+  state: "out" | "kept" | "refused";
+}
+
+/**
+ * The switches of one field of one channel made while one of them is out, in the order sent
+ * (the service takes them in that order), with the value from before the first.
+ */
+interface SwitchRun {
+  readonly before: Snapshot;
+  readonly switches: Switched[];
+}
+
 export class ChannelSettingManager {
+  private readonly runs = new Map<string, SwitchRun>();
+
   constructor(private readonly env: ChannelSettingEnv) {}
 
   mute(on: boolean, channel: Channel): Promise<void> {
@@ -124,31 +164,44 @@ export class ChannelSettingManager {
     if (!path) return;
     const { body, local } = FIELDS[field];
     const info = local ? this.env.channelInfo(channel) : undefined;
-    const snapshot = info && local ? takeSnapshot(info, local) : undefined;
     let end: ((kept: boolean) => void) | undefined;
+    let switched: { run: SwitchRun; switch: Switched; key: string } | undefined;
     if (info && local) {
+      const key = `${channel.getChannelKey()}\n${local}`;
+      const run = this.runs.get(key) ?? { before: takeSnapshot(info, local), switches: [] };
+      this.runs.set(key, run);
+      switched = { run, switch: { value, state: "out" }, key };
+      run.switches.push(switched.switch);
       apply(info, local, value);
       this.env.notifyChannelInfo(info);
-      end = this.env.holdSwitch(channel, {
-        field: local,
-        value,
-        apply: (answer) => apply(answer, local, value),
-      });
+      end = this.env.holdSwitch(channel, heldSwitch(local, value));
       this.env.keepChannelInfo(info);
     }
+    let refusal: unknown;
+    let refused = false;
     try {
       await this.env.put(path, { [body]: value });
-      end?.(true);
     } catch (error) {
-      end?.(false);
-      if (info && local && snapshot) {
-        // an answer taken in meanwhile may have replaced the cached information
+      refused = true;
+      refusal = error;
+    }
+    end?.(!refused);
+    if (info && local && switched) {
+      const { run, key } = switched;
+      switched.switch.state = refused ? "refused" : "kept";
+      if (run.switches.every((s) => s.state !== "out")) this.runs.delete(key);
+      if (refused) {
+        // what the service holds or will hold: the newest switch not refused (taken or still
+        // out), else the value from before the first; an answer taken in meanwhile may have
+        // replaced the cached information
         const current = this.env.channelInfo(channel) ?? info;
-        restore(current, local, snapshot);
+        const standing = [...run.switches].reverse().find((s) => s.state !== "refused");
+        if (standing) apply(current, local, standing.value);
+        else restore(current, local, run.before);
         this.env.notifyChannelInfo(current);
         this.env.keepChannelInfo(current);
       }
-      this.env.toastError(errorMessage(error, "设置失败"));
     }
+    if (refused) this.env.toastError(errorMessage(refusal, "设置失败"));
   }
 }

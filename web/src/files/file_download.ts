@@ -45,21 +45,25 @@ function fittedName(name: string): string {
   return leadingCharacters(stem, MAX_FILE_NAME_BYTES - utf8Bytes(kept)).trimEnd() + kept;
 }
 
-/** The longest start of `text` in whole characters (grapheme clusters) within `budget` bytes. */
-function leadingCharacters(text: string, budget: number): string {
+/**
+ * The longest start of `text` in whole characters (grapheme clusters) within `budget` bytes; a
+ * first character longer than the budget itself (a letter under hundreds of marks) is cut
+ * between its code points instead, or nothing would be left of the name.
+ */
+function leadingCharacters(text: string | readonly string[], budget: number): string {
   let out = "";
   let used = 0;
   for (const character of characters(text)) {
     const size = utf8Bytes(character);
-    if (used + size > budget) break;
+    if (used + size > budget) return out === "" ? leadingCharacters([...character], budget) : out;
     out += character;
     used += size;
   }
   return out;
 }
 
-function characters(text: string): Iterable<string> {
-  if (typeof Intl.Segmenter !== "function") return text;
+function characters(text: string | readonly string[]): Iterable<string> {
+  if (typeof text !== "string" || typeof Intl.Segmenter !== "function") return text;
   const segments = new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text);
   return Array.from(segments, (s) => s.segment);
 }

@@ -96,6 +96,19 @@ describe("saving a received file", () => {
     ["no extension", "报".repeat(100), "报".repeat(85)],
     ["an extension too long to keep", "a." + "b".repeat(300), "a." + "b".repeat(253)],
     ["a blank left at the cut", "a".repeat(250) + " 报告.pdf", "a".repeat(250) + ".pdf"],
+    // one character longer than the room (a letter under 300 marks) is cut between its code
+    // points rather than dropped: nothing, or only the extension, is no name to propose
+    [
+      "one character over the room, no extension",
+      "e" + "\u0301".repeat(300),
+      "e" + "\u0301".repeat(127),
+    ],
+    [
+      "one character over the room, and .txt",
+      "e" + "\u0301".repeat(300) + ".txt",
+      "e" + "\u0301".repeat(125) + ".txt",
+    ],
+    ["a dot-file", "." + "a".repeat(300), "." + "a".repeat(254)],
   ])("a name too long for a file system, %s, is proposed within 255 bytes", (_, name, proposed) => {
     const shown = saveDialogName(name);
     expect(shown).toBe(proposed);

@@ -147,6 +147,8 @@ export const ChatPanel = memo(function ChatPanel({
   // until the first page is in: the echo of each send made meanwhile, by the send's client
   // number (the page may hold the service's copy of it)
   const echoesBeforePage = useRef<Map<string, string>>(undefined);
+  // the texts sent from this panel: each echo's id is its own
+  const sends = useRef(0);
 
   useEffect(() => {
     let alive = true;
@@ -263,15 +265,17 @@ export const ChatPanel = memo(function ChatPanel({
     if (!text) return;
     const port = roomPort();
     const now = new Date();
+    sends.current += 1;
+    const id = localEchoId(now, sends.current);
     setMessages((shown) =>
       appendNewest(shown, [
-        localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, now),
+        localEcho(text, { uid: port.selfUid(), name: port.selfName() }, shown, now, id),
       ]),
     );
     const echoOf = echoesBeforePage.current;
     port.sendText(roomId, text).then(
       (sent) => {
-        if (sent && echoOf) echoOf.set(sent.clientMsgNo, localEchoId(now));
+        if (sent && echoOf) echoOf.set(sent.clientMsgNo, id);
       },
       (error: unknown) => console.error("[ChatPanel] send", error),
     );

@@ -177,18 +177,23 @@ export function isListed(msg: ChatMsg, selfUid: string): boolean {
   return true;
 }
 
-/** The id of the echo of a text sent at `now`. */
-export const localEchoId = (now: Date): string => LOCAL_PREFIX + String(now.getTime());
+/**
+ * The id of the echo of a text sent at `now`; `count`, the panel's number of the send, tells
+ * apart texts sent within the same millisecond (one id would list only one of them).
+ */
+export const localEchoId = (now: Date, count?: number): string =>
+  LOCAL_PREFIX + String(now.getTime()) + (count === undefined ? "" : `_${count}`);
 
 export function localEcho(
   text: string,
   self: { uid: string; name: string | undefined },
   shown: readonly ChatMsg[],
   now: Date,
+  id = localEchoId(now),
 ): ChatMsg {
   const top = shown.reduce((max, m) => Math.max(max, m.seq), 0);
   return {
-    id: localEchoId(now),
+    id,
     uid: self.uid,
     name: self.name || "我",
     avatarColor: chatColor(self.uid),

@@ -229,6 +229,40 @@ describe("the room chat's first page", () => {
     },
   );
 
+  it.each([
+    ["the page holds both copies", true, ["|大家好", "|庄 100", "|闲 50"]],
+    ["the page was made before both", false, ["|大家好", "|庄 100", "|闲 50"]],
+  ])(
+    "two texts sent in the same millisecond before the first page are both listed: %s",
+    async (_, copiesInPage, listed) => {
+      const r = new RoomStream("r9");
+      const hello = r.text("u1", "大家好");
+      const first = r.text("me", "庄 100");
+      const second = r.text("me", "闲 50");
+      const copies = [first, second];
+      let answer: (page: Message[]) => void = () => {};
+      const port = fakeRoomPort(
+        { uid: "me", name: "小明" },
+        {
+          firstPage: () => new Promise((resolve) => (answer = resolve)),
+          sendText: async () => ({ clientMsgNo: copies.shift()?.clientMsgNo ?? "" }),
+        },
+      );
+      vi.spyOn(roomsApi, "fetchRoomMembers").mockResolvedValue([]);
+      const restore = useRoomPortForTests(port);
+      enter(r);
+      const at = new Date(1_765_800_000_123);
+      vi.useFakeTimers({ toFake: ["Date"], now: at });
+      sendText("庄 100");
+      sendText("闲 50");
+      vi.useRealTimers();
+      await waitFor(() => expect(rows()).toEqual(["|庄 100", "|闲 50"]));
+      await act(async () => answer(copiesInPage ? [hello, first, second] : [hello]));
+      await waitFor(() => expect(rows()).toEqual(listed));
+      restore();
+    },
+  );
+
   it("takes in what the catch-up finds after a stored page: once, newer only, not the user's own", async () => {
     const r = new RoomStream("r4");
     const earlier = r.text("u4", "更早");

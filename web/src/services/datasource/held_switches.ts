@@ -3,7 +3,8 @@
 // asked for before the switch's own request was answered can hold the value from before it, so
 // the switch is put on it again; an answer asked for after that holds the service's own word.
 // A refused switch is let go at once (the answers made before it were right). A switch is kept
-// only while an answer asked for before its request was answered may still come.
+// only while an answer asked for before its request was answered may still come; an answer
+// asked for after it, taken in meanwhile, gives those the service's newer word instead.
 
 import type { ChannelInfo } from "../../im/managers/channel_info";
 import type { Channel } from "../../im/model/channel";
@@ -15,6 +16,8 @@ export interface ChannelSwitch {
   readonly value: string | number;
   /** Sets the switched value on an information. */
   apply(info: ChannelInfo): void;
+  /** The same switch with the value `info` holds, or undefined when it holds none. */
+  valueOf(info: ChannelInfo): ChannelSwitch | undefined;
 }
 
 /** One answer asked for: the moment it was asked, and its end once taken in or failed. */
@@ -24,9 +27,12 @@ export interface AskedAnswer {
 }
 
 interface Held {
-  readonly change: ChannelSwitch;
+  /** The value answers made before it get: the switched one, or a later word of the service. */
+  change: ChannelSwitch;
   /** When its request was answered; undefined while it is out. */
   answeredAt: number | undefined;
+  /** When the answer `change` was last taken from was asked for. */
+  wordAt: number | undefined;
 }
 
 export class HeldSwitches {
@@ -50,7 +56,7 @@ export class HeldSwitches {
   /** Holds a switch made now; gives its end, to call when its request is answered. */
   hold(channel: Channel, change: ChannelSwitch): (kept: boolean) => void {
     const key = channel.getChannelKey();
-    const held: Held = { change, answeredAt: undefined };
+    const held: Held = { change, answeredAt: undefined, wordAt: undefined };
     ++this.clock;
     this.byChannel.set(key, [...(this.byChannel.get(key) ?? []), held]);
     let ended = false;
@@ -70,9 +76,22 @@ export class HeldSwitches {
     return list.filter((h) => h.answeredAt === undefined || at < h.answeredAt).map((h) => h.change);
   }
 
-  /** Puts on `info` (an answer asked for at `at`) the switches it may not have seen. */
+  /**
+   * Takes in `info`, an answer asked for at `at`: the switches it may not have seen are put on
+   * it. One asked for after a switch was answered holds the service's word on it (changed on
+   * another device since, perhaps): answers made before that still come get that word instead,
+   * so that one of them coming last brings back neither the old value nor the switched one.
+   */
   applyUnseen(info: ChannelInfo, at: number): void {
-    for (const change of this.unseen(info.channel, at)) change.apply(info);
+    const list = this.byChannel.get(info.channel.getChannelKey()) ?? [];
+    const unseen = list.filter((h) => h.answeredAt === undefined || at < h.answeredAt);
+    // the words first, as the answer holds them, before any switch is put on it
+    for (const held of list) {
+      if (unseen.includes(held) || (held.wordAt !== undefined && at < held.wordAt)) continue;
+      held.change = held.change.valueOf(info) ?? held.change;
+      held.wordAt = at;
+    }
+    for (const held of unseen) held.change.apply(info);
   }
 
   private drop(key: string, held: Held): void {

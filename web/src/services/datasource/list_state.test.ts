@@ -16,6 +16,7 @@ import type {
 import { FakeRest } from "../testing/fake_rest";
 import { signedInClient } from "../testing/signed_in_client";
 import type { AppPort } from "./app_port";
+import type { ChannelSwitch } from "./held_switches";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -107,11 +108,13 @@ function signIn(store: Store, r: FakeRest, appPort: AppPort = app) {
     const info = client.channelManager.getChannelInfo(channel);
     if (!info) throw new Error(`no information for ${channel.channelID}`);
     info[flag] = on;
-    const end = callbacks.holdSwitch(channel, {
+    const held = (value: boolean): ChannelSwitch => ({
       field: flag,
-      value: on ? 1 : 0,
-      apply: (answer) => (answer[flag] = on),
+      value: value ? 1 : 0,
+      apply: (answer) => (answer[flag] = value),
+      valueOf: (answer) => held(answer[flag]),
     });
+    const end = callbacks.holdSwitch(channel, held(on));
     client.channelManager.notifyListeners(info);
     callbacks.keepChannelInfo(info);
     return end;
@@ -438,6 +441,41 @@ describe("a switch beside an answer made before it", () => {
       answerInfo(groupAnswer(0, 0));
       await fetching;
       expect(channels.getChannelInfo(group)?.mute).toBe(false);
+    });
+  });
+  it("a change another device made after the switch was answered is not undone by a list answer made before the switch that comes last", async () => {
+    const { store, r } = world();
+    const pinned = {
+      conversations: [record("g1", 2, 5, 0, { stick: 1 })],
+      groups: [{ group_no: "g1", name: "项目组", mute: 0, top: 1 }],
+    };
+    r.on("POST", "conversation/sync", pinned);
+    r.on("GET", "channels/g1/2", groupAnswer(0, 1));
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.client.channelManager.fetchChannelInfo(group);
+      const conversation = () => s.manager.findConversation(group);
+      // a slow list is on its way when the user unpins, and the service takes the unpin
+      const answerList = heldListAnswer(r);
+      const syncing = s.manager.sync();
+      await flush();
+      const end = s.switchFlag(group, "top", false);
+      const c = conversation();
+      if (c) c.extra.top = 0;
+      end(true);
+      // then the user pins it again on the phone: the service announces it, the page fetches
+      await s.client.channelManager.fetchChannelInfo(group);
+      const d = conversation();
+      if (d) d.extra.top = 1;
+      expect(s.client.channelManager.getChannelInfo(group)?.top).toBe(true);
+      expect(storedFlags(store)).toEqual([false, true]);
+      // the list made before the unpin comes last: it says pinned, as the service does now
+      answerList(pinned);
+      await syncing;
+      await flush();
+      expect(conversation()?.extra.top).toBe(1);
+      expect(s.client.channelManager.getChannelInfo(group)?.top).toBe(true);
+      expect(storedFlags(store)).toEqual([false, true]);
     });
   });
 });
