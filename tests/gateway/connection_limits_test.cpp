@@ -294,10 +294,20 @@ void wait_long_for_the_front_end(GatewayHost& host) {
   host.state().image_timeout_floor = std::chrono::minutes(10);
 }
 
+// Sends `bytes` and waits until the other side's kernel holds all of them.
+bool send_and_wait_taken(RawConnection& client, const std::string& bytes) {
+  client.send(bytes);
+  return wait_until([&] {
+    int queued = 0;
+    return ::ioctl(client.fd(), TIOCOUTQ, &queued) == 0 && queued == 0;
+  });
+}
+
 // A client with the token that goes while its send waits for the front end (it closes, resets,
-// or closes its sending side) gives up its place at once, and the send's task ends with it:
-// with every place taken, the next client is served, and the front end's later answer finds
-// no one waiting; nothing is logged as a failure.
+// or closes its sending side, with or without having sent more after its request) gives up its
+// place at once, and the send's task ends with it: with every place taken, the next client is
+// served, and the front end's later answer finds no one waiting; nothing is logged as a
+// failure.
 TEST(GatewayConnections, AClientThatGoesWhileItsSendWaitsGivesUpItsPlace) {
   HostOptions options;
   options.limits.max_connections = 1;
@@ -313,6 +323,21 @@ TEST(GatewayConnections, AClientThatGoesWhileItsSendWaitsGivesUpItsPlace) {
       {"a text send, reset", text_send("hi"), [](RawConnection& c) { c.reset(); }},
       {"a text send, half-closed", text_send("hi"), [](RawConnection& c) { c.shutdown_send(); }},
       {"an image send, closed", top_group_image_send(), [](RawConnection& c) { c.close(); }},
+      {"a text send, a pipelined request, closed", text_send("hi"),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, kHealth));
+         c.close();
+       }},
+      {"a text send, a pipelined request, reset", text_send("hi"),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, kHealth));
+         c.reset();
+       }},
+      {"an image send, a stray line end after the body, closed", top_group_image_send(),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, "\r\n"));
+         c.close();
+       }},
   };
   ::testing::internal::CaptureStderr();
   std::size_t sends = 0;
@@ -395,13 +420,9 @@ TEST(GatewayConnections, AClientStillThereWhileItsSendWaitsGetsItsAnswer) {
     ASSERT_TRUE(client.open()) << c.name;
     client.send(text_send("hi"));
     ASSERT_TRUE(host.wait_emitted(++sends)) << c.name;
-    client.send(c.after);
     // The gateway has the pipelined bytes before the answer goes back.
     if (!c.after.empty()) {
-      ASSERT_TRUE(wait_until([&] {
-        int queued = 0;
-        return ::ioctl(client.fd(), TIOCOUTQ, &queued) == 0 && queued == 0;
-      })) << c.name;
+      ASSERT_TRUE(send_and_wait_taken(client, c.after)) << c.name;
     }
     const std::string request_id = host.emitted().back().payload["requestId"];
     EXPECT_TRUE(host.invoke("gateway_resolve_send_request", send_answer(request_id)).ok) << c.name;
