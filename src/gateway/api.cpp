@@ -301,7 +301,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<GatewayState> state, tcp:
       response = answer_at_once(*state, route, request);
     } else {
       auto work = handle_route(state, route, std::move(request));
-      auto watch = watch_disconnect(stream.socket());
+      auto watch = watch_disconnect(stream.socket(), buffer);
       auto outcome = co_await (std::move(work) || std::move(watch));
       if (outcome.index() == 1) co_return;
       response = std::get<0>(std::move(outcome));

@@ -294,10 +294,20 @@ void wait_long_for_the_front_end(GatewayHost& host) {
   host.state().image_timeout_floor = std::chrono::minutes(10);
 }
 
+// Sends `bytes` and waits until the other side's kernel holds all of them.
+bool send_and_wait_taken(RawConnection& client, const std::string& bytes) {
+  client.send(bytes);
+  return wait_until([&] {
+    int queued = 0;
+    return ::ioctl(client.fd(), TIOCOUTQ, &queued) == 0 && queued == 0;
+  });
+}
+
 // A client with the token that goes while its send waits for the front end (it closes, resets,
-// or closes its sending side) gives up its place at once, and the send's task ends with it:
-// with every place taken, the next client is served, and the front end's later answer finds
-// no one waiting; nothing is logged as a failure.
+// or closes its sending side, with or without having sent more after its request) gives up its
+// place at once, and the send's task ends with it: with every place taken, the next client is
+// served, and the front end's later answer finds no one waiting; nothing is logged as a
+// failure.
 TEST(GatewayConnections, AClientThatGoesWhileItsSendWaitsGivesUpItsPlace) {
   HostOptions options;
   options.limits.max_connections = 1;
@@ -313,6 +323,21 @@ TEST(GatewayConnections, AClientThatGoesWhileItsSendWaitsGivesUpItsPlace) {
       {"a text send, reset", text_send("hi"), [](RawConnection& c) { c.reset(); }},
       {"a text send, half-closed", text_send("hi"), [](RawConnection& c) { c.shutdown_send(); }},
       {"an image send, closed", top_group_image_send(), [](RawConnection& c) { c.close(); }},
+      {"a text send, a pipelined request, closed", text_send("hi"),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, kHealth));
+         c.close();
+       }},
+      {"a text send, a pipelined request, reset", text_send("hi"),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, kHealth));
+         c.reset();
+       }},
+      {"an image send, a stray line end after the body, closed", top_group_image_send(),
+       [](RawConnection& c) {
+         ASSERT_TRUE(send_and_wait_taken(c, "\r\n"));
+         c.close();
+       }},
   };
   ::testing::internal::CaptureStderr();
   std::size_t sends = 0;
@@ -375,6 +400,67 @@ TEST(GatewayConnections, ASendWhoseClientWentWhileQueuedIsNotHandedOn) {
   EXPECT_NE(read_through(after, R"("success":true)").find("HTTP/1.1 200"), std::string::npos);
 }
 
+// Many clients that go at once, while their sends wait for the front end or in the queue, give
+// up their places; the queue hands none of the queued sends on, and the sends that reached the
+// front end leave their entries until the front end's time-out, not after it. The gateway
+// serves the next client as before.
+TEST(GatewayConnections, ManyClientsThatGoAtOnceLeaveNothingBehind) {
+  constexpr std::size_t kClients = 48;
+  GatewayHost host;
+  {
+    // The front end's time-out ends the first sends' entries.
+    const std::scoped_lock lock(host.state().config_mutex);
+    host.state().config.request_timeout = std::chrono::seconds(1);
+  }
+  const auto send_from_each = [&](std::vector<std::unique_ptr<RawConnection>>& clients) {
+    for (std::size_t i = 0; i < kClients; ++i) {
+      clients.push_back(std::make_unique<RawConnection>(host.port()));
+      ASSERT_TRUE(clients.back()->open());
+      clients.back()->send(text_send("c" + std::to_string(i)));
+    }
+  };
+
+  // Their sends reached the front end, which answers none of them.
+  std::vector<std::unique_ptr<RawConnection>> waiting;
+  send_from_each(waiting);
+  ASSERT_TRUE(host.wait_emitted(kClients));
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (i % 2 == 0)
+      waiting[i]->close();
+    else
+      waiting[i]->reset();
+  }
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 0; }));
+  ASSERT_TRUE(wait_until([&] { return host.state().pending_sends.size() == 0; }));
+
+  // Their sends wait in the queue behind one the front end holds.
+  wait_long_for_the_front_end(host);
+  host.hold();
+  RawConnection first(host.port());
+  ASSERT_TRUE(first.open());
+  first.send(text_send("first"));
+  ASSERT_TRUE(host.wait_emitted(kClients + 1));
+  std::vector<std::unique_ptr<RawConnection>> queued;
+  send_from_each(queued);
+  ASSERT_TRUE(wait_until([&] { return host.state().send_queue.size() == kClients; }));
+  for (auto& client : queued) client->close();
+  ASSERT_TRUE(wait_until([&] { return host.state().connections.size() == 1; }));
+  host.release();
+  RawConnection after(host.port());
+  ASSERT_TRUE(after.open());
+  after.send(text_send("after"));
+  ASSERT_TRUE(host.wait_emitted(kClients + 2));
+  const auto emitted = host.emitted();
+  ASSERT_EQ(emitted.size(), kClients + 2);
+  EXPECT_EQ(emitted[kClients].payload["content"], "first");
+  EXPECT_EQ(emitted[kClients + 1].payload["content"], "after");
+  EXPECT_EQ(host.state().send_queue.size(), 0u);
+  EXPECT_TRUE(
+      host.invoke("gateway_resolve_send_request", send_answer(emitted.back().payload["requestId"]))
+          .ok);
+  EXPECT_NE(read_through(after, R"("success":true)").find("HTTP/1.1 200"), std::string::npos);
+}
+
 // A client still there while its send waits gets its answer: one that keeps its connection
 // open, and one that has sent its next request already (which is answered after it).
 TEST(GatewayConnections, AClientStillThereWhileItsSendWaitsGetsItsAnswer) {
@@ -395,13 +481,9 @@ TEST(GatewayConnections, AClientStillThereWhileItsSendWaitsGetsItsAnswer) {
     ASSERT_TRUE(client.open()) << c.name;
     client.send(text_send("hi"));
     ASSERT_TRUE(host.wait_emitted(++sends)) << c.name;
-    client.send(c.after);
     // The gateway has the pipelined bytes before the answer goes back.
     if (!c.after.empty()) {
-      ASSERT_TRUE(wait_until([&] {
-        int queued = 0;
-        return ::ioctl(client.fd(), TIOCOUTQ, &queued) == 0 && queued == 0;
-      })) << c.name;
+      ASSERT_TRUE(send_and_wait_taken(client, c.after)) << c.name;
     }
     const std::string request_id = host.emitted().back().payload["requestId"];
     EXPECT_TRUE(host.invoke("gateway_resolve_send_request", send_answer(request_id)).ok) << c.name;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 
 #include <boost/asio/write.hpp>
 
@@ -34,7 +35,8 @@ TEST(DisconnectWatch, AWakeUpWhoseBytesWereReadMeanwhileWatchesOn) {
     (void)::recv(server.native_handle(), &byte, 1, MSG_DONTWAIT);
     asio::post(connection.io(), [&] { behind.set_value(); });
   });
-  asio::co_spawn(connection.io(), gateway::watch_disconnect(server),
+  boost::beast::flat_buffer buffer(64);
+  asio::co_spawn(connection.io(), gateway::watch_disconnect(server, buffer),
                  [&](std::exception_ptr) { ended.set_value(); });
   connection.run();
   const char byte = 'x';
@@ -49,41 +51,63 @@ TEST(DisconnectWatch, AWakeUpWhoseBytesWereReadMeanwhileWatchesOn) {
 }
 
 // Waits (at most kBound) until the server's side of the connection has something to report,
-// then runs every handler that is ready: the watch has then seen what the client did.
+// then runs every handler that is ready: the watch has then seen what the client did. False
+// when nothing came, or when handlers were still ready after many rounds (a watch that keeps
+// waking itself).
 bool settle(LoopbackPair& connection) {
   pollfd watched{connection.server().native_handle(), POLLIN, 0};
   const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kBound);
   if (::poll(&watched, 1, static_cast<int>(bound.count())) != 1) return false;
-  while (connection.io().poll() > 0) {
+  for (int round = 0; round < 1000; ++round) {
+    if (connection.io().poll() == 0) return true;
   }
-  return true;
+  return false;
 }
 
-// What the client does while the watch runs, and whether the watch takes it as gone. A client
-// that closes only its sending side counts as gone: the gateway's clients read their answers
-// on connections they keep open.
+void send_bytes(LoopbackPair& connection, std::size_t count) {
+  const std::string bytes(count, 'x');
+  asio::write(connection.client(), asio::buffer(bytes));
+}
+
+// What the client does while the watch runs, whether the watch takes it as gone, and what it
+// leaves in the connection's read buffer (8 bytes here) for the next request. A client that
+// closes only its sending side counts as gone: the gateway's clients read their answers on
+// connections they keep open. A client that sends more than the buffer holds is there, and the
+// watch waits on, idle.
 TEST(DisconnectWatch, TheEndOfTheStreamOrAnErrorIsTheClientGoneBytesAreNot) {
+  constexpr std::size_t kBuffer = 8;
   struct Case {
     const char* name;
     std::function<void(LoopbackPair&)> act;
     bool gone;
+    std::size_t kept;
   };
   const Case cases[] = {
-      {"closed", [](LoopbackPair& c) { c.client().close(); }, true},
+      {"closed", [](LoopbackPair& c) { c.client().close(); }, true, 0},
       {"half-closed", [](LoopbackPair& c) { c.client().shutdown(tcp::socket::shutdown_send); },
-       true},
-      {"reset", [](LoopbackPair& c) { c.reset_client(); }, true},
-      {"a pipelined byte",
+       true, 0},
+      {"reset", [](LoopbackPair& c) { c.reset_client(); }, true, 0},
+      {"a pipelined byte", [](LoopbackPair& c) { send_bytes(c, 1); }, false, 1},
+      {"a pipelined byte, then closed",
        [](LoopbackPair& c) {
-         const char byte = 'x';
-         asio::write(c.client(), asio::buffer(&byte, 1));
+         send_bytes(c, 1);
+         c.client().close();
        },
-       false},
+       true, 1},
+      {"a pipelined byte, then reset",
+       [](LoopbackPair& c) {
+         send_bytes(c, 1);
+         c.reset_client();
+       },
+       true, 1},
+      {"more than the buffer holds", [](LoopbackPair& c) { send_bytes(c, 3 * kBuffer); }, false,
+       kBuffer},
   };
   for (const auto& c : cases) {
     LoopbackPair connection;
+    boost::beast::flat_buffer buffer(kBuffer);
     bool ended = false;
-    asio::co_spawn(connection.io(), gateway::watch_disconnect(connection.server()),
+    asio::co_spawn(connection.io(), gateway::watch_disconnect(connection.server(), buffer),
                    [&](std::exception_ptr) { ended = true; });
     while (connection.io().poll() > 0) {
     }
@@ -91,6 +115,7 @@ TEST(DisconnectWatch, TheEndOfTheStreamOrAnErrorIsTheClientGoneBytesAreNot) {
     c.act(connection);
     ASSERT_TRUE(settle(connection)) << c.name;
     EXPECT_EQ(ended, c.gone) << c.name;
+    EXPECT_EQ(buffer.size(), c.kept) << c.name;
   }
 }
 

@@ -184,6 +184,7 @@ class GatewayHost {
             auto got = invoke(answer.command, answer.args);
             const std::scoped_lock inner(mutex_);
             resolve_answers_.push_back(got);
+            changed_.notify_all();
           }
         });
       }
@@ -192,6 +193,12 @@ class GatewayHost {
   }
 
  public:
+  // Waits until the fake front end has given `count` answers.
+  bool wait_resolve_answers(std::size_t count,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return resolve_answers_.size() >= count; });
+  }
   std::vector<platform::memory::PageAnswer> resolve_answers() const {
     const std::scoped_lock lock(mutex_);
     return resolve_answers_;

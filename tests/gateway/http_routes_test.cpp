@@ -29,8 +29,8 @@ CurlResult post_json(GatewayHost& host, const std::string& path, const std::stri
 }
 
 // A fake front end that answers every send with a result built from the request.
-GatewayHost::Responder answer_sends(std::chrono::milliseconds delay = {}) {
-  return [delay](const Emitted& e) -> std::vector<GatewayHost::Answer> {
+GatewayHost::Responder answer_sends() {
+  return [](const Emitted& e) -> std::vector<GatewayHost::Answer> {
     if (e.event != "gateway://send-request" && e.event != "gateway://send-image-request") {
       return {};
     }
@@ -42,8 +42,7 @@ GatewayHost::Responder answer_sends(std::chrono::milliseconds delay = {}) {
         {"messageSeq", 7},
         {"clientMsgNo", "c-1"}};
     return {{"gateway_resolve_send_request",
-             {{"response", {{"requestId", id}, {"success", true}, {"result", result}}}},
-             delay}};
+             {{"response", {{"requestId", id}, {"success", true}, {"result", result}}}}}};
   };
 }
 
@@ -315,24 +314,25 @@ TEST(GatewayHttp, FrontEndAnswersOfEveryShape) {
 
 TEST(GatewayHttp, LateNeverAndTwiceAnswers) {
   GatewayHost host;
-  {
+  const auto wait_for_the_front_end = [&](std::chrono::milliseconds timeout) {
     const std::scoped_lock lock(host.state().config_mutex);
-    host.state().config.request_timeout = std::chrono::milliseconds(300);
-  }
+    host.state().config.request_timeout = timeout;
+  };
+  wait_for_the_front_end(std::chrono::milliseconds(300));
   // Never: the time-out text.
   auto never = post_json(host, "/sendMessage", send_body("user", "u", "x"));
   EXPECT_EQ(never.status, 502);
   EXPECT_EQ(body_json(never)["error"], "等待前端发送结果超时");
   // Late: the caller already has the time-out, the resolve is refused as unknown.
-  host.respond(answer_sends(std::chrono::milliseconds(800)));
   auto late = post_json(host, "/sendMessage", send_body("user", "u", "x"));
   EXPECT_EQ(body_json(late)["error"], "等待前端发送结果超时");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  auto answers = host.resolve_answers();
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_FALSE(answers[0].ok);
-  EXPECT_EQ(answers[0].value.get<std::string>().rfind("未知 requestId: ", 0), 0u);
+  ASSERT_TRUE(host.wait_emitted(2));
+  const auto late_answer = answer_sends()(host.emitted().back()).front();
+  const auto refused = host.invoke(late_answer.command, late_answer.args);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value.get<std::string>().rfind("未知 requestId: ", 0), 0u);
   // Twice: the first answer wins, the second is unknown.
+  wait_for_the_front_end(std::chrono::minutes(10));
   host.respond([](const Emitted& e) -> std::vector<GatewayHost::Answer> {
     auto answers = answer_sends()(e);
     answers.push_back(answers.front());
@@ -340,11 +340,11 @@ TEST(GatewayHttp, LateNeverAndTwiceAnswers) {
   });
   auto twice = post_json(host, "/sendMessage", send_body("user", "u", "x"));
   EXPECT_EQ(twice.status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  answers = host.resolve_answers();
-  ASSERT_EQ(answers.size(), 3u);
-  EXPECT_TRUE(answers[1].ok);
-  EXPECT_FALSE(answers[2].ok);
+  ASSERT_TRUE(host.wait_resolve_answers(2));
+  const auto answers = host.resolve_answers();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].ok);
+  EXPECT_FALSE(answers[1].ok);
   EXPECT_EQ(host.state().pending_sends.size(), 0u);
 }
 

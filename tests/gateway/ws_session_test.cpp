@@ -35,6 +35,13 @@ std::string response(const std::string& request_id, bool success, const std::str
          ",\"success\":" + (success ? "true" : "false") + ",\"type\":\"response\"}";
 }
 
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
 void wait_for_file(const fs::path& path) {
   for (int i = 0; i < 1000 && !fs::exists(path); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -111,11 +118,8 @@ TEST(GatewayWs, AuthSendsAndEventsFrameByFrame) {
       "close 1005",
   };
   EXPECT_EQ(lines, expected);
-  for (int i = 0; i < 200 && host.state().events.receiver_count() != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(wait_until([&] { return host.state().events.receiver_count() == 0; }));
   EXPECT_EQ(host.state().authenticated_count.load(), 0u);
-  EXPECT_EQ(host.state().events.receiver_count(), 0u);
 }
 
 // A key given twice makes a message unreadable only when the message's kind reads it; other
@@ -248,9 +252,7 @@ TEST(GatewayWs, LargeEventsArriveWholeAndInOrder) {
   constexpr int kEvents = 40;
   const std::string pad(70000, 'p');
   std::thread publisher([&] {
-    for (int i = 0; i < 1000 && host.state().authenticated_count.load() == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(wait_until([&] { return host.state().authenticated_count.load() != 0; }));
     for (int i = 0; i < kEvents; ++i) {
       EXPECT_TRUE(
           gateway::publish_gateway_event(host.state(), {"onMessage", json{{"n", i}, {"pad", pad}}})
@@ -289,13 +291,6 @@ std::string client_text_frame(const std::string& text) {
   frame.append(mask, 4);
   for (std::size_t i = 0; i < text.size(); ++i) frame.push_back(text[i] ^ mask[i % 4]);
   return frame;
-}
-
-bool wait_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000 && !done(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
 }
 
 // A client that never answers the close frame after its refused auth: the session ends anyway
@@ -363,9 +358,7 @@ TEST(GatewayWs, EventsBeforeAuthKeepTheLast256InOrder) {
   const fs::path published = host.chat_dir() / "published";
   std::thread publisher([&] {
     wait_for_file(connected);
-    for (int i = 0; i < 200 && host.state().events.receiver_count() == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(wait_until([&] { return host.state().events.receiver_count() != 0; }));
     for (int i = 0; i < 300; ++i) {
       EXPECT_TRUE(
           gateway::publish_gateway_event(host.state(), {"onGroupMessage", json{{"n", i}}}).ok());
