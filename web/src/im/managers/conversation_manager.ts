@@ -8,10 +8,11 @@
 // counted again when the link delivers it after the answer.
 // An answer of the provider replaces the list, or is merged into it, without undoing what the
 // list heard while the answer was on its way: messages, counts the user's reading set, closed
-// conversations. The open conversation's count is the screen's: no answer raises it. The list as
-// the user's store keeps it (taken again at each reconnect) changes no count the list holds, and
-// drops none of the conversations the list holds (the store learns of a new one only from a
-// service list). The service's own list drops the conversations it lacks (closed elsewhere),
+// conversations. An answer to a request asked before the one whose count the list took for a
+// conversation changes no count of it. The open conversation's count is the screen's: no answer
+// raises it. The list as the user's store keeps it (taken again at each reconnect) changes no
+// count the list holds, and drops none of the conversations the list holds (the store learns of
+// a new one only from a service list). The service's own list drops the conversations it lacks (closed elsewhere),
 // from the list and through the drop listeners from the store, except those the list heard of
 // while it was on its way, the open one and those the user sent in on this page (the service
 // may not have the send yet); an empty list drops nothing (it is also what a missing answer
@@ -74,6 +75,10 @@ export class ConversationManager {
   private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
+  /** Per channel key, the place (in the order asked) of the request whose count the list took. */
+  private readonly countTakenFrom = new Map<string, number>();
+  /** How many requests for the list were asked for. */
+  private requestsAsked = 0;
   /** Keys of the conversations the user sent in on this page: the service may lack them yet. */
   private readonly sentHere = new Set<string>();
   /** Each conversation's count as the list last announced it: a change since is the page's. */
@@ -436,6 +441,7 @@ export class ConversationManager {
 
   /** Notes what an answer's count of a conversation covers, when the list took that count. */
   private noteAnswerCount(key: string, answer: Conversation, watch: ConversationWatch): void {
+    if (!watch.storedAnswer) this.countTakenFrom.set(key, watch.order);
     if (watch.readSince(key)) return;
     const seq = answer.lastMessage?.messageSeq ?? 0;
     if (seq > (this.countedThrough.get(key) ?? 0)) this.countedThrough.set(key, seq);
@@ -456,10 +462,13 @@ export class ConversationManager {
     watch: ConversationWatch,
   ): number {
     if (watch.storedAnswer && this.listed.has(key)) return held.unread;
-    const answerSeq = answer.lastMessage?.messageSeq ?? 0;
-    // an answer made before one the list took already (two requests out at once) counts less
-    if (answerSeq > 0 && answerSeq < (this.countedThrough.get(key) ?? 0)) return held.unread;
-    const unread = watch.unreadBeside(key, answer.unread, answerSeq);
+    // Two requests out at once: the answer to the one asked first, taken after the other's, was
+    // made before it and knows less (what came, what was read elsewhere). An answer asked later
+    // is the service's word, also where its last message is older (the newest deleted there).
+    if (!watch.storedAnswer && watch.order < (this.countTakenFrom.get(key) ?? 0)) {
+      return held.unread;
+    }
+    const unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
     if (this.open?.channel.isEqual(held.channel)) return Math.min(unread, held.unread);
     this.noteAnswerCount(key, answer, watch);
     return unread;
@@ -524,7 +533,7 @@ export class ConversationManager {
   private async watching<T>(
     request: (request: ConversationRequest) => Promise<T>,
   ): Promise<Result<{ list: T; watch: ConversationWatch }>> {
-    const watch = new ConversationWatch(this.context.loginUID());
+    const watch = new ConversationWatch(this.context.loginUID(), ++this.requestsAsked);
     this.watches.add(watch);
     try {
       return ok({ list: await request(watch), watch });

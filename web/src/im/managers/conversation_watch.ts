@@ -44,8 +44,11 @@ export class ConversationWatch implements ConversationRequest {
   private readonly heard = new Set<string>();
   private fromStore = false;
 
-  /** `uid`: the user signed in when the request went out. */
-  constructor(readonly uid = "") {}
+  /** `uid`: the user signed in when the request went out; `order`: its place among the requests. */
+  constructor(
+    readonly uid = "",
+    readonly order = 0,
+  ) {}
 
   noteCreated(key: string): void {
     this.created.add(key);

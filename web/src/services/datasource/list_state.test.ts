@@ -976,3 +976,43 @@ describe("outside the desktop program, each list is the service's alone", () => 
     }
   });
 });
+
+describe("a read elsewhere beside answers of the list", () => {
+  it("two list requests out at once, read elsewhere between them: the older answer at the same last message does not bring the count back", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", { ...storedRow("u_bob", 1, 3), last_message_seq: 9 });
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(3);
+      // the user read Bob's three on the phone between the two: the command did not reach a link
+      requests[1]?.resolve({ conversations: [record("u_bob", 1, 9, 0)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      requests[0]?.resolve({ conversations: [record("u_bob", 1, 9, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+    });
+  });
+
+  it("read on another device, whose newest message was deleted there, while this one was away: the service's list clears the badge", async () => {
+    const { store, r } = world();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      const first = s.manager.sync();
+      await flush();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 9, 2)] });
+      await first;
+      expect(s.unread(bob)).toBe(2);
+      // away: on the phone the user reads Bob's two and deletes the newest; back, the lists again
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 8, 0)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      // what comes next counts from there
+      s.received(bob, 10);
+      expect(s.unread(bob)).toBe(1);
+    });
+  });
+});
