@@ -14,9 +14,9 @@
 // count the list holds, and drops none of the conversations the list holds (the store learns of
 // a new one only from a service list). The service's own list drops the conversations it lacks (closed elsewhere),
 // from the list and through the drop listeners from the store, except those the list heard of
-// while it was on its way, the open one and those the user sent in on this page (the service
-// may not have the send yet); an empty list drops nothing (it is also what a missing answer
-// gives).
+// while it was on its way, the open one, those the user sent in on this page (the service may
+// not have the send yet) and those made on this page without a message (no list had them); an
+// empty list drops nothing (it is also what a missing answer gives).
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -410,7 +410,8 @@ export class ConversationManager {
    * service list, not empty (a missing answer gives an empty list too), asked for the user
    * still signed in, that cannot have been made before the list heard of the conversation, and
    * not a live room, the conversation on screen nor one the user sent in on this page or whose
-   * last message has no sequence yet (a send the service may not hold yet).
+   * last message has no sequence yet (a send the service may not hold yet), nor one without a
+   * message that no list answer gave (made on this page: the service never had it).
    */
   private goneFrom(
     answer: Conversation[],
@@ -424,7 +425,9 @@ export class ConversationManager {
     if (held.channel.channelType === ChannelTypeLive) return false;
     if (watch.heardOf(key) || held === this.open || this.sentHere.has(key)) return false;
     const last = held.lastMessage;
-    return !last || last.messageSeq > 0;
+    // one made on this page without a message (a chat opened from the contacts) was in no list
+    if (!last) return this.listed.has(key);
+    return last.messageSeq > 0;
   }
 
   /** An answer lists the conversation: the answers out since were made before it. */

@@ -905,6 +905,34 @@ describe("a conversation closed on another device", () => {
     });
   });
 
+  it.each([
+    ["a contact's chat (发消息)", carol],
+    ["a saved group (保存的群)", new Channel("g2", 2)],
+  ])(
+    "%s opened and left before the list was asked for, no message in it yet, stays (the service never had it)",
+    async (_name, channel) => {
+      const { store, r } = await bothListed();
+      const requests = listRequests(r);
+      await signedIn(store, r, async (s) => {
+        await s.manager.sync();
+        requests.shift()?.resolve({
+          conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+        });
+        await flush();
+        s.manager.openConversation = s.manager.createEmptyConversation(channel);
+        s.close();
+        // a link drop: the lists again, the service's without it
+        await s.manager.sync();
+        requests.shift()?.resolve({
+          conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+        });
+        await flush();
+        expect(s.manager.findConversation(channel)).toBeDefined();
+        expect(store.deleteConversation).not.toHaveBeenCalled();
+      });
+    },
+  );
+
   it("a live room heard before the list was asked for stays (the service lists none)", async () => {
     const { store, r } = await bothListed();
     const requests = listRequests(r);
