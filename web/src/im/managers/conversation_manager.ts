@@ -201,8 +201,7 @@ export class ConversationManager {
       if (answerKeys.has(key)) return false;
       if (!this.goneFrom(answer, c, key, watch)) return true;
       dropped.push(c.channel);
-      // the answers still out were made before this one
-      for (const other of this.watches) other.noteRemoved(key);
+      this.noteDropped(key, watch);
       return false;
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
@@ -241,7 +240,11 @@ export class ConversationManager {
       const key = c.channel.getChannelKey();
       return !answerKeys.has(key) && this.goneFrom(list, c, key, watch);
     });
-    for (const c of dropped) this.removeConversation(c.channel);
+    for (const c of dropped) {
+      const key = c.channel.getChannelKey();
+      this.noteDropped(key, watch);
+      this.takeOut(key);
+    }
     for (const c of list) {
       if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
@@ -331,6 +334,10 @@ export class ConversationManager {
   removeConversation(channel: Channel): void {
     const key = channel.getChannelKey();
     for (const watch of this.watches) watch.noteRemoved(key);
+    this.takeOut(key);
+  }
+
+  private takeOut(key: string): void {
     const conversation = this.byKey.get(key);
     if (!conversation) return;
     this.byKey.delete(key);
@@ -428,6 +435,19 @@ export class ConversationManager {
     // one made on this page without a message (a chat opened from the contacts) was in no list
     if (!last) return this.listed.has(key);
     return last.messageSeq > 0;
+  }
+
+  /**
+   * The answer to `by` dropped the conversation. The answers to the requests asked before were
+   * made before it: their copies are older. One asked after, from the service, was made after it
+   * and its copy stands (the conversation came back meanwhile, and the link has not said so yet);
+   * the store's, read before the drop reached it, does not.
+   */
+  private noteDropped(key: string, by: ConversationWatch): void {
+    for (const watch of this.watches) {
+      if (watch.order < by.order) watch.noteRemoved(key);
+      else watch.noteDroppedBefore(key);
+    }
   }
 
   /** An answer lists the conversation: the answers out since were made before it. */

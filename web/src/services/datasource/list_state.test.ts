@@ -950,6 +950,46 @@ describe("a conversation closed on another device", () => {
     });
   });
 
+  it("two service lists answered in order, the older without it, the newer with it: the newer one's stands", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.manager.sync();
+      // closed elsewhere when the first was made; Bob wrote before the second (the link has not
+      // delivered it yet)
+      requests[0]?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+      requests[1]?.resolve({
+        conversations: [record("u_bob", 1, 6, 1), record("g1", 2, 4, 0)],
+      });
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob"]);
+      expect(s.unread(bob)).toBe(1);
+      expect(store.conversations.get("1_u_bob")?.last_message_seq).toBe(6);
+    });
+  });
+
+  it("the store's list read while a service list drops it does not bring it back", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      // a reconnect: the store is read (the row still there) while the first service list lands
+      const rows = [...store.conversations.values()];
+      let read: (() => void) | undefined;
+      store.getAllConversations = () => new Promise((resolve) => (read = () => resolve(rows)));
+      const syncing = s.manager.sync();
+      await flush();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      read?.();
+      await syncing;
+      expect(shown(s)).toEqual(["g1"]);
+    });
+  });
+
   it("two service lists answered out of order: the older one does not drop what the newer one listed", async () => {
     const { store, r } = await bothListed();
     const requests = listRequests(r);
