@@ -6,16 +6,16 @@
 // RECV) counts but leaves the last message, the time and so the place in the list as they are.
 // A message a list answer already counted (at or below the answer's last message) is not
 // counted again when the link delivers it after the answer.
-// An answer of the provider replaces the list, or is merged into it, without undoing what the
-// list heard while the answer was on its way: messages, counts the user's reading set, closed
+// An answer of the provider replaces the list, or is merged into it, without undoing what the list
+// heard while the answer was on its way: messages, counts the user's reading set, closed
 // conversations. An answer to a request asked before the one whose count the list took for a
 // conversation changes no count of it. The open conversation's count is the screen's: no answer
-// raises it. The list as the user's store keeps it (taken again at each reconnect) changes no
-// count the list holds, and drops none of the conversations the list holds (the store learns of
-// a new one only from a service list). The service's own list drops the conversations it lacks (closed elsewhere),
-// from the list and through the drop listeners from the store, except those the list heard of
-// while it was on its way, the open one, those the user sent in on this page (the service may
-// not have the send yet) and those made on this page without a message (no list had them); an
+// raises it. The list as the user's store keeps it (taken again at each reconnect) changes no count
+// the list holds, and drops none of the conversations the list holds (the store learns of a new one
+// only from a service list). The service's own list drops the conversations it lacks (closed
+// elsewhere), from the list and through the drop listeners from the store, except those the list
+// heard of while it was on its way, the open one, those the user sent in on this page (the service
+// may not have the send yet) and those made on this page without a message (no list had them); an
 // empty list drops nothing (it is also what a missing answer gives).
 
 import type { Logger } from "../../lib/log";
