@@ -5,14 +5,15 @@
 // service is slow to give the group's information, the next sign-in shows neither flag. A
 // conversation closed on another device stays closed: told by the service's command while
 // signed in, or closed while this device was signed out, it comes back neither after a link
-// drop nor at the next sign-ins.
+// drop nor at the next sign-ins; a chat opened on this device before any message is not taken
+// for one closed elsewhere.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { inMainPage, screenshotBothThemes, waitFor } from "./harness.mjs";
-import { signInByQr } from "./session.mjs";
+import { openConversationShown, signInByQr } from "./session.mjs";
 import { chatDbOf, lastingDataHome, launchApp, queryChatDb, stopAll } from "./startup.mjs";
 import { inPage, openWindows, visibility } from "./windows.mjs";
 
@@ -310,4 +311,25 @@ test("a conversation closed on another device while signed out goes at the next 
   await staysClosed("u_dave-1", "1_u_dave", "at the sign-in after");
   assert.ok(await hasRow("u_bob-1"));
   await screenshotBothThemes(app, "main", "list-closed-elsewhere", { light: "", settleMs: 350 });
+});
+
+const rowText = (key) =>
+  page(
+    `return q('[data-testid="conversation-row"][data-channel="' + arguments[0] + '"]')?.innerText ?? "";`,
+    key,
+  );
+
+test("a chat opened before any message and left stays in the list after a link drop", async () => {
+  await sim.control("DELETE", "faults");
+  // Carol's conversation is closed: opened again on this device it has no message in the list
+  await openConversationShown(app, "u_carol", 1);
+  await rowOf("u_carol-1");
+  await openConversationShown(app, "u_bob", 1);
+  await linkDropped("打开卡罗之后");
+  // a message after the service's list: once its row shows it, whatever that list did is drawn
+  await say("u_bob", "再来一条", { channel_id: "u_alice", channel_type: 1 });
+  await waitFor("Bob's row with the newer message", async () =>
+    (await rowText("u_bob-1")).includes("再来一条"),
+  );
+  assert.ok(await hasRow("u_carol-1"), "Carol's row after the link drop");
 });

@@ -6,16 +6,17 @@
 // RECV) counts but leaves the last message, the time and so the place in the list as they are.
 // A message a list answer already counted (at or below the answer's last message) is not
 // counted again when the link delivers it after the answer.
-// An answer of the provider replaces the list, or is merged into it, without undoing what the
-// list heard while the answer was on its way: messages, counts the user's reading set, closed
-// conversations. The open conversation's count is the screen's: no answer raises it. The list as
-// the user's store keeps it (taken again at each reconnect) changes no count the list holds, and
-// drops none of the conversations the list holds (the store learns of a new one only from a
-// service list). The service's own list drops the conversations it lacks (closed elsewhere),
-// from the list and through the drop listeners from the store, except those the list heard of
-// while it was on its way, the open one and those the user sent in on this page (the service
-// may not have the send yet); an empty list drops nothing (it is also what a missing answer
-// gives).
+// An answer of the provider replaces the list, or is merged into it, without undoing what the list
+// heard while the answer was on its way: messages, counts the user's reading set, closed
+// conversations. An answer to a request asked before the one whose count the list took for a
+// conversation changes no count of it. The open conversation's count is the screen's: no answer
+// raises it. The list as the user's store keeps it (taken again at each reconnect) changes no count
+// the list holds, and drops none of the conversations the list holds (the store learns of a new one
+// only from a service list). The service's own list drops the conversations it lacks (closed
+// elsewhere), from the list and through the drop listeners from the store, except those the list
+// heard of while it was on its way, the open one, those the user sent in on this page (the service
+// may not have the send yet) and those made on this page without a message (no list had them); an
+// empty list drops nothing (it is also what a missing answer gives).
 
 import type { Logger } from "../../lib/log";
 import { fail, ok, type Result } from "../../lib/result";
@@ -74,6 +75,10 @@ export class ConversationManager {
   private readonly listed = new Set<string>();
   /** Per channel key, the highest sequence a list answer's unread count already covers. */
   private readonly countedThrough = new Map<string, number>();
+  /** Per channel key, the place (in the order asked) of the request whose count the list took. */
+  private readonly countTakenFrom = new Map<string, number>();
+  /** How many requests for the list were asked for. */
+  private requestsAsked = 0;
   /** Keys of the conversations the user sent in on this page: the service may lack them yet. */
   private readonly sentHere = new Set<string>();
   /** Each conversation's count as the list last announced it: a change since is the page's. */
@@ -196,8 +201,7 @@ export class ConversationManager {
       if (answerKeys.has(key)) return false;
       if (!this.goneFrom(answer, c, key, watch)) return true;
       dropped.push(c.channel);
-      // the answers still out were made before this one
-      for (const other of this.watches) other.noteRemoved(key);
+      this.noteDropped(key, watch);
       return false;
     });
     this.conversations = [...kept, ...list.map((c) => this.adopt(c))];
@@ -236,7 +240,11 @@ export class ConversationManager {
       const key = c.channel.getChannelKey();
       return !answerKeys.has(key) && this.goneFrom(list, c, key, watch);
     });
-    for (const c of dropped) this.removeConversation(c.channel);
+    for (const c of dropped) {
+      const key = c.channel.getChannelKey();
+      this.noteDropped(key, watch);
+      this.takeOut(key);
+    }
     for (const c of list) {
       if (watch.removedSince(c.channel)) continue;
       const key = c.channel.getChannelKey();
@@ -326,6 +334,10 @@ export class ConversationManager {
   removeConversation(channel: Channel): void {
     const key = channel.getChannelKey();
     for (const watch of this.watches) watch.noteRemoved(key);
+    this.takeOut(key);
+  }
+
+  private takeOut(key: string): void {
     const conversation = this.byKey.get(key);
     if (!conversation) return;
     this.byKey.delete(key);
@@ -405,7 +417,8 @@ export class ConversationManager {
    * service list, not empty (a missing answer gives an empty list too), asked for the user
    * still signed in, that cannot have been made before the list heard of the conversation, and
    * not a live room, the conversation on screen nor one the user sent in on this page or whose
-   * last message has no sequence yet (a send the service may not hold yet).
+   * last message has no sequence yet (a send the service may not hold yet), nor one without a
+   * message that no list answer gave (made on this page: the service never had it).
    */
   private goneFrom(
     answer: Conversation[],
@@ -419,7 +432,22 @@ export class ConversationManager {
     if (held.channel.channelType === ChannelTypeLive) return false;
     if (watch.heardOf(key) || held === this.open || this.sentHere.has(key)) return false;
     const last = held.lastMessage;
-    return !last || last.messageSeq > 0;
+    // one made on this page without a message (a chat opened from the contacts) was in no list
+    if (!last) return this.listed.has(key);
+    return last.messageSeq > 0;
+  }
+
+  /**
+   * The answer to `by` dropped the conversation. The answers to the requests asked before were
+   * made before it: their copies are older. One asked after, from the service, was made after it
+   * and its copy stands (the conversation came back meanwhile, and the link has not said so yet);
+   * the store's, read before the drop reached it, does not.
+   */
+  private noteDropped(key: string, by: ConversationWatch): void {
+    for (const watch of this.watches) {
+      if (watch.order < by.order) watch.noteRemoved(key);
+      else watch.noteDroppedBefore(key);
+    }
   }
 
   /** An answer lists the conversation: the answers out since were made before it. */
@@ -436,6 +464,7 @@ export class ConversationManager {
 
   /** Notes what an answer's count of a conversation covers, when the list took that count. */
   private noteAnswerCount(key: string, answer: Conversation, watch: ConversationWatch): void {
+    if (!watch.storedAnswer) this.countTakenFrom.set(key, watch.order);
     if (watch.readSince(key)) return;
     const seq = answer.lastMessage?.messageSeq ?? 0;
     if (seq > (this.countedThrough.get(key) ?? 0)) this.countedThrough.set(key, seq);
@@ -456,10 +485,13 @@ export class ConversationManager {
     watch: ConversationWatch,
   ): number {
     if (watch.storedAnswer && this.listed.has(key)) return held.unread;
-    const answerSeq = answer.lastMessage?.messageSeq ?? 0;
-    // an answer made before one the list took already (two requests out at once) counts less
-    if (answerSeq > 0 && answerSeq < (this.countedThrough.get(key) ?? 0)) return held.unread;
-    const unread = watch.unreadBeside(key, answer.unread, answerSeq);
+    // Two requests out at once: the answer to the one asked first, taken after the other's, was
+    // made before it and knows less (what came, what was read elsewhere). An answer asked later
+    // is the service's word, also where its last message is older (the newest deleted there).
+    if (!watch.storedAnswer && watch.order < (this.countTakenFrom.get(key) ?? 0)) {
+      return held.unread;
+    }
+    const unread = watch.unreadBeside(key, answer.unread, answer.lastMessage?.messageSeq ?? 0);
     if (this.open?.channel.isEqual(held.channel)) return Math.min(unread, held.unread);
     this.noteAnswerCount(key, answer, watch);
     return unread;
@@ -524,7 +556,7 @@ export class ConversationManager {
   private async watching<T>(
     request: (request: ConversationRequest) => Promise<T>,
   ): Promise<Result<{ list: T; watch: ConversationWatch }>> {
-    const watch = new ConversationWatch(this.context.loginUID());
+    const watch = new ConversationWatch(this.context.loginUID(), ++this.requestsAsked);
     this.watches.add(watch);
     try {
       return ok({ list: await request(watch), watch });

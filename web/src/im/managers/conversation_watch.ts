@@ -4,7 +4,8 @@
 // reads the conversation) and a conversation closed since are what the list knows better than
 // the answer. An answer from the user's store knows no count better than the list. A service
 // list without a conversation the list heard of since (or another answer listed since) was
-// made before it, and says nothing of whether it is gone.
+// made before it, and says nothing of whether it is gone; one with a conversation that the
+// answer to an earlier request dropped since was made after that one, and stands.
 
 import type { Channel } from "../model/channel";
 import type { Message } from "../model/message";
@@ -42,14 +43,20 @@ export class ConversationWatch implements ConversationRequest {
   private readonly closed = new Set<string>();
   /** Keys of the conversations opened, touched or listed by another answer since. */
   private readonly heard = new Set<string>();
+  /** Keys of the conversations an answer to a request asked before this one dropped since. */
+  private readonly droppedBefore = new Set<string>();
   private fromStore = false;
 
-  /** `uid`: the user signed in when the request went out. */
-  constructor(readonly uid = "") {}
+  /** `uid`: the user signed in when the request went out; `order`: its place among the requests. */
+  constructor(
+    readonly uid = "",
+    readonly order = 0,
+  ) {}
 
   noteCreated(key: string): void {
     this.created.add(key);
     this.removed.delete(key);
+    this.droppedBefore.delete(key);
   }
 
   noteLastMessage(key: string): void {
@@ -83,8 +90,17 @@ export class ConversationWatch implements ConversationRequest {
     this.noteRead(key, 0);
   }
 
+  /**
+   * An answer to a request asked before this one dropped the conversation (gone elsewhere): a
+   * service answer made after it knows better; the store's does not.
+   */
+  noteDroppedBefore(key: string): void {
+    this.droppedBefore.add(key);
+  }
+
   removedSince(channel: Channel): boolean {
-    return this.removed.has(channel.getChannelKey());
+    const key = channel.getChannelKey();
+    return this.removed.has(key) || (this.fromStore && this.droppedBefore.has(key));
   }
 
   closedSince(channel: Channel): boolean {

@@ -943,6 +943,34 @@ describe("a conversation closed on another device", () => {
     });
   });
 
+  it.each([
+    ["a contact's chat (发消息)", carol],
+    ["a saved group (保存的群)", new Channel("g2", 2)],
+  ])(
+    "%s opened and left before the list was asked for, no message in it yet, stays (the service never had it)",
+    async (_name, channel) => {
+      const { store, r } = await bothListed();
+      const requests = listRequests(r);
+      await signedIn(store, r, async (s) => {
+        await s.manager.sync();
+        requests.shift()?.resolve({
+          conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+        });
+        await flush();
+        s.manager.openConversation = s.manager.createEmptyConversation(channel);
+        s.close();
+        // a link drop: the lists again, the service's without it
+        await s.manager.sync();
+        requests.shift()?.resolve({
+          conversations: [record("u_bob", 1, 5, 1), record("g1", 2, 4, 0)],
+        });
+        await flush();
+        expect(s.manager.findConversation(channel)).toBeDefined();
+        expect(store.deleteConversation).not.toHaveBeenCalled();
+      });
+    },
+  );
+
   it("a live room heard before the list was asked for stays (the service lists none)", async () => {
     const { store, r } = await bothListed();
     const requests = listRequests(r);
@@ -957,6 +985,46 @@ describe("a conversation closed on another device", () => {
       await flush();
       expect(s.manager.findConversation(room)).toBeDefined();
       expect(store.deleteConversation.mock.calls).toEqual([["1_u_bob"]]);
+    });
+  });
+
+  it("two service lists answered in order, the older without it, the newer with it: the newer one's stands", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.manager.sync();
+      // closed elsewhere when the first was made; Bob wrote before the second (the link has not
+      // delivered it yet)
+      requests[0]?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      expect(shown(s)).toEqual(["g1"]);
+      requests[1]?.resolve({
+        conversations: [record("u_bob", 1, 6, 1), record("g1", 2, 4, 0)],
+      });
+      await flush();
+      expect(shown(s)).toEqual(["g1", "u_bob"]);
+      expect(s.unread(bob)).toBe(1);
+      expect(store.conversations.get("1_u_bob")?.last_message_seq).toBe(6);
+    });
+  });
+
+  it("the store's list read while a service list drops it does not bring it back", async () => {
+    const { store, r } = await bothListed();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      // a reconnect: the store is read (the row still there) while the first service list lands
+      const rows = [...store.conversations.values()];
+      let read: (() => void) | undefined;
+      store.getAllConversations = () => new Promise((resolve) => (read = () => resolve(rows)));
+      const syncing = s.manager.sync();
+      await flush();
+      requests.shift()?.resolve({ conversations: [record("g1", 2, 4, 0)] });
+      await flush();
+      read?.();
+      await syncing;
+      expect(shown(s)).toEqual(["g1"]);
     });
   });
 
@@ -1012,5 +1080,45 @@ describe("outside the desktop program, each list is the service's alone", () => 
     } finally {
       s.client.destroy();
     }
+  });
+});
+
+describe("a read elsewhere beside answers of the list", () => {
+  it("two list requests out at once, read elsewhere between them: the older answer at the same last message does not bring the count back", async () => {
+    const { store, r } = world();
+    store.conversations.set("1_u_bob", { ...storedRow("u_bob", 1, 3), last_message_seq: 9 });
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      await s.manager.sync();
+      await s.manager.sync();
+      expect(s.unread(bob)).toBe(3);
+      // the user read Bob's three on the phone between the two: the command did not reach a link
+      requests[1]?.resolve({ conversations: [record("u_bob", 1, 9, 0)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      requests[0]?.resolve({ conversations: [record("u_bob", 1, 9, 3)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+    });
+  });
+
+  it("read on another device, whose newest message was deleted there, while this one was away: the service's list clears the badge", async () => {
+    const { store, r } = world();
+    const requests = listRequests(r);
+    await signedIn(store, r, async (s) => {
+      const first = s.manager.sync();
+      await flush();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 9, 2)] });
+      await first;
+      expect(s.unread(bob)).toBe(2);
+      // away: on the phone the user reads Bob's two and deletes the newest; back, the lists again
+      await s.manager.sync();
+      requests.shift()?.resolve({ conversations: [record("u_bob", 1, 8, 0)] });
+      await flush();
+      expect(s.unread(bob)).toBe(0);
+      // what comes next counts from there
+      s.received(bob, 10);
+      expect(s.unread(bob)).toBe(1);
+    });
   });
 });
