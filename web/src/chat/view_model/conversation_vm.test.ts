@@ -784,6 +784,53 @@ describe("a send while the first page loads", () => {
   });
 });
 
+describe("the user's own message while the window stops short of the newest", () => {
+  // an opening at the first of 180 unread shows 16..74; the service holds 1..200
+  it.each([
+    { name: "a reply sent here, acknowledged", from: "here" },
+    { name: "a message sent from another device", from: "elsewhere" },
+  ])("$name: the messages between still come, in order", async ({ from }) => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm } = await open(h);
+    expect(seqs(vm).at(-1)).toBe(74);
+    if (from === "here") {
+      const sent = await vm.sendMessage(new MessageText("回一句"));
+      ack(h, sent.clientSeq ?? -1, 201, 1);
+    } else {
+      for (const l of h.listeners.message) l(msg({ seq: 201, from: SELF }));
+    }
+    // the end is reached again and again while more is below
+    for (let i = 0; i < 10 && vm.hasMoreBelow(); i++) await vm.pullupMessages();
+    expect(seqs(vm)).toEqual(range(16, 201).map((m) => m.messageSeq));
+    expect(vm.hasMoreBelow()).toBe(false);
+    // and the next message joins the window
+    for (const l of h.listeners.message) l(msg({ seq: 202 }));
+    expect(seqs(vm).at(-1)).toBe(202);
+  });
+
+  it("a newest message the service never gives holds the window no longer than before", async () => {
+    // the list names 200 as the newest, but the service's pages end at 74
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) => serverOf(74)(r));
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("回一句"));
+    ack(h, sent.clientSeq ?? -1, 201, 1);
+    await vm.pullupMessages();
+    expect(vm.hasMoreBelow()).toBe(false);
+    for (const l of h.listeners.message) l(msg({ seq: 202 }));
+    expect(seqs(vm).slice(-2)).toEqual([201, 202]);
+  });
+
+  it("a send still unconfirmed sorts after the pages that come below the window", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("回一句"));
+    await vm.pullupMessages();
+    expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+    expect(seqs(vm).slice(-2)).toEqual([103, 0]);
+  });
+});
+
 describe("a send before the first page, beside messages that came meanwhile", () => {
   /** Holds the store-first page until `land()`: it was made before what comes meanwhile. */
   function holdFirstPage(h: Harness) {

@@ -493,11 +493,14 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   appendMessage(wrap: W): void {
     const below = this.hasMoreBelow();
+    const newestSeq = this.lastMessage?.messageSeq ?? 0;
     this.updateLastMessageIfNeed(wrap);
     if (below && !wrap.send) {
       this.notifyListener();
       return;
     }
+    // the user's own message goes after a window that stops short: the pages between still come
+    if (below) this.pages.sentAhead(wrap, newestSeq);
     this.refreshMessages(
       [...this.messagesOfOrigin, wrap],
       wrap.send ? () => this.scrollToBottom() : undefined,
@@ -631,6 +634,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
     if (last) this.browseToMessageSeq = last.messageSeq;
     this.window.clear();
+    this.pages.cleared();
     this.sendQueue.clearChannel(this.channel);
     this.lastMessage = undefined;
     this.deps.store.deleteMessagesByConversation(conversationIdOf(this.channel)).catch(() => {});
