@@ -375,6 +375,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     im.removeMessageStatusListener(this.onSendAck);
     im.removeTaskListener(this.onTask);
     typing.removeTypingListener(this.onTyping);
+    this.pages.close();
     for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
     this.timers.clear();
     super.didUnMount();

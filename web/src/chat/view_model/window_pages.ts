@@ -122,6 +122,7 @@ export class WindowPages<W extends ChatWrap> {
    * between would be skipped for good.
    */
   private readonly ahead = new Map<string, number>();
+  private closed = false;
 
   constructor(
     private readonly host: PagesHost<W>,
@@ -176,6 +177,7 @@ export class WindowPages<W extends ChatWrap> {
     }
     let kept = page.filter((m) => !m.isDeleted);
     let lowest = lowestSeq(page);
+    let readOn = false;
     if (kept.length === 0 && lowest !== Infinity) {
       this.loading = true;
       const read = await this.readOlder(lowest);
@@ -183,6 +185,7 @@ export class WindowPages<W extends ChatWrap> {
       lowest = read.lowest;
       if (read.finished) this.pulldownFinished = true;
       if (kept.length > 0) media = await this.storedMediaOf(kept);
+      readOn = kept.length === 0 && read.bounded && !read.finished;
     }
     this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
     // Sends shown while the page loaded keep their live state (a failed upload stays failed);
@@ -213,6 +216,26 @@ export class WindowPages<W extends ChatWrap> {
     // report its end again (a send made meanwhile stays its last row), and a send acknowledged
     // later would lift the window above them for good
     if (this.host.hasMoreBelow()) void this.newer();
+    else if (readOn) void this.readOnWithoutRows();
+  }
+
+  /**
+   * A read stopped at its bound with nothing to show: a window without rows has no top for the
+   * list to reach, so the reading goes on from here (a window with rows has the list watch its
+   * top again instead). Not once the conversation has closed.
+   */
+  private readOnWithoutRows(): void {
+    if (this.closed) return;
+    if (this.window.origin.length > 0) {
+      this.topReadOn++;
+      return;
+    }
+    void this.older();
+  }
+
+  /** The conversation closed: no read goes on by itself. */
+  close(): void {
+    this.closed = true;
   }
 
   /**
@@ -282,15 +305,19 @@ export class WindowPages<W extends ChatWrap> {
     if (finished) this.pulldownFinished = true;
     this.loading = false;
     if (kept.length === 0) {
-      if (bounded && !finished) this.topReadOn++;
+      if (bounded && !finished) this.readOnWithoutRows();
       this.host.notify();
       return;
     }
     this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
+    // a window without sequenced rows bordered the whole run it read: above the kept ones now
+    const above = edge === 0 && run ? runOf(highestSeq(kept) + 1, run.high) : undefined;
     this.host.refresh(this.window.withOlder(wraps));
     this.deletedBelow = runOf(lowest, this.lowEdge() - 1);
+    if (above)
+      this.deletedAbove = runOf(above.low, Math.max(above.high, this.deletedAbove?.high ?? 0));
     this.host.preloadThumbsWhenIdle();
   }
 
