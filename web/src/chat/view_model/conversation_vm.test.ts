@@ -382,20 +382,68 @@ describe("paging", () => {
       const h = makeDeps({ lastSeq: 1000 });
       withDeleted(h, 1000, 11, 1000);
       const { vm } = await open(h);
-      // the first page and twenty more: nothing shown yet, the top is not the end
-      expect(asked(h)).toHaveLength(20);
-      expect(asked(h).at(-1)).toBe("down 400");
-      expect(seqs(vm)).toEqual([]);
-      expect(vm.pulldownFinished).toBe(false);
-      expect(vm.hasMoreBelow()).toBe(false);
-      peerSays(h, 1001);
-      expect(seqs(vm)).toEqual([1001]);
-      // the list's top is reached: the deleted run is not read again
-      await vm.pulldownMessages();
+      // the first page and twenty more find nothing; without a row there is no top for the
+      // list to reach, so the reading goes on from where it stopped, not reading the run again
+      await vi.waitFor(() => expect(vm.pulldownFinished).toBe(true));
+      expect(asked(h)[19]).toBe("down 400");
       expect(asked(h)[20]).toBe("down 370");
       expect(asked(h)).toHaveLength(20 + 13);
+      expect(seqs(vm)).toEqual(range(1, 10).map((m) => m.messageSeq));
+      expect(vm.hasMoreBelow()).toBe(false);
+      peerSays(h, 1001);
       expect(seqs(vm)).toEqual([...range(1, 10), msg({ seq: 1001 })].map((m) => m.messageSeq));
-      expect(vm.pulldownFinished).toBe(true);
+    });
+
+    it("with a row shown, a first page's read stopped at its bound waits for the list's top", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      withDeleted(h, 1000, 11, 1000);
+      h.deps.sendQueue.add(
+        channel,
+        new FakeWrap(msg({ from: SELF, clientMsgNo: "p1", timestamp: h.now() / 1000 - 10 })),
+      );
+      const { vm } = await open(h);
+      expect(asked(h)).toHaveLength(20);
+      expect(vm.messages.map((w) => w.clientMsgNo)).toEqual(["p1"]);
+      expect(vm.topReadOn).toBe(1);
+      await vm.pulldownMessages();
+      expect(asked(h)[20]).toBe("down 370");
+    });
+
+    // the newest 660 deleted: the first page and the 20 pages after it find none, and a list
+    // without rows has no top to reach
+    it("a first page that finds no row reads on by itself to the kept history", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      withDeleted(h, 1000, 341, 1000);
+      const { vm } = await open(h);
+      await vi.waitFor(() => expect(seqs(vm).at(-1)).toBe(340));
+      expect(seqs(vm)[0]).toBe(311);
+      expect(vm.loading).toBe(false);
+    });
+
+    it("reads on without rows no further once the conversation is closed, nor past a failure", async () => {
+      const h = makeDeps({ lastSeq: 1000 });
+      withDeleted(h, 1000, 11, 1000);
+      const vm = new ConversationVM<FakeWrap>(channel, h.deps, 0);
+      vm.listen((afterRender) => afterRender?.());
+      vm.didMount();
+      vm.didUnMount();
+      await settle();
+      expect(asked(h)).toHaveLength(20);
+
+      const again = makeDeps({ lastSeq: 1000 });
+      withDeleted(again, 1000, 11, 1000);
+      const pages = again.pages.syncGetMessages.getMockImplementation();
+      let n = 0;
+      again.pages.syncGetMessages.mockImplementation(async (c, r) => {
+        if (++n > 25) throw new Error("offline");
+        return (await pages?.(c, r)) ?? [];
+      });
+      const other = await open(again);
+      await vi.waitFor(() => expect(n).toBeGreaterThan(25));
+      await settle();
+      expect(n).toBe(26);
+      expect(other.vm.loading).toBe(false);
+      expect(seqs(other.vm)).toEqual([]);
     });
 
     it("a read stopped at its bound has the list watch its top again; a failure or the end does not", async () => {
@@ -781,6 +829,53 @@ describe("a send while the first page loads", () => {
       [...older, ...page, sent].map((m) => m.clientMsgNo),
     );
     expect(vm.pulldownFinished).toBe(deleted > 0);
+  });
+});
+
+describe("the user's own message while the window stops short of the newest", () => {
+  // an opening at the first of 180 unread shows 16..74; the service holds 1..200
+  it.each([
+    { name: "a reply sent here, acknowledged", from: "here" },
+    { name: "a message sent from another device", from: "elsewhere" },
+  ])("$name: the messages between still come, in order", async ({ from }) => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm } = await open(h);
+    expect(seqs(vm).at(-1)).toBe(74);
+    if (from === "here") {
+      const sent = await vm.sendMessage(new MessageText("回一句"));
+      ack(h, sent.clientSeq ?? -1, 201, 1);
+    } else {
+      for (const l of h.listeners.message) l(msg({ seq: 201, from: SELF }));
+    }
+    // the end is reached again and again while more is below
+    for (let i = 0; i < 10 && vm.hasMoreBelow(); i++) await vm.pullupMessages();
+    expect(seqs(vm)).toEqual(range(16, 201).map((m) => m.messageSeq));
+    expect(vm.hasMoreBelow()).toBe(false);
+    // and the next message joins the window
+    for (const l of h.listeners.message) l(msg({ seq: 202 }));
+    expect(seqs(vm).at(-1)).toBe(202);
+  });
+
+  it("a newest message the service never gives holds the window no longer than before", async () => {
+    // the list names 200 as the newest, but the service's pages end at 74
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    h.pages.syncGetMessages.mockImplementation(async (_c, r) => serverOf(74)(r));
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("回一句"));
+    ack(h, sent.clientSeq ?? -1, 201, 1);
+    await vm.pullupMessages();
+    expect(vm.hasMoreBelow()).toBe(false);
+    for (const l of h.listeners.message) l(msg({ seq: 202 }));
+    expect(seqs(vm).slice(-2)).toEqual([201, 202]);
+  });
+
+  it("a send still unconfirmed sorts after the pages that come below the window", async () => {
+    const h = makeDeps({ lastSeq: 200, unread: 180 });
+    const { vm } = await open(h);
+    const sent = await vm.sendMessage(new MessageText("回一句"));
+    await vm.pullupMessages();
+    expect(vm.messages.at(-1)?.clientMsgNo).toBe(sent.clientMsgNo);
+    expect(seqs(vm).slice(-2)).toEqual([103, 0]);
   });
 });
 

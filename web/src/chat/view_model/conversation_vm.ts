@@ -375,6 +375,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     im.removeMessageStatusListener(this.onSendAck);
     im.removeTaskListener(this.onTask);
     typing.removeTypingListener(this.onTyping);
+    this.pages.close();
     for (const handle of this.timers) this.deps.timers.clearTimeout(handle);
     this.timers.clear();
     super.didUnMount();
@@ -493,11 +494,14 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   appendMessage(wrap: W): void {
     const below = this.hasMoreBelow();
+    const newestSeq = this.lastMessage?.messageSeq ?? 0;
     this.updateLastMessageIfNeed(wrap);
     if (below && !wrap.send) {
       this.notifyListener();
       return;
     }
+    // the user's own message goes after a window that stops short: the pages between still come
+    if (below) this.pages.sentAhead(wrap, newestSeq);
     this.refreshMessages(
       [...this.messagesOfOrigin, wrap],
       wrap.send ? () => this.scrollToBottom() : undefined,
@@ -631,6 +635,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
     const last = this.messagesOfOrigin[this.messagesOfOrigin.length - 1];
     if (last) this.browseToMessageSeq = last.messageSeq;
     this.window.clear();
+    this.pages.cleared();
     this.sendQueue.clearChannel(this.channel);
     this.lastMessage = undefined;
     this.deps.store.deleteMessagesByConversation(conversationIdOf(this.channel)).catch(() => {});

@@ -13,7 +13,13 @@ import { isImage } from "./live_updates";
 import { type MessageWindow, viewerImagesOf } from "./message_window";
 import type { ConversationVMDeps, MediaPaths } from "./ports";
 import type { ScrollHooks } from "./scroll_hooks";
-import { MAX_UNTRIMMED, pageStartAround, sortByOrder, TRIM_THROTTLE_MS } from "./window_rules";
+import {
+  MAX_UNTRIMMED,
+  pageStartAround,
+  sortByOrder,
+  ORDER_FACTOR,
+  TRIM_THROTTLE_MS,
+} from "./window_rules";
 
 /** How long a jump's page holds trims at most while its scroll has not come. */
 const LOCATE_TRIM_HOLD_MS = 1000;
@@ -109,6 +115,14 @@ export class WindowPages<W extends ChatWrap> {
   topReadOn = 0;
   /** The top was reached while another page was being read. */
   private topRefused = false;
+  /**
+   * The user's own sends appended while the window stopped short of the newest message, by
+   * client number, with the sequence the window had to reach then: until it does, their
+   * sequences (once acknowledged) say nothing of what the window reaches, or the messages
+   * between would be skipped for good.
+   */
+  private readonly ahead = new Map<string, number>();
+  private closed = false;
 
   constructor(
     private readonly host: PagesHost<W>,
@@ -163,6 +177,7 @@ export class WindowPages<W extends ChatWrap> {
     }
     let kept = page.filter((m) => !m.isDeleted);
     let lowest = lowestSeq(page);
+    let readOn = false;
     if (kept.length === 0 && lowest !== Infinity) {
       this.loading = true;
       const read = await this.readOlder(lowest);
@@ -170,6 +185,7 @@ export class WindowPages<W extends ChatWrap> {
       lowest = read.lowest;
       if (read.finished) this.pulldownFinished = true;
       if (kept.length > 0) media = await this.storedMediaOf(kept);
+      readOn = kept.length === 0 && read.bounded && !read.finished;
     }
     this.deps.images.setChannelImages(this.channel.channelID, viewerImagesOf(kept));
     // Sends shown while the page loaded keep their live state (a failed upload stays failed);
@@ -200,6 +216,26 @@ export class WindowPages<W extends ChatWrap> {
     // report its end again (a send made meanwhile stays its last row), and a send acknowledged
     // later would lift the window above them for good
     if (this.host.hasMoreBelow()) void this.newer();
+    else if (readOn) void this.readOnWithoutRows();
+  }
+
+  /**
+   * A read stopped at its bound with nothing to show: a window without rows has no top for the
+   * list to reach, so the reading goes on from here (a window with rows has the list watch its
+   * top again instead). Not once the conversation has closed.
+   */
+  private readOnWithoutRows(): void {
+    if (this.closed) return;
+    if (this.window.origin.length > 0) {
+      this.topReadOn++;
+      return;
+    }
+    void this.older();
+  }
+
+  /** The conversation closed: no read goes on by itself. */
+  close(): void {
+    this.closed = true;
   }
 
   /**
@@ -269,15 +305,19 @@ export class WindowPages<W extends ChatWrap> {
     if (finished) this.pulldownFinished = true;
     this.loading = false;
     if (kept.length === 0) {
-      if (bounded && !finished) this.topReadOn++;
+      if (bounded && !finished) this.readOnWithoutRows();
       this.host.notify();
       return;
     }
     this.deps.images.addImages(viewerImagesOf(kept), this.channel.channelID);
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
+    // a window without sequenced rows bordered the whole run it read: above the kept ones now
+    const above = edge === 0 && run ? runOf(highestSeq(kept) + 1, run.high) : undefined;
     this.host.refresh(this.window.withOlder(wraps));
     this.deletedBelow = runOf(lowest, this.lowEdge() - 1);
+    if (above)
+      this.deletedAbove = runOf(above.low, Math.max(above.high, this.deletedAbove?.high ?? 0));
     this.host.preloadThumbsWhenIdle();
   }
 
@@ -320,7 +360,7 @@ export class WindowPages<W extends ChatWrap> {
    */
   async newer(): Promise<void> {
     if (this.loading || !this.host.hasMoreBelow()) return;
-    const edge = this.window.maxSeq();
+    const edge = this.windowHigh();
     let highest = this.coveredMaxSeq();
     if (highest <= 0) return;
     const low = this.runAbove()?.low ?? edge + 1;
@@ -335,8 +375,12 @@ export class WindowPages<W extends ChatWrap> {
         });
         kept.push(...page.filter((m) => !m.isDeleted));
         const high = highestSeq(page);
-        // nothing above what was asked: the service has no newer message
-        if (high <= highest) break;
+        // nothing above what was asked: the service has no newer message, so no gap is left
+        // below the user's own messages either
+        if (high <= highest) {
+          this.ahead.clear();
+          break;
+        }
         highest = high;
         this.deletedAbove = { low, high: highest };
         if (kept.some((m) => m.messageSeq > edge) || !this.host.hasMoreBelow()) break;
@@ -353,7 +397,7 @@ export class WindowPages<W extends ChatWrap> {
     const wraps = kept.map((m) => this.deps.wrap(m));
     await this.patchMediaFromCache(wraps);
     this.host.refresh(this.window.withNewer(wraps));
-    this.deletedAbove = runOf(this.window.maxSeq() + 1, highest);
+    this.deletedAbove = runOf(this.windowHigh() + 1, highest);
   }
 
   /**
@@ -361,9 +405,45 @@ export class WindowPages<W extends ChatWrap> {
    * the pages read through above it.
    */
   coveredMaxSeq(): number {
-    const edge = this.window.maxSeq();
-    const run = this.runAbove();
-    return run ? Math.max(edge, run.high) : edge;
+    for (;;) {
+      const edge = this.windowHigh();
+      const run = this.runAbove();
+      const covered = run ? Math.max(edge, run.high) : edge;
+      // sends whose gap the window has closed count again
+      let closed = false;
+      for (const [no, behind] of this.ahead) {
+        if (behind > covered) continue;
+        this.ahead.delete(no);
+        closed = true;
+      }
+      if (!closed) return covered;
+    }
+  }
+
+  /**
+   * The user's own message `wrap` is appended while the window stops short of `newestSeq`, the
+   * conversation's newest message: its sequence counts only once the window reaches that
+   * message, and without one yet it sorts after that message (and so after the pages between).
+   */
+  sentAhead(wrap: W, newestSeq: number): void {
+    if (!wrap.clientMsgNo || newestSeq <= 0) return;
+    this.ahead.set(wrap.clientMsgNo, newestSeq);
+    if (wrap.messageSeq <= 0) wrap.order = Math.max(wrap.order, newestSeq * ORDER_FACTOR + 1);
+  }
+
+  /** The cleared conversation has no gap left. */
+  cleared(): void {
+    this.ahead.clear();
+  }
+
+  /** The highest sequence of the window, the sends beyond its reach left out. */
+  private windowHigh(): number {
+    if (this.ahead.size === 0) return this.window.maxSeq();
+    let high = 0;
+    for (const w of this.window.origin) {
+      if (w.messageSeq > high && !this.ahead.has(w.clientMsgNo)) high = w.messageSeq;
+    }
+    return high;
   }
 
   /**
@@ -378,7 +458,7 @@ export class WindowPages<W extends ChatWrap> {
     const highGone = Math.max(...goneSeqs);
     const above = this.runAbove();
     const below = this.runBelow();
-    const oldHigh = this.window.maxSeq();
+    const oldHigh = this.windowHigh();
     let newLow = Infinity;
     let newHigh = 0;
     for (const w of kept) {
@@ -408,7 +488,7 @@ export class WindowPages<W extends ChatWrap> {
 
   /** The run of deleted messages read above the window's last message, when it borders it. */
   private runAbove(): DeletedRun | undefined {
-    const edge = this.window.maxSeq();
+    const edge = this.windowHigh();
     const run = this.deletedAbove;
     if (!run) return undefined;
     return edge === 0 || (edge + 1 >= run.low && edge < run.high) ? run : undefined;
