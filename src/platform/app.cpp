@@ -46,8 +46,6 @@ void App::on_shutdown(std::function<void()> fn) {
 }
 
 void App::program_ending() {
-  if (ending_) return;
-  ending_ = true;
   for (const auto& plugin : plugins_) plugin->program_ending(*this);
 }
 

@@ -111,8 +111,8 @@ class App {
  protected:
   // Installs the parts, starts the plug-ins and runs the set-up step (main thread).
   Status start_parts(AppParts parts);
-  // Tells the plug-ins, once, that the program is ending (Plugin::program_ending); backends call
-  // it on the main thread when an exit is asked for and as soon as their loop is over.
+  // Tells the plug-ins that the program is ending (Plugin::program_ending); backends call it on
+  // the main thread when an exit is asked for and again as soon as their loop is over.
   void program_ending();
   // Destroys the plug-ins (their threads stop), then runs the shut-down hooks; backends call
   // it first in their destructor, while their own members still stand.
@@ -123,7 +123,6 @@ class App {
   runtime::Runtime& runtime_;
   StateRegistry states_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  bool ending_ = false;  // program_ending has run
   InvokeHandler invoke_handler_;
   std::mutex shutdown_mutex_;
   std::vector<std::function<void()>> shutdown_hooks_;

@@ -254,7 +254,7 @@ void GtkApp::exit(int code) {
   exit_requested_ = true;
   exit_code_ = code;
   // The loop may still run what is queued for it (a hand-over among it): the program that is
-  // going takes no later launch from here on.
+  // going takes no later launch from here on (told again once the loop is over).
   program_ending();
   if (loop_running_) gtk_main_quit();
   // An open save dialog runs a loop of its own inside the main loop: it closes now, or the
