@@ -45,8 +45,8 @@ void App::on_shutdown(std::function<void()> fn) {
   shutdown_hooks_.push_back(std::move(fn));
 }
 
-void App::main_loop_ended() {
-  for (const auto& plugin : plugins_) plugin->main_loop_ended(*this);
+void App::program_ending() {
+  for (const auto& plugin : plugins_) plugin->program_ending(*this);
 }
 
 void App::release_plugins() {

@@ -111,9 +111,9 @@ class App {
  protected:
   // Installs the parts, starts the plug-ins and runs the set-up step (main thread).
   Status start_parts(AppParts parts);
-  // Tells the plug-ins that the main loop has ended (Plugin::main_loop_ended); backends call it
-  // on the main thread as soon as their loop is over.
-  void main_loop_ended();
+  // Tells the plug-ins that the program is ending (Plugin::program_ending); backends call it on
+  // the main thread when an exit is asked for and again as soon as their loop is over.
+  void program_ending();
   // Destroys the plug-ins (their threads stop), then runs the shut-down hooks; backends call
   // it first in their destructor, while their own members still stand.
   void release_plugins();

@@ -15,7 +15,7 @@ import { after, before, test } from "node:test";
 import { startChatsim } from "../../tools/chatsim/testing.mjs";
 import { freePort, waitFor } from "./harness.mjs";
 import { signedInApp, stopAll } from "./startup.mjs";
-import { inPage, invokeFrom } from "./windows.mjs";
+import { inPage, invokeFrom, windowRect } from "./windows.mjs";
 
 const run = promisify(execFile);
 const TOKEN = "e2e-page-loss-token-01";
@@ -83,6 +83,55 @@ async function aliceLinks() {
   return links.filter((l) => l.connected && l.uid === "u_alice").map((l) => l.id);
 }
 
+// The screen as the X server shows it (the display the suite runs on): what the user sees, drawn
+// by whatever page the window holds. A window whose page has lost its web process keeps showing
+// the last frame that page drew.
+async function rootShot(name) {
+  const file = path.join(app.root, `${name}.png`);
+  await run("import", ["-window", "root", file]);
+  return file;
+}
+
+// A rectangle of a screen shot as a file of its own.
+async function crop(file, { x, y, width, height }, name) {
+  const out = path.join(app.root, `${name}.png`);
+  await run("convert", [file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", out]);
+  return out;
+}
+
+// How many pixels two images of one size differ in, beyond a small fuzz.
+async function pixelsApart(a, b) {
+  try {
+    const { stderr } = await run("compare", ["-metric", "AE", "-fuzz", "8%", a, b, "null:"]);
+    return Number.parseFloat(stderr);
+  } catch (error) {
+    // compare exits 1 when the images differ, with the count on stderr
+    const count = Number.parseFloat(error.stderr);
+    if (Number.isNaN(count)) throw error;
+    return count;
+  }
+}
+
+// The mean saturation of a rectangle: a painted avatar is coloured, a blank or loading page
+// there is white.
+async function saturation(file, rect) {
+  const { stdout } = await run("convert", [
+    file,
+    "-crop",
+    `${rect.width}x${rect.height}+${rect.x}+${rect.y}`,
+    "+repage",
+    "-colorspace",
+    "HSL",
+    "-channel",
+    "G",
+    "-separate",
+    "-format",
+    "%[fx:mean]",
+    "info:",
+  ]);
+  return Number.parseFloat(stdout);
+}
+
 async function gatewayGroups() {
   const { stdout } = await run("curl", [
     "-s",
@@ -116,6 +165,49 @@ test("every web process killed while signed in: the main page starts again signe
   await waitFor("the conversation list in the main window", mainShowsTheList);
   const linksBefore = await aliceLinks();
   assert.ok(linksBefore.length > 0, "the main page's IM link is up");
+
+  // Where the main window's list and its empty conversation pane are on the screen.
+  const win = await windowRect(app, "main");
+  const layout = await inPage(
+    app,
+    "main",
+    `const box = (el) => { const r = el.getBoundingClientRect();
+       return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) }; };
+     const empty = [...document.querySelectorAll("span")].find((s) => s.textContent === "选择一个会话开始聊天");
+     return { avatars: [...document.querySelectorAll('[data-testid="conversation-row"]')].map((row) => box(row.firstElementChild)),
+              pane: empty ? box(empty.parentElement) : null };`,
+  );
+  assert.ok(layout.pane, "no conversation is open");
+  assert.ok(layout.avatars.length >= 2, JSON.stringify(layout.avatars));
+  const onScreen = (r, inset = 4) => ({
+    x: win.x + r.x + inset,
+    y: win.y + r.y + inset,
+    width: r.width - 2 * inset,
+    height: r.height - 2 * inset,
+  });
+  const pane = onScreen(layout.pane, 24);
+  const avatarsPainted = async (shot) => {
+    for (const avatar of layout.avatars) {
+      if ((await saturation(shot, onScreen(avatar))) < 0.2) return false;
+    }
+    return true;
+  };
+  // The list as the screen shows it, once it has caught up with the page.
+  const emptyPane = await waitFor("the list painted on the screen", async () => {
+    const shot = await rootShot("before");
+    return (await avatarsPainted(shot)) ? crop(shot, pane, "empty-pane") : null;
+  });
+  // Bob's conversation opened: the screen's last frame of this page shows it, and the page that
+  // comes after the loss starts on the list with no conversation open.
+  await inPage(
+    app,
+    "main",
+    `document.querySelector('[data-testid="conversation-row"][data-channel="u_bob-1"]').click();`,
+  );
+  await waitFor("the conversation open on the screen", async () => {
+    const shot = await rootShot("open");
+    return (await pixelsApart(await crop(shot, pane, "open-pane"), emptyPane)) > 500;
+  });
   const appPid = Number(fs.readFileSync(path.join(app.root, "app.pid"), "utf8").trim());
   const killed = webProcessesOf(appPid);
   assert.ok(killed.length > 0, "the app runs web processes");
@@ -150,6 +242,24 @@ test("every web process killed while signed in: the main page starts again signe
       60000,
     );
     assert.ok(groups);
+    // The old page's IM link went with its process: one link is left, the new page's.
+    await waitFor("the lost page's IM link closed", async () => {
+      const links = await aliceLinks();
+      return links.length === 1 && !linksBefore.includes(links[0]);
+    });
+    // What the user sees: the new page drew the list again (its avatars), with no conversation
+    // open; the lost page's last frame showed Bob's conversation.
+    await waitFor(
+      "the new page's list on the screen",
+      async () => {
+        const shot = await rootShot("after");
+        return (
+          (await pixelsApart(await crop(shot, pane, "after-pane"), emptyPane)) < 50 &&
+          (await avatarsPainted(shot))
+        );
+      },
+      60000,
+    );
 
     const content = `页面恢复后的问候 ${Date.now()}`;
     const answer = await gatewaySend("u_bob", content);

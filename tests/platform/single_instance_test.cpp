@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -266,32 +267,47 @@ TEST(SingleInstanceTest, LaunchesDuringALongShutDownMeetInTheNewInstance) {
   EXPECT_EQ(heard.get().args, (std::vector<std::string>{one_first ? "--after" : "--before"}));
 }
 
-// Once the main loop has ended the plug-in acts on no later launch: one that comes then is
-// turned away, not handed over to a program that is going, and waits for the lock.
-TEST(SingleInstanceTest, PluginTurnsLaunchesAwayOnceTheMainLoopHasEnded) {
-  testing::TempDir dir;
-  runtime::Runtime runtime;
-  memory::MemoryApp app(builtin_config(), runtime, dir.path() / "data");
-  std::atomic<int> heard = 0;
-  auto plugin = std::make_unique<SingleInstancePlugin>(
-      [&heard](App&, const std::vector<std::string>&, const std::string&) { ++heard; });
-  SingleInstancePlugin* running = plugin.get();
-  Result<InstanceRole> role = plugin->claim(dir.path(), "varnik", dir.path() / "data", {}, "/");
-  ASSERT_TRUE(role) << role.error();
-  AppParts parts;
-  parts.plugins.push_back(std::move(plugin));
-  ASSERT_TRUE(app.start(std::move(parts)));
-  app.run_on_main([&] { running->main_loop_ended(app); });
+// Once the program is ending the plug-in acts on no later launch: one that comes then is turned
+// away, not handed over to a program that is going, and waits for the lock. The program ends
+// when an exit is asked for, while the main loop may still run what is queued for it (a
+// hand-over queued behind the exit would otherwise be taken by a program about to go), and when
+// its main loop is over.
+TEST(SingleInstanceTest, PluginTurnsLaunchesAwayOnceTheProgramIsEnding) {
+  struct Case {
+    const char* name;
+    std::function<void(memory::MemoryApp&, SingleInstancePlugin&)> end;
+  };
+  const std::vector<Case> cases = {
+      {"an exit asked for", [](memory::MemoryApp& app, SingleInstancePlugin&) { app.exit(0); }},
+      {"the main loop over",
+       [](memory::MemoryApp& app, SingleInstancePlugin& plugin) { plugin.program_ending(app); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    runtime::Runtime runtime;
+    memory::MemoryApp app(builtin_config(), runtime, dir.path() / "data");
+    std::atomic<int> heard = 0;
+    auto plugin = std::make_unique<SingleInstancePlugin>(
+        [&heard](App&, const std::vector<std::string>&, const std::string&) { ++heard; });
+    SingleInstancePlugin* running = plugin.get();
+    Result<InstanceRole> role = plugin->claim(dir.path(), "varnik", dir.path() / "data", {}, "/");
+    ASSERT_TRUE(role) << role.error();
+    AppParts parts;
+    parts.plugins.push_back(std::move(plugin));
+    ASSERT_TRUE(app.start(std::move(parts)));
+    app.run_on_main([&] { c.end(app, *running); });
 
-  SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
-  Result<InstanceRole> answered =
-      later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 300ms, 300ms);
-  ASSERT_TRUE(answered) << answered.error();
-  EXPECT_EQ(*answered, InstanceRole::kUnanswered);
-  EXPECT_EQ(later.unanswered_reason(),
-            "the running instance did not take the hand-over and did not end in time");
-  app.drain_main();
-  EXPECT_EQ(heard.load(), 0);
+    SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
+    Result<InstanceRole> answered =
+        later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 300ms, 300ms);
+    ASSERT_TRUE(answered) << answered.error();
+    EXPECT_EQ(*answered, InstanceRole::kUnanswered);
+    EXPECT_EQ(later.unanswered_reason(),
+              "the running instance did not take the hand-over and did not end in time");
+    app.drain_main();
+    EXPECT_EQ(heard.load(), 0);
+  }
 }
 
 // A launch during the holder's shut-down: the holder's listener still reads its message but lets

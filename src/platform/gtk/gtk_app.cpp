@@ -109,7 +109,7 @@ Result<int> run(AppParts parts, Config config, runtime::Runtime& runtime, int ar
   if (data_dir_result) data_dir = *data_dir_result;
 
   // The instance stays this launch's until the app, its store and its gateway are gone: a
-  // launch during a slow shut-down is turned away as soon as the main loop has ended, waits for
+  // launch during a slow shut-down is turned away as soon as the program starts to end, waits for
   // the lock, then becomes the instance on a data folder no one else uses.
   UniqueFd instance_lock;
   if (const std::optional<int> code =

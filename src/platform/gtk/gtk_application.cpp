@@ -188,7 +188,7 @@ int GtkApp::run_loop() {
     loop_running_ = false;
   }
   // What waits for the loop now waits for nothing: a later launch is turned away at once.
-  main_loop_ended();
+  program_ending();
   return exit_code_;
 }
 
@@ -253,6 +253,9 @@ void GtkApp::exit(int code) {
   if (exit_requested_) return;
   exit_requested_ = true;
   exit_code_ = code;
+  // The loop may still run what is queued for it (a hand-over among it): the program that is
+  // going takes no later launch from here on (told again once the loop is over).
+  program_ending();
   if (loop_running_) gtk_main_quit();
   // An open save dialog runs a loop of its own inside the main loop: it closes now, or the
   // application would wait for the user to close it (its answer to the page is one of the hops

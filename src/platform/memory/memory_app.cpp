@@ -419,8 +419,16 @@ bool MemoryApp::is_main_thread() const {
 
 void MemoryApp::exit(int code) {
   (void)record("app.exit " + std::to_string(code));
-  const std::scoped_lock lock(mutex_);
-  if (!exit_code_) exit_code_ = code;
+  {
+    const std::scoped_lock lock(mutex_);
+    if (!exit_code_) exit_code_ = code;
+  }
+  // As the real backend: the program is ending, though the main thread runs on.
+  if (is_main_thread()) {
+    program_ending();
+  } else {
+    post_main([this] { program_ending(); });
+  }
 }
 
 Result<std::filesystem::path> MemoryApp::app_data_dir() const {

@@ -47,7 +47,7 @@ Status SingleInstancePlugin::start(App& app) {
   return ok();
 }
 
-void SingleInstancePlugin::main_loop_ended(App& /*app*/) {
+void SingleInstancePlugin::program_ending(App& /*app*/) {
   if (instance_) instance_->refuse_hand_overs();
 }
 

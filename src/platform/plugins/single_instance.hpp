@@ -47,7 +47,7 @@ class SingleInstancePlugin final : public Plugin {
   Status start(App& app) override;
   // The program is ending: later launches, and those whose hand-over waits for the main thread,
   // are turned away at once, and wait for the lock instead.
-  void main_loop_ended(App& app) override;
+  void program_ending(App& app) override;
 
  private:
   Callback callback_;
