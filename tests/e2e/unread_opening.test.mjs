@@ -1,5 +1,6 @@
 // A conversation whose every message arrived unread before sign-in (more than a page of them)
-// opens at its first message, under the unread divider, not at its newest page.
+// opens at its first message, under the unread divider, not at its newest page; one with read
+// messages before its unread ones opens at the last read one, the history divider below it.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -20,6 +21,8 @@ const CASES = [
 let sim;
 let app;
 const keys = new Map();
+// Bob's conversation already holds two messages, the first of them read
+const BOB_UNREAD = 80;
 
 before(async () => {
   sim = await startChatsim({ fixture: defaultWorld() });
@@ -33,6 +36,14 @@ before(async () => {
       });
     keys.set(peer, await rowKeys(sim, peer));
   }
+  for (let i = 1; i <= BOB_UNREAD; i++)
+    await sim.control("POST", "messages", {
+      from_uid: "u_bob",
+      channel_id: "u_alice",
+      channel_type: 1,
+      payload: { type: 1, content: `鲍勃的第 ${i} 条` },
+    });
+  keys.set("u_bob", await rowKeys(sim, "u_bob"));
   app = await signedInApp(sim);
   for (const { peer, unread } of CASES)
     await waitFor(`${peer}'s unread count in the conversation list`, () =>
@@ -59,7 +70,8 @@ function opened() {
      const visible = [...v.querySelectorAll(":scope > div > [data-key]")]
        .map((r) => ({ key: r.dataset.key, top: r.getBoundingClientRect().top - box.top, h: r.offsetHeight }))
        .filter((r) => r.top + r.h > 0 && r.top < box.height);
-     return { visible, height: box.height, divider: v.textContent.includes("以下为新消息") };`,
+     return { visible, height: box.height, divider: v.textContent.includes("以下为新消息"),
+              history: v.textContent.includes("以上为历史消息") };`,
   );
 }
 
@@ -85,3 +97,29 @@ for (const { peer, unread } of CASES) {
     await screenshot(app, "main", `unread-opening-${unread}`);
   });
 }
+
+test("unread after read messages open at the last read one, the history divider below it", async () => {
+  const bob = keys.get("u_bob");
+  const last = Math.max(...bob.keys());
+  await waitFor("Bob's unread count in the conversation list", () =>
+    inPage(
+      app,
+      "main",
+      `return document.querySelector('[data-channel="u_bob-1"] [data-testid="conversation-unread"]')
+         ?.textContent === "${BOB_UNREAD + 1}";`,
+    ),
+  );
+  await openConversationShown(
+    app,
+    "u_bob",
+    1,
+    `document.querySelectorAll('#viewport [data-key]').length > 0`,
+  );
+  const firstUnread = bob.get(last - BOB_UNREAD);
+  const state = await waitFor("the first unread message in view", async () => {
+    const now = await opened();
+    return now.visible.some((r) => r.key === firstUnread) ? now : null;
+  });
+  assert.ok(state.history, "the history divider is shown");
+  await screenshot(app, "main", "unread-opening-after-read");
+});
