@@ -134,7 +134,9 @@ describe("opening and dropping", () => {
   it("anchors the pending row at the top with an unread boundary, else in the centre", () => {
     const messages = [row(88), row(89)];
     expect(initialAnchor(messages, 89, 88)).toEqual({ key: "c89", align: "start" });
-    expect(initialAnchor(messages, 89, 0)).toEqual({ key: "c89", align: "center" });
+    expect(initialAnchor(messages, 89, undefined)).toEqual({ key: "c89", align: "center" });
+    // every message unread: the first one at the top
+    expect(initialAnchor([row(1), row(2)], 1, 0)).toEqual({ key: "c1", align: "start" });
     expect(initialAnchor(messages, 90, 88)).toBeUndefined();
     expect(initialAnchor(messages, undefined, 88)).toBeUndefined();
   });

@@ -178,12 +178,12 @@ export function leaveExtra(
 export function initialAnchor(
   messages: readonly RowMessage[],
   pendingSeq: number | undefined,
-  unreadBoundarySeq: number,
+  unreadBoundarySeq: number | undefined,
 ): { key: string; align: "start" | "center" } | undefined {
   if (pendingSeq === undefined) return undefined;
   const row = messages.find((m) => m.messageSeq === pendingSeq);
   if (!row) return undefined;
-  return { key: row.clientMsgNo, align: unreadBoundarySeq > 0 ? "start" : "center" };
+  return { key: row.clientMsgNo, align: unreadBoundarySeq !== undefined ? "start" : "center" };
 }
 
 /** Only drags that carry files show the drop state. */

@@ -91,6 +91,20 @@ describe("opening", () => {
     expect(vm.unreadDividerBeforeKey).toBe("c61");
   });
 
+  // a conversation that began while the user was away: even its first message is unread
+  it.each([[20], [80], [150], [300]])(
+    "with all of its %i messages unread opens at the first under the divider",
+    async (unread) => {
+      const h = makeDeps({ lastSeq: unread, unread });
+      const { vm, scrolls } = await open(h);
+      expect(vm.browseToMessageSeq).toBe(0);
+      expect(vm.pendingInitialLocateSeq).toBe(1);
+      expect(vm.messages[0]?.messageSeq).toBe(1);
+      expect(vm.unreadDividerBeforeKey).toBe("c1");
+      expect(scrolls).toContainEqual(["c1", "start"]);
+    },
+  );
+
   it("with 301 unread shows no divider", async () => {
     const { vm } = await open(makeDeps({ lastSeq: 1000, unread: 301 }));
     expect(vm.unreadDividerBeforeKey).toBeUndefined();

@@ -45,7 +45,8 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
   initLocateMessageSeq: number | undefined;
   pendingInitialLocateSeq: number | undefined;
   shouldShowHistorySplit = false;
-  unreadBoundarySeq = 0;
+  /** The last read sequence when the list anchors on the unread messages (0: all are unread). */
+  unreadBoundarySeq: number | undefined;
   orgUnreadCount = 0;
   unreadCount = 0;
   private needSetUnreadFlag = false;
@@ -260,7 +261,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
 
   /** The row before which "以下为新消息" is drawn. */
   get unreadDividerBeforeKey(): string | undefined {
-    if (this.unreadBoundarySeq === 0) return undefined;
+    if (this.unreadBoundarySeq === undefined) return undefined;
     return this.window.firstAfter(this.unreadBoundarySeq)?.clientMsgNo;
   }
 
@@ -334,7 +335,7 @@ export class ConversationVM<W extends ChatWrap = ChatWrap> extends ProviderListe
         }, INITIAL_LOCATE_HOLD_MS);
         this.whenIdle(() => this.preloadCachedThumbs());
         if (anchor !== undefined) {
-          const first = this.window.firstAfter(this.unreadBoundarySeq);
+          const first = this.window.firstAfter(anchor - 1);
           if (first) this.scrollToKeyImpl?.(first.clientMsgNo, "start");
         }
         if (openAt > 0) {

@@ -23,11 +23,18 @@ describe("openingState", () => {
     [40, 100, 0, 60, 60, true, 61, 61],
     [30, 100, 0, 70, 70, true, 71, undefined],
     [300, 1000, 0, 700, 700, true, 701, 701],
-    [301, 1000, 0, 699, 0, true, undefined, undefined],
-    [12, 100, 50, 88, 0, true, undefined, undefined],
-    [0, 100, 0, 100, 0, false, undefined, undefined],
-    [0, 0, 0, 0, 0, false, undefined, undefined],
-    [5, 0, 0, 0, 0, true, undefined, undefined],
+    [301, 1000, 0, 699, undefined, true, undefined, undefined],
+    [12, 100, 50, 88, undefined, true, undefined, undefined],
+    [0, 100, 0, 100, undefined, false, undefined, undefined],
+    [0, 0, 0, 0, undefined, false, undefined, undefined],
+    [5, 0, 0, 0, undefined, true, undefined, undefined],
+    // every message unread: the list anchors on the first one
+    [20, 20, 0, 0, 0, true, 1, undefined],
+    [80, 80, 0, 0, 0, true, 1, 1],
+    [300, 300, 0, 0, 0, true, 1, 1],
+    [90, 80, 0, 0, 0, true, 1, 1],
+    [301, 301, 0, 0, undefined, true, undefined, undefined],
+    [80, 80, 5, 0, undefined, true, undefined, undefined],
   ])(
     "unread %i of last %i, open at %i",
     (unread, last, openAt, browseTo, boundary, split, anchor, fallback) => {

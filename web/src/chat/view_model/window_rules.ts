@@ -17,7 +17,11 @@ export const JUMP_BACK_DISTANCE = 5;
 
 export interface OpeningState {
   browseToMessageSeq: number;
-  unreadBoundarySeq: number;
+  /**
+   * The last read sequence above which the unread messages begin, when the list anchors on them;
+   * 0 when every message of the conversation is unread.
+   */
+  unreadBoundarySeq: number | undefined;
   shouldShowHistorySplit: boolean;
   /** The sequence the list anchors on at first (the first unread), when any. */
   anchorSeq: number | undefined;
@@ -33,14 +37,15 @@ export function openingState(
   pageSize: number,
 ): OpeningState {
   let browseTo = 0;
-  let boundary = 0;
+  let boundary: number | undefined;
   if (unread > 0 && lastSeq > 0) {
-    browseTo = lastSeq - unread;
+    // every message unread (a new conversation): the reading position is before the first one
+    browseTo = Math.max(lastSeq - unread, 0);
     if (openAtSeq <= 0 && unread <= MAX_UNREAD_ANCHOR) boundary = browseTo;
   } else if (unread <= 0) {
     browseTo = Math.max(lastSeq, 0);
   }
-  const anchorSeq = openAtSeq <= 0 && boundary > 0 ? boundary + 1 : undefined;
+  const anchorSeq = boundary !== undefined ? boundary + 1 : undefined;
   return {
     browseToMessageSeq: browseTo,
     unreadBoundarySeq: boundary,
