@@ -213,7 +213,9 @@ export async function screenshot(app, label, name) {
     path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "build", "screens");
   fs.mkdirSync(dir, { recursive: true });
   await switchToWindow(app, label);
-  const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`);
+  // The driver takes it at the page's next presentation, which a busy machine can hold back for
+  // longer than a call's usual time.
+  const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`, 60000);
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(png, "base64"));
   return file;
