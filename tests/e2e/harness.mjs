@@ -321,8 +321,24 @@ function keepLog(app) {
     file,
     `${app.log()}[e2e] app started ${started || "(never)"}, ${
       code === null ? "no exit code recorded" : `exit code ${code}`
-    }\n`,
+    }; ${machineRoom(app.root)}\n`,
   );
+}
+
+// The memory and the disk space left on the machine now (a web process ends when either runs
+// out: the kernel kills one for memory, and one starting up fails on a full disk).
+function machineRoom(folder) {
+  const mb = (bytes) => `${Math.round(bytes / 2 ** 20)} MB`;
+  const parts = [];
+  try {
+    const available = /^MemAvailable:\s+(\d+) kB/m.exec(fs.readFileSync("/proc/meminfo", "utf8"));
+    if (available) parts.push(`memory available ${mb(Number(available[1]) * 1024)}`);
+  } catch {
+    // no /proc here
+  }
+  const disk = fs.statfsSync(folder);
+  parts.push(`disk free ${mb(disk.bavail * disk.bsize)}`);
+  return parts.join(", ");
 }
 
 export async function stopApp(app) {
