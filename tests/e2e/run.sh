@@ -9,6 +9,13 @@ fi
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 # The sanitizer build: waive the vptr checks that JavaScriptCore trips in libstdc++ (ubsan.supp).
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
+# The suites given by paths relative to where run.sh was started from, before it moves here.
+n=$#
+while [ "$n" -gt 0 ]; do
+  case $1 in /*) set -- "$@" "$1" ;; *) set -- "$@" "$PWD/$1" ;; esac
+  shift
+  n=$((n - 1))
+done
 cd "$here"
 if [ "$#" -eq 0 ]; then set -- "$here"/*.test.mjs; fi
 # Each app's log is kept under build/e2e-logs/<suite> (the harness copies it there as the app
