@@ -325,8 +325,8 @@ function keepLog(app) {
   );
 }
 
-// The memory and the disk space left on the machine now (a web process ends when either runs
-// out: the kernel kills one for memory, and one starting up fails on a full disk).
+// The memory and the disk space left on the machine now: where a web process ended, the kernel
+// may have killed it for memory, or the disk was full.
 function machineRoom(folder) {
   const mb = (bytes) => `${Math.round(bytes / 2 ** 20)} MB`;
   const parts = [];
@@ -367,6 +367,10 @@ export async function stopApp(app) {
   for (let waited = 0; runProcessLeft(app.runtimeDir) && waited < 10000; waited += 50) {
     await sleep(50);
   }
-  keepLog(app);
+  try {
+    keepLog(app);
+  } catch (error) {
+    console.error(`the app's log could not be kept: ${error.message}`);
+  }
   fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
