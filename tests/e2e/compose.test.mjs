@@ -118,7 +118,7 @@ async function chooseBobInPicker() {
   );
 }
 
-const shots = (name) => screenshotBothThemes(app, "main", name, { light: "", settleMs: 0 });
+const shots = (name) => screenshotBothThemes(app, "main", name, { light: "" });
 
 test("a text with a chosen mention reaches the service as plaintext with the mention's uid", async () => {
   await openConversation("g_team", 2);

@@ -56,7 +56,7 @@ async function openConversation(channelId, channelType) {
   await new Promise((r) => setTimeout(r, 800));
 }
 
-const shots = (name) => screenshotBothThemes(app, "main", name, { settleMs: 150 });
+const shots = (name) => screenshotBothThemes(app, "main", name);
 
 const bodyHas = (text) =>
   inPage(

@@ -213,26 +213,39 @@ export async function screenshot(app, label, name) {
     path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "build", "screens");
   fs.mkdirSync(dir, { recursive: true });
   await switchToWindow(app, label);
-  const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`);
+  // The driver takes it at the page's next presentation, which a busy machine can hold back for
+  // longer than a call's usual time.
+  const png = await withTimeout(app.driver.takeScreenshot(), `screenshot of ${label}`, 60000);
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, Buffer.from(png, "base64"));
   return file;
 }
 
-// Waits until the window's page has painted what it shows now and colour transitions (rows,
-// cards, a theme switch) have ended.
-export async function painted(app, label, settleMs = 300) {
+// Waits until the window's page has ended its animations and transitions that end (a theme
+// switch's colours, a row's fade; a spinner's endless one is left turning) and has painted what
+// it shows then. One that starts as another ends is waited for too, for 10 s at most.
+export async function painted(app, label) {
   await inPage(
     app,
     label,
-    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+    `const ending = () =>
+       document.getAnimations().filter(
+         (a) => a.playState === "running" && Number.isFinite(a.effect?.getComputedTiming().endTime),
+       );
+     const until = performance.now() + 10000;
+     for (let now = ending(); now.length > 0 && performance.now() < until; now = ending()) {
+       await Promise.race([
+         Promise.all(now.map((a) => a.finished.catch(() => null))),
+         new Promise((r) => setTimeout(r, until - performance.now())),
+       ]);
+     }
+     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
   );
-  await sleep(settleMs);
 }
 
 // A screenshot once the page has painted (see `painted`); gives its path.
-export async function paintedScreenshot(app, label, name, settleMs = 300) {
-  await painted(app, label, settleMs);
+export async function paintedScreenshot(app, label, name) {
+  await painted(app, label);
   return screenshot(app, label, name);
 }
 
@@ -258,17 +271,16 @@ export async function screenshotBothThemes(
   {
     light = "-light",
     dark = "-dark",
-    settleMs = 300,
     theme = (on) => setDarkTheme(app, label, on),
   } = {},
 ) {
   const files = [];
   for (const on of [false, true]) {
     await theme(on);
-    files.push(await paintedScreenshot(app, label, `${name}${on ? dark : light}`, settleMs));
+    files.push(await paintedScreenshot(app, label, `${name}${on ? dark : light}`));
   }
   await theme(false);
-  await painted(app, label, 0);
+  await painted(app, label);
   return files;
 }
 
@@ -288,6 +300,45 @@ function runProcessLeft(runtimeDir) {
     if (environ.split("\0").includes(mark)) return true;
   }
   return false;
+}
+
+// The app's log kept where run.sh asked (VARNIK_E2E_LOG_DIR), with how the app ended, before its
+// folder goes: run.sh shows the logs of a failed suite. Named by suite, start and folder.
+function keepLog(app) {
+  const dir = process.env.VARNIK_E2E_LOG_DIR;
+  if (!dir) return;
+  fs.mkdirSync(dir, { recursive: true });
+  const suite = path.basename(process.argv[1] ?? "app", ".mjs");
+  let started = "";
+  try {
+    started = new Date(app.startedAt()).toISOString();
+  } catch {
+    // the wrapper never ran
+  }
+  const file = path.join(dir, `${suite}-${started}-${path.basename(app.root)}.log`);
+  const code = app.exitCode();
+  fs.writeFileSync(
+    file,
+    `${app.log()}[e2e] app started ${started || "(never)"}, ${
+      code === null ? "no exit code recorded" : `exit code ${code}`
+    }; ${machineRoom(app.root)}\n`,
+  );
+}
+
+// The memory and the disk space left on the machine now: where a web process ended, the kernel
+// may have killed it for memory, or the disk was full.
+function machineRoom(folder) {
+  const mb = (bytes) => `${Math.round(bytes / 2 ** 20)} MB`;
+  const parts = [];
+  try {
+    const available = /^MemAvailable:\s+(\d+) kB/m.exec(fs.readFileSync("/proc/meminfo", "utf8"));
+    if (available) parts.push(`memory available ${mb(Number(available[1]) * 1024)}`);
+  } catch {
+    // no /proc here
+  }
+  const disk = fs.statfsSync(folder);
+  parts.push(`disk free ${mb(disk.bavail * disk.bsize)}`);
+  return parts.join(", ");
 }
 
 export async function stopApp(app) {
@@ -315,6 +366,11 @@ export async function stopApp(app) {
   // to 2 s.
   for (let waited = 0; runProcessLeft(app.runtimeDir) && waited < 10000; waited += 50) {
     await sleep(50);
+  }
+  try {
+    keepLog(app);
+  } catch (error) {
+    console.error(`the app's log could not be kept: ${error.message}`);
   }
   fs.rmSync(app.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

@@ -164,10 +164,7 @@ test("a group muted and pinned shows the bell and its place from the first momen
     (await groupRowFlags()).every(Boolean),
   );
   assert.deepEqual(await groupRowFlags(), [true, true, true]);
-  await screenshotBothThemes(app, "main", "list-muted-pinned-after-sign-in", {
-    light: "",
-    settleMs: 350,
-  });
+  await screenshotBothThemes(app, "main", "list-muted-pinned-after-sign-in", { light: "" });
 });
 
 test("a message in the muted group gives neither sound nor card; one elsewhere gives both", async () => {

@@ -54,7 +54,7 @@ async function waitForState(states, what) {
   return last;
 }
 
-const painted = (name) => screenshotBothThemes(app, "live", `live-${name}`, { settleMs: 0 });
+const painted = (name) => screenshotBothThemes(app, "live", `live-${name}`);
 
 const clickLive = (text) =>
   live(

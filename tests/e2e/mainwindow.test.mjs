@@ -104,8 +104,8 @@ function openRowMenu(key) {
   );
 }
 
-const painted = (name) => paintedScreenshot(app, "main", name, 350);
-const paintedBoth = (name) => screenshotBothThemes(app, "main", name, { light: "", settleMs: 350 });
+const painted = (name) => paintedScreenshot(app, "main", name);
+const paintedBoth = (name) => screenshotBothThemes(app, "main", name, { light: "" });
 
 function simConversation(key) {
   return sim.control("GET", "state").then((s) => s.conversations.u_alice?.[key]);

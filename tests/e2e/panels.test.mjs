@@ -71,7 +71,7 @@ test("聊天信息 of a group shows its sections in light and dark", async () =>
     assert.ok(text.includes(row), `the panel shows ${row}`);
   }
   assert.equal(await switchState("保存到通讯录"), "true");
-  await screenshotBothThemes(app, "main", "channel-settings", { light: "", settleMs: 0 });
+  await screenshotBothThemes(app, "main", "channel-settings", { light: "" });
 });
 
 test("a switch is recorded by the service; a refused one goes back with the service's message", async () => {
@@ -258,7 +258,7 @@ test("an invitation shows the service's join page in a frame that reaches neithe
   // WebKit hands the message handler to every frame; what the frame posts is not heard.
   await new Promise((r) => setTimeout(r, 500));
   assert.deepEqual(await recordedEvents(app, "main", "join-page-probe"), []);
-  await screenshotBothThemes(app, "main", "join-org", { settleMs: 0 });
+  await screenshotBothThemes(app, "main", "join-org");
   await page(`document.querySelector('[role="dialog"][aria-label="加入组织"] [aria-label="关闭"]')?.click();`);
   await waitFor("the dialog to close", () => page(`return !document.querySelector('iframe[title="加入组织"]');`));
 });

@@ -11,6 +11,7 @@ import { test } from "node:test";
 
 import { screenshotBothThemes, waitFor } from "./harness.mjs";
 import { signedInSuite } from "./signed_in_suite.mjs";
+import { chatDbOf, queryChatDb } from "./startup.mjs";
 import { inPage } from "./windows.mjs";
 
 let sim;
@@ -139,6 +140,13 @@ test("the live rooms", async (t) => {
   assert.equal(newest[0], "|消息 251");
   await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "在场", count: 20 });
   await waitFor("the live messages", async () => (await bubbles()).at(-1) === "|在场 20");
+  // the store holds them before the user goes: coming back opens on what it holds
+  await waitFor("the live messages stored", () =>
+    queryChatDb(
+      chatDbOf(app.dataHome),
+      `select 1 from messages where conversation_id = '9_room-2' and content = '在场 20'`,
+    ).length === 1,
+  );
   assert.ok(await clickText("大厅"));
   await waitFor("back in the lobby", () => page(`return !!testid("rooms-lobby");`));
   await sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "离开后", count: 100 });

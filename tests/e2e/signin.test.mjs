@@ -294,7 +294,14 @@ test("a damaged store is kept aside and the user signs in with a new, working st
     const aside = fs.readdirSync(folder).filter((name) => /^chat\.db\.corrupt-[0-9TZ-]+$/.test(name));
     assert.equal(aside.length, 1, `${uid}: ${fs.readdirSync(folder)}`);
     assert.ok(fs.readFileSync(path.join(folder, aside[0])).equals(damaged), uid);
-    // The new store takes what the service sends.
+    // The new store takes what the service sends over the link.
+    await waitFor("the main page to say the link is up", () =>
+      inPage(
+        app,
+        "main",
+        `return document.querySelector('[data-testid="im-status"]')?.dataset.status === "1";`,
+      ),
+    );
     const text = `新的存储 ${uid}`;
     await sim.control("POST", "messages", {
       from_uid: "u_bob",

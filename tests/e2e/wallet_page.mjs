@@ -35,7 +35,7 @@ export function walletPage(app) {
       label,
       selector,
     );
-  const painted = (name) => screenshotBothThemes(app(), "main", name, { settleMs: 350 });
+  const painted = (name) => screenshotBothThemes(app(), "main", name);
 
   /** Opens the send dialog of the open group; resolves once it shows its offer or its form. */
   async function openSendDialog() {

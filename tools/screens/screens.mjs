@@ -53,7 +53,7 @@ const shots = [];
 // Saves the window in both themes (or only as it is, for screens without a theme).
 async function shoot(app, label, name, { themed = true } = {}) {
   if (!themed) shots.push(await screenshot(app, label, name));
-  else shots.push(...(await screenshotBothThemes(app, label, name, { settleMs: 150 })));
+  else shots.push(...(await screenshotBothThemes(app, label, name)));
 }
 
 // Clicks the first element that matches the selector in the window; false when there is none.
