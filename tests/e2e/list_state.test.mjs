@@ -307,7 +307,7 @@ test("a conversation closed on another device while signed out goes at the next 
   await signedInAgain("戴夫之后四");
   await staysClosed("u_dave-1", "1_u_dave", "at the sign-in after");
   assert.ok(await hasRow("u_bob-1"));
-  await screenshotBothThemes(app, "main", "list-closed-elsewhere", { light: "", settleMs: 350 });
+  await screenshotBothThemes(app, "main", "list-closed-elsewhere", { light: "" });
 });
 
 const rowText = (key) =>
