@@ -9,7 +9,7 @@ CHATSIM := tools/chatsim
 HAVE_CHATSIM := $(wildcard $(CHATSIM)/package.json)
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: all setup web web-check web-test build app app-testpage test test-native fuzz run screens format clean
+.PHONY: all setup web web-check web-lint web-unit web-test build app app-testpage test test-build test-native fuzz fuzz-build run screens format clean
 
 all: build
 
@@ -22,10 +22,18 @@ ifneq ($(HAVE_WEB),)
 	npm --prefix $(WEB) run build
 endif
 
-web-check: setup
+web-check: web-lint web-unit
+
+# The front end's lint and type check: no time limit in them, one core each.
+web-lint: setup
 ifneq ($(HAVE_WEB),)
 	npm --prefix $(WEB) run lint
 	npm --prefix $(WEB) run typecheck
+endif
+
+# The front end's and the simulator's unit tests.
+web-unit: setup
+ifneq ($(HAVE_WEB),)
 	npm --prefix $(WEB) run test
 endif
 ifneq ($(HAVE_CHATSIM),)
@@ -55,19 +63,30 @@ app: web
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS) --target varnik
 
-# Every test: the front end's lint, types and unit tests, then the C++ tests (sanitizer build,
-# with a second program embedding the test-mode front end for the rooms suite) with the
-# end-to-end suite under Xvfb, then a short run of every fuzz target.
-test: web-check web-test
-	$(MAKE) --no-print-directory build PRESET=ci
+# Every test: the front end's lint, types and unit tests, the C++ tests (sanitizer build, with a
+# second program embedding the test-mode front end for the rooms suite) with the end-to-end
+# suite under Xvfb, then a short run of every fuzz target. The lint and type check, which have no
+# time limits, run beside the builds (the sanitizer build, then the fuzz targets'); every step
+# that waits on a clock (unit tests, end-to-end suites, the fuzz run) has the machine to itself.
+test: setup
+	$(MAKE) --no-print-directory -j 2 web-lint test-build
+	$(MAKE) --no-print-directory web-unit
 	$(MAKE) --no-print-directory test-native PRESET=ci
-	$(MAKE) --no-print-directory fuzz
+	fuzz/run_fuzz.sh build/fuzz
 
-# The gateway's input readers under libFuzzer (clang), each for FUZZ_SECONDS (20 by default).
-fuzz: setup
+# What `make test` runs: both front ends, the sanitizer build and the fuzz targets.
+test-build: web-test
+	$(MAKE) --no-print-directory build PRESET=ci
+	$(MAKE) --no-print-directory fuzz-build
+
+# The gateway's input readers under libFuzzer (clang), each for FUZZ_SECONDS (20 by default),
+# as many side by side as there are cores.
+fuzz: fuzz-build
+	fuzz/run_fuzz.sh build/fuzz
+
+fuzz-build: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	fuzz/run_fuzz.sh build/fuzz
 
 test-native:
 	DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 \

@@ -7,7 +7,25 @@ function(varnik_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  # the runtime builds the header; the libraries below it (log) have no Boost to precompile
+  if(TARGET varnik_runtime AND NOT name STREQUAL "varnik_runtime")
+    varnik_share_pch(${name})
+  endif()
 endfunction()
+
+# varnik_share_pch(<target>...)
+# Each target built on the runtime includes Boost.Asio's and nlohmann/json's headers first, from
+# the one precompiled header of varnik_runtime: a header of its own per target would cost every
+# target a compile of those headers (some 150 MB each under the sanitizers). One file serves them
+# all because they share the compiler flags and the macros those headers read (hence -pthread
+# on the runtime and everything above it); a target that differs fails to build with
+# -Winvalid-pch as an error, naming the difference.
+function(varnik_share_pch)
+  foreach(target IN LISTS ARGN)
+    target_precompile_headers(${target} REUSE_FROM varnik_runtime)
+  endforeach()
+endfunction()
+# The test programs have one of their own, with GoogleTest's header too (tests/CMakeLists.txt).
 
 # varnik_test(<name> LABEL <area> SOURCES ... LIBS ... [TIMEOUT seconds])
 # One GoogleTest executable, registered with CTest under its area label.
@@ -22,6 +40,7 @@ function(varnik_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_precompile_headers(${name} REUSE_FROM varnik_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -28,6 +28,10 @@ export default defineConfig({
     // A screen's test walks many queries of the rendered DOM; on a loaded two-core machine one
     // such test took longer than the default five seconds.
     testTimeout: 20_000,
+    // One worker a core (the default leaves one core to the main process, which has little to
+    // do: on two cores that halves the speed), each a thread, which starts quicker than a process.
+    pool: "threads",
+    maxWorkers: "100%",
     include: ["src/**/*.test.{ts,tsx}", "nodeplayer/**/*.test.ts", "build/**/*.test.ts"],
   },
 });
