@@ -35,6 +35,12 @@ interface Held {
   wordAt: number | undefined;
 }
 
+/** Whether an answer asked for at `at` may not have seen `held`: its request was not answered
+ * before that ask. */
+function unseenAt(held: Held, at: number): boolean {
+  return held.answeredAt === undefined || at < held.answeredAt;
+}
+
 export class HeldSwitches {
   /** Orders asks, switches and their answers. */
   private clock = 0;
@@ -73,7 +79,7 @@ export class HeldSwitches {
   unseen(channel: Channel, at: number): ChannelSwitch[] {
     const list = this.byChannel.get(channel.getChannelKey());
     if (!list) return [];
-    return list.filter((h) => h.answeredAt === undefined || at < h.answeredAt).map((h) => h.change);
+    return list.filter((h) => unseenAt(h, at)).map((h) => h.change);
   }
 
   /**
@@ -84,7 +90,7 @@ export class HeldSwitches {
    */
   applyUnseen(info: ChannelInfo, at: number): void {
     const list = this.byChannel.get(info.channel.getChannelKey()) ?? [];
-    const unseen = list.filter((h) => h.answeredAt === undefined || at < h.answeredAt);
+    const unseen = list.filter((h) => unseenAt(h, at));
     // the words first, as the answer holds them, before any switch is put on it
     for (const held of list) {
       if (unseen.includes(held) || (held.wordAt !== undefined && at < held.wordAt)) continue;
@@ -105,7 +111,7 @@ export class HeldSwitches {
     let oldest = Infinity;
     for (const at of this.asking) oldest = Math.min(oldest, at);
     for (const [key, list] of this.byChannel) {
-      const rest = list.filter((h) => h.answeredAt === undefined || oldest < h.answeredAt);
+      const rest = list.filter((h) => unseenAt(h, oldest));
       if (rest.length === list.length) continue;
       if (rest.length > 0) this.byChannel.set(key, rest);
       else this.byChannel.delete(key);
