@@ -401,6 +401,7 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
       paused = false;
       log::info(log::kGateway, "本地网关恢复接受连接");
     }
+    place->accepted();
     // Each connection on its own strand: its session's helpers then never run at once.
     asio::co_spawn(state->make_strand(),
                    serve_connection(state, std::move(socket), loopback, std::move(*place)),

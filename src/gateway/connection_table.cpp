@@ -8,12 +8,18 @@ ConnectionTable::Place::~Place() {
   if (!core_) return;
   std::function<void()> closer;  // destroyed outside the lock
   const std::scoped_lock lock(core_->mutex);
+  core_->waiting.erase(id_);
   if (core_->closing.erase(id_) > 0) return;
   --core_->counted;
   if (const auto it = core_->unproven.find(id_); it != core_->unproven.end()) {
     closer = std::move(it->second);
     core_->unproven.erase(it);
   }
+}
+
+void ConnectionTable::Place::accepted() {
+  const std::scoped_lock lock(core_->mutex);
+  core_->waiting.erase(id_);
 }
 
 void ConnectionTable::Place::on_close(std::function<void()> closer) {
@@ -53,6 +59,7 @@ std::optional<ConnectionTable::Place> ConnectionTable::take(std::size_t most) {
     }
     const std::uint64_t id = core_->next_id++;
     core_->unproven.emplace(id, nullptr);
+    core_->waiting.insert(id);
     place.emplace(core_, id);
   }
   if (closer) closer();
@@ -61,7 +68,7 @@ std::optional<ConnectionTable::Place> ConnectionTable::take(std::size_t most) {
 
 std::size_t ConnectionTable::size() const {
   const std::scoped_lock lock(core_->mutex);
-  return core_->counted + core_->closing.size();
+  return core_->counted + core_->closing.size() - core_->waiting.size();
 }
 
 }  // namespace varnik::gateway

@@ -7,7 +7,8 @@
 // open connection has shown it does the next one wait. So local programs without the token can
 // hold places only until someone else needs one, and never keep a client with the token out.
 //
-// A place is held from the accept to the connection's end (RAII). Its closer (how to close the
+// A place is taken for a connection waiting to be accepted and held to the connection's end
+// (RAII); it is an open connection once that is accepted. Its closer (how to close the
 // connection from any thread) is set by the connection and may change (a WebSocket session takes
 // the socket over); a connection asked to close before its closer is set is closed when it sets
 // one. Thread-safe: the listener and every connection's strand use it; no closer runs under the
@@ -31,7 +32,10 @@ class ConnectionTable {
     std::map<std::uint64_t, std::function<void()>> unproven;
     // The connections asked to close to make room; they no longer count toward the bound.
     std::set<std::uint64_t> closing;
-    std::size_t counted = 0;  // open and not closing
+    // The places taken for a connection not accepted yet: they keep their room in the bound,
+    // but no connection is open in them.
+    std::set<std::uint64_t> waiting;
+    std::size_t counted = 0;  // open or waiting, and not closing
     std::uint64_t next_id = 0;
   };
 
@@ -45,6 +49,8 @@ class ConnectionTable {
     Place& operator=(Place&&) = delete;
     ~Place();
 
+    // The connection this place was taken for is accepted: it is open from now on.
+    void accepted();
     // How to close this connection; called at most once, from any thread.
     void on_close(std::function<void()> closer);
     // The connection has shown the token: it is never closed to make room.
@@ -60,7 +66,8 @@ class ConnectionTable {
   // every open connection has shown the token.
   std::optional<Place> take(std::size_t most);
 
-  // The connections open now, those closing included.
+  // The connections open now, those closing included (a place whose connection is not accepted
+  // yet is none).
   std::size_t size() const;
 
  private:

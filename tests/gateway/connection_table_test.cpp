@@ -18,6 +18,7 @@ TEST(GatewayConnectionTable, MakesRoomByClosingTheOldestThatHasNotShownTheToken)
     auto place = table.take(3);
     ASSERT_TRUE(place);
     places[i].emplace(std::move(*place));
+    places[i]->accepted();
     places[i]->on_close([&closed, i] { closed.push_back(i); });
   }
   places[0]->shown_token();
@@ -25,11 +26,13 @@ TEST(GatewayConnectionTable, MakesRoomByClosingTheOldestThatHasNotShownTheToken)
   // Full: the oldest without the token (the second) makes room, then the third.
   auto fourth = table.take(3);
   ASSERT_TRUE(fourth);
+  fourth->accepted();
   EXPECT_EQ(closed, std::vector<int>{1});
   EXPECT_EQ(table.size(), 4u);  // the second is still closing
   fourth->shown_token();
   auto fifth = table.take(3);
   ASSERT_TRUE(fifth);
+  fifth->accepted();
   EXPECT_EQ(closed, (std::vector<int>{1, 2}));
   fifth->shown_token();
 
@@ -51,8 +54,10 @@ TEST(GatewayConnectionTable, AConnectionAskedToCloseBeforeItsCloserIsSetClosesWh
   ConnectionTable table;
   std::optional<ConnectionTable::Place> first = table.take(1);
   ASSERT_TRUE(first);
+  first->accepted();
   auto second = table.take(1);
   ASSERT_TRUE(second);
+  second->accepted();
   bool closed = false;
   first->on_close([&closed] { closed = true; });
   EXPECT_TRUE(closed);
@@ -61,10 +66,38 @@ TEST(GatewayConnectionTable, AConnectionAskedToCloseBeforeItsCloserIsSetClosesWh
   bool second_closed = false;
   second->on_close([&second_closed] { second_closed = true; });
   auto third = table.take(1);
-  EXPECT_TRUE(third);
+  ASSERT_TRUE(third);
+  third->accepted();
   EXPECT_TRUE(second_closed);
   first.reset();
   EXPECT_EQ(table.size(), 2u);
+}
+
+// The listener takes a place before it accepts, and keeps it when the connection is gone by
+// then: that place keeps its room in the bound, but is no open connection until one is accepted
+// in it.
+TEST(GatewayConnectionTable, APlaceWhoseConnectionIsNotAcceptedYetIsNoOpenConnection) {
+  ConnectionTable table;
+  auto open = table.take(2);
+  ASSERT_TRUE(open);
+  open->accepted();
+  open->shown_token();
+  auto waiting = table.take(2);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(table.size(), 1u);
+  waiting->accepted();
+  EXPECT_EQ(table.size(), 2u);
+  waiting.reset();
+  EXPECT_EQ(table.size(), 1u);
+  // Given up before any connection was accepted in it, a place leaves the count as it was.
+  auto given_up = table.take(2);
+  ASSERT_TRUE(given_up);
+  given_up.reset();
+  EXPECT_EQ(table.size(), 1u);
+  open.reset();
+  EXPECT_EQ(table.size(), 0u);
+  auto next = table.take(1);
+  EXPECT_TRUE(next);
 }
 
 }  // namespace

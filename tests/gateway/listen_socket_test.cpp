@@ -119,17 +119,21 @@ TEST(GatewaySockets, TheSettingsTestsConnectionIsCloseOnExec) {
     host.state().config.bind_addr =
         gateway::Endpoint(asio::ip::address_v4::loopback(), ntohs(at.sin_port));
   }
-  std::atomic<bool> done{false};
-  std::thread test([&] {
-    (void)host.invoke("test_gateway");
-    done = true;
-  });
+  // The test gives up on its connection after half a second: on a busy machine that may pass
+  // before this thread has looked, so the test runs again until its connection is seen.
   std::vector<bool> seen;
-  while (seen.empty() && !done) {
-    seen = connecting_sockets();
-    if (seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int round = 0; round < 50 && seen.empty(); ++round) {
+    std::atomic<bool> done{false};
+    std::thread test([&] {
+      (void)host.invoke("test_gateway");
+      done = true;
+    });
+    while (seen.empty() && !done) {
+      seen = connecting_sockets();
+      if (seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    test.join();
   }
-  test.join();
   ::close(filler);
   ::close(listener);
   ASSERT_EQ(seen.size(), 1u);

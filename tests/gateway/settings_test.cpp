@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "gateway/settings.hpp"
@@ -114,7 +115,15 @@ TEST(GatewaySettings, TheFileIsReadCloseOnExec) {
   ASSERT_GE(writer, 0);
   const std::string text = R"({"enabled":true,"bindAddr":"127.0.0.1:9556","bearerToken":"t"})";
   EXPECT_EQ(::write(writer, text.data(), 1), 1);
-  const std::vector<bool> open = descriptors_on(path);
+  // The writer's open returns once the reader's is under way, which may be just before the
+  // reader's descriptor is in the table: look until both are there (the reader waits for the
+  // rest of the text meanwhile).
+  std::vector<bool> open = descriptors_on(path);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (open.size() < 2 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    open = descriptors_on(path);
+  }
   EXPECT_EQ(::write(writer, text.data() + 1, text.size() - 1),
             static_cast<ssize_t>(text.size() - 1));
   ::close(writer);

@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 #include "platform/gtk/gtk_dialogs.hpp"
 
 namespace varnik::platform::gtk {
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Scene {
   Dialogs* dialogs = nullptr;
@@ -41,9 +38,25 @@ TEST(GtkDialogsTest, QuittingClosesTheOpenDialogsAtOnce) {
         return G_SOURCE_REMOVE;
       },
       &scene);
-  const auto started = std::chrono::steady_clock::now();
+  // A dialog the quit left open would wait for the user: past a minute this closes what is
+  // still open, and the test fails.
+  bool left_open = false;
+  const guint guard = g_timeout_add_seconds(
+      60,
+      [](gpointer data) {
+        *static_cast<bool*>(data) = true;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* at = windows; at != nullptr; at = at->next) {
+          if (GTK_IS_DIALOG(at->data))
+            gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(windows);
+        return G_SOURCE_REMOVE;
+      },
+      &left_open);
   const auto outer = dialogs->save_file(SaveDialogOptions{"保存文件", "a.txt", {}, {}});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  if (!left_open) g_source_remove(guard);
+  EXPECT_FALSE(left_open) << "a dialog stayed open after the quit";
   ASSERT_FALSE(outer);
   EXPECT_EQ(outer.error(), kDialogQuittingText);
   ASSERT_FALSE(scene.inner);

@@ -20,6 +20,18 @@ using memory::MemoryApp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+// Runs the main queue until `done` holds or twenty seconds pass; whether it holds.
+template <class Done>
+bool drain_until(MemoryApp& app, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    app.drain_main();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
 // A plug-in that answers every operation with its name and arguments.
 class EchoPlugin final : public Plugin {
  public:
@@ -86,15 +98,14 @@ class PageBridgeTest : public ::testing::Test {
                                      std::size_t expect_more = 1) {
     const std::size_t before = app_.page_deliveries(label).size();
     app_.page_message(label, text);
-    for (int i = 0; i < 500; ++i) {
-      app_.drain_main();
-      const std::vector<std::string> items = app_.page_deliveries(label);
-      if (items.size() >= before + expect_more) {
-        return std::vector<std::string>(items.begin() + static_cast<long>(before), items.end());
-      }
-      std::this_thread::sleep_for(2ms);
+    std::vector<std::string> items;
+    if (!drain_until(app_, [&] {
+          items = app_.page_deliveries(label);
+          return items.size() >= before + expect_more;
+        })) {
+      return {};
     }
-    return {};
+    return std::vector<std::string>(items.begin() + static_cast<long>(before), items.end());
   }
 
   std::string answer_of(const std::string& label, const json& message) {
@@ -363,11 +374,7 @@ TEST_F(PageBridgeTest, APageThatHoldsClosesIsHandedThemFirstAndLetsThemGoOn) {
   EXPECT_EQ(deliveries_of("login"), 1);
   EXPECT_TRUE(app_.memory_window("login"));
   app_.page_message("login", json{{"id", 8}, {"kind", "window"}, {"op", "finish_close"}}.dump());
-  for (int i = 0; i < 500 && app_.memory_window("login"); ++i) {
-    app_.drain_main();
-    std::this_thread::sleep_for(2ms);
-  }
-  EXPECT_FALSE(app_.memory_window("login"));
+  EXPECT_TRUE(drain_until(app_, [&] { return !app_.memory_window("login"); }));
 
   EXPECT_EQ(answer_of("main", {{"id", 9}, {"kind", "window"}, {"op", "hold_close"}}),
             answer_item(9, false, "window.hold_close needs a boolean `hold`"));

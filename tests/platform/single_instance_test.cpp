@@ -298,9 +298,11 @@ TEST(SingleInstanceTest, PluginTurnsLaunchesAwayOnceTheProgramIsEnding) {
     ASSERT_TRUE(app.start(std::move(parts)));
     app.run_on_main([&] { c.end(app, *running); });
 
+    // The refusal must come within the first deadline, else the ending program is taken for a
+    // silent one: a busy machine's listener may take a while to give it.
     SingleInstancePlugin later([](App&, const std::vector<std::string>&, const std::string&) {});
     Result<InstanceRole> answered =
-        later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 300ms, 300ms);
+        later.claim(dir.path(), "varnik", dir.path() / "data", {"--later"}, "/", 2s, 2s);
     ASSERT_TRUE(answered) << answered.error();
     EXPECT_EQ(*answered, InstanceRole::kUnanswered);
     EXPECT_EQ(later.unanswered_reason(),

@@ -11,6 +11,7 @@
 
 #include "main/command_list.hpp"
 #include "main/window/delayed_login_destroy.hpp"
+#include "main/window/window_fixture.hpp"
 #include "platform/command_table.hpp"
 #include "platform/memory/memory_app.hpp"
 
@@ -45,11 +46,20 @@ class LoginDestroyShutdownTest : public ::testing::Test {
 };
 
 TEST_F(LoginDestroyShutdownTest, AnAppThatGoesWithinTheDelayJoinsTheWaitingThread) {
+  // The thread's pause begins once the test lets it, so the app goes within it however slowly
+  // the test gets there; the pause itself is the real 500 ms.
+  const auto start_pause = std::make_shared<testing_support::Gate>();
+  app_->states().manage(
+      kLoginDestroyKey,
+      std::make_shared<LoginDestroyDelay>([start_pause](const std::stop_token& stop) {
+        return start_pause->wait(stop) && LoginDestroyDelay::default_pause(stop);
+      }));
   switch_to_main();
-  EXPECT_FALSE(delay_->wait_idle(0ms));  // the thread waits its 500 ms
+  EXPECT_FALSE(delay_->wait_idle(0ms));  // the thread waits
   app_.reset();
   EXPECT_TRUE(delay_->wait_idle(0ms));
-  // Past the 500 ms: nothing reaches the app any more.
+  // A thread left running would pause now, then reach the app that has gone: nothing does.
+  start_pause->open();
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(delay_->wait_idle(0ms));
   EXPECT_TRUE(delay_->threads().stopped());
