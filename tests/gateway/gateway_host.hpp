@@ -105,7 +105,10 @@ class GatewayHost {
     app_.states().manage(platform::kGatewayKey, state_);
     state_->connection_limits = options.limits;
     gateway::start_gateway_tasks(state_);
-    for (int i = 0; i < 500 && state_->listening_port == 0; ++i) {
+    // The gateway listens, enabled or not, soon after its start; a loaded machine may take
+    // seconds, and the cases would otherwise meet port 0.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state_->listening_port == 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
