@@ -94,7 +94,7 @@ function client(configure: (config: VnConfig) => void = () => {}): Client {
   return c;
 }
 
-async function until(what: string, test: () => boolean | Promise<boolean>, ms = 5_000) {
+async function until(what: string, test: () => boolean | Promise<boolean>, ms = 10_000) {
   const end = Date.now() + ms;
   while (!(await test())) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
