@@ -6,13 +6,15 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { createRequire } from "node:module";
 import { type ReactNode, useEffect, useState } from "react";
 import * as scheduler from "scheduler";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 let listening = false;
 
+const clock = performance; // the real one, should a test fake the global
+
 function busy(ms: number): void {
-  const start = performance.now();
-  while (performance.now() - start < ms) {
+  const start = clock.now();
+  while (clock.now() - start < ms) {
     // the time a loaded machine takes
   }
 }
@@ -99,12 +101,30 @@ describe("a wait ends after React's work", () => {
 describe("a wait still ends", () => {
   it("beside a component that never stops rendering", async () => {
     // (after the scheduler's limit for low-priority work: some seconds)
+    const warned = vi.spyOn(console, "error").mockImplementation(() => {}); // "Maximum update depth"
     render(
       <OpensLater>
         <Restless />
       </OpensLater>,
     );
     expect(await screen.findByTestId("restless")).toBeInTheDocument();
+    cleanup();
+    warned.mockRestore();
+  });
+
+  it("with the timers React's scheduler took at load faked since (the library's own stay real)", async () => {
+    vi.useFakeTimers({ toFake: ["setImmediate", "clearImmediate", "performance", "Date"] });
+    try {
+      render(
+        <OpensLater>
+          <Listener />
+        </OpensLater>,
+      );
+      await screen.findByTestId("listener");
+      expect(listening).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("with the library's error when what it waits for never shows", async () => {
