@@ -12,7 +12,9 @@ configure({ asyncUtilTimeout: 5000 });
 // machine the test's next step (an event for a subscription that effect makes) came first. Here
 // a wait ends only once React has settled (`react_settled.ts`). Only the DOM tests load React
 // Testing Library (it installs its own wrapper on load, so it is loaded first). The scheduler
-// must be the copy react-dom runs on (`npm ls scheduler` shows one).
+// must be the copy react-dom runs on (`npm ls scheduler` shows one). The library's own wait ends
+// on a `setTimeout`: a test that fakes `setTimeout` cannot await a `findBy…` or `waitFor` (it
+// never ends, with or without this), so it fakes only what it needs or goes back to real timers.
 if (typeof document !== "undefined") {
   const testingLibrary = await import("@testing-library/react");
   const scheduler = await import("scheduler");
