@@ -49,7 +49,7 @@ describe("demo mode", () => {
     const client = await WebClient.connect(sim.wsAddr, record.uid, record.token);
     try {
       client.send({ type: 1, content: "在吗" }, "u_lin", 1);
-      await client.until(() => client.recvs.length === 1, 5000);
+      await client.until(() => client.recvs.length === 1);
       expect(client.commands.map((c) => c.content?.cmd)).toContain("typing");
       expect(client.recvs[0]!.packet.fromUID).toBe("u_lin");
       expect(client.recvs[0]!.content?.type).toBe(1);

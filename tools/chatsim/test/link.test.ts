@@ -92,7 +92,8 @@ describe("delivery", () => {
     await alice.until(() => alice.acks.length === 2);
     expect(alice.acks[0]!.messageID.toFixed()).toBe(alice.acks[1]!.messageID.toFixed());
     expect(alice.acks[0]!.messageSeq).toBe(alice.acks[1]!.messageSeq);
-    await sleep(100);
+    await bob.until(() => bob.recvs.length === 1);
+    await sleep(100); // time for a second delivery that must not come
     expect(bob.recvs).toHaveLength(1);
     const stored = (await chatsim.sim.control("GET", "channels/1/u_bob/messages?peer=u_alice"))
       .messages as unknown[];

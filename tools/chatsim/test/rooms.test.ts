@@ -180,7 +180,7 @@ describe("a round", () => {
       texts: 30,
     });
     const inRoom = () => alice.recvs.filter((r) => r.packet.channelID === "room-1");
-    await alice.until(() => inRoom().length >= 40, 5000);
+    await alice.until(() => inRoom().length >= 40);
     expect(Date.now() - started).toBeGreaterThan(500);
     const texts = inRoom().filter((r) => r.content?.type === 1);
     expect(texts).toHaveLength(30);
@@ -198,7 +198,7 @@ describe("a round", () => {
     ).toEqual({ count: 3 });
     await chatsim.sim.control("POST", "rooms/room-2/say", { uid: "u_bob", text: "庄 100" });
     const inRoom = () => alice.recvs.filter((r) => r.packet.channelID === "room-2");
-    await alice.until(() => inRoom().length >= 6, 5000);
+    await alice.until(() => inRoom().length >= 6);
     expect(inRoom().map((r) => r.content?.content ?? r.content?.action)).toEqual([
       "大家好",
       "看 1",

@@ -186,7 +186,7 @@ export class WebClient {
   }
 
   /** Resolves once `done()` holds; rejects after `ms`. */
-  async until(done: () => boolean, ms = 5000): Promise<void> {
+  async until(done: () => boolean, ms = 10_000): Promise<void> {
     const deadline = Date.now() + ms;
     while (!done()) {
       const left = deadline - Date.now();

@@ -7,6 +7,7 @@ import { StorageService } from "../storage";
 import type { LoginVM } from "../modules/login/login_vm";
 import { loadedQrEncoder } from "../ui/qr_encoder";
 import { BASE_MODULE_LATEST_MS, loginWindow } from "./login_window";
+import { eventually } from "../lib/testing/eventually";
 
 // The base module itself is the conversation screen's; its id is all these cases read.
 vi.mock("../modules/base", () => ({
@@ -61,7 +62,7 @@ describe("login window", () => {
     if (!isValidElement<{ create(): LoginVM }>(screen)) throw new Error("no sign-in screen");
     const vm = screen.props.create();
     vm.didMount();
-    await vi.waitFor(() => expect(vm.qrcode).toBe("q1"));
+    await eventually(() => expect(vm.qrcode).toBe("q1"));
     expect(get.mock.calls.filter(([path]) => path === "user/loginuuid")).toHaveLength(1);
     vm.didUnMount();
   });
@@ -77,7 +78,7 @@ describe("login window", () => {
     const later = parts.laterModules();
     expect(await settledWithin(later, 100)).toBe(false);
     codeShown();
-    await vi.waitFor(async () => expect(await settledWithin(later, 10)).toBe(true), 5000);
+    await eventually(async () => expect(await settledWithin(later, 10)).toBe(true));
     expect((await later).map((module) => module.id())).toEqual(["base"]);
   });
 
@@ -89,14 +90,14 @@ describe("login window", () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(bridge.started).toBe(0);
     shown.codeShown();
-    await vi.waitFor(() => expect(bridge.started).toBe(1), 5000);
+    await eventually(() => expect(bridge.started).toBe(1));
 
     const silent = started();
     silent.parts.initGatewayBridge();
     await vi.advanceTimersByTimeAsync(BASE_MODULE_LATEST_MS - 10);
     expect(bridge.started).toBe(1);
     await vi.advanceTimersByTimeAsync(20);
-    await vi.waitFor(() => expect(bridge.started).toBe(2), 5000);
+    await eventually(() => expect(bridge.started).toBe(2));
   });
 
   it("registers it at the latest BASE_MODULE_LATEST_MS after start when no code comes", async () => {
@@ -104,7 +105,7 @@ describe("login window", () => {
     const { parts } = started();
     const later = parts.laterModules();
     expect(await settledWithin(later, BASE_MODULE_LATEST_MS - 10)).toBe(false);
-    await vi.waitFor(async () => expect(await settledWithin(later, 20)).toBe(true), 5000);
+    await eventually(async () => expect(await settledWithin(later, 20)).toBe(true));
     expect((await later).map((module) => module.id())).toEqual(["base"]);
   });
 });

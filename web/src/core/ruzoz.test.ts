@@ -6,6 +6,7 @@ import type { CommonDataSource } from "./data_source";
 import { wrapContext } from "../data/wrap_context";
 import { ChannelInfo } from "../im/managers/channel_info";
 import { Channel } from "../im/model/channel";
+import { eventually } from "../lib/testing/eventually";
 
 function fakeIm() {
   const calls: string[] = [];
@@ -93,7 +94,7 @@ describe("the signed-in session", () => {
     expect(fake.calls).toEqual(["switch_user_data u_alice"]);
     switched?.();
     await started;
-    await vi.waitFor(() => expect(fake.calls).toContain("device 42"));
+    await eventually(() => expect(fake.calls).toContain("device 42"));
     expect(fake.calls).toEqual([
       "switch_user_data u_alice",
       "stored channel information",
@@ -116,7 +117,7 @@ describe("the signed-in session", () => {
     RUZoz.loginInfo.load();
     const started = RUZoz.shared.startMain();
     switched?.();
-    await vi.waitFor(() => expect(fake.calls).toContain("reading the stored channel information"));
+    await eventually(() => expect(fake.calls).toContain("reading the stored channel information"));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(fake.calls.some((c) => c.startsWith("connect"))).toBe(false);
     cached();
@@ -184,7 +185,7 @@ describe("the signed-in session", () => {
       await bob;
       switchOf("u_alice").fail("file is not a database");
       await alice;
-      await vi.waitFor(() => expect(fake.calls).toContain("device 42"));
+      await eventually(() => expect(fake.calls).toContain("device 42"));
       expect(fake.calls.filter((c) => !c.startsWith("GET"))).toEqual([
         "switch_user_data u_alice",
         "switch_user_data u_bob",

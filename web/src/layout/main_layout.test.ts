@@ -5,6 +5,7 @@ import { Channel } from "../im/model/channel";
 import { MainVM, readVersionAnswer, versionPlatform, type MainDeps } from "./main_vm";
 import { chatBadge } from "./menus.page";
 import { installUpdate } from "./update_offer";
+import { eventually } from "../lib/testing/eventually";
 
 const menus: Menus[] = [
   { id: "chat", routePath: "/", title: "会话" },
@@ -49,7 +50,7 @@ describe("version check", () => {
     const get = vi.fn(async () => ({ app_version: "2.0.0", update_desc: "新功能" }));
     const vm = new MainVM(deps({ get }));
     vm.didMount();
-    await vi.waitFor(() => expect(vm.hasNewVersion).toBe(true));
+    await eventually(() => expect(vm.hasNewVersion).toBe(true));
     expect(get).toHaveBeenCalledWith("common/appversion/linux/1.0.0");
     expect(vm.currentMenus?.id).toBe("chat");
     expect(vm.lastVersionInfo).toEqual({ appVersion: "2.0.0", updateDesc: "新功能" });

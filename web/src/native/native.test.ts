@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { decodeBase64, encodeBase64 } from "../lib/base64";
 import { headerValue, httpFetch } from "./http";
 import {
@@ -14,6 +14,7 @@ import {
   windowLabel,
 } from "./index";
 import { installMockNative, type MockNative } from "./mock";
+import { eventually } from "../lib/testing/eventually";
 
 let mock: MockNative;
 let uninstall: () => void;
@@ -89,7 +90,7 @@ describe("native bridge", () => {
     await Promise.resolve();
     expect(ops()).toEqual(["hold true"]);
     finishLeave();
-    await vi.waitFor(() => expect(ops()).toEqual(["hold true", "finish_close"]));
+    await eventually(() => expect(ops()).toEqual(["hold true", "finish_close"]));
     first();
     first();
     expect(ops()).toEqual(["hold true", "finish_close"]);

@@ -10,6 +10,7 @@ import {
 import { RoutePageModel, type RouteContext } from "../../ui/route/route_page_model";
 import { cropFinisher, type UploadOutcome } from "../../ui/avatar_editor/crop_finish";
 import { uploadGroupAvatar, type AvatarUploadEnv } from "./group_avatar_upload";
+import { eventually } from "../../lib/testing/eventually";
 
 describe("the avatar cropper's arithmetic", () => {
   it("the canvas of 262 px sits inside a 70 px border", () => {
@@ -122,7 +123,7 @@ describe("the cropper's finish button", () => {
     expect(model.header().finishLoading).toBe(true);
     model.finish();
     makePng?.(new Blob(["p"], { type: "image/png" }));
-    await vi.waitFor(() => expect(done).toHaveBeenCalled());
+    await eventually(() => expect(done).toHaveBeenCalled());
     expect(upload).toHaveBeenCalledTimes(1);
     expect(model.header().finishLoading).toBe(false);
   });

@@ -21,6 +21,7 @@ import {
   serverOf,
   settle,
 } from "./testing/fake_deps";
+import { eventually } from "../../lib/testing/eventually";
 
 type Harness = ReturnType<typeof makeDeps>;
 
@@ -398,7 +399,7 @@ describe("paging", () => {
       const { vm } = await open(h);
       // the first page and twenty more find nothing; without a row there is no top for the
       // list to reach, so the reading goes on from where it stopped, not reading the run again
-      await vi.waitFor(() => expect(vm.pulldownFinished).toBe(true));
+      await eventually(() => expect(vm.pulldownFinished).toBe(true));
       expect(asked(h)[19]).toBe("down 400");
       expect(asked(h)[20]).toBe("down 370");
       expect(asked(h)).toHaveLength(20 + 13);
@@ -429,7 +430,7 @@ describe("paging", () => {
       const h = makeDeps({ lastSeq: 1000 });
       withDeleted(h, 1000, 341, 1000);
       const { vm } = await open(h);
-      await vi.waitFor(() => expect(seqs(vm).at(-1)).toBe(340));
+      await eventually(() => expect(seqs(vm).at(-1)).toBe(340));
       expect(seqs(vm)[0]).toBe(311);
       expect(vm.loading).toBe(false);
     });
@@ -453,7 +454,7 @@ describe("paging", () => {
         return (await pages?.(c, r)) ?? [];
       });
       const other = await open(again);
-      await vi.waitFor(() => expect(n).toBeGreaterThan(25));
+      await eventually(() => expect(n).toBeGreaterThan(25));
       await settle();
       expect(n).toBe(26);
       expect(other.vm.loading).toBe(false);

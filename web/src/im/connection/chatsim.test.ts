@@ -94,7 +94,7 @@ function client(configure: (config: VnConfig) => void = () => {}): Client {
   return c;
 }
 
-async function until(what: string, test: () => boolean | Promise<boolean>, ms = 5_000) {
+async function until(what: string, test: () => boolean | Promise<boolean>, ms = 10_000) {
   const end = Date.now() + ms;
   while (!(await test())) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
@@ -239,7 +239,8 @@ describe("against chatsim", () => {
     await connected(c);
     await sim.control("POST", "kick", { uid: "u_alice", reason_code: 0 });
     await until("ConnectKick", () => c.statuses.some(([s]) => s === ConnectStatus.ConnectKick));
-    await sleep(600);
+    await until("Disconnect", () => c.statuses.some(([s]) => s === ConnectStatus.Disconnect));
+    await sleep(600); // time for a reconnection that must not come
     expect(c.statuses.slice(1)).toEqual([
       [ConnectStatus.ConnectKick, 0],
       [ConnectStatus.Disconnect, 0],

@@ -12,6 +12,7 @@ import { ChannelManager } from "./channel_manager";
 import { Conversation, ConversationAction } from "./conversation";
 import { ConversationManager } from "./conversation_manager";
 import { Reminder, simpleRemindersOf } from "./reminder";
+import { eventually } from "../../lib/testing/eventually";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -325,7 +326,7 @@ describe("reminders", () => {
         im.conversationManager.conversations.map((c) => c.simpleReminders.map((r) => r.text));
       for (let sync = 0; sync < 3; sync++) {
         await im.conversationManager.sync();
-        await vi.waitFor(() => expect(asked).toHaveLength(sync + 1));
+        await eventually(() => expect(asked).toHaveLength(sync + 1));
         await Promise.resolve();
         expect(texts()).toEqual([["[有人@我]"], []]);
       }

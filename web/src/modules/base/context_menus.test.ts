@@ -12,6 +12,7 @@ import { ImageContent } from "../../im/model/contents/media";
 import { Message } from "../../im/model/message";
 import type { MessageContent } from "../../im/model/message_content";
 import { baseContextMenus, type ContextMenuDeps } from "./context_menus";
+import { eventually } from "../../lib/testing/eventually";
 
 const wrapContext: WrapContext = {
   loginUID: () => "me",
@@ -138,7 +139,7 @@ describe("message menu", () => {
     context.revokeMessage.mockRejectedValueOnce({ status: 400, msg: "消息已超过撤回时间" });
     const message = wrap(new MessageText("x"));
     pick(items(message), "撤回").onClick();
-    await vi.waitFor(() => expect(context.toast).toHaveBeenCalledWith("消息已超过撤回时间"));
+    await eventually(() => expect(context.toast).toHaveBeenCalledWith("消息已超过撤回时间"));
     expect(context.deleteMessagesFromLocal).not.toHaveBeenCalled();
   });
 
@@ -146,7 +147,7 @@ describe("message menu", () => {
     const { items, context, deps } = setup();
     const text = wrap(new MessageText("hello"));
     pick(items(text), "复制").onClick();
-    await vi.waitFor(() => expect(context.toast).toHaveBeenCalledWith("已复制"));
+    await eventually(() => expect(context.toast).toHaveBeenCalledWith("已复制"));
     expect(deps.writeText).toHaveBeenCalledWith("hello");
     pick(items(text), "删除").onClick();
     expect(context.deleteMessagesFromLocal).toHaveBeenCalledWith([text]);
@@ -179,7 +180,7 @@ describe("message menu", () => {
     // the mask hides words on the screen only: the copy is the text as written
     text.maskText((t) => t.replaceAll("hello", "*****"));
     pick(items(text), "复制").onClick();
-    await vi.waitFor(() => expect(deps.writeText).toHaveBeenCalledWith(copied));
+    await eventually(() => expect(deps.writeText).toHaveBeenCalledWith(copied));
   });
 
   it("an image's 复制 hands its source to the clipboard routine, which alone tells a failure", async () => {

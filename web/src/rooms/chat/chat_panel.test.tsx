@@ -108,7 +108,7 @@ describe("keeping the room chat at its bottom", () => {
     port.deliver(room.text("u2", "庄 100"));
     await waitFor(() => expect(screen.getAllByTestId("chat-message")).toHaveLength(2));
     expect(scrollToIndex).toHaveBeenLastCalledWith(expect.objectContaining({ behavior: "smooth" }));
-    await waitFor(() => expect(scroller.scrollTop).toBe(600), { timeout: 2000 });
+    await waitFor(() => expect(scroller.scrollTop).toBe(600));
     // the user's own, sent 50 px above the bottom: at once
     scroller.scrollTop = 550;
     fireEvent.scroll(scroller);

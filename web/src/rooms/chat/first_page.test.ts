@@ -7,6 +7,7 @@ import type { Message } from "../../im/model/message";
 import { roomFirstLoad } from "../room_channel";
 import { roomHistory, run } from "../testing/room_history";
 import { FIRST_PAGE_SIZE } from "./ChatPanel";
+import { eventually } from "../../lib/testing/eventually";
 
 const seqsOf = (messages: readonly Message[]) => messages.map((m) => m.messageSeq);
 
@@ -17,7 +18,7 @@ describe("a room's first page", () => {
     const first = await provider.syncMessagesFirstLoad(channel, roomFirstLoad(FIRST_PAGE_SIZE));
     expect(first.fromCache).toBe(false);
     expect(seqsOf(first.messages)).toEqual(run(251, 300));
-    await vi.waitFor(() => expect(storedCount()).toBe(50));
+    await eventually(() => expect(storedCount()).toBe(50));
     // 20 live messages while inside, stored as they pass; then 100 while away
     say(20);
     keep(run(301, 320));
@@ -30,7 +31,7 @@ describe("a room's first page", () => {
     );
     expect(back.fromCache).toBe(true);
     expect(seqsOf(back.messages)).toEqual(run(271, 320));
-    await vi.waitFor(() => expect(onNewer).toHaveBeenCalled());
+    await eventually(() => expect(onNewer).toHaveBeenCalled());
     expect(seqsOf(onNewer.mock.calls[0]?.[0] as Message[])).toEqual(run(321, 420));
     // a full page, yet right after the stored one: nothing left out
     expect(onNewer.mock.calls[0]?.[1]).toBe(false);
@@ -47,7 +48,7 @@ describe("a room's first page", () => {
     say(away);
     const onNewer = vi.fn();
     await provider.syncMessagesFirstLoad(channel, roomFirstLoad(FIRST_PAGE_SIZE), onNewer);
-    await vi.waitFor(() => expect(onNewer).toHaveBeenCalled());
+    await eventually(() => expect(onNewer).toHaveBeenCalled());
     expect(seqsOf(onNewer.mock.calls[0]?.[0] as Message[])).toEqual(seqs);
     expect(onNewer.mock.calls[0]?.[1]).toBe(leftOut);
   });
@@ -59,7 +60,7 @@ describe("a room's first page", () => {
     keep([...run(1, 50), ...run(281, 300)]);
     const onNewer = vi.fn();
     await provider.syncMessagesFirstLoad(channel, roomFirstLoad(FIRST_PAGE_SIZE), onNewer);
-    await vi.waitFor(() => expect(onNewer).toHaveBeenCalled());
+    await eventually(() => expect(onNewer).toHaveBeenCalled());
     expect(seqsOf(onNewer.mock.calls[0]?.[0] as Message[])).toEqual(run(701, 800));
   });
 });

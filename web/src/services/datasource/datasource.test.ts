@@ -17,6 +17,7 @@ import { ChannelDataSource } from "./channel_data_source";
 import { CommonDataSource } from "./common_data_source";
 import { ConversationProvider, type ConversationProviderDeps } from "./conversation_provider";
 import { ProviderCallbacks } from "./provider_callbacks";
+import { eventually } from "../../lib/testing/eventually";
 
 const quiet = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() });
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -188,7 +189,7 @@ describe("a catch-up page whose save fails", () => {
       r.on("POST", "message/channel/sync", page([3, 4, 5]));
       const onNewer = vi.fn();
       await provider.syncMessagesFirstLoad(new Channel("g1", 2), options, onNewer);
-      await vi.waitFor(() => expect(log.warn).toHaveBeenCalled());
+      await eventually(() => expect(log.warn).toHaveBeenCalled());
       expect((onNewer.mock.calls[0]?.[0] as Message[]).map((m) => m.messageSeq)).toEqual([3, 4, 5]);
       expect(saved).toEqual([3, 5]);
       expect(log.warn).toHaveBeenCalledWith("persistMessages failed", "invalid page message");
@@ -204,7 +205,7 @@ describe("a catch-up page whose save fails", () => {
       r.on("POST", "message/channel/sync", page([3]));
       const onNewer = vi.fn();
       await provider.syncMessagesFirstLoad(new Channel("g1", 2), o, onNewer);
-      await vi.waitFor(() => expect(onNewer).toHaveBeenCalledTimes(1));
+      await eventually(() => expect(onNewer).toHaveBeenCalledTimes(1));
     },
   );
 });
@@ -698,7 +699,7 @@ describe("the stored list corrected by the server, into the IM client's own list
           .map((x) => ({ ...x, channel_type: 2, reminder_type: 1, text: "[有人@我]" }));
       });
       expect((await client.conversationManager.sync()).ok).toBe(true);
-      await vi.waitFor(() =>
+      await eventually(() =>
         expect(shown()).toEqual({ g1: [5, 0, ["[有人@我]"]], g2: [3, 1, ["[有人@我]"]] }),
       );
     } finally {

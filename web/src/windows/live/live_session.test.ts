@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { LiveSession, initialState, type LiveState } from "./live_session";
 import type { NodePlayerClass } from "./node_player";
+import { eventually } from "../../lib/testing/eventually";
 
 type Handler = (arg?: unknown) => void;
 
@@ -65,7 +66,7 @@ async function started(url = "http://127.0.0.1/live/a.flv") {
   const session = new LiveSession(url, load);
   session.subscribe((s) => states.push(s));
   session.start();
-  await vi.waitFor(() => expect(made.length).toBe(1));
+  await eventually(() => expect(made.length).toBe(1));
   const player = made[0];
   if (!player) throw new Error("no player");
   return { session, player, states, load, made };
@@ -120,7 +121,7 @@ describe("the live window's playback", () => {
     player.calls.length = 0;
     session.retry();
     expect(session.current.phase).toBe("loading");
-    await vi.waitFor(() => expect(player.calls).toContain("start http://127.0.0.1/live/a.flv"));
+    await eventually(() => expect(player.calls).toContain("start http://127.0.0.1/live/a.flv"));
     expect(player.calls).toEqual(["stop", "clearView", "start http://127.0.0.1/live/a.flv"]);
     expect(made.length).toBe(1);
   });
@@ -133,9 +134,9 @@ describe("the live window's playback", () => {
       .mockResolvedValue(Player);
     const session = new LiveSession("http://a/s.flv", load);
     session.start();
-    await vi.waitFor(() => expect(session.current.error).toBe("播放器加载失败"));
+    await eventually(() => expect(session.current.error).toBe("播放器加载失败"));
     session.retry();
-    await vi.waitFor(() => expect(made[0]?.calls).toContain("start http://a/s.flv"));
+    await eventually(() => expect(made[0]?.calls).toContain("start http://a/s.flv"));
     expect(load).toHaveBeenCalledTimes(2);
   });
 

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { ChannelInfo } from "../../../im/managers/channel_info";
 import { Channel } from "../../../im/model/channel";
 import { liveTitle, openLiveWindow, videoUrlOf, watchGroupLive } from "./group_live";
+import { eventually } from "../../../lib/testing/eventually";
 
 function deferred<T>() {
   let resolve: (value: T) => void = () => {};
@@ -78,7 +79,7 @@ describe("following a group's stream address", () => {
     expect(p.port.groupRecord).toHaveBeenCalledTimes(2);
     p.answers[1]?.resolve({ video_url: "http://a/new.flv" });
     p.answers[0]?.resolve({ video_url: "http://a/old.flv" });
-    await vi.waitFor(() => expect(seen).toEqual(["http://a/new.flv"]));
+    await eventually(() => expect(seen).toEqual(["http://a/new.flv"]));
     await Promise.resolve();
     expect(seen).toEqual(["http://a/new.flv"]);
   });
@@ -88,7 +89,7 @@ describe("following a group's stream address", () => {
     const seen: string[] = [];
     const close = watchGroupLive(group, p.port, (url) => seen.push(url));
     p.answers[0]?.reject(new Error("500"));
-    await vi.waitFor(() => expect(seen).toEqual([""]));
+    await eventually(() => expect(seen).toEqual([""]));
     p.report(info(group));
     close();
     expect(p.unlisten).toHaveBeenCalled();
