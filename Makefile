@@ -24,11 +24,15 @@ endif
 
 web-check: web-lint web-unit
 
-# The front end's lint and type check: no time limit in them, one core each.
+# The front end's lint and type check, and the simulator's (its tests load the front end's
+# client): no time limit in them, one core each.
 web-lint: setup
 ifneq ($(HAVE_WEB),)
 	npm --prefix $(WEB) run lint
 	npm --prefix $(WEB) run typecheck
+endif
+ifneq ($(HAVE_CHATSIM),)
+	npm --prefix $(CHATSIM) run typecheck
 endif
 
 # The front end's and the simulator's unit tests.
