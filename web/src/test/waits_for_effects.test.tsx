@@ -184,7 +184,9 @@ function stallOnChange(): MutationObserver {
 }
 
 // A wait covers React's work however React queued it. A listener made after a real timer (a
-// `setTimeout` in an effect) is no such work: a test that talks to one waits for it itself.
+// `setTimeout` in an effect) is no such work, nor is a part behind a Suspense fallback (React
+// shows it once its code is loaded, on a timer of its own): a test that talks to one waits for
+// that listener, or that part on the screen, itself.
 describe("a wait ends after React's work", () => {
   it.each([
     ["the effects of the render it saw", <Listener key="l" />, "listener"],
