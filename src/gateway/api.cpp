@@ -371,6 +371,8 @@ asio::awaitable<void> run_gateway_server(std::shared_ptr<GatewayState> state) {
     tcp::socket socket(executor);
     if (!accept_error) {
       if (!place) {
+        // Taking a place may close a connection to make room: only for one that waits.
+        if (!connection_waiting(acceptor)) continue;
         if (auto taken = state->connections.take(most)) place.emplace(std::move(*taken));
       }
       if (!place) {

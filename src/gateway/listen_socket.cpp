@@ -1,5 +1,6 @@
 #include "gateway/listen_socket.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,13 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (!error) acceptor.non_blocking(true, error);
   return error;
+}
+
+bool connection_waiting(tcp::acceptor& acceptor) {
+  pollfd listening{.fd = acceptor.native_handle(), .events = POLLIN, .revents = 0};
+  // Not known (interrupted, say): the accept finds out.
+  if (::poll(&listening, 1, 0) < 0) return true;
+  return listening.revents != 0;
 }
 
 std::pair<boost::system::error_code, tcp::socket> accept_waiting(tcp::acceptor& acceptor) {

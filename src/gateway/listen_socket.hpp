@@ -18,6 +18,10 @@ namespace varnik::gateway {
 boost::system::error_code listen_on(asio::ip::tcp::acceptor& acceptor,
                                     const asio::ip::tcp::endpoint& endpoint);
 
+// Whether a connection waits in the backlog now (or the listening socket has an error for the
+// accept to report). A wake-up for the acceptor may come when none waits.
+bool connection_waiting(asio::ip::tcp::acceptor& acceptor);
+
 // Accepts a connection waiting in the backlog, without blocking: the socket (on the acceptor's
 // executor), or the error; asio::error::would_block when none waits.
 std::pair<boost::system::error_code, asio::ip::tcp::socket> accept_waiting(

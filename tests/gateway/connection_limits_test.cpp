@@ -94,7 +94,8 @@ constexpr const char* kHealth = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n
 // connection that comes next waits in the backlog, and accepting it fails for want of a
 // descriptor. The listener waits between attempts (the process stays all but idle) and says so
 // once; once descriptors are free again it takes the waiting connection and /health answers.
-// While the table is full the test makes no checks: the sanitizers' own checks may need a
+// The place it holds for that connection meanwhile is no open connection. While the table is
+// full the test makes no checks, it only notes the count: the sanitizers' own checks may need a
 // descriptor (a pipe) to read memory.
 TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSomeAreFree) {
   GatewayHost host;
@@ -106,6 +107,7 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   int waiting = -1;
   std::size_t filled = 0;
   double used = 0;
+  std::size_t open_while_held_up = 0;
   CurlResult health;
   {
     const LowDescriptorLimit limit(static_cast<rlim_t>(highest_open_descriptor()) + 1 + 16);
@@ -122,6 +124,7 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
       const double before = process_cpu_seconds();
       std::this_thread::sleep_for(std::chrono::seconds(1));
       used = process_cpu_seconds() - before;
+      open_while_held_up = host.state().connections.size();
     }
     for (const int fd : taken) ::close(fd);
     health = curl(quote(host.url("/health")));
@@ -135,6 +138,7 @@ TEST(GatewayConnections, OutOfDescriptorsTheListenerWaitsAndHealthAnswersOnceSom
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body, R"({"status":"ok"})");
   EXPECT_EQ(count_of(logged, "本地网关暂停接受连接"), 1u) << logged;
+  EXPECT_EQ(open_while_held_up, idle.size());
   for (const int fd : idle) ::close(fd);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "gateway/listen_socket.hpp"
 #include "gateway_host.hpp"
 
 namespace varnik::testing {
@@ -138,6 +139,28 @@ TEST(GatewaySockets, TheSettingsTestsConnectionIsCloseOnExec) {
   ::close(listener);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen.front());
+}
+
+// The listener asks whether a connection waits before it makes room for one: only one that has
+// come and is not accepted yet counts.
+TEST(GatewaySockets, AConnectionWaitsFromItsArrivalToItsAccept) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io);
+  ASSERT_FALSE(gateway::listen_on(acceptor,
+                                  asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)));
+  EXPECT_FALSE(gateway::connection_waiting(acceptor));
+  RawConnection client(acceptor.local_endpoint().port());
+  ASSERT_TRUE(client.open());
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    waiting = gateway::connection_waiting(acceptor);
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting);
+  auto [error, accepted] = gateway::accept_waiting(acceptor);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_FALSE(gateway::connection_waiting(acceptor));
+  EXPECT_EQ(gateway::accept_waiting(acceptor).first, asio::error::would_block);
 }
 
 }  // namespace
