@@ -5,7 +5,9 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startApp, stopApp, waitFor } from "./harness.mjs";
+import { By, Origin } from "selenium-webdriver";
+
+import { startApp, stopApp, switchToWindow, waitFor, withTimeout } from "./harness.mjs";
 import { appBinary } from "./startup.mjs";
 import {
   handleOf,
@@ -237,6 +239,12 @@ test("the card's keys reach the page in the order of the card's fields", async (
 
 // The notify window's place for a wanted height: 360 logical pixels wide, its right edge 12 and
 // its bottom edge 60 logical pixels in from the screen's (one monitor at the origin, scale 1).
+//
+// The window is shown by a card, and its page hides it again once its last card has gone (5 s
+// after it came, unless the pointer is on it) or sizes it again whenever its cards change. A
+// hidden window reads as {x: 0, y: 0, width: 360, height: 120}, and a resize_notify call does not
+// show it: so the cases run with one card, held under the pointer, and the page's own sizing
+// done, however long the calls take on a busy machine.
 async function notifyGeometryCases(heights) {
   const [ratio, screenWidth, screenHeight] = await inPage(
     app,
@@ -244,20 +252,66 @@ async function notifyGeometryCases(heights) {
     "return [window.devicePixelRatio, window.screen.width, window.screen.height];",
   );
   if (ratio !== 1) return `scale factor ${ratio}, not 1`;
-  // Shown (by a card) so that the window manager side has a real window to place.
+  const placeFor = (h) => ({
+    x: screenWidth - 360 - 12,
+    y: screenHeight - h - 60,
+    width: 360,
+    height: h,
+  });
+  const isAt = (rect, wanted) =>
+    ["x", "y", "width", "height"].every((key) => rect[key] === wanted[key]);
+  const cardCount = () =>
+    inPage(
+      app,
+      "notify",
+      'return document.querySelectorAll("[data-testid=notification-card]").length;',
+    );
+
+  // Cards left by earlier cases would go during the checks and make the page resize the window.
+  await waitFor("the earlier cards to go", async () => (await cardCount()) === 0, SLOW_MS);
   const card = ["card-g", "user-1", 1, "t", "b", null, "a", "#000", "u-1", "m-g"];
-  assert.deepEqual(await invokeFrom(app, "main", "push_notification", { payload: card }), [
-    "ok",
-    null,
-  ]);
   await waitFor(
-    "the notify window to be shown",
-    async () => (await visibility(app, "notify")) === "visible",
+    "one card in the shown notify window, under the pointer",
+    async () => {
+      const driver = await switchToWindow(app, "notify");
+      const cards = await withTimeout(
+        driver.findElements(By.css("[data-testid=notification-card]")),
+        "find the cards",
+      );
+      // None yet, or the window hidden by the page's own hide for the list it had before.
+      if (cards.length === 0 || (await visibility(app, "notify")) !== "visible") {
+        assert.deepEqual(await invokeFrom(app, "main", "push_notification", { payload: card }), [
+          "ok",
+          null,
+        ]);
+        return false;
+      }
+      await withTimeout(
+        driver
+          .actions()
+          .move({ origin: cards[cards.length - 1] })
+          .perform(),
+        "hover the card",
+      );
+      return (await cardCount()) === 1 && (await visibility(app, "notify")) === "visible";
+    },
     SLOW_MS,
   );
+  await waitFor(
+    "the notify window sized to its card by its page",
+    async () => {
+      const content = await inPage(
+        app,
+        "notify",
+        'return Math.ceil(document.querySelector("[data-window=notify]").getBoundingClientRect().height);',
+      );
+      return isAt(await windowRect(app, "notify"), placeFor(content));
+    },
+    SLOW_MS,
+  );
+
   for (const height of heights) {
-    const h = Math.max(height, 1);
-    const wanted = { x: screenWidth - 360 - 12, y: screenHeight - h - 60, width: 360, height: h };
+    const wanted = placeFor(Math.max(height, 1));
     assert.deepEqual(await invokeFrom(app, "main", "resize_notify", { height }), ["ok", null]);
     let last;
     try {
@@ -265,7 +319,7 @@ async function notifyGeometryCases(heights) {
         `the notify window at ${JSON.stringify(wanted)} for height ${height}`,
         async () => {
           last = await windowRect(app, "notify");
-          return ["x", "y", "width", "height"].every((key) => last[key] === wanted[key]);
+          return isAt(last, wanted);
         },
         10000,
       );
@@ -277,6 +331,12 @@ async function notifyGeometryCases(heights) {
       );
     }
   }
+  // The pointer leaves: the card goes in its own time.
+  const driver = await switchToWindow(app, "notify");
+  await withTimeout(
+    driver.actions().move({ origin: Origin.VIEWPORT, x: 1, y: 0 }).perform(),
+    "move the pointer off the card",
+  );
   return null;
 }
 
