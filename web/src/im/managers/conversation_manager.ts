@@ -392,25 +392,17 @@ export class ConversationManager {
 
   private announce(conversation: Conversation, action: ConversationAction): void {
     this.announcedUnread.set(conversation, conversation.unread);
-    for (const listener of this.listeners.all()) {
-      try {
-        listener(conversation, action);
-      } catch (error) {
-        this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
-      }
-    }
+    this.listeners.callEach(this.listenerFailed, conversation, action);
   }
 
   private announceDropped(channels: Channel[]): void {
-    if (channels.length === 0) return;
-    for (const listener of this.droppedListeners.all()) {
-      try {
-        listener(channels);
-      } catch (error) {
-        this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
-      }
-    }
+    if (channels.length > 0) this.droppedListeners.callEach(this.listenerFailed, channels);
   }
+
+  /** A listener that throws is logged; the others are still told. */
+  private readonly listenerFailed = (error: unknown): void => {
+    this.log.error("会话监听器出错", error instanceof Error ? error.message : String(error));
+  };
 
   /**
    * Whether the held conversation `held` is gone because the answer `answer` lacks it: only a
