@@ -48,23 +48,27 @@ afterAll(() => {
 const keys = (from: number, to: number) =>
   Array.from({ length: to - from + 1 }, (_, i) => `k${from + i}`);
 
-function scroller(
-  items: string[],
-  props: Partial<Parameters<typeof ChatScroller<string>>[0]> = {},
-) {
+type ScrollerProps = Partial<Parameters<typeof ChatScroller<string>>[0]>;
+
+/** The list rendered with `items`; `renderAgain` renders it again, with its props and `more`. */
+function scroller(items: string[], props: ScrollerProps = {}) {
   const ref = createRef<ChatScrollerHandle>();
-  const view = render(
+  const element = (shown: string[], more: ScrollerProps = {}) => (
     <ChatScroller
       ref={ref}
-      items={items}
+      items={shown}
       itemKey={(k) => k}
       renderItem={(k) => <span>{k}</span>}
       {...props}
-    />,
+      {...more}
+    />
   );
+  const view = render(element(items));
   const el = view.container.firstElementChild;
   if (!(el instanceof HTMLElement)) throw new Error("no viewport");
-  return { ...view, ref, el };
+  const renderAgain = (shown: string[], more?: ScrollerProps) =>
+    view.rerender(element(shown, more));
+  return { ...view, ref, el, renderAgain };
 }
 
 describe("ChatScroller", () => {
@@ -84,15 +88,7 @@ describe("ChatScroller", () => {
       view.el.dispatchEvent(new Event("scroll"));
       await Promise.resolve();
     });
-    view.rerender(
-      <ChatScroller
-        ref={view.ref}
-        items={keys(1, 60)}
-        itemKey={(k) => k}
-        renderItem={(k) => <span>{k}</span>}
-        onReachStart={onReachStart}
-      />,
-    );
+    view.renderAgain(keys(1, 60));
     expect(view.el.scrollTop).toBe(4000);
     expect(view.ref.current?.getVisibleRange()).toEqual([40, 42]);
   });
@@ -103,29 +99,13 @@ describe("ChatScroller", () => {
       view.el.scrollTop = 1000;
       view.el.dispatchEvent(new Event("scroll"));
       // the older page renders before the frame that reports the scroll
-      view.rerender(
-        <ChatScroller
-          ref={view.ref}
-          items={keys(1, 60)}
-          itemKey={(k) => k}
-          renderItem={(k) => <span>{k}</span>}
-        />,
-      );
+      view.renderAgain(keys(1, 60));
     });
     expect(view.el.scrollTop).toBe(4000);
   });
 
   it("reports the top again when an older page leaves the list still near it", async () => {
     const onReachStart = vi.fn();
-    const list = (items: string[]) => (
-      <ChatScroller
-        ref={view.ref}
-        items={items}
-        itemKey={(k) => k}
-        renderItem={(k) => <span>{k}</span>}
-        onReachStart={onReachStart}
-      />
-    );
     const view = scroller(keys(11, 30), { onReachStart });
     await act(async () => {
       view.el.scrollTop = 100;
@@ -134,63 +114,42 @@ describe("ChatScroller", () => {
     });
     expect(onReachStart).toHaveBeenCalledTimes(1);
     // a short page: the rows stay in place, 300 px from the top
-    view.rerender(list(keys(9, 30)));
+    view.renderAgain(keys(9, 30));
     expect(view.el.scrollTop).toBe(300);
     expect(onReachStart).toHaveBeenCalledTimes(2);
     // a render that brings no rows at the top asks nothing
-    view.rerender(list(keys(9, 30)));
+    view.renderAgain(keys(9, 30));
     expect(onReachStart).toHaveBeenCalledTimes(2);
   });
 
   it("reports the end again when a page lands above a row that stays the last", () => {
     const onReachEnd = vi.fn();
-    const list = (items: string[]) => (
-      <ChatScroller
-        ref={view.ref}
-        items={items}
-        itemKey={(k) => k}
-        renderItem={(k) => <span>{k}</span>}
-        onReachEnd={onReachEnd}
-      />
-    );
     // a send made while the first page loads is the only row, and its end is reported
     const view = scroller(["send"], { onReachEnd });
     expect(onReachEnd).toHaveBeenCalledTimes(1);
     // the page lands above it: the list is still at its end, which is reported again
-    view.rerender(list([...keys(1, 20), "send"]));
+    view.renderAgain([...keys(1, 20), "send"]);
     expect(view.el.scrollTop).toBe(1800);
     expect(onReachEnd).toHaveBeenCalledTimes(2);
     // a render that adds no row asks nothing
-    view.rerender(list([...keys(1, 20), "send"]));
+    view.renderAgain([...keys(1, 20), "send"]);
     expect(onReachEnd).toHaveBeenCalledTimes(2);
   });
 
   it("reports the top again at each new rewatchStart while it is in reach", () => {
     const onReachStart = vi.fn();
-    const list = (rewatchStart: number) => (
-      <ChatScroller
-        ref={view.ref}
-        items={keys(1, 2)}
-        itemKey={(k) => k}
-        renderItem={(k) => <span>{k}</span>}
-        onReachStart={onReachStart}
-        rewatchStart={rewatchStart}
-      />
-    );
     // a short list sits in reach of its top and cannot scroll away from it
     const view = scroller(keys(1, 2), { onReachStart, rewatchStart: 0 });
     expect(onReachStart).toHaveBeenCalledTimes(1);
-    view.rerender(list(0));
+    view.renderAgain(keys(1, 2), { rewatchStart: 0 });
     expect(onReachStart).toHaveBeenCalledTimes(1);
-    view.rerender(list(1));
+    view.renderAgain(keys(1, 2), { rewatchStart: 1 });
     expect(onReachStart).toHaveBeenCalledTimes(2);
   });
 
   it("sticks to the bottom when a message arrives there", () => {
     const view = scroller(keys(1, 10));
-    view.rerender(
-      <ChatScroller items={keys(1, 11)} itemKey={(k) => k} renderItem={(k) => <span>{k}</span>} />,
-    );
+    view.renderAgain(keys(1, 11));
     expect(view.el.scrollTop).toBe(800);
   });
 
