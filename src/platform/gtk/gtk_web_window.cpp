@@ -238,11 +238,15 @@ void GtkWebWindow::page_lost(WebKitWebProcessTerminationReason reason) {
   (void)gathered_.take();
   // What comes from here on waits for the page that is loaded next, as for the first one.
   loaded_ = false;
+  // A page not loaded again: nothing is sent to the window until a later load.
+  const auto stay_gone = [this] {
+    page_gone_ = true;
+    (void)waiting_.take();
+  };
   // An automation session's window shows the session's pages, and a process the program ended
   // itself is not brought back; a crashed one, or one ended for its memory, is.
   if (!page_started_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    page_gone_ = true;
-    (void)waiting_.take();
+    stay_gone();
     return;
   }
   if (!restores_.allow(RestoreBudget::Clock::now())) {
@@ -250,8 +254,7 @@ void GtkWebWindow::page_lost(WebKitWebProcessTerminationReason reason) {
                {{"window", config_.label},
                 {"restores", std::to_string(RestoreBudget::kRestores)},
                 {"within_s", std::to_string(RestoreBudget::kWithin.count())}});
-    page_gone_ = true;
-    (void)waiting_.take();
+    stay_gone();
     return;
   }
   // Loaded on a later turn, outside WebKit's signal.
